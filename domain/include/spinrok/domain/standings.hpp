@@ -1,0 +1,127 @@
+#pragma once
+// Group tables with their tie-breaks, and the knockout that the groups feed:
+// qualification slots, lucky losers and the organiser's filler choices.
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "spinrok/common/uuid.hpp"
+#include "spinrok/domain/draw.hpp"
+#include "spinrok/domain/match_result.hpp"
+#include "spinrok/domain/matches.hpp"
+#include "spinrok/domain/rules.hpp"
+
+namespace spinrok {
+
+struct StandingRow {
+  Uuid entry_id;
+  std::uint64_t played = 0;
+  std::uint64_t wins = 0;
+  std::uint64_t losses = 0;
+  std::uint64_t sets_for = 0;
+  std::uint64_t sets_against = 0;
+  std::uint64_t points_for = 0;
+  std::uint64_t points_against = 0;
+  bool tied = false;  // equal to another entry on wins and every criterion
+  friend bool operator==(const StandingRow&, const StandingRow&) = default;
+};
+
+// Rows keyed by their entry_id: the group table, or the mini-table of one run
+// of equal wins.
+using StandingTable = std::unordered_map<Uuid, StandingRow>;
+
+struct GroupStanding {
+  std::uint64_t group = 0;
+  std::vector<StandingRow> rows;  // rank order, place 1 first
+  std::uint64_t completed = 0;    // results counted
+  std::uint64_t total = 0;        // n(n-1)/2
+  bool complete = false;
+  bool resolved = false;
+  bool manual = false;
+  friend bool operator==(const GroupStanding&, const GroupStanding&) = default;
+};
+
+// Saved manual orders: group number -> entry ids in rank order.
+using GroupOrders = std::map<std::uint64_t, std::vector<Uuid>>;
+
+struct QualificationSlot {
+  std::optional<Uuid> entry_id;
+  std::optional<std::uint64_t> group;
+  std::optional<std::uint64_t> place;
+  bool bye = false;
+  bool lucky_loser = false;
+  friend bool operator==(const QualificationSlot&, const QualificationSlot&) = default;
+};
+
+struct LuckyLoserCandidate {
+  std::uint64_t group = 0;
+  std::uint64_t place = 0;  // always above the qualifying places
+  StandingRow standing;
+  friend bool operator==(const LuckyLoserCandidate&, const LuckyLoserCandidate&) = default;
+};
+
+enum class FillerKind : std::uint8_t { bye, entry };
+
+// The organiser's choice for one knockout position: keep it a bye, or put
+// the named entry there.
+struct FillerChoice {
+  FillerKind kind = FillerKind::bye;
+  Uuid entry_id;  // the nil UUID for a bye
+
+  static FillerChoice bye() { return {}; }
+  static FillerChoice entry(const Uuid& id) { return {FillerKind::entry, id}; }
+  friend bool operator==(const FillerChoice&, const FillerChoice&) = default;
+};
+
+// Slot index in the bracket (from 0) -> choice.
+using FillersMap = std::map<std::uint64_t, FillerChoice>;
+
+// Exact comparison of a_num/a_den with b_num/b_den; n/0 with n > 0 is infinite.
+std::strong_ordering compare_ratios(std::uint64_t a_num, std::uint64_t a_den,
+                                    std::uint64_t b_num, std::uint64_t b_den);
+
+// less: `a` comes first.
+std::strong_ordering compare_candidates(const LuckyLoserCandidate& a,
+                                        const LuckyLoserCandidate& b);
+
+// Counts one result into the table for both sides; sides not in the table
+// are skipped.
+void add_result_to_table(StandingTable& table, const MatchResult& result);
+
+// Splits one run of entries with equal wins into sub-runs of entries equal on
+// every criterion, best first.
+std::vector<std::vector<Uuid>> break_ties(const std::vector<Uuid>& run,
+                                          const StandingTable& group_table,
+                                          const std::vector<MatchResult>& group_results,
+                                          const std::vector<RankingCriterion>& ranking);
+
+GroupStanding rank_group(const DrawSection& section, std::uint64_t group,
+                         const std::vector<MatchResult>& results,
+                         const std::vector<RankingCriterion>& ranking,
+                         const GroupOrders& group_orders);
+
+// One standing per section of the draw, in section order. Never fails.
+std::vector<GroupStanding> compute_group_standings(const CategoryDraw& draw,
+                                                   const CategoryRules& rules,
+                                                   const StoredResults& results,
+                                                   const GroupOrders& group_orders);
+
+// The bracket fed by the groups, in bracket order: a power-of-two number of
+// slots, or empty when group_count x qualifiers_per_group is outside 2..4096.
+std::vector<QualificationSlot> qualification_slots(const CategoryDraw& draw,
+                                                   const std::vector<GroupStanding>& standings);
+
+// Entries ranked below the qualifying places, best first; empty until every
+// group is complete and resolved.
+std::vector<LuckyLoserCandidate> lucky_loser_candidates(
+    const CategoryDraw& draw, const std::vector<GroupStanding>& standings);
+
+std::vector<QualificationSlot> fill_qualification_slots(
+    const CategoryDraw& draw, const std::vector<GroupStanding>& standings,
+    KnockoutFilling filling, const FillersMap& fillers);
+
+}  // namespace spinrok
