@@ -1,0 +1,38 @@
+#pragma once
+// Text helpers for UTF-8 input typed by the organiser.
+//
+// Ill-formed UTF-8 never makes these functions fail or crash. Each maximal
+// ill-formed subsequence (what a decoder would replace by one U+FFFD) counts
+// as one scalar value that is not white space, and case mapping copies it
+// unchanged. Callers that must refuse such text ask is_valid_utf8 first.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace spinrok {
+
+// The Unicode White_Space property: U+0009..U+000D, U+0020, U+0085, U+00A0,
+// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+// Invisible characters without it (U+200B, U+FEFF) are not white space.
+bool is_white_space(char32_t c);
+
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or
+// values above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// The text without leading and trailing white space; nothing inside changes.
+std::string_view trim_white_space(std::string_view text);
+
+// The number of Unicode scalar values (not bytes, not UTF-16 units).
+std::size_t count_scalar_values(std::string_view text);
+
+// Full case mapping in the root locale: characters may expand ("ß" upper-cases
+// to "SS", "İ" lower-cases to "i" + U+0307) and a capital sigma that ends a
+// word lower-cases to the final small sigma. Only running out of memory
+// (std::bad_alloc) or a text of 2 GiB or more (std::length_error) throws, as
+// building any std::string of that size would.
+std::string lower_case(std::string_view text);
+std::string upper_case(std::string_view text);
+
+}  // namespace spinrok
