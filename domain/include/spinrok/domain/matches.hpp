@@ -36,7 +36,7 @@ struct ScheduledMatch {
   std::uint64_t position = 0;
   std::optional<Uuid> first;
   std::optional<Uuid> second;
-  bool bye = false;  // one side is a known entry, the other known to be empty
+  bool bye = false;                   // one side is a known entry, the other known to be empty
   std::optional<MatchResult> result;  // only while it fits the current sides
   std::uint32_t revision = 0;         // of the latest stored row; 0 when none
   friend bool operator==(const ScheduledMatch&, const ScheduledMatch&) = default;

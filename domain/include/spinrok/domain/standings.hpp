@@ -81,12 +81,11 @@ struct FillerChoice {
 using FillersMap = std::map<std::uint64_t, FillerChoice>;
 
 // Exact comparison of a_num/a_den with b_num/b_den; n/0 with n > 0 is infinite.
-std::strong_ordering compare_ratios(std::uint64_t a_num, std::uint64_t a_den,
-                                    std::uint64_t b_num, std::uint64_t b_den);
+std::strong_ordering compare_ratios(std::uint64_t a_num, std::uint64_t a_den, std::uint64_t b_num,
+                                    std::uint64_t b_den);
 
 // less: `a` comes first.
-std::strong_ordering compare_candidates(const LuckyLoserCandidate& a,
-                                        const LuckyLoserCandidate& b);
+std::strong_ordering compare_candidates(const LuckyLoserCandidate& a, const LuckyLoserCandidate& b);
 
 // Counts one result into the table for both sides; sides not in the table
 // are skipped.
@@ -120,8 +119,9 @@ std::vector<QualificationSlot> qualification_slots(const CategoryDraw& draw,
 std::vector<LuckyLoserCandidate> lucky_loser_candidates(
     const CategoryDraw& draw, const std::vector<GroupStanding>& standings);
 
-std::vector<QualificationSlot> fill_qualification_slots(
-    const CategoryDraw& draw, const std::vector<GroupStanding>& standings,
-    KnockoutFilling filling, const FillersMap& fillers);
+std::vector<QualificationSlot> fill_qualification_slots(const CategoryDraw& draw,
+                                                        const std::vector<GroupStanding>& standings,
+                                                        KnockoutFilling filling,
+                                                        const FillersMap& fillers);
 
 }  // namespace spinrok
