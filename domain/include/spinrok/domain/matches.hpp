@@ -50,6 +50,9 @@ struct BracketSlot {
   friend bool operator==(const BracketSlot&, const BracketSlot&) = default;
 };
 
+// The side of a decided result that did not win.
+Uuid result_loser(const MatchResult& result);
+
 // "group:" g ":" r ":" i
 std::string group_match_key(std::uint64_t group, std::uint64_t round, std::uint64_t index);
 // "ko:" r ":" p
