@@ -9,10 +9,18 @@ Check apply_cash_amount(CashTotals& totals, CashKind kind, std::int64_t amount) 
   CashTotals next = totals;
   std::int64_t* sum = nullptr;
   switch (kind) {
-    case CashKind::charge: sum = &next.charge; break;
-    case CashKind::discount: sum = &next.discount; break;
-    case CashKind::payment: sum = &next.payment; break;
-    case CashKind::refund: sum = &next.refund; break;
+    case CashKind::charge:
+      sum = &next.charge;
+      break;
+    case CashKind::discount:
+      sum = &next.discount;
+      break;
+    case CashKind::payment:
+      sum = &next.payment;
+      break;
+    case CashKind::refund:
+      sum = &next.refund;
+      break;
   }
   if (sum == nullptr) return invalid;
   // Written as a subtraction so that a damaged stored sum cannot overflow it.

@@ -10,6 +10,20 @@ bool is_bracket_size(std::size_t size) { return size >= 2 && std::has_single_bit
 
 }  // namespace
 
+std::optional<std::uint64_t> parse_match_key_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(value, 10, &value) ||
+        __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value)) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
 Uuid result_loser(const MatchResult& result) {
   return result.first == result.winner ? result.second : result.first;
 }

@@ -7,9 +7,9 @@ namespace spinrok {
 
 ErrorCode to_error_code(ValidationError error) {
   static constexpr std::array<ErrorCode, 9> kTable = {
-      ErrorCode::invalid_result,  ErrorCode::invalid_rules,   ErrorCode::invalid_draw,
-      ErrorCode::invalid_cash,    ErrorCode::invalid_profile, ErrorCode::invalid_members,
-      ErrorCode::name_required,   ErrorCode::name_too_long,   ErrorCode::duplicate_category,
+      ErrorCode::invalid_result, ErrorCode::invalid_rules,   ErrorCode::invalid_draw,
+      ErrorCode::invalid_cash,   ErrorCode::invalid_profile, ErrorCode::invalid_members,
+      ErrorCode::name_required,  ErrorCode::name_too_long,   ErrorCode::duplicate_category,
   };
   return kTable[static_cast<std::size_t>(error)];
 }

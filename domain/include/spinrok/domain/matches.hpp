@@ -50,6 +50,10 @@ struct BracketSlot {
   friend bool operator==(const BracketSlot&, const BracketSlot&) = default;
 };
 
+// A number inside a match key: decimal digits, optionally after one "+",
+// nothing else, no overflow.
+std::optional<std::uint64_t> parse_match_key_number(std::string_view text);
+
 // The side of a decided result that did not win.
 Uuid result_loser(const MatchResult& result);
 

@@ -45,6 +45,9 @@ struct GroupStanding {
   friend bool operator==(const GroupStanding&, const GroupStanding&) = default;
 };
 
+// Results handed down without copying; they stay owned by the caller's map.
+using ResultRefs = std::vector<const MatchResult*>;
+
 // Saved manual orders: group number -> entry ids in rank order.
 using GroupOrders = std::map<std::uint64_t, std::vector<Uuid>>;
 
@@ -95,11 +98,10 @@ void add_result_to_table(StandingTable& table, const MatchResult& result);
 // every criterion, best first.
 std::vector<std::vector<Uuid>> break_ties(const std::vector<Uuid>& run,
                                           const StandingTable& group_table,
-                                          const std::vector<MatchResult>& group_results,
+                                          const ResultRefs& group_results,
                                           const std::vector<RankingCriterion>& ranking);
 
-GroupStanding rank_group(const DrawSection& section, std::uint64_t group,
-                         const std::vector<MatchResult>& results,
+GroupStanding rank_group(const DrawSection& section, std::uint64_t group, const ResultRefs& results,
                          const std::vector<RankingCriterion>& ranking,
                          const GroupOrders& group_orders);
 
