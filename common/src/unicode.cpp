@@ -20,8 +20,7 @@ UChar32 next_code_point(std::string_view text, std::size_t& at) {
   return c;
 }
 
-using CaseMapper = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t,
-                               UErrorCode*);
+using CaseMapper = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
 
 std::string map_case(std::string_view text, CaseMapper mapper) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
@@ -56,8 +55,8 @@ std::string map_case(std::string_view text, CaseMapper mapper) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool is_valid_utf8(std::string_view text) {

@@ -51,18 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
         CashCase{"int64_max", {{charge, std::numeric_limits<std::int64_t>::max(), false}}, {}},
         CashCase{"one_and_limit", {{charge, 1, true}, {payment, kMax, true}}, {1, 0, kMax, 0}},
         CashCase{"sum_over_limit", {{charge, kMax, true}, {charge, 1, false}}, {kMax, 0, 0, 0}},
-        CashCase{"sum_reaches_limit",
-                 {{charge, kMax - 1, true}, {charge, 1, true}},
-                 {kMax, 0, 0, 0}},
+        CashCase{
+            "sum_reaches_limit", {{charge, kMax - 1, true}, {charge, 1, true}}, {kMax, 0, 0, 0}},
         CashCase{"discount_without_charge", {{discount, 100, false}}, {}},
         CashCase{"discount_covered_then_too_much",
-                 {{charge, 500, true}, {discount, 100, true}, {discount, 401, false},
+                 {{charge, 500, true},
+                  {discount, 100, true},
+                  {discount, 401, false},
                   {discount, 400, true}},
                  {500, 500, 0, 0}},
         CashCase{"refund_over_payments",
                  {{payment, 300, true}, {refund, 301, false}, {refund, 300, true}},
                  {0, 0, 300, 300}},
-        CashCase{"refund_not_covered_by_charge", {{charge, 300, true}, {refund, 1, false}},
+        CashCase{"refund_not_covered_by_charge",
+                 {{charge, 300, true}, {refund, 1, false}},
                  {300, 0, 0, 0}}),
     [](const auto& info) { return info.param.name; });
 
@@ -76,8 +78,8 @@ struct DivideCase {
 TEST(DivideRounded, HandsRemainderUnitsToTheFirstMembers) {
   const DivideCase cases[] = {
       {1001, 0, 2, 501}, {1001, 1, 2, 500}, {-1001, 0, 2, -501}, {-1001, 1, 2, -500},
-      {1000, 0, 2, 500}, {1000, 1, 2, 500}, {7, 0, 1, 7},         {0, 0, 2, 0},
-      {5, 0, 3, 2},      {5, 1, 3, 2},      {5, 2, 3, 1},         {-5, 1, 3, -2},
+      {1000, 0, 2, 500}, {1000, 1, 2, 500}, {7, 0, 1, 7},        {0, 0, 2, 0},
+      {5, 0, 3, 2},      {5, 1, 3, 2},      {5, 2, 3, 1},        {-5, 1, 3, -2},
       {1, 0, 2, 1},      {1, 1, 2, 0},      {-1, 0, 2, -1},
   };
   for (const DivideCase& c : cases) {
@@ -87,7 +89,13 @@ TEST(DivideRounded, HandsRemainderUnitsToTheFirstMembers) {
 }
 
 TEST(DivideRounded, SharesAddUpToTheAmount) {
-  const std::int64_t amounts[] = {-1'000'000'001, -7, -1, 0, 1, 2, 999'999'999,
+  const std::int64_t amounts[] = {-1'000'000'001,
+                                  -7,
+                                  -1,
+                                  0,
+                                  1,
+                                  2,
+                                  999'999'999,
                                   std::numeric_limits<std::int64_t>::max(),
                                   std::numeric_limits<std::int64_t>::min()};
   for (std::int64_t amount : amounts) {

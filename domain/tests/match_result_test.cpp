@@ -119,11 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"same_entry_twice", played, three_nil({11, 9}), bad, kFirst, 5, 11, 2, kFirst},
         ResultCase{"same_entry_walkover", walkover, {}, bad, kFirst, 5, 11, 2, kFirst},
         // The copied rules are checked first, whatever the sets say.
-        ResultCase{"rules_best_of_4", played, three_nil({11, 9}), Expect::invalid_rules,
-                   kFirst, 4},
+        ResultCase{"rules_best_of_4", played, three_nil({11, 9}), Expect::invalid_rules, kFirst, 4},
         ResultCase{"rules_win_by_0", walkover, {}, Expect::invalid_rules, kFirst, 5, 11, 0},
-        ResultCase{"rules_before_sides", walkover, {}, Expect::invalid_rules, kFirst, 5, 0, 2,
-                   kFirst}),
+        ResultCase{
+            "rules_before_sides", walkover, {}, Expect::invalid_rules, kFirst, 5, 0, 2, kFirst}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ValidateMatchResult, IgnoresTheGroupSettingsOfTheCopiedRules) {
