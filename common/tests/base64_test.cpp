@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace spinrok {
@@ -14,6 +15,8 @@ struct DecodeCase {
   std::string text;
   std::optional<std::string> decoded;  // empty: the text must be refused
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class Base64Decode : public testing::TestWithParam<DecodeCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace spinrok {
@@ -29,6 +30,8 @@ struct TrimCase {
   std::string text;
   std::string trimmed;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class Trim : public testing::TestWithParam<TrimCase> {};
 
@@ -60,6 +63,8 @@ struct CountCase {
   std::size_t scalars;
   bool valid;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class Count : public testing::TestWithParam<CountCase> {};
 
@@ -98,6 +103,8 @@ struct CaseCase {
   std::string lower;
   std::string upper;
 };
+
+void PrintTo(const CaseCase& c, std::ostream* os) { *os << c.name; }
 
 class CaseMapping : public testing::TestWithParam<CaseCase> {};
 

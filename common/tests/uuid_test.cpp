@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
 #include <unordered_set>
 
@@ -16,6 +17,8 @@ struct ParseCase {
   std::string text;
   std::optional<std::string> canonical;  // empty: the text must be refused
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class UuidParse : public testing::TestWithParam<ParseCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace spinrok {
@@ -21,6 +22,8 @@ struct CashCase {
   std::vector<Step> steps;
   CashTotals totals;  // after every step
 };
+
+void PrintTo(const CashCase& c, std::ostream* os) { *os << c.name; }
 
 class ApplyCashAmount : public testing::TestWithParam<CashCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "test_jpeg.hpp"
@@ -42,6 +43,8 @@ struct NameCase {
   std::expected<std::string, ValidationError> name_result;
   std::expected<std::string, ValidationError> club_result;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class NameRule : public testing::TestWithParam<NameCase> {};
 
@@ -166,6 +169,8 @@ struct ProfileCase {
   std::function<void(PlayerProfile&)> change;
   bool valid;
 };
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileCheck : public testing::TestWithParam<ProfileCase> {};
 

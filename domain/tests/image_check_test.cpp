@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "test_jpeg.hpp"
@@ -40,6 +41,8 @@ struct SizeCase {
   int components;
   JpegVerdict verdict;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 class ImageSize : public testing::TestWithParam<SizeCase> {};
 
@@ -123,6 +126,8 @@ struct DamageCase {
   JpegVerdict verdict;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedImage : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedImage, IsRefusedWithoutEndingTheProcess) {
@@ -178,6 +183,8 @@ struct TextCase {
   std::string name;
   std::string text;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class MalformedDataUrl : public testing::TestWithParam<TextCase> {};
 
@@ -251,6 +258,8 @@ struct LengthCase {
   std::size_t url_length;
   bool accepted;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class DataUrlLength : public testing::TestWithParam<LengthCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace spinrok {
@@ -24,6 +25,8 @@ struct ResultCase {
   std::uint8_t win_by = 2;
   Uuid second = kSecond;
 };
+
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 class ValidateMatchResult : public testing::TestWithParam<ResultCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace spinrok {
@@ -16,6 +17,8 @@ struct RulesCase {
   CompetitionFormat format;
   bool valid;
 };
+
+void PrintTo(const RulesCase& c, std::ostream* os) { *os << c.name; }
 
 class ValidateRules : public testing::TestWithParam<RulesCase> {};
 
