@@ -1,10 +1,9 @@
 #include "image_check.hpp"
 
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
-
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
+
+#include <jpeglib.h>
 
 #include "spinrok/common/base64.hpp"
 

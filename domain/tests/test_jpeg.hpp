@@ -2,14 +2,14 @@
 // Builds real JPEG images in memory for the image-check tests, with libjpeg's
 // own encoder, so that no binary fixture is needed.
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "spinrok/common/base64.hpp"
 
