@@ -2,6 +2,8 @@
 // Small builders shared by the draw, match, standings and placement tests.
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,14 @@
 #include "spinrok/domain/draw.hpp"
 #include "spinrok/domain/entries.hpp"
 #include "spinrok/domain/match_result.hpp"
+#include "spinrok/domain/matches.hpp"
+
+namespace spinrok {
+
+// Failure messages show identifiers as text rather than bytes.
+inline void PrintTo(const Uuid& id, std::ostream* os) { *os << id.to_string(); }
+
+}  // namespace spinrok
 
 namespace spinrok::testing_support {
 
@@ -68,20 +78,46 @@ inline DrawSection slots_of(std::initializer_list<int> numbers) {
   return section;
 }
 
+// The number n of entry_id(n).
+inline std::uint64_t entry_number(const Uuid& id) {
+  std::uint64_t n = 0;
+  for (int i = 8; i < 16; ++i) n = (n << 8) | id.bytes()[i];
+  return n;
+}
+
 // A played result judged by the default rules; `first_wins` picks the winner.
-inline MatchResult result(std::uint64_t first, std::uint64_t second, bool first_wins,
+// Without sets, the winner takes three sets at 11-5.
+inline MatchResult played(const Uuid& first, const Uuid& second, bool first_wins,
                           std::vector<SetScore> sets = {}) {
   MatchResult r;
-  r.first = entry_id(first);
-  r.second = entry_id(second);
-  r.winner = first_wins ? r.first : r.second;
+  r.first = first;
+  r.second = second;
+  r.winner = first_wins ? first : second;
   if (sets.empty()) {
-    for (int i = 0; i < 3; ++i) {
-      sets.push_back(first_wins ? SetScore{11, 5} : SetScore{5, 11});
-    }
+    for (int i = 0; i < 3; ++i) sets.push_back(first_wins ? SetScore{11, 5} : SetScore{5, 11});
   }
   r.sets = std::move(sets);
   return r;
+}
+
+inline MatchResult result(std::uint64_t first, std::uint64_t second, bool first_wins,
+                          std::vector<SetScore> sets = {}) {
+  return played(entry_id(first), entry_id(second), first_wins, std::move(sets));
+}
+
+// Stores a result for every match that has both sides and no result yet,
+// again and again until nothing is left to play. `decide` makes the result.
+inline void play_out(StoredResults& results,
+                     const std::function<std::vector<ScheduledMatch>(const StoredResults&)>& derive,
+                     const std::function<MatchResult(const ScheduledMatch&)>& decide) {
+  for (bool progressed = true; progressed;) {
+    progressed = false;
+    for (const auto& match : derive(results)) {
+      if (match.result || match.bye || !match.first || !match.second) continue;
+      results[match.key] = StoredResult{match.key, match.revision + 1, decide(match)};
+      progressed = true;
+    }
+  }
 }
 
 }  // namespace spinrok::testing_support

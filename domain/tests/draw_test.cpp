@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct StructureCase {
   std::uint64_t n, groups, qualifiers;
   std::vector<std::uint64_t> sizes;  // empty: invalid_draw
 };
+
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.name; }
 
 class DrawStructure : public testing::TestWithParam<StructureCase> {};
 
@@ -122,6 +125,8 @@ struct WorkedDraw {
   std::vector<int> seeds;
   std::vector<std::vector<int>> sections;  // entry numbers, 0 = empty slot
 };
+
+void PrintTo(const WorkedDraw& c, std::ostream* os) { *os << c.name; }
 
 class GeneratedDraw : public testing::TestWithParam<WorkedDraw> {};
 
@@ -213,6 +218,8 @@ struct RefusedGeneration {
   bool archived;
 };
 
+void PrintTo(const RefusedGeneration& c, std::ostream* os) { *os << c.name; }
+
 class GenerateDrawRefuses : public testing::TestWithParam<RefusedGeneration> {};
 
 TEST_P(GenerateDrawRefuses, WithInvalidDraw) {
@@ -258,6 +265,8 @@ struct ValidationCase {
   std::function<void(CategoryDraw&, CategorySummary&, std::vector<Entry>&)> change;
   bool valid;
 };
+
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
 
 class ValidateDraw : public testing::TestWithParam<ValidationCase> {};
 

@@ -42,12 +42,7 @@ std::vector<std::string> keys_of(const std::vector<ScheduledMatch>& matches) {
 // Entry numbers of the sides, 0 for an empty side.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> sides_of(
     const std::vector<ScheduledMatch>& matches) {
-  auto number = [](const std::optional<Uuid>& id) -> std::uint64_t {
-    if (!id) return 0;
-    std::uint64_t n = 0;
-    for (int i = 8; i < 16; ++i) n = (n << 8) | id->bytes()[i];
-    return n;
-  };
+  auto number = [](const std::optional<Uuid>& id) { return id ? entry_number(*id) : 0; };
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sides;
   for (const auto& m : matches) sides.emplace_back(number(m.first), number(m.second));
   return sides;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ struct OutOfRange {
   std::string name;
   std::uint64_t groups, qualifiers;
 };
+
+void PrintTo(const OutOfRange& c, std::ostream* os) { *os << c.name; }
 
 class QualificationOutOfRange : public testing::TestWithParam<OutOfRange> {};
 
