@@ -1,0 +1,59 @@
+#include "spinrok/storage/connection.hpp"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace spinrok {
+
+namespace {
+// Read-write, create when missing, URI file names, no connection mutex.
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(kOpenFlags == 0x8046);
+
+constexpr int kBusyTimeoutMs = 5000;
+}  // namespace
+
+void Connection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+std::expected<Connection, SqliteError> Connection::open(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return std::unexpected(SqliteError{SQLITE_CANTOPEN, "the path holds a NUL character"});
+  }
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr);
+  // SQLite hands back a handle even when the open fails; it must be closed.
+  Connection connection(db);
+  if (rc != SQLITE_OK) {
+    return std::unexpected(SqliteError{
+        rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)});
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return connection;
+}
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle()) == 0; }
+
+void Connection::set_statement_hook(StatementHook hook) {
+  hook_ = std::move(hook);
+  statements_ = 0;
+}
+
+bool Connection::refuses_statement(std::string_view sql) {
+  ++statements_;
+  if (!hook_ || !hook_(statements_, sql)) return false;
+  note_failure(SQLITE_AUTH, "statement refused by the statement hook");
+  return true;
+}
+
+void Connection::note_failure(int code) {
+  last_failure_ = SqliteError{code, sqlite3_errmsg(handle())};
+}
+
+void Connection::note_failure(int code, std::string_view message) {
+  last_failure_ = SqliteError{code, std::string(message)};
+}
+
+}  // namespace spinrok

@@ -1,0 +1,205 @@
+#include "sql.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace spinrok::sql {
+
+namespace {
+
+bool is_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Row
+
+std::optional<int> Row::take(int type) {
+  bool is_null = false;
+  auto column = take_nullable(type, is_null);
+  if (is_null) {
+    reject();
+    return std::nullopt;
+  }
+  return column;
+}
+
+std::optional<int> Row::take_nullable(int type, bool& is_null) {
+  const int column = next_++;
+  is_null = false;
+  if (failed_ || column >= sqlite3_column_count(statement_)) {
+    reject();
+    return std::nullopt;
+  }
+  const int stored = sqlite3_column_type(statement_, column);
+  if (stored == SQLITE_NULL) {
+    is_null = true;
+    return std::nullopt;
+  }
+  if (stored != type) {
+    reject();
+    return std::nullopt;
+  }
+  return column;
+}
+
+std::string Row::text_at(int column) {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  const int size = sqlite3_column_bytes(statement_, column);
+  if (bytes == nullptr) {
+    // An empty text may come back as a null pointer; running out of memory
+    // while converting does too, and only the error code tells them apart.
+    if (sqlite3_errcode(sqlite3_db_handle(statement_)) == SQLITE_NOMEM) reject();
+    return {};
+  }
+  return std::string(bytes, static_cast<std::size_t>(size));
+}
+
+std::string Row::text() {
+  auto column = take(SQLITE_TEXT);
+  return column ? text_at(*column) : std::string();
+}
+
+std::optional<std::string> Row::optional_text() {
+  bool is_null = false;
+  auto column = take_nullable(SQLITE_TEXT, is_null);
+  if (!column) return std::nullopt;
+  return text_at(*column);
+}
+
+std::int64_t Row::integer() {
+  auto column = take(SQLITE_INTEGER);
+  return column ? sqlite3_column_int64(statement_, *column) : 0;
+}
+
+std::optional<std::int64_t> Row::optional_integer() {
+  bool is_null = false;
+  auto column = take_nullable(SQLITE_INTEGER, is_null);
+  if (!column) return std::nullopt;
+  return sqlite3_column_int64(statement_, *column);
+}
+
+bool Row::boolean() { return integer() != 0; }
+
+Uuid Row::uuid() {
+  return parsed([](std::string_view text) { return Uuid::parse(text); });
+}
+
+bool Row::complete() const {
+  return !failed_ && next_ == sqlite3_column_count(statement_);
+}
+
+// ---------------------------------------------------------------------------
+// Binding
+
+int bind(sqlite3_stmt* statement, int index, std::nullptr_t) {
+  return sqlite3_bind_null(statement, index);
+}
+
+int bind(sqlite3_stmt* statement, int index, std::int64_t value) {
+  return sqlite3_bind_int64(statement, index, value);
+}
+
+int bind(sqlite3_stmt* statement, int index, std::uint64_t value) {
+  if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return SQLITE_RANGE;
+  }
+  return sqlite3_bind_int64(statement, index, static_cast<std::int64_t>(value));
+}
+
+int bind(sqlite3_stmt* statement, int index, std::string_view value) {
+  return sqlite3_bind_text64(statement, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8);
+}
+
+int bind(sqlite3_stmt* statement, int index, const Uuid& value) {
+  return bind(statement, index, std::string_view(value.to_string()));
+}
+
+// ---------------------------------------------------------------------------
+// Statement
+
+std::expected<Statement, ErrorCode> Statement::prepare_unbound(Connection& db,
+                                                               std::string_view sql) {
+  if (db.refuses_statement(sql)) return std::unexpected(ErrorCode::storage);
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw,
+                                    &tail);
+  Statement statement(db, raw);
+  if (rc != SQLITE_OK) {
+    db.note_failure(rc);
+    return std::unexpected(ErrorCode::storage);
+  }
+  const auto rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));
+  if (raw == nullptr || !is_blank(rest)) {
+    db.note_failure(SQLITE_MISUSE, "a statement text must hold exactly one statement");
+    return std::unexpected(ErrorCode::storage);
+  }
+  return statement;
+}
+
+std::expected<bool, ErrorCode> Statement::step() {
+  const int rc = sqlite3_step(raw());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db_->note_failure(rc);
+  return std::unexpected(ErrorCode::storage);
+}
+
+std::expected<void, ErrorCode> execute_batch(Connection& db, std::string_view sql) {
+  while (!is_blank(sql)) {
+    if (db.refuses_statement(sql)) return std::unexpected(ErrorCode::storage);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()),
+                                      &raw, &tail);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
+    if (rc != SQLITE_OK) {
+      db.note_failure(rc);
+      return std::unexpected(ErrorCode::storage);
+    }
+    sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
+    if (raw == nullptr) break;  // only a comment was left
+    int step = SQLITE_ROW;
+    while (step == SQLITE_ROW) step = sqlite3_step(raw);
+    if (step != SQLITE_DONE) {
+      db.note_failure(step);
+      return std::unexpected(ErrorCode::storage);
+    }
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+std::expected<Transaction, ErrorCode> Transaction::begin(Connection& db, Begin kind) {
+  const auto begun =
+      execute(db, kind == Begin::immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+  if (!begun) return std::unexpected(begun.error());
+  return Transaction(db);
+}
+
+std::expected<void, ErrorCode> Transaction::commit() {
+  if (db_ == nullptr) return std::unexpected(ErrorCode::storage);
+  if (auto committed = execute(*db_, "COMMIT"); !committed) {
+    return std::unexpected(committed.error());
+  }
+  db_ = nullptr;
+  return {};
+}
+
+Transaction::~Transaction() {
+  if (db_ != nullptr) rollback_if_open(*db_);
+}
+
+void rollback_if_open(Connection& db) {
+  if (db.in_transaction()) (void)execute(db, "ROLLBACK");
+}
+
+}  // namespace spinrok::sql
