@@ -73,6 +73,26 @@ void for_each_row(sqlite3* db, std::string_view sql, Row&& row) {
   sqlite3_finalize(statement);
 }
 
+// The first column of the first row as text ("NULL" for NULL).
+std::string first_value(sqlite3* db, std::string_view sql) {
+  std::string value = "<no row>";
+  bool first = true;
+  for_each_row(db, sql, [&](sqlite3_stmt* statement) {
+    if (!first) return;
+    first = false;
+    value = sqlite3_column_type(statement, 0) == SQLITE_NULL ? "NULL" : column_text(statement, 0);
+  });
+  return value;
+}
+
+// Runs a batch of statements; a failure fails the current test.
+void run_batch(sqlite3* db, std::string_view sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &message);
+  EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "") << "\n" << sql;
+  sqlite3_free(message);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,27 +127,13 @@ RawDb::RawDb(const std::filesystem::path& path) {
 
 RawDb::~RawDb() { sqlite3_close_v2(db_); }
 
-void RawDb::exec(std::string_view sql) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message);
-  EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "") << "\n" << sql;
-  sqlite3_free(message);
-}
+void RawDb::exec(std::string_view sql) { run_batch(db_, sql); }
 
 int RawDb::try_exec(std::string_view sql) {
   return sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, nullptr);
 }
 
-std::string RawDb::scalar(std::string_view sql) {
-  std::string value = "<no row>";
-  bool first = true;
-  for_each_row(db_, sql, [&](sqlite3_stmt* statement) {
-    if (!first) return;
-    first = false;
-    value = sqlite3_column_type(statement, 0) == SQLITE_NULL ? "NULL" : column_text(statement, 0);
-  });
-  return value;
-}
+std::string RawDb::scalar(std::string_view sql) { return first_value(db_, sql); }
 
 std::int64_t RawDb::integer(std::string_view sql) { return std::stoll(scalar(sql)); }
 
@@ -219,8 +225,22 @@ Uuid test_uuid(std::uint32_t n) {
   return Uuid(bytes);
 }
 
+std::string test_id(std::uint32_t n) { return test_uuid(n).to_string(); }
+
 UuidSource counting_uuids(std::uint32_t first) {
   return [next = first]() mutable { return test_uuid(next++); };
 }
+
+// ---------------------------------------------------------------------------
+
+void StoreFixture::SetUp() {
+  auto opened = Store::open(path_, counting_uuids(1000));
+  ASSERT_TRUE(opened.has_value()) << opened.error().message;
+  store_.emplace(std::move(*opened));
+}
+
+void StoreFixture::exec(std::string_view sql) { run_batch(db().handle(), sql); }
+
+std::string StoreFixture::scalar(std::string_view sql) { return first_value(db().handle(), sql); }
 
 }  // namespace spinrok::testing_support

@@ -3,6 +3,7 @@
 // fixtures built straight from the migration texts, database dumps, and the
 // access tests need to a store's connection.
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -23,6 +24,9 @@ namespace spinrok {
 class StoreTestAccess {
  public:
   static Connection& connection(Store& store) { return store.db_; }
+  static void set_uuid_source(Store& store, UuidSource source) {
+    store.new_id_ = std::move(source);
+  }
 };
 
 namespace testing_support {
@@ -84,7 +88,28 @@ std::string file_bytes(const std::filesystem::path& path);
 
 // Ids 00000000-0000-4000-8000-000000000001, ...2, ... in order.
 Uuid test_uuid(std::uint32_t n);
+std::string test_id(std::uint32_t n);  // its text
 UuidSource counting_uuids(std::uint32_t first = 1);
+
+// A store on a fresh database file, with SQL access to its own connection.
+// Ids that the store makes itself count up from 1000.
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  Store& store() { return *store_; }
+  Connection& db() { return StoreTestAccess::connection(*store_); }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Runs a batch on the store's connection; a failure fails the test.
+  void exec(std::string_view sql);
+  std::string scalar(std::string_view sql);
+  std::int64_t integer(std::string_view sql) { return std::stoll(scalar(sql)); }
+  std::string dump() { return testing_support::dump(db()); }
+
+  TempDir dir_;
+  std::filesystem::path path_ = dir_ / "spinrok.sqlite";
+  std::optional<Store> store_;
+};
 
 }  // namespace testing_support
 }  // namespace spinrok

@@ -1,0 +1,141 @@
+#pragma once
+// What every storage operation shares beyond the statement layer: the guards
+// against writing into a completed competition, revision counters, the
+// request-replay protocol, and the mapping of competition-rule refusals.
+//
+// A replayable write, in full:
+//
+//   auto request = request_text(...);            // before the transaction
+//   if (!request) return std::unexpected(request.error());
+//   return replayable_write(db_, kPlayerReplay, request_id, *request,
+//                           [&]() -> std::expected<Player, ErrorCode> {
+//                             ... guards, checks and writes ...
+//                           });
+//
+// The protocol looks the request id up first, answers a byte-identical repeat
+// from storage without writing, refuses another request under the same id
+// with the table's conflict code, and otherwise runs the body, stores the
+// replay row and commits, all in one BEGIN IMMEDIATE transaction.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "spinrok/common/error_code.hpp"
+#include "spinrok/common/uuid.hpp"
+#include "spinrok/domain/rules.hpp"
+#include "spinrok/storage/connection.hpp"
+#include "sql.hpp"
+
+namespace spinrok {
+
+// ---------------------------------------------------------------------------
+// Completion guards.
+
+// The completion mark of a category or a tournament.
+struct CompletionState {
+  std::uint32_t revision = 0;
+  std::optional<std::string> completed_at;  // none while open
+  friend bool operator==(const CompletionState&, const CompletionState&) = default;
+};
+
+// Whose completion columns read_completion reads.
+enum class CompletionOf : std::uint8_t { tournament, category };
+
+// not_found when no row has the id.
+std::expected<CompletionState, ErrorCode> read_completion(Connection& db, CompletionOf table,
+                                                          const Uuid& id);
+
+// competition_closed when the category or its tournament is completed;
+// not_found when there is no such category. Archiving is not looked at.
+std::expected<void, ErrorCode> ensure_category_open(Connection& db, const Uuid& category_id);
+
+// competition_closed when the tournament is completed; not_found when there
+// is no such tournament.
+std::expected<void, ErrorCode> ensure_tournament_open(Connection& db, const Uuid& tournament_id);
+
+// SQLite's clock now, in the one time-stamp form of the database:
+// 2025-03-01T09:15:30.250Z.
+std::expected<std::string, ErrorCode> current_timestamp(Connection& db);
+
+// ---------------------------------------------------------------------------
+// Revisions: 0 means nothing stored yet, every accepted change adds exactly 1.
+
+// The revision after `current`; `conflict` when the 32-bit counter is full.
+std::expected<std::uint32_t, ErrorCode> next_revision(std::uint32_t current, ErrorCode conflict);
+
+// The revision a change gets when the caller based it on `expected`:
+// `conflict` when the stored value has moved since, or cannot move any more.
+std::expected<std::uint32_t, ErrorCode> advance_revision(std::uint32_t current,
+                                                         std::uint32_t expected,
+                                                         ErrorCode conflict);
+
+// ---------------------------------------------------------------------------
+// Competition-rule refusals become the ErrorCode of the same name.
+
+template <class T>
+std::expected<T, ErrorCode> checked(std::expected<T, ValidationError> result) {
+  if (!result) return std::unexpected(to_error_code(result.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Request replay.
+
+// Where a kind of replayable write keeps its requests and how it answers a
+// repeat. `lookup_sql` takes the request id as ?1 and yields the stored
+// request text and the stored answer text.
+template <class Answer>
+struct ReplayProtocol {
+  std::string_view lookup_sql;
+  ErrorCode conflict;
+  // Reads a stored answer back into the record the first call returned.
+  std::expected<Answer, ErrorCode> (*read_answer)(std::string_view stored);
+  // Stores the replay row of a fresh request with its answer.
+  std::expected<void, ErrorCode> (*record)(Connection& db, const Uuid& request_id,
+                                           std::string_view request_text, const Answer& answer);
+};
+
+// The stored answer of an earlier request with byte-identical text; nullopt
+// when the id is new; `conflict` when the id holds another request.
+std::expected<std::optional<std::string>, ErrorCode> find_replay(Connection& db,
+                                                                 std::string_view lookup_sql,
+                                                                 ErrorCode conflict,
+                                                                 const Uuid& request_id,
+                                                                 std::string_view request_text);
+
+// Runs one replayable write (see the top of this file). `body` answers
+// std::expected<Answer, ErrorCode>.
+template <class Answer, class Body>
+std::expected<Answer, ErrorCode> replayable_write(Connection& db,
+                                                  const ReplayProtocol<Answer>& protocol,
+                                                  const Uuid& request_id,
+                                                  std::string_view request_text, Body&& body) {
+  auto transaction = sql::Transaction::begin(db, sql::Begin::immediate);
+  if (!transaction) return std::unexpected(transaction.error());
+  const auto stored =
+      find_replay(db, protocol.lookup_sql, protocol.conflict, request_id, request_text);
+  if (!stored) return std::unexpected(stored.error());
+  // A repeat is answered as the first call was, and the transaction is rolled
+  // back: it writes nothing, whatever has changed since.
+  if (*stored) return protocol.read_answer(**stored);
+  std::expected<Answer, ErrorCode> answer = body();
+  if (!answer) return answer;
+  if (auto recorded = protocol.record(db, request_id, request_text, *answer); !recorded) {
+    return std::unexpected(recorded.error());
+  }
+  if (auto committed = transaction->commit(); !committed) {
+    return std::unexpected(committed.error());
+  }
+  return answer;
+}
+
+}  // namespace spinrok

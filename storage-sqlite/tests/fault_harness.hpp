@@ -1,0 +1,182 @@
+#pragma once
+// Fault injection for storage writes: every write must be all or nothing.
+//
+//   expect_clean_failure_at_every_statement(
+//       [](Store& store) { ...build the state the write starts from... },
+//       [](Store& store) { return store.save_player_checked(...); });
+//
+// The harness runs the write once cleanly for reference, then once for every
+// statement it runs, with that statement failing as if SQLite had refused it
+// (the commit included). Each broken run must answer "storage", leave every
+// table exactly as it was, and leave the connection outside any transaction;
+// the same call made again on that connection must then give the reference
+// answer and the reference database.
+//
+// expect_kill_at_every_statement_leaves_before_or_after does the same with a
+// process that is killed between two statements of the write: the reopened
+// file must pass quick_check and hold exactly the state before the write.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <concepts>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "store_test_support.hpp"
+
+namespace spinrok::testing_support {
+
+using StoreSetup = std::function<void(Store&)>;
+
+// A dump with every time stamp masked: two runs of one write at different
+// moments leave equal normalised dumps.
+inline std::string normalised_dump(Connection& db) {
+  static const std::regex time_stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+  return std::regex_replace(dump(db), time_stamp, "<time>");
+}
+
+// The database file a write starts from, built once by `setup`.
+class WriteScenario {
+ public:
+  explicit WriteScenario(const StoreSetup& setup) {
+    auto store = Store::open(base_path(), counting_uuids(500));
+    EXPECT_TRUE(store.has_value());
+    if (store) setup(*store);
+  }
+  // A fresh copy of the starting state, opened as the program would; ids that
+  // the store makes count up from 1000 on every copy.
+  std::filesystem::path fresh_copy(const std::string& name) const {
+    const auto path = dir_ / name;
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(base_path(), path);
+    return path;
+  }
+  static Store open(const std::filesystem::path& path) {
+    auto store = Store::open(path, counting_uuids(1000));
+    if (!store) {
+      // Without a store no check below means anything.
+      std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), store.error().message.c_str());
+      std::abort();
+    }
+    return std::move(*store);
+  }
+
+ private:
+  std::filesystem::path base_path() const { return dir_ / "base.sqlite"; }
+  TempDir dir_;
+};
+
+template <class Write>
+void expect_clean_failure_at_every_statement(const StoreSetup& setup, Write&& write) {
+  WriteScenario scenario(setup);
+
+  Store reference_store = WriteScenario::open(scenario.fresh_copy("reference.sqlite"));
+  const auto reference = write(reference_store);
+  ASSERT_TRUE(reference.has_value()) << "the write must succeed when nothing fails";
+  const auto reference_dump = normalised_dump(StoreTestAccess::connection(reference_store));
+
+  for (std::uint64_t n = 1;; ++n) {
+    SCOPED_TRACE("statement " + std::to_string(n) + " fails");
+    Store store = WriteScenario::open(scenario.fresh_copy("broken.sqlite"));
+    Connection& db = StoreTestAccess::connection(store);
+    const auto before = dump(db);
+    std::string failed_statement;
+    db.set_statement_hook([&](std::uint64_t number, std::string_view sql) {
+      if (number != n) return false;
+      failed_statement = sql;
+      return true;
+    });
+    const auto broken = write(store);
+    db.set_statement_hook(nullptr);
+    if (failed_statement.empty()) {
+      // The write ran fewer than n statements: every one of them has failed once.
+      ASSERT_GT(n, 1u) << "the write ran no statement";
+      return;
+    }
+    SCOPED_TRACE(failed_statement.substr(0, 120));
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_EQ(broken.error(), ErrorCode::storage);
+    EXPECT_FALSE(db.in_transaction());
+    EXPECT_EQ(dump(db), before);
+
+    StoreTestAccess::set_uuid_source(store, counting_uuids(1000));
+    const auto again = write(store);
+    ASSERT_TRUE(again.has_value()) << "sent again, the write must succeed";
+    if constexpr (std::equality_comparable<std::remove_cvref_t<decltype(*again)>>) {
+      EXPECT_TRUE(*again == *reference);
+    }
+    EXPECT_EQ(normalised_dump(db), reference_dump);
+  }
+}
+
+template <class Write>
+void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& setup,
+                                                           Write&& write) {
+  WriteScenario scenario(setup);
+  std::string before;
+  {
+    Store store = WriteScenario::open(scenario.fresh_copy("before.sqlite"));
+    before = dump(StoreTestAccess::connection(store));
+  }
+  std::string after;
+  {
+    Store store = WriteScenario::open(scenario.fresh_copy("after.sqlite"));
+    ASSERT_TRUE(write(store).has_value());
+    after = normalised_dump(StoreTestAccess::connection(store));
+  }
+
+  for (std::uint64_t n = 1;; ++n) {
+    SCOPED_TRACE("killed before statement " + std::to_string(n));
+    const auto path = scenario.fresh_copy("killed.sqlite");
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The child writes; at statement n it tells the parent and waits to die.
+      close(pipe_ends[0]);
+      auto store = Store::open(path, counting_uuids(1000));
+      if (!store) _exit(2);
+      StoreTestAccess::connection(*store).set_statement_hook(
+          [&](std::uint64_t number, std::string_view) {
+            if (number == n) {
+              const char reached = 'k';
+              if (::write(pipe_ends[1], &reached, 1) != 1) _exit(3);
+              for (;;) pause();
+            }
+            return false;
+          });
+      _exit(write(*store).has_value() ? 0 : 4);
+    }
+    close(pipe_ends[1]);
+    char reached = 0;
+    const bool killed = read(pipe_ends[0], &reached, 1) == 1;
+    close(pipe_ends[0]);
+    if (killed) kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    Store reopened = WriteScenario::open(path);
+    Connection& db = StoreTestAccess::connection(reopened);
+    RawDb check(path);
+    EXPECT_EQ(check.scalar("PRAGMA quick_check"), "ok");
+    if (!killed) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed";
+      EXPECT_EQ(normalised_dump(db), after);
+      ASSERT_GT(n, 2u) << "the write ran too few statements to be interrupted";
+      return;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(dump(db), before) << "a write killed before its commit leaves nothing";
+  }
+}
+
+}  // namespace spinrok::testing_support
