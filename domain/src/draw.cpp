@@ -4,19 +4,79 @@
 #include <bit>
 #include <limits>
 #include <queue>
-#include <unordered_set>
+
+#include "id_index.hpp"
 
 namespace spinrok {
 namespace {
 
 const auto invalid_draw = std::unexpected(ValidationError::invalid_draw);
 
-std::unordered_set<Uuid> registered_ids(const std::vector<Entry>& entries) {
-  std::unordered_set<Uuid> ids;
-  for (const auto& entry : entries) {
-    if (entry.status == EntryStatus::registered) ids.insert(entry.id);
+// The checks of validate_draw, with the mode given apart so that a new
+// skeleton can be checked as a manual draw without copying it.
+Check check_draw(const CategoryDraw& draw, DrawMode mode, const CategorySummary& category,
+                 const std::vector<Entry>& entries) {
+  if (category.archived) return invalid_draw;
+  if (draw.category_id != category.id || draw.format != category.format ||
+      draw.algorithm_version != draw_algorithm_version) {
+    return invalid_draw;
   }
-  return ids;
+
+  IdIndex registered(entries.size());
+  for (const auto& entry : entries) {
+    if (entry.status == EntryStatus::registered) registered.insert(entry.id);
+  }
+  // What has been seen of each registered entry.
+  enum Mark : std::uint8_t { participant = 1, placed = 2, seeded = 4 };
+  std::vector<std::uint8_t> marks(registered.size(), 0);
+  const auto mark_once = [&](const Uuid& id, Mark mark) {
+    const auto at = registered.find(id);
+    if (!at || (marks[*at] & mark) != 0) return false;
+    marks[*at] |= mark;
+    return true;
+  };
+
+  // The participants are the registered entries, each once.
+  if (draw.participants.size() != registered.size()) return invalid_draw;
+  for (const auto& entry : draw.participants) {
+    if (!mark_once(entry.id, participant)) return invalid_draw;
+  }
+  for (const auto& entry : draw.participants) {
+    if (entry.category_id != draw.category_id || entry.status != EntryStatus::registered) {
+      return invalid_draw;
+    }
+  }
+
+  const auto sizes = draw_structure(draw.format, draw.participants.size(),
+                                    draw.settings.group_count, draw.settings.qualifiers_per_group);
+  if (!sizes || sizes->size() != draw.sections.size()) return invalid_draw;
+  for (std::size_t i = 0; i < sizes->size(); ++i) {
+    if (draw.sections[i].size() != (*sizes)[i]) return invalid_draw;
+  }
+
+  std::size_t placed_count = 0;
+  for (const auto& section : draw.sections) {
+    for (const auto& slot : section) {
+      if (!slot) continue;
+      if (!mark_once(*slot, placed)) return invalid_draw;
+      ++placed_count;
+    }
+  }
+  for (const auto& seed : draw.seeds) {
+    if (!mark_once(seed, seeded)) return invalid_draw;
+  }
+
+  // Every placed id is a distinct registered entry, so equal counts mean equal sets.
+  const bool everyone_placed = placed_count == registered.size();
+  if (mode == DrawMode::automatic && !everyone_placed) return invalid_draw;
+
+  if (draw.format == CompetitionFormat::knockout && everyone_placed) {
+    const auto& bracket = draw.sections.front();
+    for (std::size_t p = 0; p + 1 < bracket.size(); p += 2) {
+      if (!bracket[p] && !bracket[p + 1]) return invalid_draw;
+    }
+  }
+  return {};
 }
 
 // Seed i (from 1) goes into the slot that the seed-position order gives it;
@@ -174,8 +234,10 @@ std::vector<Entry> registered_participants(const std::vector<Entry>& entries) {
 
 std::vector<Uuid> unseeded_entries(const std::vector<Entry>& participants,
                                    const std::vector<Uuid>& seeds) {
-  const std::unordered_set<Uuid> seeded(seeds.begin(), seeds.end());
+  IdIndex seeded(seeds.size());
+  for (const auto& seed : seeds) seeded.insert(seed);
   std::vector<Uuid> unseeded;
+  unseeded.reserve(participants.size());
   for (const auto& entry : participants) {
     if (!seeded.contains(entry.id)) unseeded.push_back(entry.id);
   }
@@ -229,12 +291,8 @@ std::expected<CategoryDraw, ValidationError> generate_draw(
 
   // The skeleton is checked as a manual draw first, so that the seeds, the
   // category and the archive flag are sound before anything is placed.
-  {
-    CategoryDraw skeleton = draw;
-    skeleton.mode = DrawMode::manual;
-    if (auto checked = validate_draw(skeleton, category, entries); !checked) {
-      return std::unexpected(checked.error());
-    }
+  if (auto checked = check_draw(draw, DrawMode::manual, category, entries); !checked) {
+    return std::unexpected(checked.error());
   }
   if (mode == DrawMode::manual) return draw;
 
@@ -253,57 +311,7 @@ std::expected<CategoryDraw, ValidationError> generate_draw(
 
 Check validate_draw(const CategoryDraw& draw, const CategorySummary& category,
                     const std::vector<Entry>& entries) {
-  if (category.archived) return invalid_draw;
-  if (draw.category_id != category.id || draw.format != category.format ||
-      draw.algorithm_version != draw_algorithm_version) {
-    return invalid_draw;
-  }
-
-  const auto registered = registered_ids(entries);
-  std::unordered_set<Uuid> participant_ids;
-  for (const auto& entry : draw.participants) participant_ids.insert(entry.id);
-  if (participant_ids.size() != registered.size()) return invalid_draw;
-  for (const auto& id : participant_ids) {
-    if (!registered.contains(id)) return invalid_draw;
-  }
-  if (participant_ids.size() != draw.participants.size()) return invalid_draw;
-  for (const auto& entry : draw.participants) {
-    if (entry.category_id != draw.category_id || entry.status != EntryStatus::registered) {
-      return invalid_draw;
-    }
-  }
-
-  const auto sizes = draw_structure(draw.format, draw.participants.size(),
-                                    draw.settings.group_count, draw.settings.qualifiers_per_group);
-  if (!sizes || sizes->size() != draw.sections.size()) return invalid_draw;
-  for (std::size_t i = 0; i < sizes->size(); ++i) {
-    if (draw.sections[i].size() != (*sizes)[i]) return invalid_draw;
-  }
-
-  std::unordered_set<Uuid> placed;
-  for (const auto& section : draw.sections) {
-    for (const auto& slot : section) {
-      if (!slot) continue;
-      if (!registered.contains(*slot) || !placed.insert(*slot).second) return invalid_draw;
-    }
-  }
-
-  std::unordered_set<Uuid> seeded;
-  for (const auto& seed : draw.seeds) {
-    if (!registered.contains(seed) || !seeded.insert(seed).second) return invalid_draw;
-  }
-
-  // Every placed id is a distinct registered entry, so equal counts mean equal sets.
-  const bool everyone_placed = placed.size() == registered.size();
-  if (draw.mode == DrawMode::automatic && !everyone_placed) return invalid_draw;
-
-  if (draw.format == CompetitionFormat::knockout && everyone_placed) {
-    const auto& bracket = draw.sections.front();
-    for (std::size_t p = 0; p + 1 < bracket.size(); p += 2) {
-      if (!bracket[p] && !bracket[p + 1]) return invalid_draw;
-    }
-  }
-  return {};
+  return check_draw(draw, draw.mode, category, entries);
 }
 
 }  // namespace spinrok

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "id_index.hpp"
+
 namespace spinrok {
 namespace {
 
@@ -14,21 +16,18 @@ std::vector<Entry> group_stage_leavers(const std::vector<Entry>& participants,
   return leavers;
 }
 
-std::unordered_set<Uuid> participant_id_set(const std::vector<Entry>& participants) {
-  std::unordered_set<Uuid> ids;
-  ids.reserve(participants.size());
-  for (const auto& entry : participants) ids.insert(entry.id);
-  return ids;
-}
-
-// Empty when two rows name the same entry.
-std::optional<std::unordered_set<Uuid>> placed_id_set(const std::vector<FinalPlacement>& rows) {
-  std::unordered_set<Uuid> ids;
-  ids.reserve(rows.size());
+// True when the rows name every participant exactly once and nobody else.
+bool covers_participants_once(const std::vector<FinalPlacement>& rows,
+                              const std::vector<Entry>& participants) {
+  IdIndex participant_ids(participants.size());
+  for (const auto& entry : participants) participant_ids.insert(entry.id);
+  std::vector<bool> placed(participant_ids.size(), false);
   for (const auto& row : rows) {
-    if (!ids.insert(row.entry_id).second) return std::nullopt;
+    const auto at = participant_ids.find(row.entry_id);
+    if (!at || placed[*at]) return false;
+    placed[*at] = true;
   }
-  return ids;
+  return rows.size() == participant_ids.size();
 }
 
 // The semifinal loser who takes place 3 when the rule does not share it.
@@ -126,8 +125,7 @@ std::vector<FinalPlacement> final_placements(const std::vector<Entry>& participa
     rows.push_back({entry.id, next_place, last, PlacementStage::groups, std::nullopt});
   }
 
-  const auto placed = placed_id_set(rows);
-  if (!placed || *placed != participant_id_set(participants)) return {};
+  if (!covers_participants_once(rows, participants)) return {};
   return rows;
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "spinrok/common/uuid.hpp"
@@ -27,8 +27,17 @@ struct StoredResult {
   friend bool operator==(const StoredResult&, const StoredResult&) = default;
 };
 
-// Match key text -> latest stored row of that key.
-using StoredResults = std::map<std::string, StoredResult, std::less<>>;
+// Hashes keys by their text, so that a lookup needs no std::string.
+struct MatchKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const noexcept {
+    return std::hash<std::string_view>{}(key);
+  }
+};
+
+// Match key text -> latest stored row of that key. Deriving a bracket looks
+// up every match's key, so this is a hash map; its order means nothing.
+using StoredResults = std::unordered_map<std::string, StoredResult, MatchKeyHash, std::equal_to<>>;
 
 struct ScheduledMatch {
   std::string key;
