@@ -5,21 +5,51 @@
 namespace spinrok {
 
 namespace {
-constexpr std::array<std::string_view, error_code_count> kNames = {
-    "invalid_backup",     "schedule_conflict",      "player_busy",
-    "table_busy",         "competition_closed",     "completion_conflict",
-    "competition_incomplete", "birth_year_required", "invalid_result",
-    "match_conflict",     "result_impact",          "player_conflict",
-    "cash_conflict",      "invalid_rules",          "invalid_draw",
-    "draw_conflict",      "invalid_cash",           "player_in_use",
-    "invalid_profile",    "invalid_members",        "already_registered",
-    "name_required",      "name_too_long",          "duplicate_category",
-    "not_found",          "storage",
+
+struct Names {
+  std::string_view wire;
+  std::string_view debug;
 };
+
+// Indexed by the code's value, so this table and the enumeration must keep
+// one order; the test walks both.
+constexpr std::array<Names, error_code_count> kNames = {{
+    {"invalid_backup", "InvalidBackup"},
+    {"schedule_conflict", "ScheduleConflict"},
+    {"player_busy", "PlayerBusy"},
+    {"table_busy", "TableBusy"},
+    {"competition_closed", "CompetitionClosed"},
+    {"completion_conflict", "CompletionConflict"},
+    {"competition_incomplete", "CompetitionIncomplete"},
+    {"birth_year_required", "BirthYearRequired"},
+    {"invalid_result", "InvalidResult"},
+    {"match_conflict", "MatchConflict"},
+    {"result_impact", "ResultImpact"},
+    {"player_conflict", "PlayerConflict"},
+    {"cash_conflict", "CashConflict"},
+    {"invalid_rules", "InvalidRules"},
+    {"invalid_draw", "InvalidDraw"},
+    {"draw_conflict", "DrawConflict"},
+    {"invalid_cash", "InvalidCash"},
+    {"player_in_use", "PlayerInUse"},
+    {"invalid_profile", "InvalidProfile"},
+    {"invalid_members", "InvalidMembers"},
+    {"already_registered", "AlreadyRegistered"},
+    {"name_required", "NameRequired"},
+    {"name_too_long", "NameTooLong"},
+    {"duplicate_category", "DuplicateCategory"},
+    {"not_found", "NotFound"},
+    {"storage", "Storage"},
+}};
+
 }  // namespace
 
 std::string_view error_code_name(ErrorCode code) {
-  return kNames[static_cast<std::size_t>(code)];
+  return kNames[static_cast<std::size_t>(code)].wire;
+}
+
+std::string_view error_code_debug_name(ErrorCode code) {
+  return kNames[static_cast<std::size_t>(code)].debug;
 }
 
 }  // namespace spinrok

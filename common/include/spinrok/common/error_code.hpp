@@ -3,6 +3,7 @@
 // values is fixed: other tables index it, and the front end receives the
 // snake_case name of each code.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -39,7 +40,12 @@ enum class ErrorCode : std::uint8_t {
 
 inline constexpr std::size_t error_code_count = 26;
 
-// The wire text of a code: its snake_case name.
+// The wire text of a code: its snake_case name, which the front end receives
+// as a JSON string.
 std::string_view error_code_name(ErrorCode code);
+
+// The CamelCase name of a code (`NotFound`), for the few places where a code
+// is written for a person to read rather than for the front end.
+std::string_view error_code_debug_name(ErrorCode code);
 
 }  // namespace spinrok
