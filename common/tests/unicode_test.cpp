@@ -57,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"overlong_space", "\xC0\xA0", "\xC0\xA0"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(ToValidUtf8, ReplacesEachIllFormedSubsequenceOnceAndKeepsTheRest) {
+  const struct {
+    std::string text;
+    std::string valid;
+  } cases[] = {
+      {"", ""},
+      {"Preuzimanja/\u0160ah", "Preuzimanja/\u0160ah"},
+      {"a\x80" "b", "a\uFFFDb"},
+      {"\xE3\x80", "\uFFFD"},                  // a cut three-byte sequence is one fault
+      {"\xC0\xA0", "\uFFFD\uFFFD"},           // an overlong form: two faults
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"x\xFFy\xF0\x9F\x8F\x93", "x\uFFFDy\U0001F3D3"},
+  };
+  for (const auto& c : cases) {
+    const std::string valid = to_valid_utf8(c.text);
+    EXPECT_EQ(valid, c.valid);
+    EXPECT_TRUE(is_valid_utf8(valid));
+  }
+}
+
 struct CountCase {
   std::string name;
   std::string text;

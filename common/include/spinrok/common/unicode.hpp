@@ -21,6 +21,10 @@ bool is_white_space(char32_t c);
 // values above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// The text with each maximal ill-formed subsequence replaced by U+FFFD, for
+// texts from outside (file names, paths) that must travel as JSON strings.
+std::string to_valid_utf8(std::string_view text);
+
 // The text without leading and trailing white space; nothing inside changes.
 std::string_view trim_white_space(std::string_view text);
 

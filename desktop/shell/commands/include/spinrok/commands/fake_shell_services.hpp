@@ -1,0 +1,59 @@
+#pragma once
+// A desktop without a screen: the folders are given, and windows, print
+// requests, opened folders and the exit request are only recorded, so that a
+// test or a script can see what the program would have done.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "spinrok/commands/shell_services.hpp"
+
+namespace spinrok {
+
+class FakeShellServices final : public ShellServices {
+ public:
+  FakeShellServices(std::optional<std::filesystem::path> data_folder,
+                    std::optional<std::filesystem::path> export_folder);
+
+  std::optional<std::filesystem::path> data_folder() override { return data_folder_; }
+  std::optional<std::filesystem::path> export_folder() override { return export_folder_; }
+  bool open_window(const WindowSpec& spec, std::function<void()> on_destroyed) override;
+  bool print_window(std::string_view label) override;
+  bool open_folder(const std::filesystem::path& folder) override;
+  void request_exit(int exit_code) override;
+
+  // Destroys an open window as its user would, running its handler. False
+  // when no window has that label.
+  bool close_window(const std::string& label);
+
+  bool window_is_open(const std::string& label) const { return windows_.contains(label); }
+  const std::vector<WindowSpec>& opened_windows() const { return opened_; }
+  const std::vector<std::string>& printed_windows() const { return printed_; }
+  const std::vector<std::filesystem::path>& opened_folders() const { return folders_; }
+  std::optional<int> exit_code() const { return exit_code_; }
+
+  // Each action as one line of text, for a script's diagnostics.
+  std::function<void(const std::string&)> narrate;
+
+  // Failures of the desktop, to exercise the commands' failure paths.
+  bool refuse_windows = false;
+  bool refuse_printing = false;
+  bool refuse_folders = false;
+
+ private:
+  void tell(const std::string& line) const;
+
+  std::optional<std::filesystem::path> data_folder_;
+  std::optional<std::filesystem::path> export_folder_;
+  std::map<std::string, std::function<void()>> windows_;  // open windows by label
+  std::vector<WindowSpec> opened_;
+  std::vector<std::string> printed_;
+  std::vector<std::filesystem::path> folders_;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace spinrok

@@ -1,0 +1,126 @@
+#include "spinrok/commands/report_commands.hpp"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include "spinrok/commands/folders.hpp"
+
+namespace spinrok {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kReportKinds = {"draw", "cash", "groups", "results",
+                                                          "schedule"};
+constexpr std::array<std::string_view, 2> kReportFormats = {"html", "csv"};
+
+bool is_one_of(std::string_view text, const auto& choices) {
+  return std::ranges::find(choices, text) != choices.end();
+}
+
+bool write_file(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.close();
+  return !file.fail();
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, ErrorCode> ensure_export_folder(const App& app) {
+  const auto folder = app.shell.export_folder();
+  if (!folder || !create_folder(*folder)) return std::unexpected(ErrorCode::storage);
+  return *folder;
+}
+
+std::expected<std::string, ErrorCode> save_report(const App& app, std::string_view kind,
+                                                  std::string_view format,
+                                                  std::string_view content) {
+  if (!is_one_of(kind, kReportKinds) || !is_one_of(format, kReportFormats) ||
+      content.size() > max_report_content_bytes) {
+    return std::unexpected(ErrorCode::invalid_result);
+  }
+  const auto folder = ensure_export_folder(app);
+  if (!folder) return std::unexpected(folder.error());
+  const std::filesystem::path path = *folder / ("spinrok-" + std::string(kind) + "-" +
+                                                app.new_id().to_string() + "." + std::string(format));
+  if (!write_file(path, content)) return std::unexpected(ErrorCode::storage);
+  return path_text(path);
+}
+
+std::expected<void, ErrorCode> open_print_report(const App& app, PrintReports& reports,
+                                                 std::string content) {
+  if (content.size() > max_report_content_bytes) return std::unexpected(ErrorCode::invalid_result);
+  const std::string token = app.new_id().to_string();
+  const auto stored = reports.with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    if (pages.size() >= max_pending_print_reports) return std::unexpected(ErrorCode::storage);
+    pages.insert_or_assign(token, std::move(content));
+    return {};
+  });
+  if (!stored) return stored;
+
+  // The window is built with the lock released: its toolkit may run handlers
+  // that reach for the same map.
+  const WindowSpec spec{
+      .label = std::string(print_window_label_prefix) + token,
+      .page = "index.html?print=" + token,
+      .title = std::string(print_window_title),
+      .width = print_window_width,
+      .height = print_window_height,
+  };
+  if (!app.shell.open_window(spec, [&reports, token] { forget_print_report(reports, token); })) {
+    forget_print_report(reports, token);
+    return std::unexpected(ErrorCode::storage);
+  }
+  return {};
+}
+
+std::expected<std::string, ErrorCode> get_print_report(const CallingWindow& window,
+                                                       PrintReports& reports,
+                                                       std::string_view token) {
+  if (window.label != std::string(print_window_label_prefix) + std::string(token)) {
+    return std::unexpected(ErrorCode::not_found);
+  }
+  return reports.with([&](PrintReportMap& pages) -> std::expected<std::string, ErrorCode> {
+    const auto found = pages.find(std::string(token));
+    if (found == pages.end()) return std::unexpected(ErrorCode::not_found);
+    return found->second;
+  });
+}
+
+std::expected<void, ErrorCode> print_report(const CallingWindow& window) {
+  if (!window.label.starts_with(print_window_label_prefix)) {
+    return std::unexpected(ErrorCode::not_found);
+  }
+  if (!window.shell.print_window(window.label)) return std::unexpected(ErrorCode::storage);
+  return {};
+}
+
+std::expected<void, ErrorCode> open_data_folder(const App& app, std::string_view kind) {
+  std::filesystem::path folder;
+  if (kind == "backups") {
+    const auto data = app.shell.data_folder();
+    if (!data) return std::unexpected(ErrorCode::storage);
+    folder = *data / "backups";
+  } else if (kind == "exports") {
+    const auto exports = app.shell.export_folder();
+    if (!exports) return std::unexpected(ErrorCode::storage);
+    folder = *exports;
+  } else {
+    return std::unexpected(ErrorCode::not_found);
+  }
+  if (!create_folder(folder) || !app.shell.open_folder(folder)) {
+    return std::unexpected(ErrorCode::storage);
+  }
+  return {};
+}
+
+void forget_print_report(PrintReports& reports, const std::string& token) {
+  (void)reports.with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    pages.erase(token);
+    return {};
+  });
+}
+
+}  // namespace spinrok

@@ -1,0 +1,73 @@
+#pragma once
+// Small helpers shared by the command tests.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <stdlib.h>
+
+#include "spinrok/common/uuid.hpp"
+
+namespace spinrok::testing_support {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "spinrok-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Ids 00000000-0000-4000-8000-000000000001, ...2, ... in order, so that the
+// names of files and tokens are known in advance.
+inline UuidSource counting_ids(std::uint64_t first = 1) {
+  auto next = std::make_shared<std::uint64_t>(first);
+  return [next] {
+    Uuid::Bytes bytes{};
+    bytes[6] = 0x40;
+    bytes[8] = 0x80;
+    std::uint64_t n = (*next)++;
+    for (int i = 15; i >= 10; --i, n >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n);
+    return Uuid(bytes);
+  };
+}
+
+inline std::string counting_id_text(std::uint64_t n) {
+  std::ostringstream hex;
+  hex << std::hex << n;
+  const std::string tail = hex.str();
+  return "00000000-0000-4000-8000-" + std::string(12 - tail.size(), '0') + tail;
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+}  // namespace spinrok::testing_support
