@@ -223,6 +223,25 @@ TEST(GroupStandings, OnlyWellFormedGroupKeysWithAResultCount) {
   EXPECT_EQ(standings[1].rows[0].entry_id, entry_id(C));
 }
 
+// --- damaged stored draws --------------------------------------------------------------------
+
+TEST(GroupStandings, DamagedSectionsGiveStandingsWithoutFailing) {
+  EXPECT_TRUE(compute_group_standings(groups_draw({}), default_rules(), {}, {}).empty());
+
+  // An entry standing twice in one group keeps one table row; its results
+  // count once per match.
+  const auto draw = groups_draw({slots_of({A, B, A}), {}});
+  const auto standings = compute_group_standings(
+      draw, default_rules(), group_results(0, {beat(A, B)}), {{0, ids({A, B, A})}});
+  ASSERT_EQ(standings.size(), 2u);
+  EXPECT_EQ(standings[0].rows.size(), 3u);
+  EXPECT_EQ(standings[0].rows[0].wins, 1u);
+  EXPECT_EQ(standings[0].completed, 1u);
+  EXPECT_FALSE(standings[0].manual);
+  EXPECT_TRUE(standings[1].rows.empty());
+  EXPECT_FALSE(standings[1].complete);
+}
+
 // --- manual orders ----------------------------------------------------------------------------
 
 TEST(GroupStandings, ASavedOrderTakesOverOnlyForACompleteGroupWithTheSameEntries) {
