@@ -1,0 +1,34 @@
+#pragma once
+// The shared `Database` state and the steps that every data command's body
+// shares: the lock, and the identifiers that arrive as plain text.
+
+#include <expected>
+#include <functional>
+#include <string_view>
+
+#include "spinrok/commands/guarded.hpp"
+#include "spinrok/common/error_code.hpp"
+#include "spinrok/common/uuid.hpp"
+#include "spinrok/storage/store.hpp"
+
+namespace spinrok {
+
+// What the data commands work on: the one open store, and the sources of the
+// new identifiers and of the calendar year that the use cases need, given by
+// the shell so that tests can fix them.
+struct OpenDatabase {
+  Store store;
+  UuidSource new_id;
+  std::function<int()> current_year;  // the UTC calendar year of the moment
+};
+
+// The one open database. A body holds the lock for its whole call, from
+// before its first identifier parse to after its last storage call; once a
+// call has ended abnormally, every data command answers `storage`.
+using Database = Guarded<OpenDatabase>;
+
+// An identifier that a command receives as text: any of the four UUID text
+// forms, else `not_found`, as if no record had that identifier.
+std::expected<Uuid, ErrorCode> parse_text_id(std::string_view text);
+
+}  // namespace spinrok
