@@ -17,6 +17,7 @@
 // with the table's conflict code, and otherwise runs the body, stores the
 // replay row and commits, all in one BEGIN IMMEDIATE transaction.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -27,6 +28,8 @@
 
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
+#include "spinrok/domain/cash.hpp"
+#include "spinrok/domain/entries.hpp"
 #include "spinrok/domain/rules.hpp"
 #include "spinrok/storage/connection.hpp"
 #include "sql.hpp"
@@ -85,6 +88,47 @@ std::expected<T, ErrorCode> checked(std::expected<T, ValidationError> result) {
   } else {
     return std::move(*result);
   }
+}
+
+// For a row that the operation's own earlier reads guarantee: its absence
+// means a damaged database, not a missing record.
+template <class T>
+std::expected<T, ErrorCode> missing_is_storage(std::expected<T, ErrorCode> result) {
+  if (!result && result.error() == ErrorCode::not_found) return std::unexpected(ErrorCode::storage);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Enumerations in text columns, under their snake_case names (the schema's
+// CHECK constraints hold the same texts).
+
+template <class E>
+constexpr auto column_texts() {
+  if constexpr (std::is_same_v<E, Discipline>) {
+    return std::array<std::string_view, 2>{"singles", "doubles"};
+  } else if constexpr (std::is_same_v<E, CompetitionFormat>) {
+    return std::array<std::string_view, 2>{"knockout", "groups_knockout"};
+  } else if constexpr (std::is_same_v<E, EntryStatus>) {
+    return std::array<std::string_view, 2>{"registered", "withdrawn"};
+  } else {
+    static_assert(std::is_same_v<E, CashKind>, "no column text for this enumeration");
+    return std::array<std::string_view, 4>{"charge", "discount", "payment", "refund"};
+  }
+}
+
+template <class E>
+std::string_view column_text(E value) {
+  return column_texts<E>()[static_cast<std::size_t>(value)];
+}
+
+// The value a column text names; nullopt for any other text.
+template <class E>
+std::optional<E> from_column_text(std::string_view text) {
+  const auto texts = column_texts<E>();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == text) return static_cast<E>(i);
+  }
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

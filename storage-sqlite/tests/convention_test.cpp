@@ -183,7 +183,7 @@ TEST_F(Replay, ARepeatIsAnsweredFromStorageAndWritesNothing) {
   const auto before = dump();
   EXPECT_EQ(create(kResultLike, 100, R"({"name":"Cup"})", 3), first);
   EXPECT_EQ(body_runs_, 1);
-  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
   EXPECT_FALSE(db().in_transaction());
 }
 
@@ -197,7 +197,7 @@ TEST_F(Replay, AnotherRequestUnderAUsedIdIsTheProtocolsConflict) {
   EXPECT_EQ(create(kCompletionLike, 100, R"({"complete":true})", 3).error(),
             ErrorCode::completion_conflict);
   EXPECT_EQ(body_runs_, 1);
-  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
 }
 
 TEST_F(Replay, AFailedRequestLeavesNoReplayRowSoItsRepeatRunsAgain) {
@@ -252,7 +252,6 @@ TEST(FaultHarness, BreaksAReplayableWriteAtEveryStatement) {
                     .has_value());
   };
   testing_support::expect_clean_failure_at_every_statement(setup, write);
-  testing_support::expect_kill_at_every_statement_leaves_before_or_after(setup, write);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ void expect_clean_failure_at_every_statement(const StoreSetup& setup, Write&& wr
     ASSERT_FALSE(broken.has_value());
     EXPECT_EQ(broken.error(), ErrorCode::storage);
     EXPECT_FALSE(db.in_transaction());
-    EXPECT_EQ(dump(db), before);
+    EXPECT_EQ(dump_difference(before, dump(db)), "");
 
     StoreTestAccess::set_uuid_source(store, counting_uuids(1000));
     const auto again = write(store);
@@ -113,7 +113,7 @@ void expect_clean_failure_at_every_statement(const StoreSetup& setup, Write&& wr
     if constexpr (std::equality_comparable<std::remove_cvref_t<decltype(*again)>>) {
       EXPECT_TRUE(*again == *reference);
     }
-    EXPECT_EQ(normalised_dump(db), reference_dump);
+    EXPECT_EQ(dump_difference(reference_dump, normalised_dump(db)), "");
   }
 }
 
@@ -170,12 +170,13 @@ void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& set
     EXPECT_EQ(check.scalar("PRAGMA quick_check"), "ok");
     if (!killed) {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed";
-      EXPECT_EQ(normalised_dump(db), after);
+      EXPECT_EQ(dump_difference(after, normalised_dump(db)), "");
       ASSERT_GT(n, 2u) << "the write ran too few statements to be interrupted";
       return;
     }
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(dump(db), before) << "a write killed before its commit leaves nothing";
+    EXPECT_EQ(dump_difference(before, dump(db)), "")
+        << "a write killed before its commit leaves nothing";
   }
 }
 

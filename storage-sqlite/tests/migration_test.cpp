@@ -195,7 +195,7 @@ TEST(StoreOpen, Version7WithABrokenForeignKeyStaysAtVersion7) {
   ASSERT_FALSE(store.has_value());
   EXPECT_EQ(store.error().code, SQLITE_CONSTRAINT_FOREIGNKEY);
   // Nothing of step 8 stays: the old categories table with its old text.
-  EXPECT_EQ(testing_support::dump(RawDb(path).handle()), before);
+  EXPECT_EQ(testing_support::dump_difference(before, testing_support::dump(RawDb(path).handle())), "");
   EXPECT_EQ(RawDb(path).integer("PRAGMA user_version"), 7);
   // The safety copy written before the failed step stays on disk.
   EXPECT_EQ(dir.file_names(), (std::vector<std::string>{kFirstCopy, "spinrok.sqlite"}));

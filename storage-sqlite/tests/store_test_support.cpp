@@ -207,6 +207,23 @@ std::string dump(sqlite3* db) {
   return out;
 }
 
+std::string dump_difference(const std::string& expected, const std::string& actual) {
+  std::istringstream left(expected);
+  std::istringstream right(actual);
+  std::string difference;
+  std::string a;
+  std::string b;
+  for (int line = 1; left || right; ++line) {
+    const bool has_a = static_cast<bool>(std::getline(left, a));
+    const bool has_b = static_cast<bool>(std::getline(right, b));
+    if (!has_a && !has_b) break;
+    if (has_a && has_b && a == b) continue;
+    difference += "line " + std::to_string(line) + "\n  expected: " + (has_a ? a : "<none>") +
+                  "\n  actual:   " + (has_b ? b : "<none>") + "\n";
+  }
+  return difference;
+}
+
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream content;

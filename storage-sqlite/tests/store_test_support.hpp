@@ -84,6 +84,9 @@ std::vector<std::string> golden_schema_rows();
 std::string dump(sqlite3* db);
 inline std::string dump(Connection& db) { return dump(db.handle()); }
 
+// The lines where two dumps differ, for a readable failure; empty when equal.
+std::string dump_difference(const std::string& expected, const std::string& actual);
+
 std::string file_bytes(const std::filesystem::path& path);
 
 // Ids 00000000-0000-4000-8000-000000000001, ...2, ... in order.

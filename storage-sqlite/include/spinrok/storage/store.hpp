@@ -7,9 +7,14 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
+#include "spinrok/domain/entries.hpp"
 #include "spinrok/storage/connection.hpp"
 
 namespace spinrok {
@@ -25,6 +30,48 @@ class Store {
 
   Store(Store&&) noexcept = default;
   Store& operator=(Store&&) noexcept = default;
+
+  // --- Tournaments and categories -------------------------------------------
+
+  // Every tournament, the most recently created first.
+  std::expected<std::vector<TournamentSummary>, ErrorCode> list_tournaments();
+  // not_found when there is no such tournament.
+  std::expected<TournamentSummary, ErrorCode> load_tournament(const Uuid& tournament_id);
+  // Stores the id, name and cover of a tournament the caller has checked.
+  std::expected<void, ErrorCode> insert_tournament(const TournamentSummary& tournament);
+  // Renames the tournament and sets or removes its cover when its stored name
+  // and cover are still the expected ones (draw_conflict otherwise); a change
+  // to what is already stored succeeds without writing. Answers the summary.
+  std::expected<TournamentSummary, ErrorCode> update_tournament_details(
+      const Uuid& tournament_id, std::string_view name, const std::optional<std::string>& cover,
+      std::string_view expected_name, const std::optional<std::string>& expected_cover);
+  // Stores a category that tournament_add_category built for the tournament.
+  std::expected<void, ErrorCode> add_category(const Uuid& tournament_id,
+                                              const CategorySummary& category);
+  // Deletes a category without entries; archives one that has ever had one.
+  std::expected<void, ErrorCode> delete_category(const Uuid& tournament_id,
+                                                 const Uuid& category_id);
+
+  // --- Player directory ------------------------------------------------------
+
+  std::expected<Player, ErrorCode> get_player(const Uuid& player_id);
+  // By name (ASCII letters folded), then by id.
+  std::expected<std::vector<Player>, ErrorCode> list_players();
+  // player_in_use once the player is a member of any entry.
+  std::expected<void, ErrorCode> delete_player(const Uuid& player_id);
+
+  // --- Registrations and attendance ------------------------------------------
+
+  // The category's entries in the order they were registered, each member with
+  // the check-in of its player for the category's tournament.
+  std::expected<std::vector<Entry>, ErrorCode> list_entries(const Uuid& category_id);
+  // Registers every entry, with its fee charge, or none of them.
+  std::expected<void, ErrorCode> insert_entries(const std::vector<Entry>& entries);
+  std::expected<void, ErrorCode> set_entry_status(const Uuid& tournament_id,
+                                                  const Uuid& entry_id, EntryStatus status);
+  // not_found when the player is in no entry of the tournament.
+  std::expected<void, ErrorCode> set_player_attendance(const Uuid& tournament_id,
+                                                       const Uuid& player_id, bool checked_in);
 
  private:
   friend class StoreTestAccess;
