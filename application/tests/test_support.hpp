@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the command tests.
+// Small helpers shared by the tests of the use cases and of the commands.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,10 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include "spinrok/common/uuid.hpp"
+#include "spinrok/storage/store.hpp"
 
 namespace spinrok::testing_support {
 
@@ -68,6 +71,17 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
+}
+
+// A new database in `folder` whose own new ids count from 1,000,000, far from
+// the ids a test makes itself.
+inline Store open_test_store(const TempFolder& folder) {
+  auto store = Store::open(folder / "spinrok.sqlite", counting_ids(1'000'000));
+  if (!store) {
+    ADD_FAILURE() << "cannot open a test database: " << store.error().message;
+    throw std::runtime_error("cannot open a test database");
+  }
+  return std::move(*store);
 }
 
 }  // namespace spinrok::testing_support
