@@ -11,9 +11,7 @@
 namespace spinrok::application {
 namespace {
 
-using testing_support::counting_ids;
-using testing_support::open_test_store;
-using testing_support::TempFolder;
+using namespace testing_support;
 
 const Uuid kTournament = *Uuid::parse("7a000000-0000-4000-8000-000000000001");
 const Uuid kOther = *Uuid::parse("7a000000-0000-4000-8000-000000000002");
