@@ -88,6 +88,11 @@ class TapeBuilder {
 bool parse_to_tape(std::string_view text, Tape& tape, std::string& error) {
   tape.tokens.clear();
   tape.strings.clear();
+  // nlohmann skips a leading byte-order mark; only whitespace may lead here.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    error = "expected value";
+    return false;
+  }
   // A token takes at least one byte of text, so this bounds the tape.
   tape.tokens.reserve(text.size() / 8 + 4);
   TapeBuilder builder(tape, error);

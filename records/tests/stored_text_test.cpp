@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"whitespace_between_tokens", "{ \"group_count\" :\n2 , \"qualifiers_per_group\":2,\"best_of\":5,"
                                               "\"points_to_win\":11,\"win_by\":2,\"ranking\":[ ] }",
                  "ok"},
+        TextCase{"byte_order_mark", "\xEF\xBB\xBF" + kRules, "fails"},
         TextCase{"trailing_letter", kRules + " x", "trailing characters"},
         TextCase{"trailing_value", kRules + kRules, "trailing characters"},
         TextCase{"trailing_form_feed", kRules + "\f", "trailing characters"},
