@@ -18,7 +18,8 @@
 // that travel whole: every record of domain/ and records/ that crosses a
 // boundary, the lists and optionals that storage or the commands write or read
 // as one value, and the scalar kinds that command arguments use (Uuid, text,
-// bool, u32, u64, i64 and the enumerations). Any other type fails to link.
+// bool, u32, u64, i64 and the enumerations). Each area's source file in
+// records/src lists what it instantiates; any other type fails to link.
 
 #include <expected>
 #include <string>
