@@ -31,6 +31,8 @@
 #include "spinrok/domain/cash.hpp"
 #include "spinrok/domain/entries.hpp"
 #include "spinrok/domain/rules.hpp"
+#include "spinrok/records/competition.hpp"
+#include "spinrok/records/json.hpp"
 #include "spinrok/storage/connection.hpp"
 #include "sql.hpp"
 
@@ -38,13 +40,6 @@ namespace spinrok {
 
 // ---------------------------------------------------------------------------
 // Completion guards.
-
-// The completion mark of a category or a tournament.
-struct CompletionState {
-  std::uint32_t revision = 0;
-  std::optional<std::string> completed_at;  // none while open
-  friend bool operator==(const CompletionState&, const CompletionState&) = default;
-};
 
 // Whose completion columns read_completion reads.
 enum class CompletionOf : std::uint8_t { tournament, category };
@@ -96,6 +91,15 @@ template <class T>
 std::expected<T, ErrorCode> missing_is_storage(std::expected<T, ErrorCode> result) {
   if (!result && result.error() == ErrorCode::not_found) return std::unexpected(ErrorCode::storage);
   return result;
+}
+
+// A stored JSON payload read back as its record; a text the record's reader
+// refuses is a damaged database.
+template <class T>
+std::expected<T, ErrorCode> read_stored_json(std::string_view text) {
+  auto value = from_json_text<T>(text);
+  if (!value) return std::unexpected(ErrorCode::storage);
+  return std::move(*value);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The player directory, and the registrations, their listing and attendance.
 
 #include "convention.hpp"
+#include "spinrok/records/json.hpp"
 #include "spinrok/storage/store.hpp"
 #include "sql.hpp"
 
@@ -36,6 +37,35 @@ EntryMember read_entry_member(sql::Row& row) {
   return member;
 }
 
+// The replay of player saves: the request is the new player and the expected
+// copy (or null) as one JSON array; the answer is the saved player.
+std::expected<void, ErrorCode> record_player_save(Connection& db, const Uuid& request_id,
+                                                  std::string_view request_text,
+                                                  const Player& saved) {
+  const auto recorded = sql::execute(
+      db, "INSERT INTO player_writes(id,player_id,request_payload,result_payload) VALUES(?1,?2,?3,?4)",
+      request_id, saved.id, request_text, to_json(saved));
+  if (!recorded) return std::unexpected(recorded.error());
+  return {};
+}
+
+constexpr ReplayProtocol<Player> kPlayerSaves{
+    "SELECT request_payload,result_payload FROM player_writes WHERE id=?1",
+    ErrorCode::player_conflict, &read_stored_json<Player>, &record_player_save};
+
+std::string player_request_text(const Player& player, const std::optional<Player>& expected) {
+  std::string text = "[";
+  append_json(text, player);
+  text += ',';
+  if (expected) {
+    append_json(text, *expected);
+  } else {
+    text += "null";
+  }
+  text += ']';
+  return text;
+}
+
 struct EntryRow {
   std::string id;  // as stored: the member query is run with exactly this text
   std::string status;
@@ -66,6 +96,36 @@ std::expected<void, ErrorCode> Store::delete_player(const Uuid& player_id) {
   const auto player = get_player(player_id);
   if (!player) return std::unexpected(player.error());
   return std::unexpected(ErrorCode::player_in_use);
+}
+
+std::expected<Player, ErrorCode> Store::save_player_checked(const Uuid& request_id,
+                                                            const Player& player,
+                                                            const std::optional<Player>& expected) {
+  // The expected copy is part of the request: a repeat counts as the same
+  // request only when both players are byte-identical in their JSON form.
+  const std::string request = player_request_text(player, expected);
+  return replayable_write(db_, kPlayerSaves, request_id, request,
+                          [&]() -> std::expected<Player, ErrorCode> {
+    const auto stored = sql::query_optional(db_, std::string(kSelectPlayer) + " WHERE id=?1",
+                                            read_player, player.id);
+    if (!stored) return std::unexpected(stored.error());
+    // A creation must find no player, an update exactly the copy the caller
+    // based it on (texts byte for byte; an absent photo is not an empty one).
+    const bool as_expected = stored->has_value() ? expected && **stored == *expected : !expected;
+    if (!as_expected) return std::unexpected(ErrorCode::player_conflict);
+    const auto& profile = player.profile;
+    const auto written = sql::execute(
+        db_,
+        "INSERT INTO players (id, name, club, birth_year, city, country, email, phone, notes, "
+        "photo) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(id) DO UPDATE SET "
+        "name=excluded.name, club=excluded.club, birth_year=excluded.birth_year, "
+        "city=excluded.city, country=excluded.country, email=excluded.email, "
+        "phone=excluded.phone, notes=excluded.notes, photo=excluded.photo",
+        player.id, player.name, player.club, profile.birth_year, profile.city, profile.country,
+        profile.email, profile.phone, profile.notes, profile.photo);
+    if (!written) return std::unexpected(written.error());
+    return player;
+  });
 }
 
 std::expected<std::vector<Entry>, ErrorCode> Store::list_entries(const Uuid& category_id) {

@@ -7,7 +7,8 @@
 //
 // The harness runs the write once cleanly for reference, then once for every
 // statement it runs, with that statement failing as if SQLite had refused it
-// (the commit included). Each broken run must answer "storage", leave every
+// (the commit included; a ROLLBACK is never broken, as its failure is ignored
+// by design). Each broken run must answer "storage", leave every
 // table exactly as it was, and leave the connection outside any transaction;
 // the same call made again on that connection must then give the reference
 // answer and the reference database.
@@ -88,9 +89,12 @@ void expect_clean_failure_at_every_statement(const StoreSetup& setup, Write&& wr
     Store store = WriteScenario::open(scenario.fresh_copy("broken.sqlite"));
     Connection& db = StoreTestAccess::connection(store);
     const auto before = dump(db);
+    // ROLLBACK is the way out of a failure, not a step of the write (its own
+    // failure is ignored by design), so it is neither counted nor broken.
     std::string failed_statement;
-    db.set_statement_hook([&](std::uint64_t number, std::string_view sql) {
-      if (number != n) return false;
+    std::uint64_t counted = 0;
+    db.set_statement_hook([&](std::uint64_t, std::string_view sql) {
+      if (sql == "ROLLBACK" || ++counted != n) return false;
       failed_statement = sql;
       return true;
     });

@@ -83,5 +83,103 @@ TEST_F(Players, DeleteOnlyPlayersThatNoEntryHolds) {
   EXPECT_TRUE(store().get_player(test_uuid(2)).has_value());
 }
 
+// ---------------------------------------------------------------------------
+// Checked, replayable saves.
+
+Player ana() {
+  Player p = player(1, "Ana", "Zvezda");
+  p.profile.birth_year = 1990;
+  return p;
+}
+
+std::string ana_json() {
+  return "{\"id\":\"" + test_id(1) +
+         "\",\"name\":\"Ana\",\"club\":\"Zvezda\",\"birth_year\":1990,\"city\":\"\","
+         "\"country\":\"\",\"email\":\"\",\"phone\":\"\",\"notes\":\"\",\"photo\":null}";
+}
+
+TEST_F(Players, ASaveCreatesThePlayerAndKeepsItsRequestForReplay) {
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), std::nullopt), ana());
+  EXPECT_EQ(store().get_player(test_uuid(1)), ana());
+  EXPECT_EQ(scalar("SELECT id || ' ' || player_id FROM player_writes"),
+            test_id(50) + " " + test_id(1));
+  EXPECT_EQ(scalar("SELECT request_payload FROM player_writes"), "[" + ana_json() + ",null]");
+  EXPECT_EQ(scalar("SELECT result_payload FROM player_writes"), ana_json());
+}
+
+TEST_F(Players, ARepeatedSaveAnswersTheFirstAnswerEvenAfterLaterChanges) {
+  ASSERT_TRUE(store().save_player_checked(test_uuid(50), ana(), std::nullopt).has_value());
+  Player renamed = ana();
+  renamed.name = "Ana Marija";
+  ASSERT_EQ(store().save_player_checked(test_uuid(51), renamed, ana()), renamed);
+  const auto before = dump();
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), std::nullopt), ana());
+  EXPECT_EQ(store().save_player_checked(test_uuid(51), renamed, ana()), renamed);
+  EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
+  EXPECT_EQ(store().get_player(test_uuid(1))->name, "Ana Marija");
+}
+
+TEST_F(Players, AnotherRequestUnderAUsedIdIsAConflict) {
+  ASSERT_TRUE(store().save_player_checked(test_uuid(50), ana(), std::nullopt).has_value());
+  Player other = ana();
+  other.profile.city = "Niš";
+  const auto before = dump();
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), other, std::nullopt).error(),
+            ErrorCode::player_conflict);
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), ana()).error(),
+            ErrorCode::player_conflict) << "only the expected copy differs";
+  EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
+}
+
+TEST_F(Players, TheStoredPlayerMustBeExactlyTheExpectedCopy) {
+  ASSERT_TRUE(store().save_player_checked(test_uuid(50), ana(), std::nullopt).has_value());
+  Player update = ana();
+  update.club = "Partizan";
+  Player empty_photo = ana();
+  empty_photo.profile.photo = "";
+  Player other_case = ana();
+  other_case.club = "zvezda";
+  const struct {
+    const char* what;
+    std::optional<Player> expected;
+  } cases[] = {
+      {"no expected copy for a stored player", std::nullopt},
+      {"an empty photo where none is stored", empty_photo},
+      {"the club in another case", other_case},
+  };
+  std::uint32_t request = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(store().save_player_checked(test_uuid(request++), update, c.expected).error(),
+              ErrorCode::player_conflict);
+  }
+  EXPECT_EQ(store().save_player_checked(test_uuid(request++), player(2, "New"), ana()).error(),
+            ErrorCode::player_conflict) << "an expected copy for a player never stored";
+  EXPECT_EQ(store().get_player(test_uuid(1)), ana());
+  EXPECT_EQ(integer("SELECT count(*) FROM player_writes"), 1);
+  EXPECT_EQ(store().save_player_checked(test_uuid(request++), update, ana()), update);
+}
+
+TEST_F(Players, APlayerWithoutBirthYearCanBeUpdated) {
+  const Player old = player(1, "Ana");  // stored before birth years were required
+  put(old);
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), old), ana());
+}
+
+TEST_F(Players, AfterADeleteTheCreatingRequestCreatesAgain) {
+  ASSERT_TRUE(store().save_player_checked(test_uuid(50), ana(), std::nullopt).has_value());
+  ASSERT_TRUE(store().delete_player(test_uuid(1)).has_value());
+  EXPECT_EQ(integer("SELECT count(*) FROM player_writes"), 0);
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), std::nullopt), ana());
+  EXPECT_EQ(store().get_player(test_uuid(1)), ana());
+}
+
+TEST_F(Players, ADamagedStoredAnswerIsStorage) {
+  ASSERT_TRUE(store().save_player_checked(test_uuid(50), ana(), std::nullopt).has_value());
+  exec("UPDATE player_writes SET result_payload = '{\"id\":\"" + test_id(1) + "\"}'");
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), std::nullopt).error(),
+            ErrorCode::storage);
+}
+
 }  // namespace
 }  // namespace spinrok

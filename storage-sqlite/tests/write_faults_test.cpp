@@ -76,6 +76,29 @@ TEST(WriteFaults, PlayersAndRegistrations) {
         base_state, [](Store& store) { return store.delete_player(test_uuid(4)); });
   }
   {
+    SCOPED_TRACE("save_player_checked, create");
+    expect_clean_failure_at_every_statement(base_state, [](Store& store) {
+      return store.save_player_checked(test_uuid(50), player(5, "New", "Club"), std::nullopt);
+    });
+  }
+  {
+    SCOPED_TRACE("save_player_checked, update");
+    expect_clean_failure_at_every_statement(base_state, [](Store& store) {
+      return store.save_player_checked(test_uuid(50), player(1, "Renamed"), player(1, "Player"));
+    });
+  }
+  {
+    SCOPED_TRACE("save_player_checked, repeat answered from storage");
+    const auto saved = [](Store& store) {
+      base_state(store);
+      ASSERT_TRUE(store.save_player_checked(test_uuid(50), player(5, "New"), std::nullopt).has_value());
+      ASSERT_TRUE(store.save_player_checked(test_uuid(51), player(5, "Newer"), player(5, "New")).has_value());
+    };
+    expect_clean_failure_at_every_statement(saved, [](Store& store) {
+      return store.save_player_checked(test_uuid(50), player(5, "New"), std::nullopt);
+    });
+  }
+  {
     SCOPED_TRACE("insert_entries");
     expect_clean_failure_at_every_statement(base_state, [](Store& store) {
       return store.insert_entries(

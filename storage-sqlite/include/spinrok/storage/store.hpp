@@ -59,6 +59,11 @@ class Store {
   std::expected<std::vector<Player>, ErrorCode> list_players();
   // player_in_use once the player is a member of any entry.
   std::expected<void, ErrorCode> delete_player(const Uuid& player_id);
+  // Creates the player (no expected copy) or updates it when the stored player
+  // equals the expected copy; player_conflict otherwise. Replayable: the same
+  // request id with the same request answers the first answer again.
+  std::expected<Player, ErrorCode> save_player_checked(const Uuid& request_id, const Player& player,
+                                                       const std::optional<Player>& expected);
 
   // --- Registrations and attendance ------------------------------------------
 
