@@ -1,0 +1,78 @@
+#pragma once
+// The one door from the front end to the native side. The shell hands every
+// command message that is not one of its own window operations to
+// invoke_handler, which finds the command by its exact name, takes the shared
+// state and the arguments the command declares, calls the command's body and
+// answers the message once: the JSON text of the result, or a JSON string
+// that is an error code's wire name or one of the bridge's own refusal texts.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "spinrok/commands/database.hpp"
+#include "spinrok/commands/print_reports.hpp"
+#include "spinrok/commands/shell_services.hpp"
+
+namespace spinrok {
+
+// A raw byte payload, which the bridge can carry instead of JSON arguments;
+// every read of a JSON argument from it fails.
+struct BytesPayload {
+  std::vector<std::uint8_t> bytes;
+};
+
+// The arguments of a message: normally a JSON object keyed by the camelCase
+// argument keys. Any other JSON value holds no key.
+using Payload = std::variant<nlohmann::json, BytesPayload>;
+
+// How a message is answered.
+struct Answer {
+  bool resolved = false;
+  // Resolved: the compact JSON text of the result ("null" for none).
+  // Rejected: the JSON text of the rejection value, always a JSON string.
+  std::string json;
+
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+struct CommandMessage {
+  std::string name;
+  Payload payload;
+  // The label of the window whose web view sent the message, as the shell
+  // knows that web view; none when the web view is not the only one of its
+  // window. Never taken from anything the page sends.
+  std::optional<std::string> window_label;
+  // The answer channel, used exactly once for a message whose name is known.
+  std::function<void(Answer)> reply;
+};
+
+// The shared state the shell has registered. Each is looked up anew for every
+// message, so a command is refused until the set-up step has registered it.
+struct SharedState {
+  Database* database = nullptr;
+  PrintReports* reports = nullptr;
+};
+
+// True when the name is one of the commands and the message has been
+// answered; false, without an answer, for any other name (the shell then
+// answers with unknown_command_text). Nothing ever escapes as an exception.
+bool invoke_handler(CommandMessage& message, SharedState& state, const App& app);
+
+// The shell's answer to a name that no handler serves.
+std::string unknown_command_text(std::string_view name);
+
+// The names of the whole command interface, and of the commands that
+// invoke_handler does not serve yet because their storage operations are not
+// built; until they are, their names are answered as unknown.
+std::span<const std::string_view> command_names();
+std::span<const std::string_view> pending_command_names();
+
+}  // namespace spinrok

@@ -1,0 +1,192 @@
+#pragma once
+// The parameter kinds of the command table and the one routine that takes
+// them in order, calls a body and answers. A handler is one call of
+// `dispatch` that names its body and lists its parameters:
+//
+//   dispatch(call, list_cash, kDatabase, arg<Uuid>("tournamentId"));
+
+#include <concepts>
+#include <cstddef>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "spinrok/commands/handlers.hpp"
+#include "spinrok/records/json.hpp"
+
+namespace spinrok::dispatch_detail {
+
+// --- Parameters. Each kind says what it yields and how it is taken; taking
+// --- one either stores its value or rejects the message.
+
+struct DatabaseParam {
+  using Value = Database*;
+  static constexpr std::string_view key = "database";
+};
+struct ReportsParam {
+  using Value = PrintReports*;
+  static constexpr std::string_view key = "reports";
+};
+struct AppParam {
+  using Value = const App*;
+};
+struct WindowParam {
+  using Value = CallingWindow;
+};
+template <class T>
+struct Argument {  // a required JSON argument
+  using Value = T;
+  std::string_view key;
+};
+template <class T>
+struct OptionalArgument {  // absent and null both give none
+  using Value = std::optional<T>;
+  std::string_view key;
+};
+
+inline constexpr DatabaseParam kDatabase;
+inline constexpr ReportsParam kReports;
+inline constexpr AppParam kApp;
+inline constexpr WindowParam kWindow;
+
+template <class T>
+constexpr Argument<T> arg(std::string_view key) {
+  return {key};
+}
+template <class T>
+constexpr OptionalArgument<T> optional_arg(std::string_view key) {
+  return {key};
+}
+
+std::string missing_state_text(std::string_view key, std::string_view command);
+std::string shared_window_text(std::string_view command);
+std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view detail);
+
+// The argument under `key`: the value, none for an absent key, or the detail
+// of a failure (a bytes payload).
+std::expected<const nlohmann::json*, std::string> find_argument(const Call& call, std::string_view key);
+
+template <class State>
+bool take_state(Call& call, State* state, std::string_view key, std::optional<State*>& out) {
+  if (state == nullptr) {
+    call.reject(missing_state_text(key, call.command()));
+    return false;
+  }
+  out = state;
+  return true;
+}
+
+inline bool take(Call& call, DatabaseParam p, std::optional<Database*>& out) {
+  return take_state(call, call.state().database, p.key, out);
+}
+
+inline bool take(Call& call, ReportsParam p, std::optional<PrintReports*>& out) {
+  return take_state(call, call.state().reports, p.key, out);
+}
+
+inline bool take(Call& call, AppParam, std::optional<const App*>& out) {
+  out = &call.app();
+  return true;
+}
+
+inline bool take(Call& call, WindowParam, std::optional<CallingWindow>& out) {
+  if (!call.window_label()) {
+    call.reject(shared_window_text(call.command()));
+    return false;
+  }
+  out.emplace(CallingWindow{*call.window_label(), call.app().shell});
+  return true;
+}
+
+template <class T>
+bool read_into(Call& call, std::string_view key, const nlohmann::json& value, T& out) {
+  auto read = from_json_value<T>(value);
+  if (!read) {
+    call.reject(invalid_args_text(key, call.command(), read.error().message));
+    return false;
+  }
+  out = std::move(*read);
+  return true;
+}
+
+template <class T>
+bool take(Call& call, Argument<T> p, std::optional<T>& out) {
+  const auto found = find_argument(call, p.key);
+  if (!found) {
+    call.reject(invalid_args_text(p.key, call.command(), found.error()));
+    return false;
+  }
+  if (*found == nullptr) {
+    call.reject(invalid_args_text(p.key, call.command(),
+                                  "command " + call.command() + " missing required key " + std::string(p.key)));
+    return false;
+  }
+  return read_into(call, p.key, **found, out.emplace());
+}
+
+template <class T>
+bool take(Call& call, OptionalArgument<T> p, std::optional<std::optional<T>>& out) {
+  const auto found = find_argument(call, p.key);
+  if (!found) {
+    call.reject(invalid_args_text(p.key, call.command(), found.error()));
+    return false;
+  }
+  auto& value = out.emplace();
+  if (*found == nullptr || (*found)->is_null()) return true;
+  return read_into(call, p.key, **found, value.emplace());
+}
+
+// What the body receives for a taken value: the state itself, the handle
+// itself, or the argument moved in.
+template <class V>
+decltype(auto) pass(V& value) {
+  if constexpr (std::is_pointer_v<V>) {
+    return *value;
+  } else {
+    return std::move(value);
+  }
+}
+
+// --- Answers.
+
+template <class T>
+void answer(Call& call, std::expected<T, ErrorCode>&& result) {
+  if (!result) {
+    call.reject(error_code_name(result.error()));
+    return;
+  }
+  if constexpr (std::is_void_v<T>) {
+    call.resolve("null");
+  } else {
+    std::string json;
+    try {
+      json = to_json(*result);
+    } catch (const std::exception& failure) {
+      call.reject(std::string("JSON error: ") + failure.what());
+      return;
+    }
+    call.resolve(std::move(json));
+  }
+}
+
+template <class Body, class... Params, std::size_t... I>
+void dispatch_in_order(Call& call, Body&& body, std::tuple<Params...>& params, std::index_sequence<I...>) {
+  std::tuple<std::optional<typename Params::Value>...> values;
+  // && takes the parameters left to right and stops at the first refusal.
+  if (!(take(call, std::get<I>(params), std::get<I>(values)) && ...)) return;
+  answer(call, std::invoke(std::forward<Body>(body), pass(*std::get<I>(values))...));
+}
+
+template <class Body, class... Params>
+void dispatch(Call& call, Body&& body, Params... params) {
+  std::tuple<Params...> list{params...};
+  dispatch_in_order(call, std::forward<Body>(body), list, std::index_sequence_for<Params...>{});
+}
+
+}  // namespace spinrok::dispatch_detail
