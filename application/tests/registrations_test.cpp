@@ -1,7 +1,6 @@
 #include "spinrok/application/registrations.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "spinrok/application/tournaments.hpp"
 #include "test_support.hpp"
@@ -14,7 +13,7 @@ using namespace testing_support;
 const Uuid kTournament = *Uuid::parse("7a000000-0000-4000-8000-000000000001");
 const Uuid kUnknown = *Uuid::parse("7a000000-0000-4000-8000-0000000000ff");
 
-Uuid player_id(std::uint64_t n) { return counting_ids(10'000 + n)(); }
+Uuid player_id(std::uint64_t n) { return test_player_id(n); }
 
 class Registrations : public testing::Test {
  protected:
@@ -31,20 +30,7 @@ class Registrations : public testing::Test {
     return tournament->categories.back().id;
   }
 
-  // The players are put straight into their table: these tests are about
-  // registrations, not about the player directory.
-  void insert_players(std::uint64_t first, std::uint64_t last) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder / "spinrok.sqlite").c_str(), &db), SQLITE_OK);
-    std::string sql = "BEGIN;";
-    for (std::uint64_t n = first; n <= last; ++n) {
-      sql += "INSERT INTO players (id, name, club) VALUES ('" + player_id(n).to_string() + "', 'Igra\u010d " +
-             std::to_string(n) + "', 'STK " + std::to_string(n % 3) + "');";
-    }
-    sql += "COMMIT;";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  }
+  void insert_players(std::uint64_t first, std::uint64_t last) { insert_test_players(folder, first, last); }
 
   std::expected<Entry, ErrorCode> enter(const Uuid& category, std::vector<Uuid> players) {
     return register_entry(store, new_id, kTournament, category, players);

@@ -5,11 +5,70 @@
 #include "spinrok/commands/handlers.hpp"
 
 #include "dispatch.hpp"
+#include "spinrok/commands/data_commands.hpp"
 #include "spinrok/commands/report_commands.hpp"
 
 namespace spinrok {
 
 using namespace dispatch_detail;
+
+// Tournaments and categories
+
+void handle_list_tournaments(Call& call) { dispatch(call, list_tournaments, kDatabase); }
+
+void handle_create_tournament_with_cover(Call& call) {
+  dispatch(call, create_tournament_with_cover, kDatabase, arg<Uuid>("id"), arg<std::string>("name"),
+           optional_arg<std::string>("cover"));
+}
+
+void handle_update_tournament_details(Call& call) {
+  dispatch(call, update_tournament_details, kDatabase, arg<Uuid>("id"), arg<std::string>("name"),
+           optional_arg<std::string>("cover"), arg<std::string>("expectedName"),
+           optional_arg<std::string>("expectedCover"));
+}
+
+void handle_add_category(Call& call) {
+  dispatch(call, add_category, kDatabase, arg<std::string>("tournamentId"), arg<std::string>("name"),
+           arg<Discipline>("discipline"), arg<CompetitionFormat>("format"), arg<std::int64_t>("feeMinor"));
+}
+
+void handle_delete_category(Call& call) {
+  dispatch(call, delete_category, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+// Players
+
+void handle_list_players(Call& call) { dispatch(call, list_players, kDatabase); }
+
+void handle_get_player(Call& call) { dispatch(call, get_player, kDatabase, arg<std::string>("id")); }
+
+void handle_delete_player(Call& call) { dispatch(call, delete_player, kDatabase, arg<std::string>("id")); }
+
+// Entries and attendance
+
+void handle_list_entries(Call& call) {
+  dispatch(call, list_entries, kDatabase, arg<std::string>("categoryId"));
+}
+
+void handle_register_entry(Call& call) {
+  dispatch(call, register_entry, kDatabase, arg<std::string>("tournamentId"), arg<std::string>("categoryId"),
+           arg<std::vector<std::string>>("playerIds"));
+}
+
+void handle_register_entries(Call& call) {
+  dispatch(call, register_entries, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+           arg<std::vector<std::vector<Uuid>>>("playerGroups"));
+}
+
+void handle_set_entry_status(Call& call) {
+  dispatch(call, set_entry_status, kDatabase, arg<std::string>("tournamentId"), arg<std::string>("entryId"),
+           arg<EntryStatus>("status"));
+}
+
+void handle_set_player_attendance(Call& call) {
+  dispatch(call, set_player_attendance, kDatabase, arg<std::string>("tournamentId"),
+           arg<std::string>("playerId"), arg<bool>("checkedIn"));
+}
 
 // Reports, print windows, folders and exit
 

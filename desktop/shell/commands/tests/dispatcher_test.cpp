@@ -5,44 +5,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "answer_printer.hpp"
-#include "spinrok/commands/fake_shell_services.hpp"
-#include "spinrok/commands/handlers.hpp"
-#include "test_support.hpp"
+#include "command_fixture.hpp"
 
 namespace spinrok {
 namespace {
 
 using nlohmann::json;
-using testing_support::counting_id_text;
-using testing_support::counting_ids;
-using testing_support::TempFolder;
+using namespace testing_support;
 
-Answer resolved(std::string json_text) { return Answer{true, std::move(json_text)}; }
-Answer rejected(const std::string& text) { return Answer{false, json(text).dump()}; }
-
-// Sends messages the way the shell does and keeps every answer.
-class Dispatcher : public testing::Test {
- protected:
-  Dispatcher() : shell(root / "data", root / "exports"), app{shell, counting_ids()} {}
-
-  // The one answer of a message whose name is known.
-  Answer invoke(const std::string& name, Payload payload,
-                std::optional<std::string> window = std::string("main")) {
-    std::vector<Answer> answers;
-    CommandMessage message{name, std::move(payload), std::move(window),
-                           [&](Answer answer) { answers.push_back(std::move(answer)); }};
-    EXPECT_TRUE(invoke_handler(message, state, app)) << name;
-    EXPECT_EQ(answers.size(), 1u) << name;
-    return answers.empty() ? Answer{} : answers.front();
-  }
-
-  TempFolder root;
-  FakeShellServices shell;
-  App app;
-  PrintReports reports;
-  SharedState state{nullptr, &reports};
-};
+class Dispatcher : public testing_support::CommandTest {};
 
 TEST_F(Dispatcher, NamesMatchExactlyOrNotAtAll) {
   for (const std::string name : {"Save_report", "save_report ", " save_report", "save", "",
@@ -97,7 +68,7 @@ TEST_F(Dispatcher, ExtraKeysChangeNothing) {
                                                  {"content", "<p>x</p>"},
                                                  {"path", "/etc/passwd"},
                                                  {"kind2", 1}});
-  const std::string path = (root / "exports" / ("spinrok-draw-" + counting_id_text(1) + ".html")).string();
+  const std::string path = (root / "exports" / ("spinrok-draw-" + counting_id_text(900'000) + ".html")).string();
   EXPECT_EQ(answer, resolved(json(path).dump()));
 }
 
@@ -122,7 +93,7 @@ TEST_F(Dispatcher, SharedStateIsLookedUpForEveryMessage) {
 
 TEST_F(Dispatcher, PrintCommandsActForTheWindowTheShellNames) {
   ASSERT_EQ(invoke("open_print_report", json{{"content", "\"A\"\n\u0160"}}), resolved("null"));
-  const std::string token = counting_id_text(1);
+  const std::string token = counting_id_text(900'000);
   const std::string label = "report-" + token;
 
   EXPECT_EQ(invoke("get_print_report", json{{"token", token}}, label),

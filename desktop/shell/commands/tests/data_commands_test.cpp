@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "command_fixture.hpp"
+
+namespace spinrok {
+namespace {
+
+using namespace testing_support;
+using nlohmann::json;
+
+const std::string kTournament = "7a000000-0000-4000-8000-000000000001";
+const std::string kMissing = "7a000000-0000-4000-8000-0000000000ff";
+
+std::string player(std::uint64_t n) { return test_player_id(n).to_string(); }
+
+class DataCommands : public CommandTest {
+ protected:
+  DataCommands() {
+    EXPECT_TRUE(call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":"Kup"})").resolved);
+    insert_test_players(root, 1, 4);
+  }
+
+  // Adds a category and answers its id.
+  std::string add(const std::string& name, const std::string& discipline = "singles") {
+    const Answer answer = call("add_category", R"({"tournamentId":")" + kTournament + R"(","name":")" + name +
+                                                   R"(","discipline":")" + discipline +
+                                                   R"(","format":"knockout","feeMinor":0})");
+    EXPECT_TRUE(answer.resolved) << answer.json;
+    return json::parse(answer.json)["categories"].back()["id"];
+  }
+
+  Answer enter(const std::string& category, const std::string& player_ids) {
+    return call("register_entry", R"({"tournamentId":")" + kTournament + R"(","categoryId":")" + category +
+                                      R"(","playerIds":)" + player_ids + "}");
+  }
+};
+
+TEST_F(DataCommands, TournamentsAnswerTheirRecordsKeysInOrder) {
+  const std::string created =
+      R"({"completed":false,"registered_count":0,"cover":null,"id":")" + kTournament + R"(","name":"Kup","categories":[]})";
+  // A repeat, with the cover left out or null, answers the stored tournament.
+  EXPECT_EQ(call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":" Kup ","cover":null})"),
+            resolved(created));
+  EXPECT_EQ(call("list_tournaments"), resolved("[" + created + "]"));
+  EXPECT_EQ(call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":"KUP"})"),
+            rejected("draw_conflict"));
+  EXPECT_EQ(call("update_tournament_details", R"({"id":")" + kTournament +
+                                                  R"(","name":"Kup 2026","expectedName":"Kup","expectedCover":null})"),
+            resolved(R"({"completed":false,"registered_count":0,"cover":null,"id":")" + kTournament +
+                     R"(","name":"Kup 2026","categories":[]})"));
+  EXPECT_EQ(call("update_tournament_details",
+                 R"({"id":")" + kTournament + R"(","name":"Kup 3","expectedName":"Kup","cover":null})"),
+            rejected("draw_conflict"));
+}
+
+TEST_F(DataCommands, AddCategoryReadsItsTournamentIdAsText) {
+  const std::string args = R"(","name":"Seniori","discipline":"singles","format":"knockout","feeMinor":)";
+  EXPECT_EQ(call("add_category", R"({"tournamentId":"x)" + args + "0}"), rejected("not_found"));
+  EXPECT_EQ(call("add_category", R"({"tournamentId":")" + kMissing + args + "0}"), rejected("not_found"));
+  EXPECT_EQ(call("add_category", R"({"tournamentId":")" + kTournament + args + "-1}"), rejected("invalid_cash"));
+  EXPECT_EQ(call("add_category", R"({"tournamentId":7,"name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
+            rejected("invalid args `tournamentId` for command `add_category`: invalid type: integer `7`, expected a string"));
+  const Answer added = call("add_category", R"({"tournamentId":")" + kTournament + args + "1500}");
+  ASSERT_TRUE(added.resolved);
+  const std::string id = json::parse(added.json)["categories"][0]["id"];
+  EXPECT_NE(added.json.find(R"("categories":[{"completed":false,"archived":false,"fee_minor":1500,"id":")" + id +
+                            R"(","name":"Seniori","discipline":"singles","format":"knockout"}])"),
+            std::string::npos)
+      << added.json;
+}
+
+TEST_F(DataCommands, DeleteCategoryArchivesOneWithEntriesAndReloads) {
+  const std::string used = add("Seniori");
+  const std::string empty = add("Juniori");
+  ASSERT_TRUE(enter(used, "[\"" + player(1) + "\"]").resolved);
+  const std::string ids = R"({"tournamentId":")" + kTournament + R"(","categoryId":")";
+
+  const Answer archived = call("delete_category", ids + used + "\"}");
+  ASSERT_TRUE(archived.resolved);
+  EXPECT_TRUE(json::parse(archived.json)["categories"][0]["archived"].get<bool>());
+  const Answer removed = call("delete_category", ids + empty + "\"}");
+  ASSERT_TRUE(removed.resolved);
+  EXPECT_EQ(json::parse(removed.json)["categories"].size(), 1u);
+  EXPECT_EQ(call("delete_category", ids + kMissing + "\"}"), rejected("not_found"));
+  EXPECT_EQ(call("delete_category", ids + "x\"}"),
+            rejected("invalid args `categoryId` for command `delete_category`: UUID parsing failed: invalid "
+                     "length: expected 32, 36, 38 or 45 characters, found 1"));
+}
+
+TEST_F(DataCommands, PlayersByIdTextInAnyOfTheFourForms) {
+  const Answer found = call("get_player", R"({"id":")" + player(2) + "\"}");
+  ASSERT_TRUE(found.resolved);
+  EXPECT_EQ(json::parse(found.json)["name"], "Igra\u010d 2");
+  std::string upper = player(2);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string simple = player(2);
+  std::erase(simple, '-');
+  for (const std::string& form : {upper, "{" + player(2) + "}", "urn:uuid:" + player(2), simple}) {
+    EXPECT_EQ(call("get_player", R"({"id":")" + form + "\"}"), found) << form;
+  }
+  EXPECT_EQ(call("get_player", R"({"id":"x"})"), rejected("not_found"));
+  EXPECT_EQ(call("get_player", R"({"id":")" + kMissing + "\"}"), rejected("not_found"));
+  EXPECT_EQ(call("delete_player", R"({"id":"x"})"), rejected("not_found"));
+  EXPECT_EQ(call("delete_player", R"({"id":")" + player(4) + "\"}"), resolved("null"));
+  EXPECT_EQ(json::parse(call("list_players").json).size(), 3u);
+}
+
+TEST_F(DataCommands, EntriesAreListedAndRegistered) {
+  const std::string singles = add("Seniori");
+  EXPECT_EQ(call("list_entries", R"({"categoryId":")" + singles + "\"}"), resolved("[]"));
+  EXPECT_EQ(call("list_entries", R"({"categoryId":")" + kMissing + "\"}"), rejected("not_found"));
+  EXPECT_EQ(call("list_entries", R"({"categoryId":"not an id"})"), rejected("not_found"));
+
+  const Answer entry = enter(singles, "[\"" + player(1) + "\"]");
+  ASSERT_TRUE(entry.resolved);
+  const json parsed = json::parse(entry.json);
+  EXPECT_EQ(entry.json, R"({"id":")" + parsed["id"].get<std::string>() + R"(","category_id":")" + singles +
+                            R"(","status":"registered","members":[{"id":")" + player(1) +
+                            R"(","name":"Igra)" "\u010d" R"( 1","club":"STK 1","checked_in":false}]})");
+  EXPECT_EQ(call("list_entries", R"({"categoryId":")" + singles + "\"}"), resolved("[" + entry.json + "]"));
+  EXPECT_EQ(enter(singles, "[\"" + player(1) + "\"]"), rejected("already_registered"));
+  EXPECT_EQ(enter(singles, "[]"), rejected("invalid_members"));
+
+  const std::string ids = R"({"tournamentId":")" + kTournament + R"(","categoryId":")" + singles + R"(","playerGroups":)";
+  const Answer batch = call("register_entries", ids + "[[\"" + player(2) + "\"],[\"" + player(3) + "\"]]}");
+  ASSERT_TRUE(batch.resolved);
+  EXPECT_EQ(json::parse(batch.json).size(), 2u);
+  EXPECT_EQ(call("register_entries", ids + "[[\"" + player(4) + "\"],\"" + player(4) + "\"]}"),
+            rejected("invalid args `playerGroups` for command `register_entries`: invalid type: string \"" +
+                     player(4) + "\", expected a sequence"));
+  EXPECT_EQ(call("register_entries", ids + "[]}"), rejected("invalid_members"));
+}
+
+TEST_F(DataCommands, TextIdentifiersOfRegisterEntryAreParsedInOrder) {
+  const std::string singles = add("Seniori");
+  EXPECT_EQ(enter(singles, R"(["x","y"])"), rejected("not_found"));
+  EXPECT_EQ(call("register_entry", R"({"tournamentId":"x","categoryId":")" + singles + R"(","playerIds":[")" +
+                                       player(1) + "\"]}"),
+            rejected("not_found"));
+  EXPECT_EQ(enter(singles, R"(["x",5])"),
+            rejected("invalid args `playerIds` for command `register_entry`: invalid type: integer `5`, expected a string"));
+  // The players' ids are parsed before the lock, the tournament's under it.
+  poison_database();
+  EXPECT_EQ(enter(singles, R"(["x","y"])"), rejected("not_found"));
+  EXPECT_EQ(call("register_entry", R"({"tournamentId":"x","categoryId":")" + singles + R"(","playerIds":[")" +
+                                       player(1) + "\"]}"),
+            rejected("storage"));
+}
+
+TEST_F(DataCommands, EntryStatusAndAttendance) {
+  const std::string singles = add("Seniori");
+  const Answer entry = enter(singles, "[\"" + player(1) + "\"]");
+  const std::string entry_id = json::parse(entry.json)["id"];
+  const std::string args = R"({"tournamentId":")" + kTournament + R"(","entryId":")";
+  EXPECT_EQ(call("set_entry_status", args + entry_id + R"(","status":"withdrawn"})"), resolved("null"));
+  EXPECT_EQ(json::parse(call("list_entries", R"({"categoryId":")" + singles + "\"}").json)[0]["status"], "withdrawn");
+  EXPECT_EQ(call("set_entry_status", args + entry_id + R"(","status":{"registered":null}})"), resolved("null"));
+  EXPECT_EQ(call("set_entry_status", args + kMissing + R"(","status":"withdrawn"})"), rejected("not_found"));
+  EXPECT_EQ(call("set_entry_status", args + "x" + R"(","status":"withdrawn"})"), rejected("not_found"));
+  EXPECT_EQ(call("set_entry_status", args + entry_id + R"(","status":"Withdrawn"})"),
+            rejected("invalid args `status` for command `set_entry_status`: unknown variant `Withdrawn`, expected "
+                     "`registered` or `withdrawn`"));
+
+  const std::string attendance = R"({"tournamentId":")" + kTournament + R"(","playerId":")" + player(1);
+  EXPECT_EQ(call("set_player_attendance", attendance + R"(","checkedIn":true})"), resolved("null"));
+  EXPECT_TRUE(json::parse(call("list_entries", R"({"categoryId":")" + singles + "\"}").json)[0]["members"][0]["checked_in"]);
+  EXPECT_EQ(call("set_player_attendance", R"({"tournamentId":"x","playerId":"y","checkedIn":true})"),
+            rejected("not_found"));
+}
+
+TEST_F(DataCommands, APoisonedLockAnswersStorageForEveryDataCommand) {
+  poison_database();
+  EXPECT_EQ(call("list_players"), rejected("storage"));
+  EXPECT_EQ(call("get_player", R"({"id":"x"})"), rejected("storage"));
+  EXPECT_EQ(call("list_tournaments"), rejected("storage"));
+  EXPECT_EQ(call("list_entries", R"({"categoryId":"x"})"), rejected("storage"));
+  // Its text identifier is parsed before the lock.
+  EXPECT_EQ(call("add_category", R"({"tournamentId":"x","name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
+            rejected("not_found"));
+  EXPECT_EQ(call("add_category", R"({"tournamentId":")" + kTournament +
+                                     R"(","name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
+            rejected("storage"));
+  // The bridge's refusals come first: the lock is never reached.
+  EXPECT_FALSE(call("get_player").resolved);
+  EXPECT_NE(call("get_player"), rejected("storage"));
+}
+
+}  // namespace
+}  // namespace spinrok
