@@ -1,0 +1,81 @@
+// spinrok-invoke --data-dir DIR [--export-dir DIR]
+//
+// Opens (creating and migrating) DIR/spinrok.sqlite and answers one command
+// per line of standard input on standard output (see invoke_session.hpp).
+// Windows, printing and folders are not shown: what the program would have
+// done is written to standard error. Reports and exported backups go to the
+// export folder, DIR/Spinrok unless given. Ends at the end of the input, or
+// with exit code 0 after exit_application.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "invoke_session.hpp"
+#include "spinrok/commands/folders.hpp"
+
+namespace {
+
+struct Options {
+  std::filesystem::path data_folder;
+  std::filesystem::path export_folder;
+};
+
+std::optional<Options> read_options(int argc, char** argv) {
+  std::optional<std::filesystem::path> data;
+  std::optional<std::filesystem::path> exports;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    if (option == "--data-dir") {
+      data = argv[++i];
+    } else if (option == "--export-dir") {
+      exports = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!data || data->empty()) return std::nullopt;
+  return Options{*data, exports ? *exports : *data / "Spinrok"};
+}
+
+int current_utc_year() {
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  return static_cast<int>(std::chrono::year_month_day(today).year());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace spinrok;
+  const auto options = read_options(argc, argv);
+  if (!options) {
+    std::cerr << "usage: spinrok-invoke --data-dir DIR [--export-dir DIR]\n";
+    return 2;
+  }
+  if (!create_folder(options->data_folder)) {
+    std::cerr << "spinrok-invoke: cannot create " << options->data_folder << "\n";
+    return 1;
+  }
+  auto store = Store::open(options->data_folder / "spinrok.sqlite");
+  if (!store) {
+    std::cerr << "spinrok-invoke: cannot open the database: " << store.error().message << "\n";
+    return 1;
+  }
+
+  Database database{OpenDatabase{std::move(*store), Uuid::random_v4, current_utc_year}};
+  PrintReports reports;
+  FakeShellServices shell(options->data_folder, options->export_folder);
+  shell.narrate = [](const std::string& line) { std::cerr << "spinrok-invoke: " << line << "\n"; };
+  InvokeSession session(SharedState{&database, &reports}, shell, Uuid::random_v4);
+
+  std::string line;
+  while (!session.exit_requested() && std::getline(std::cin, line)) {
+    if (auto answer = session.handle_line(line)) std::cout << *answer << std::endl;
+  }
+  return 0;
+}

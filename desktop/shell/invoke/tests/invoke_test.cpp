@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include "command_fixture.hpp"
+#include "invoke_session.hpp"
+
+extern char** environ;
+
+namespace spinrok {
+namespace {
+
+using namespace testing_support;
+
+class InvokeLines : public CommandTest {
+ protected:
+  std::optional<std::string> line(std::string_view text) { return session.handle_line(text); }
+
+  InvokeSession session{state, shell, counting_ids(800'000)};
+};
+
+TEST_F(InvokeLines, OneAnswerLinePerCommandLine) {
+  EXPECT_EQ(line(R"({"command":"list_tournaments","args":{}})"), R"({"ok":[]})");
+  EXPECT_EQ(line(R"({"command":"list_tournaments"})"), R"({"ok":[]})");
+  EXPECT_EQ(line(R"({"command":"get_player","args":{"id":"x"}})"), R"({"err":"not_found"})");
+  EXPECT_EQ(line(R"({"command":"get_player","args":[]})"),
+            R"({"err":"invalid args `id` for command `get_player`: command get_player missing required key id"})");
+  EXPECT_EQ(line(R"({"command":"List_tournaments"})"), R"({"err":"Command List_tournaments not found"})");
+  EXPECT_EQ(line("   "), std::nullopt);
+}
+
+TEST_F(InvokeLines, LinesThatAreNoCommandMessage) {
+  for (const char* text : {"not json", "[1]", R"({"args":{}})", R"({"command":5})",
+                           R"({"command":"list_tournaments","window":1})", "{\"command\":\"list_players\"} x"}) {
+    const auto answer = line(text);
+    ASSERT_TRUE(answer.has_value()) << text;
+    EXPECT_TRUE(answer->starts_with(R"({"err":"spinrok-invoke: )")) << *answer;
+  }
+}
+
+TEST_F(InvokeLines, TheCallingWindowIsTheToolsToNameAndMustBeOpen) {
+  EXPECT_EQ(line(R"({"command":"print_report","window":"report-1"})"),
+            R"({"err":"spinrok-invoke: no open window is labelled report-1"})");
+  EXPECT_EQ(line(R"({"command":"open_print_report","args":{"content":"<p>x</p>"}})"), R"({"ok":null})");
+  const std::string label = shell.opened_windows().back().label;
+  const std::string token = label.substr(7);
+  EXPECT_EQ(line(R"({"command":"get_print_report","args":{"token":")" + token + R"(","window":")" + label + R"("}})"),
+            R"({"err":"not_found"})");
+  EXPECT_EQ(line(R"({"command":"get_print_report","window":")" + label + R"(","args":{"token":")" + token + R"("}})"),
+            R"({"ok":"<p>x</p>"})");
+}
+
+TEST_F(InvokeLines, ExitEndsTheSession) {
+  EXPECT_FALSE(session.exit_requested());
+  EXPECT_EQ(line(R"({"command":"exit_application"})"), R"({"ok":null})");
+  EXPECT_TRUE(session.exit_requested());
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with `input` on its standard input.
+ToolRun run_invoke(const TempFolder& folder, const std::vector<std::string>& arguments, const std::string& input) {
+  write_file(folder / "stdin", input);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, (folder / "stdin").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> words = {SPINROK_INVOKE};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  ToolRun run;
+  if (posix_spawn(&child, SPINROK_INVOKE, &actions, nullptr, argv.data(), environ) == 0) {
+    waitpid(child, &run.status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = read_file(folder / "stdout");
+  run.err = read_file(folder / "stderr");
+  return run;
+}
+
+TEST(SpinrokInvoke, OpensTheDatabaseAndAnswersEachLine) {
+  TempFolder folder;
+  const std::string data = (folder / "data").string();
+  const ToolRun run = run_invoke(folder, {"--data-dir", data},
+                             R"({"command":"create_tournament_with_cover","args":{"id":"7a000000-0000-4000-8000-000000000001","name":"Kup"}})"
+                             "\n\n"
+                             R"({"command":"list_tournaments"})"
+                             "\n"
+                             R"({"command":"save_report","args":{"kind":"cash","format":"csv","content":"a;b\r\n"}})"
+                             "\n"
+                             R"({"command":"exit_application"})"
+                             "\n"
+                             R"({"command":"list_tournaments"})"
+                             "\n");
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  const std::string tournament =
+      R"({"completed":false,"registered_count":0,"cover":null,"id":"7a000000-0000-4000-8000-000000000001","name":"Kup","categories":[]})";
+  std::istringstream lines(run.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, R"({"ok":)" + tournament + "}");
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, R"({"ok":[)" + tournament + "]}");
+  ASSERT_TRUE(std::getline(lines, line));
+  const std::string saved = nlohmann::json::parse(line)["ok"];
+  EXPECT_TRUE(saved.starts_with(data + "/Spinrok/spinrok-cash-")) << saved;
+  EXPECT_EQ(read_file(saved), "a;b\r\n");
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, R"({"ok":null})");
+  EXPECT_FALSE(std::getline(lines, line)) << "no command runs after exit: " << line;
+  EXPECT_NE(run.err.find("would exit with code 0"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "data" / "spinrok.sqlite"));
+}
+
+TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
+  TempFolder folder;
+  const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string(), "--export-dir", (folder / "out").string()},
+                             R"({"command":"open_data_folder","args":{"kind":"exports"}})" "\n");
+  EXPECT_EQ(run.out, "{\"ok\":null}\n");
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "out"));
+  EXPECT_NE(run.err.find("would open folder " + (folder / "out").string()), std::string::npos) << run.err;
+
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {}, {"--data-dir"}, {"--export-dir", "x"}, {"--data-dir", "x", "--other", "y"}}) {
+    const ToolRun refused = run_invoke(folder, wrong, "");
+    ASSERT_TRUE(WIFEXITED(refused.status));
+    EXPECT_EQ(WEXITSTATUS(refused.status), 2);
+    EXPECT_TRUE(refused.out.empty());
+  }
+}
+
+}  // namespace
+}  // namespace spinrok
