@@ -17,11 +17,6 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
          "`: " + std::string(detail);
 }
 
-ReadError not_a_list(const nlohmann::json& value) {
-  auto read = from_json_value<std::vector<Uuid>>(value);
-  return read ? ReadError{} : read.error();
-}
-
 std::expected<const nlohmann::json*, std::string> find_argument(const Call& call, std::string_view key) {
   const auto* json = std::get_if<nlohmann::json>(&call.payload());
   if (json == nullptr) {

@@ -16,7 +16,6 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "spinrok/commands/handlers.hpp"
 #include "spinrok/records/json.hpp"
@@ -105,41 +104,9 @@ inline bool take(Call& call, WindowParam, std::optional<CallingWindow>& out) {
   return true;
 }
 
-// The list readers' refusal of a value that is no array.
-ReadError not_a_list(const nlohmann::json& value);
-
-template <class T>
-struct ListOf : std::false_type {};
-template <class E>
-struct ListOf<std::vector<E>> : std::true_type {
-  using Element = E;
-};
-
-// Reads one argument value. Lists are read element by element, so that a list
-// of anything the record readers read can be an argument (lists of lists and
-// lists of texts included); the refusals are those of a list reader: the
-// first bad element's, or for a value that is no array the list readers' own,
-// which does not depend on the element type.
-template <class T>
-ReadResult<T> read_value(const nlohmann::json& value) {
-  if constexpr (ListOf<T>::value) {
-    if (!value.is_array()) return std::unexpected(not_a_list(value));
-    T list;
-    list.reserve(value.size());
-    for (const auto& element : value) {
-      auto read = read_value<typename ListOf<T>::Element>(element);
-      if (!read) return std::unexpected(std::move(read.error()));
-      list.push_back(std::move(*read));
-    }
-    return list;
-  } else {
-    return from_json_value<T>(value);
-  }
-}
-
 template <class T>
 bool read_into(Call& call, std::string_view key, const nlohmann::json& value, T& out) {
-  auto read = read_value<T>(value);
+  auto read = from_json_value<T>(value);
   if (!read) {
     call.reject(invalid_args_text(key, call.command(), read.error().message));
     return false;
