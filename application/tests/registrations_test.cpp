@@ -30,7 +30,7 @@ class Registrations : public testing::Test {
     return tournament->categories.back().id;
   }
 
-  void insert_players(std::uint64_t first, std::uint64_t last) { insert_test_players(folder, first, last); }
+  void insert_players(std::uint64_t first, std::uint64_t last) { save_test_players(store, first, last); }
 
   std::expected<Entry, ErrorCode> enter(const Uuid& category, std::vector<Uuid> players) {
     return register_entry(store, new_id, kTournament, category, players);

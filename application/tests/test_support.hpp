@@ -11,7 +11,6 @@
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/storage/store.hpp"
@@ -88,19 +87,13 @@ inline Store open_test_store(const TempFolder& folder) {
 // Player n of the fixtures: "Igrač n" of the club "STK n % 3".
 inline Uuid test_player_id(std::uint64_t n) { return counting_ids(10'000 + n)(); }
 
-// Puts players first..last straight into their table, for tests that are
-// about what players take part in rather than about the player directory.
-inline void insert_test_players(const TempFolder& folder, std::uint64_t first, std::uint64_t last) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((folder / "spinrok.sqlite").c_str(), &db), SQLITE_OK);
-  std::string sql = "BEGIN;";
+// Saves players first..last, each with its own request.
+inline void save_test_players(Store& store, std::uint64_t first, std::uint64_t last) {
   for (std::uint64_t n = first; n <= last; ++n) {
-    sql += "INSERT INTO players (id, name, club) VALUES ('" + test_player_id(n).to_string() + "', 'Igra\u010d " +
-           std::to_string(n) + "', 'STK " + std::to_string(n % 3) + "');";
+    Player player{test_player_id(n), "Igra\u010d " + std::to_string(n), "STK " + std::to_string(n % 3), {}};
+    player.profile.birth_year = 2000;
+    ASSERT_TRUE(store.save_player_checked(counting_ids(20'000 + n)(), player, std::nullopt).has_value()) << n;
   }
-  sql += "COMMIT;";
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
 }
 
 }  // namespace spinrok::testing_support

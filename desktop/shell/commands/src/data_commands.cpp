@@ -1,5 +1,6 @@
 #include "spinrok/commands/data_commands.hpp"
 
+#include "spinrok/application/players.hpp"
 #include "spinrok/application/registrations.hpp"
 #include "spinrok/application/tournaments.hpp"
 
@@ -74,6 +75,16 @@ std::expected<Player, ErrorCode> get_player(Database& database, std::string_view
     const auto player_id = parse_text_id(id);
     if (!player_id) return std::unexpected(player_id.error());
     return db.store.get_player(*player_id);
+  });
+}
+
+std::expected<Player, ErrorCode> save_player_checked(Database& database, const Uuid& request_id,
+                                                     const Uuid& player_id, std::string_view name,
+                                                     std::string_view club, const PlayerProfile& profile,
+                                                     const std::optional<Player>& expected) {
+  return database.with([&](OpenDatabase& db) {
+    return application::save_player_checked(db.store, db.current_year(), request_id, player_id, name, club,
+                                            profile, expected);
   });
 }
 

@@ -35,7 +35,7 @@ constexpr std::array<Command, 50> kCommands = {{
     {"save_category_rules", kPending},
     {"list_players", &handle_list_players},
     {"get_player", &handle_get_player},
-    {"save_player_checked", kPending},
+    {"save_player_checked", &handle_save_player_checked},
     {"delete_player", &handle_delete_player},
     {"list_entries", &handle_list_entries},
     {"register_entry", &handle_register_entry},

@@ -42,6 +42,12 @@ void handle_list_players(Call& call) { dispatch(call, list_players, kDatabase); 
 
 void handle_get_player(Call& call) { dispatch(call, get_player, kDatabase, arg<std::string>("id")); }
 
+void handle_save_player_checked(Call& call) {
+  dispatch(call, save_player_checked, kDatabase, arg<Uuid>("requestId"), arg<Uuid>("playerId"),
+           arg<std::string>("name"), arg<std::string>("club"), arg<PlayerProfile>("profile"),
+           optional_arg<Player>("expected"));
+}
+
 void handle_delete_player(Call& call) { dispatch(call, delete_player, kDatabase, arg<std::string>("id")); }
 
 // Entries and attendance

@@ -36,6 +36,15 @@ class CommandTest : public testing::Test {
     return invoke(name, nlohmann::json::parse(arguments));
   }
 
+  void save_players(std::uint64_t first, std::uint64_t last) {
+    EXPECT_TRUE(database
+                    .with([&](OpenDatabase& db) -> std::expected<void, ErrorCode> {
+                      save_test_players(db.store, first, last);
+                      return {};
+                    })
+                    .has_value());
+  }
+
   // Ends a holder of the database lock abnormally, as a failing body would.
   void poison_database() {
     EXPECT_THROW((void)database.with([](OpenDatabase&) -> std::expected<void, ErrorCode> {

@@ -17,7 +17,7 @@ class DataCommands : public CommandTest {
  protected:
   DataCommands() {
     EXPECT_TRUE(call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":"Kup"})").resolved);
-    insert_test_players(root, 1, 4);
+    save_players(1, 4);
   }
 
   // Adds a category and answers its id.
@@ -103,6 +103,29 @@ TEST_F(DataCommands, PlayersByIdTextInAnyOfTheFourForms) {
   EXPECT_EQ(call("delete_player", R"({"id":"x"})"), rejected("not_found"));
   EXPECT_EQ(call("delete_player", R"({"id":")" + player(4) + "\"}"), resolved("null"));
   EXPECT_EQ(json::parse(call("list_players").json).size(), 3u);
+}
+
+TEST_F(DataCommands, SavePlayerChecked) {
+  const std::string id = "7a000000-0000-4000-8000-000000000020";
+  const std::string request = R"({"requestId":"7a000000-0000-4000-8000-000000000021","playerId":")" + id +
+                              R"(","name":" Ana ","club":"STK","profile":{"birth_year":2001,"city":" Ni\u0161 "}})";
+  const std::string stored = R"({"id":")" + id +
+                             R"(","name":"Ana","club":"STK","birth_year":2001,"city":"Ni)" "\u0161" R"(","country":"",)"
+                             R"("email":"","phone":"","notes":"","photo":null})";
+  // Without the `expected` key, and repeated: answered from storage.
+  EXPECT_EQ(call("save_player_checked", request), resolved(stored));
+  EXPECT_EQ(call("save_player_checked", request), resolved(stored));
+  EXPECT_EQ(call("get_player", R"({"id":")" + id + "\"}"), resolved(stored));
+
+  const std::string change = R"({"requestId":"7a000000-0000-4000-8000-000000000022","playerId":")" + id +
+                             R"(","name":"Ana B","club":"STK","profile":{"birth_year":2001},"expected":)";
+  EXPECT_EQ(call("save_player_checked", change + "null}"), rejected("player_conflict"));
+  const Answer changed = call("save_player_checked", change + stored + "}");
+  ASSERT_TRUE(changed.resolved) << changed.json;
+  EXPECT_EQ(json::parse(changed.json)["name"], "Ana B");
+  EXPECT_EQ(call("save_player_checked", R"({"requestId":"7a000000-0000-4000-8000-000000000023","playerId":")" + id +
+                                            R"(","name":"Ana","club":"","profile":{}})"),
+            rejected("birth_year_required"));
 }
 
 TEST_F(DataCommands, EntriesAreListedAndRegistered) {

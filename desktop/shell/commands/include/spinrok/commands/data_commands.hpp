@@ -42,6 +42,10 @@ std::expected<TournamentSummary, ErrorCode> delete_category(Database& database, 
 
 std::expected<std::vector<Player>, ErrorCode> list_players(Database& database);
 std::expected<Player, ErrorCode> get_player(Database& database, std::string_view id);
+std::expected<Player, ErrorCode> save_player_checked(Database& database, const Uuid& request_id,
+                                                     const Uuid& player_id, std::string_view name,
+                                                     std::string_view club, const PlayerProfile& profile,
+                                                     const std::optional<Player>& expected);
 std::expected<void, ErrorCode> delete_player(Database& database, std::string_view id);
 
 // Entries and attendance
