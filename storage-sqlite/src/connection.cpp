@@ -18,11 +18,20 @@ constexpr int kBusyTimeoutMs = 5000;
 void Connection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 std::expected<Connection, SqliteError> Connection::open(const std::string& path) {
+  return open_with_flags(path, kOpenFlags);
+}
+
+std::expected<Connection, SqliteError> Connection::open_read_only(const std::string& path) {
+  return open_with_flags(path, SQLITE_OPEN_READONLY);
+}
+
+std::expected<Connection, SqliteError> Connection::open_with_flags(const std::string& path,
+                                                                   int flags) {
   if (path.find('\0') != std::string::npos) {
     return std::unexpected(SqliteError{SQLITE_CANTOPEN, "the path holds a NUL character"});
   }
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   // SQLite hands back a handle even when the open fails; it must be closed.
   Connection connection(db);
   if (rc != SQLITE_OK) {

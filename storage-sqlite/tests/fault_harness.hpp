@@ -121,6 +121,50 @@ void expect_clean_failure_at_every_statement(const StoreSetup& setup, Write&& wr
   }
 }
 
+// How a child process of run_child_until_stopped ended.
+struct ChildRun {
+  bool stopped = false;  // it reached its stop and was killed there
+  int status = 0;        // its wait status
+};
+
+// Runs `work` in a child process and kills it at the moment it chooses:
+// `work` is given `stop_here`, which tells the parent and then waits to be
+// killed; its return value is the child's exit code when it never stops.
+// `at_stop` runs in the parent while the child waits at its stop.
+template <class Work, class AtStop>
+ChildRun run_child_until_stopped(Work&& work, AtStop&& at_stop) {
+  ChildRun run;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) {
+    ADD_FAILURE() << "cannot make a pipe";
+    return run;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "cannot fork";
+    return run;
+  }
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const std::function<void()> stop_here = [&] {
+      const char reached = 'k';
+      if (::write(pipe_ends[1], &reached, 1) != 1) _exit(3);
+      for (;;) pause();
+    };
+    _exit(work(stop_here));
+  }
+  close(pipe_ends[1]);
+  char reached = 0;
+  run.stopped = read(pipe_ends[0], &reached, 1) == 1;
+  close(pipe_ends[0]);
+  if (run.stopped) {
+    at_stop();
+    kill(child, SIGKILL);
+  }
+  EXPECT_EQ(waitpid(child, &run.status, 0), child);
+  return run;
+}
+
 template <class Write>
 void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& setup,
                                                            Write&& write) {
@@ -140,33 +184,21 @@ void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& set
   for (std::uint64_t n = 1;; ++n) {
     SCOPED_TRACE("killed before statement " + std::to_string(n));
     const auto path = scenario.fresh_copy("killed.sqlite");
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // The child writes; at statement n it tells the parent and waits to die.
-      close(pipe_ends[0]);
-      auto store = Store::open(path, counting_uuids(1000));
-      if (!store) _exit(2);
-      StoreTestAccess::connection(*store).set_statement_hook(
-          [&](std::uint64_t number, std::string_view) {
-            if (number == n) {
-              const char reached = 'k';
-              if (::write(pipe_ends[1], &reached, 1) != 1) _exit(3);
-              for (;;) pause();
-            }
-            return false;
-          });
-      _exit(write(*store).has_value() ? 0 : 4);
-    }
-    close(pipe_ends[1]);
-    char reached = 0;
-    const bool killed = read(pipe_ends[0], &reached, 1) == 1;
-    close(pipe_ends[0]);
-    if (killed) kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // The child writes; at statement n it stops there to be killed.
+    const auto run = run_child_until_stopped(
+        [&](const std::function<void()>& stop_here) {
+          auto store = Store::open(path, counting_uuids(1000));
+          if (!store) return 2;
+          StoreTestAccess::connection(*store).set_statement_hook(
+              [&](std::uint64_t number, std::string_view) {
+                if (number == n) stop_here();
+                return false;
+              });
+          return write(*store).has_value() ? 0 : 4;
+        },
+        [] {});
+    const bool killed = run.stopped;
+    const int status = run.status;
 
     Store reopened = WriteScenario::open(path);
     Connection& db = StoreTestAccess::connection(reopened);

@@ -32,6 +32,9 @@ using StatementHook = std::function<bool(std::uint64_t number, std::string_view 
 class Connection {
  public:
   static std::expected<Connection, SqliteError> open(const std::string& path);
+  // The same with SQLite's read-only flag alone: nothing is created, and no
+  // statement on the connection can change the file.
+  static std::expected<Connection, SqliteError> open_read_only(const std::string& path);
 
   Connection(Connection&&) noexcept = default;
   Connection& operator=(Connection&&) noexcept = default;
@@ -59,6 +62,8 @@ class Connection {
   };
 
   explicit Connection(sqlite3* db) : handle_(db) {}
+  static std::expected<Connection, SqliteError> open_with_flags(const std::string& path,
+                                                                int flags);
 
   std::unique_ptr<sqlite3, Close> handle_;
   StatementHook hook_;

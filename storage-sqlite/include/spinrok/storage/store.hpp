@@ -81,6 +81,10 @@ class Store {
  private:
   friend class StoreTestAccess;
 
+  // --- Backups and restore (spinrok/storage/backup.hpp) -----------------------
+  // The backup functions copy the live connection and replace its content.
+  friend class BackupAccess;
+
   Store(Connection db, UuidSource new_id) : db_(std::move(db)), new_id_(std::move(new_id)) {}
 
   Connection db_;

@@ -1,0 +1,98 @@
+#pragma once
+// Backups: plain SQLite copies of the whole database, kept as files in the
+// backups folder beside the database file.
+//
+// A backup is named "spinrok-<kind>-<unix seconds>-<uuid>.sqlite" with the
+// kinds "manual", "auto" (at most one a day, the 14 newest kept) and
+// "before-restore" (made right before a restore replaces the live content).
+// It is written under a transient name and renamed only once it is complete
+// and on disk, so a listed backup is always a whole database.
+//
+// A restore never touches the live database until the candidate has been
+// copied to a stage file, migrated to the current schema, compared with a
+// freshly migrated schema, checked for broken foreign keys and read, and a
+// before-restore backup of the live database exists. The live content is then
+// replaced through the store's own connection in one transaction.
+//
+// Every operation answers invalid_backup for a file or name it does not
+// accept and storage when the file system, the clock or SQLite fails. The
+// caller holds the store exclusively for the whole call.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "spinrok/common/error_code.hpp"
+#include "spinrok/records/answers.hpp"
+#include "spinrok/storage/store.hpp"
+
+namespace spinrok {
+
+// The calendar clock that names and ages backups; tests fix it.
+using SystemClock = std::function<std::chrono::system_clock::time_point()>;
+
+inline constexpr std::string_view kManualBackup = "manual";
+inline constexpr std::string_view kAutomaticBackup = "auto";
+inline constexpr std::string_view kBeforeRestoreBackup = "before-restore";
+
+// How many automatic backups are kept, and how old the newest may be before
+// the next automatic backup is made.
+inline constexpr std::size_t kKeptAutomaticBackups = 14;
+inline constexpr std::int64_t kAutomaticBackupInterval = 86'400;  // seconds
+
+// Uploaded files are refused outside these sizes before anything is written.
+inline constexpr std::size_t kMinImportBytes = 16;
+inline constexpr std::size_t kMaxImportBytes = 268'435'456;
+
+// 7 to 160 bytes of ASCII letters, digits, "-", "." and "_", ending ".sqlite",
+// with no "..": the only names a backup operation will join to the folder.
+std::expected<void, ErrorCode> is_valid_backup_name(std::string_view name);
+
+// Copies the live database into a new backup of `kind` in `folder` (created
+// when missing). Answers the file with its size and the seconds its name
+// carries.
+std::expected<BackupFile, ErrorCode> create_backup_file(
+    Store& store, const std::filesystem::path& folder, std::string_view kind,
+    const SystemClock& now = std::chrono::system_clock::now);
+
+// The backups in `folder`, newest first (ties: the greater name first). A
+// folder that cannot be looked at lists as empty.
+std::expected<std::vector<BackupFile>, ErrorCode> list_backup_files(
+    const std::filesystem::path& folder);
+
+// Makes an automatic backup unless one is younger than a day (one dated in
+// the future counts as new), then deletes the automatic backups beyond the
+// 14 newest. Manual and before-restore backups are never deleted.
+std::expected<void, ErrorCode> run_automatic_backup(
+    Store& store, const std::filesystem::path& folder,
+    const SystemClock& now = std::chrono::system_clock::now);
+
+// The path of a listed backup: a valid name beginning "spinrok-" that names a
+// regular file, not a symbolic link. invalid_backup otherwise.
+std::expected<std::filesystem::path, ErrorCode> resolve_backup_path(
+    const std::filesystem::path& folder, std::string_view name);
+
+// Restores the live database from a listed backup, which stays in place.
+std::expected<void, ErrorCode> restore_listed_backup(
+    Store& store, const std::filesystem::path& folder, std::string_view name,
+    const SystemClock& now = std::chrono::system_clock::now);
+
+// Restores the live database from an uploaded file: 16 bytes to 256 MiB that
+// begin with SQLite's header. The bytes are held in a transient file of the
+// folder while they are checked, and deleted afterwards.
+std::expected<void, ErrorCode> import_backup_bytes(
+    Store& store, const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,
+    const SystemClock& now = std::chrono::system_clock::now);
+
+// Checks the database file at `candidate` and, when it is acceptable,
+// replaces the live content with it (migrated to the current schema).
+std::expected<void, ErrorCode> validate_and_restore_backup(
+    Store& store, const std::filesystem::path& folder, const std::filesystem::path& candidate,
+    const SystemClock& now = std::chrono::system_clock::now);
+
+}  // namespace spinrok

@@ -1,0 +1,478 @@
+// Backups of the live database, their listing, import and restore.
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "backup_internal.hpp"
+#include "spinrok/storage/schema.hpp"
+#include "sql.hpp"
+
+namespace spinrok {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPagesPerStep = 256;
+constexpr std::string_view kBackupPrefix = "spinrok-";
+constexpr std::string_view kSuffix = ".sqlite";
+constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+
+// A backup is written under this prefix and renamed when it is whole. The
+// prefix keeps it out of listings, so a copy cut short by a crash is never
+// listed, restored or counted as today's automatic backup.
+constexpr std::string_view kPendingPrefix = "pending-";
+
+std::expected<std::int64_t, ErrorCode> unix_seconds(const SystemClock& now) {
+  const auto since_epoch = now().time_since_epoch();
+  if (since_epoch.count() < 0) return std::unexpected(ErrorCode::storage);
+  return std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+}
+
+std::uint64_t unix_seconds_of(fs::file_time_type time) {
+  const auto since_epoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  if (since_epoch.count() < 0) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+bool is_listed_backup_name(std::string_view name) {
+  return is_valid_backup_name(name).has_value() && name.size() >= 8 &&
+         name.starts_with(kBackupPrefix);
+}
+
+bool is_automatic_backup_name(std::string_view name) { return name.starts_with("spinrok-auto-"); }
+
+// fsync of a file or, with O_DIRECTORY, of a folder's entries.
+bool sync_path(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
+// Writes `bytes` to a file that must not exist yet. On failure the partial
+// file is deleted: an upload of up to 256 MiB must not linger.
+bool write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      written = false;
+    }
+  }
+  written = ::close(fd) == 0 && written;
+  if (!written) remove_staged_file(path);
+  return written;
+}
+
+// Copies the live database into a new file at `path` and syncs it. The file
+// is closed before it is synced, so nothing of SQLite's is left to write.
+bool write_database_copy(Connection& live, const fs::path& path, const CopyPacing& pacing) {
+  {
+    auto target = Connection::open(path.string());
+    if (!target) return false;
+    if (!copy_database(live, *target, pacing)) return false;
+  }
+  return sync_path(path, O_RDONLY);
+}
+
+ErrorCode code_of(RestoreStep step) {
+  switch (step) {
+    case RestoreStep::open_stage:
+    case RestoreStep::copy_to_stage:
+    case RestoreStep::open_fresh:
+    case RestoreStep::migrate_fresh:
+    case RestoreStep::read_fresh_schema:
+    case RestoreStep::backup_live:
+    case RestoreStep::copy_to_live:
+    case RestoreStep::enforce_foreign_keys:
+      return ErrorCode::storage;
+    default:
+      return ErrorCode::invalid_backup;
+  }
+}
+
+// Runs the steps of a restore: each is offered to the test seam first, and
+// any failure becomes the step's own code.
+class RestoreSteps {
+ public:
+  explicit RestoreSteps(const BackupEnvironment& environment) : environment_(environment) {}
+
+  std::expected<void, ErrorCode> reach(RestoreStep step) const {
+    if (environment_.fail_step && environment_.fail_step(step)) {
+      return std::unexpected(code_of(step));
+    }
+    return {};
+  }
+
+  // A step that yields a value or an error of its own.
+  template <class Step>
+  auto produce(RestoreStep step, Step&& run) const
+      -> std::expected<typename std::invoke_result_t<Step&>::value_type, ErrorCode> {
+    if (auto reached = reach(step); !reached) return std::unexpected(reached.error());
+    auto result = run();
+    if (!result) return std::unexpected(code_of(step));
+    return std::move(*result);
+  }
+
+  // A step that only succeeds or fails.
+  template <class Step>
+  std::expected<void, ErrorCode> check(RestoreStep step, Step&& run) const {
+    if (auto reached = reach(step); !reached) return reached;
+    if (!run()) return std::unexpected(code_of(step));
+    return {};
+  }
+
+ private:
+  const BackupEnvironment& environment_;
+};
+
+BackupEnvironment environment_at(const SystemClock& now) {
+  BackupEnvironment environment;
+  environment.now = now;
+  return environment;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Names and listings
+
+std::expected<void, ErrorCode> is_valid_backup_name(std::string_view name) {
+  const bool allowed_characters = std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+  });
+  if (name.size() < 7 || name.size() > 160 || !name.ends_with(kSuffix) || !allowed_characters ||
+      name.find("..") != std::string_view::npos) {
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
+  return {};
+}
+
+std::expected<std::vector<BackupFile>, ErrorCode> list_backup_files(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::exists(fs::status(folder, error)) || error) return std::vector<BackupFile>{};
+  std::vector<BackupFile> files;
+  fs::directory_iterator entry(folder, error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (!is_listed_backup_name(name)) continue;
+    // A folder or a symbolic link named like a backup is not one.
+    const auto type = entry->symlink_status(error).type();
+    if (error) break;
+    if (type != fs::file_type::regular) continue;
+    const auto size = entry->file_size(error);
+    if (error) break;
+    const auto modified = entry->last_write_time(error);
+    if (error) break;
+    files.push_back(BackupFile{name, size, unix_seconds_of(modified)});
+  }
+  if (error) return std::unexpected(ErrorCode::storage);
+  std::sort(files.begin(), files.end(), [](const BackupFile& a, const BackupFile& b) {
+    if (a.modified != b.modified) return a.modified > b.modified;
+    return a.name > b.name;
+  });
+  return files;
+}
+
+std::expected<fs::path, ErrorCode> resolve_backup_path(const fs::path& folder,
+                                                       std::string_view name) {
+  if (!is_listed_backup_name(name)) return std::unexpected(ErrorCode::invalid_backup);
+  auto path = folder / name;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error) || error) {
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
+  const auto own = fs::symlink_status(path, error);
+  if (error) return std::unexpected(ErrorCode::storage);
+  if (fs::is_symlink(own)) return std::unexpected(ErrorCode::invalid_backup);
+  return path;
+}
+
+// ---------------------------------------------------------------------------
+// Making backups
+
+std::expected<void, SqliteError> copy_database(Connection& source, Connection& target,
+                                               const CopyPacing& pacing) {
+  sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+  if (backup == nullptr) {
+    return std::unexpected(
+        SqliteError{sqlite3_extended_errcode(target.handle()), sqlite3_errmsg(target.handle())});
+  }
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> busy_since;
+  int rc = SQLITE_OK;
+  for (;;) {
+    const auto started = Clock::now();
+    rc = sqlite3_backup_step(backup, kPagesPerStep);
+    if (rc == SQLITE_DONE) break;
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+      if (!busy_since) busy_since = started;
+      if (Clock::now() - *busy_since >= pacing.busy_limit) break;
+    } else if (rc == SQLITE_OK) {
+      busy_since.reset();
+    } else {
+      break;
+    }
+    if (pacing.after_step) pacing.after_step(target);
+    std::this_thread::sleep_for(pacing.pause);
+  }
+  // Releasing the handle rolls an unfinished copy back.
+  const int finished = sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) return std::unexpected(SqliteError{rc, sqlite3_errstr(rc)});
+  if (finished != SQLITE_OK) {
+    return std::unexpected(SqliteError{finished, sqlite3_errmsg(target.handle())});
+  }
+  return {};
+}
+
+std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::path& folder,
+                                                        std::string_view kind,
+                                                        const BackupEnvironment& environment) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return std::unexpected(ErrorCode::storage);
+  const auto seconds = unix_seconds(environment.now);
+  if (!seconds) return std::unexpected(seconds.error());
+  std::string name = std::string(kBackupPrefix) + std::string(kind) + "-" +
+                     std::to_string(*seconds) + "-" + BackupAccess::new_id(store).to_string() +
+                     std::string(kSuffix);
+  if (auto valid = is_valid_backup_name(name); !valid) return std::unexpected(valid.error());
+
+  const auto pending = folder / (std::string(kPendingPrefix) + name);
+  const auto path = folder / name;
+  if (!write_database_copy(BackupAccess::connection(store), pending, environment.pacing)) {
+    remove_staged_file(pending);
+    return std::unexpected(ErrorCode::storage);
+  }
+  fs::rename(pending, path, error);
+  if (error) {
+    remove_staged_file(pending);
+    return std::unexpected(ErrorCode::storage);
+  }
+  // The backup is whole under its name now; only the name's durability is in
+  // question, and the file is kept either way.
+  if (!sync_path(folder, O_RDONLY | O_DIRECTORY)) return std::unexpected(ErrorCode::storage);
+  const auto size = fs::file_size(path, error);
+  if (error) return std::unexpected(ErrorCode::storage);
+  return BackupFile{std::move(name), size, static_cast<std::uint64_t>(*seconds)};
+}
+
+std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::path& folder,
+                                                        std::string_view kind,
+                                                        const SystemClock& now) {
+  return create_backup_file(store, folder, kind, environment_at(now));
+}
+
+std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path& folder,
+                                                    const SystemClock& now) {
+  const auto seconds = unix_seconds(now);
+  if (!seconds) return std::unexpected(seconds.error());
+  const auto now_seconds = static_cast<std::uint64_t>(*seconds);
+  const auto before = list_backup_files(folder);
+  if (!before) return std::unexpected(before.error());
+  // A backup dated in the future counts as made just now.
+  const bool fresh = std::any_of(before->begin(), before->end(), [&](const BackupFile& file) {
+    const std::uint64_t age = file.modified > now_seconds ? 0 : now_seconds - file.modified;
+    return is_automatic_backup_name(file.name) &&
+           age < static_cast<std::uint64_t>(kAutomaticBackupInterval);
+  });
+  if (!fresh) {
+    if (auto made = create_backup_file(store, folder, kAutomaticBackup, now); !made) {
+      return std::unexpected(made.error());
+    }
+  }
+  const auto after = list_backup_files(folder);
+  if (!after) return std::unexpected(after.error());
+  std::size_t kept = 0;
+  for (const BackupFile& file : *after) {
+    if (!is_automatic_backup_name(file.name) || ++kept <= kKeptAutomaticBackups) continue;
+    std::error_code error;
+    fs::remove(folder / file.name, error);
+    if (error) return std::unexpected(ErrorCode::storage);
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Restoring
+
+void remove_staged_file(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& db) {
+  auto rows = sql::query_all(
+      db,
+      "SELECT type,name,tbl_name,sql FROM sqlite_schema WHERE name NOT GLOB 'sqlite_*' ORDER BY "
+      "type,name",
+      [](sql::Row& row) {
+        SchemaRow schema;
+        schema.type = row.text();
+        schema.name = row.text();
+        schema.tbl_name = row.text();
+        schema.sql = row.optional_text();
+        return schema;
+      });
+  if (!rows) return std::unexpected(db.last_failure());
+  return std::move(*rows);
+}
+
+std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db) {
+  const auto violated = sql::query_one(db, "SELECT EXISTS(SELECT 1 FROM pragma_foreign_key_check)",
+                                       sql::read_boolean);
+  if (!violated) return std::unexpected(db.last_failure());
+  return *violated;
+}
+
+std::expected<bool, SqliteError> has_core_columns(Connection& db) {
+  const auto present = sql::query_one(
+      db,
+      "SELECT EXISTS(SELECT 1 FROM pragma_table_info('tournaments') WHERE name='name') AND "
+      "EXISTS(SELECT 1 FROM pragma_table_info('categories') WHERE name='tournament_id')",
+      sql::read_boolean);
+  if (!present) return std::unexpected(db.last_failure());
+  return *present;
+}
+
+std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
+                                                   Connection& candidate, Store& store,
+                                                   const fs::path& folder,
+                                                   const BackupEnvironment& environment) {
+  using enum RestoreStep;
+  const RestoreSteps steps(environment);
+  auto stage = steps.produce(open_stage, [&] { return Connection::open(stage_path.string()); });
+  if (!stage) return std::unexpected(stage.error());
+  // Nothing in the candidate's schema may run code of ours while it is read.
+  auto done = steps.check(distrust_stage_schema, [&] {
+    return sql::execute(*stage, "PRAGMA trusted_schema=OFF;").has_value();
+  });
+  if (!done) return done;
+  done = steps.check(copy_to_stage, [&] {
+    return copy_database(candidate, *stage, environment.pacing).has_value();
+  });
+  if (!done) return done;
+  auto migrated = steps.produce(migrate_stage, [&] { return migrate(std::move(*stage)); });
+  if (!migrated) return std::unexpected(migrated.error());
+  // The schema a backup must end up with is whatever a fresh database gets
+  // from the same migrations.
+  auto fresh = steps.produce(open_fresh, [] { return Connection::open(":memory:"); });
+  if (!fresh) return std::unexpected(fresh.error());
+  auto fresh_migrated = steps.produce(migrate_fresh, [&] { return migrate(std::move(*fresh)); });
+  if (!fresh_migrated) return std::unexpected(fresh_migrated.error());
+  const auto stage_schema =
+      steps.produce(read_stage_schema, [&] { return read_schema_rows(*migrated); });
+  if (!stage_schema) return std::unexpected(stage_schema.error());
+  const auto fresh_schema =
+      steps.produce(read_fresh_schema, [&] { return read_schema_rows(*fresh_migrated); });
+  if (!fresh_schema) return std::unexpected(fresh_schema.error());
+  done = steps.check(compare_schemas, [&] { return *stage_schema == *fresh_schema; });
+  if (!done) return done;
+  done = steps.check(check_foreign_keys, [&] {
+    const auto violated = has_foreign_key_violations(*migrated);
+    return violated.has_value() && !*violated;
+  });
+  if (!done) return done;
+  // Read the stage as the program will read the live database afterwards.
+  Store staged = BackupAccess::adopt(std::move(*migrated));
+  done = steps.check(read_stage_tournaments, [&] { return staged.list_tournaments().has_value(); });
+  if (!done) return done;
+  if (done = steps.reach(backup_live); !done) return done;
+  if (auto backup = create_backup_file(store, folder, kBeforeRestoreBackup, environment); !backup) {
+    return std::unexpected(backup.error());
+  }
+  Connection& live = BackupAccess::connection(store);
+  done = steps.check(copy_to_live, [&] {
+    return copy_database(BackupAccess::connection(staged), live, environment.pacing).has_value();
+  });
+  if (!done) return done;
+  return steps.check(enforce_foreign_keys,
+                     [&] { return sql::execute(live, "PRAGMA foreign_keys=ON;").has_value(); });
+}
+
+std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const fs::path& folder,
+                                                           const fs::path& candidate_path,
+                                                           const BackupEnvironment& environment) {
+  using enum RestoreStep;
+  const RestoreSteps steps(environment);
+  auto candidate = steps.produce(
+      open_candidate, [&] { return Connection::open_read_only(candidate_path.string()); });
+  if (!candidate) return std::unexpected(candidate.error());
+  auto done = steps.check(distrust_candidate_schema, [&] {
+    return sql::execute(*candidate, "PRAGMA trusted_schema=OFF;").has_value();
+  });
+  if (!done) return done;
+  done = steps.check(read_candidate_header, [&] {
+    const auto version = sql::query_one(*candidate, "PRAGMA user_version", sql::read_integer);
+    if (!version) return false;
+    const auto application = sql::query_one(*candidate, "PRAGMA application_id", sql::read_integer);
+    if (!application) return false;
+    const auto check = sql::query_one(*candidate, "PRAGMA quick_check", sql::read_text);
+    if (!check) return false;
+    // Files written before schema version 18 carry no application id.
+    return *version >= 1 && *version <= SCHEMA_VERSION &&
+           (*application == 0 || *application == APPLICATION_ID) && *check == "ok";
+  });
+  if (!done) return done;
+  done = steps.check(check_core_columns, [&] {
+    const auto present = has_core_columns(*candidate);
+    return present.has_value() && *present;
+  });
+  if (!done) return done;
+  const auto stage =
+      folder / ("stage-" + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+  const auto restored = restore_staged_copy(stage, *candidate, store, folder, environment);
+  remove_staged_file(stage);
+  return restored;
+}
+
+std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const fs::path& folder,
+                                                           const fs::path& candidate,
+                                                           const SystemClock& now) {
+  return validate_and_restore_backup(store, folder, candidate, environment_at(now));
+}
+
+std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::path& folder,
+                                                     std::string_view name,
+                                                     const SystemClock& now) {
+  const auto path = resolve_backup_path(folder, name);
+  if (!path) return std::unexpected(path.error());
+  return validate_and_restore_backup(store, folder, *path, now);
+}
+
+std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path& folder,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   const SystemClock& now) {
+  if (bytes.size() < kMinImportBytes || bytes.size() > kMaxImportBytes ||
+      !std::equal(kSqliteHeader.begin(), kSqliteHeader.end(), bytes.begin(),
+                  [](char expected, std::uint8_t byte) {
+                    return static_cast<std::uint8_t>(expected) == byte;
+                  })) {
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return std::unexpected(ErrorCode::storage);
+  const auto path =
+      folder / ("import-" + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+  if (!write_new_file(path, bytes)) return std::unexpected(ErrorCode::storage);
+  const auto restored = validate_and_restore_backup(store, folder, path, now);
+  remove_staged_file(path);
+  return restored;
+}
+
+}  // namespace spinrok

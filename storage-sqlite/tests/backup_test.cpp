@@ -1,0 +1,797 @@
+// Backups: names, listing, the automatic backup and its pruning, the online
+// copy and its bound on a busy file, import, and restore through a checked
+// stage, including a restore killed in the middle of replacing the live file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backup_internal.hpp"
+#include "fault_harness.hpp"
+#include "spinrok/storage/backup.hpp"
+#include "spinrok/storage/schema.hpp"
+#include "storage_builders.hpp"
+#include "store_test_support.hpp"
+
+namespace spinrok {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kNow = 1'700'000'000;
+
+SystemClock at(std::int64_t seconds) {
+  return [seconds] { return std::chrono::system_clock::time_point(std::chrono::seconds(seconds)); };
+}
+
+void set_modified(const fs::path& path, std::int64_t seconds) {
+  const auto time = std::chrono::file_clock::from_sys(
+      std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
+  fs::last_write_time(path, time);
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> bytes_of(const fs::path& path) {
+  const auto text = file_bytes(path);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::string> names_of(const std::vector<BackupFile>& files) {
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(file.name);
+  return names;
+}
+
+// The names in a folder, or none when it does not exist.
+std::vector<std::string> folder_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string dump_of(const fs::path& path) {
+  RawDb db(path);
+  return dump(db.handle());
+}
+
+// A store with some content of every kind that a restore must carry, and the
+// backups folder beside it.
+class Backups : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    fill(1, "Spring Open");
+    // Backup, import and stage names take the next ids from here.
+    StoreTestAccess::set_uuid_source(store(), counting_uuids(5000));
+  }
+
+  // A tournament with a category, a player and an entry with its fee charge.
+  void fill(std::uint32_t n, const std::string& name) {
+    ASSERT_TRUE(store().insert_tournament(tournament(n, name)).has_value());
+    ASSERT_TRUE(store()
+                    .add_category(test_uuid(n), category(100 + n, "Men", Discipline::singles,
+                                                         CompetitionFormat::knockout, 1500))
+                    .has_value());
+    exec("INSERT INTO players (id, name, club) VALUES ('" + test_id(200 + n) +
+         "', 'Ana', 'Zvezda')");
+    ASSERT_TRUE(store()
+                    .insert_entries({entry(300 + n, 100 + n, {player(200 + n, "Ana", "Zvezda")})})
+                    .has_value());
+  }
+
+  // Grows the database by about `megabytes` of player notes, so that copies
+  // take many steps.
+  void grow(int megabytes) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(megabytes * 256) +
+         ") INSERT INTO players (id, name, club, notes) SELECT "
+         "printf('00000000-0000-4000-8000-%012d', "
+         "100000 + i), 'Bulk', '', hex(randomblob(2000)) FROM n");
+  }
+
+  // Writes the live database under `name` into a folder of candidates, with
+  // `sql` run on the copy (foreign keys off, as a hand-edited file would be).
+  fs::path candidate(const std::string& name, std::string_view sql = "") {
+    fs::create_directories(candidates_);
+    const auto path = candidates_ / name;
+    fs::remove(path);
+    exec("VACUUM INTO '" + path.string() + "'");
+    if (!sql.empty()) {
+      RawDb db(path);
+      db.exec(sql);
+    }
+    return path;
+  }
+
+  fs::path folder_ = dir_ / "backups";
+  fs::path candidates_ = dir_ / "candidates";
+};
+
+// ---------------------------------------------------------------------------
+// Names and listings
+
+TEST(BackupNames, TheNameRuleAndWhatIsAListedBackup) {
+  const struct {
+    std::string name;
+    bool valid;
+  } cases[] = {
+      {".sqlite", true},  // 7 bytes: passes the rule, but is no listed backup
+      {"a.sqlite", true},
+      {"spinrok-manual-1700000000-" + test_id(1) + ".sqlite", true},
+      {"spinrok-A_b-9.sqlite", true},
+      {std::string(153, 'a') + ".sqlite", true},   // 160 bytes
+      {std::string(154, 'a') + ".sqlite", false},  // 161 bytes
+      {"sqlite", false},
+      {"", false},
+      {"spinrok-x.SQLITE", false},
+      {"spinrok-x.Sqlite", false},
+      {"spinrok-a b.sqlite", false},
+      {"spinrok-a..b.sqlite", false},
+      {"spinrok-..sqlite", false},
+      {"spinrok-a/b.sqlite", false},
+      {"spinrok-\xc3\xa9.sqlite", false},
+      {std::string("spinrok-a\0b.sqlite", 18), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = is_valid_backup_name(c.name);
+    EXPECT_EQ(result.has_value(), c.valid);
+    if (!result) {
+      EXPECT_EQ(result.error(), ErrorCode::invalid_backup);
+    }
+  }
+}
+
+TEST(BackupListing, AFolderThatDoesNotExistListsAsEmpty) {
+  TempDir dir;
+  EXPECT_EQ(list_backup_files(dir / "missing"), std::vector<BackupFile>{});
+  EXPECT_EQ(list_backup_files(dir / "missing" / "deeper"), std::vector<BackupFile>{});
+}
+
+TEST(BackupListing, ListsRegularBackupFilesNewestFirstWithGreaterNamesFirstOnTies) {
+  TempDir dir;
+  const auto folder = dir / "backups";
+  fs::create_directories(folder);
+  const struct {
+    std::string name;
+    std::int64_t modified;
+  } files[] = {
+      {"spinrok-manual-1.sqlite", 1'000},
+      {"spinrok-auto-2.sqlite", 3'000},
+      {"spinrok-auto-3.sqlite", 2'000},
+      {"spinrok-b.sqlite", 2'000},
+      {"spinrok-bb.sqlite", 2'000},
+      {"spinrok-old.sqlite", -5'000},  // before 1970
+      // Not backups: another prefix, the transient files, names the rule refuses.
+      {"a.sqlite", 9'000},
+      {"import-1.sqlite", 9'000},
+      {"stage-1.sqlite", 9'000},
+      {"pending-spinrok-manual-9.sqlite", 9'000},
+      {"spinrok-x.SQLITE", 9'000},
+      {"spinrok-.sqlite-journal", 9'000},
+  };
+  for (const auto& f : files) {
+    write_file(folder / f.name, f.name);
+    set_modified(folder / f.name, f.modified);
+  }
+  fs::create_directory(folder / "spinrok-folder.sqlite");
+  fs::create_symlink(folder / "spinrok-auto-2.sqlite", folder / "spinrok-link.sqlite");
+
+  const auto listed = list_backup_files(folder);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(*listed, (std::vector<BackupFile>{
+                         {"spinrok-auto-2.sqlite", 21, 3'000},
+                         {"spinrok-bb.sqlite", 17, 2'000},
+                         {"spinrok-b.sqlite", 16, 2'000},
+                         {"spinrok-auto-3.sqlite", 21, 2'000},
+                         {"spinrok-manual-1.sqlite", 23, 1'000},
+                         {"spinrok-old.sqlite", 18, 0},
+                     }));
+}
+
+TEST(BackupListing, AFolderThatCannotBeListedIsStorage) {
+  TempDir dir;
+  write_file(dir / "backups", "a file where the folder should be");
+  EXPECT_EQ(list_backup_files(dir / "backups").error(), ErrorCode::storage);
+}
+
+TEST(BackupListing, ResolvesOnlyListedBackups) {
+  TempDir dir;
+  const auto folder = dir.path();
+  write_file(folder / "spinrok-manual-1.sqlite", "x");
+  write_file(folder / "a.sqlite", "x");
+  write_file(folder / "import-1.sqlite", "x");
+  fs::create_directory(folder / "spinrok-folder.sqlite");
+  fs::create_symlink(folder / "spinrok-manual-1.sqlite", folder / "spinrok-link.sqlite");
+  fs::create_symlink(folder / "missing", folder / "spinrok-dangling.sqlite");
+
+  EXPECT_EQ(resolve_backup_path(folder, "spinrok-manual-1.sqlite"),
+            folder / "spinrok-manual-1.sqlite");
+  for (const char* name :
+       {"a.sqlite", "import-1.sqlite", "spinrok-folder.sqlite", "spinrok-link.sqlite",
+        "spinrok-dangling.sqlite", "spinrok-missing.sqlite", "../backups/spinrok-manual-1.sqlite",
+        "spinrok-manual-1.SQLITE", ".sqlite"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(resolve_backup_path(folder, name).error(), ErrorCode::invalid_backup);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Making backups
+
+TEST_F(Backups, AManualBackupIsAWholeCopyUnderItsFinalNameOnly) {
+  const auto made = create_backup_file(store(), folder_ / "nested", kManualBackup, at(kNow));
+  ASSERT_TRUE(made.has_value());
+  const std::string name = "spinrok-manual-1700000000-" + test_id(5000) + ".sqlite";
+  EXPECT_EQ(made->name, name);
+  EXPECT_EQ(made->modified, static_cast<std::uint64_t>(kNow));
+  EXPECT_EQ(made->size, fs::file_size(folder_ / "nested" / name));
+  EXPECT_EQ(folder_names(folder_ / "nested"), std::vector<std::string>{name});
+  EXPECT_EQ(dump_of(folder_ / "nested" / name), dump());
+  RawDb copy(folder_ / "nested" / name);
+  EXPECT_EQ(copy.scalar("PRAGMA quick_check"), "ok");
+}
+
+TEST_F(Backups, ABackupIsWrittenUnderATransientNameThatNoListingShows) {
+  grow(3);
+  std::vector<std::string> seen_during_copy;
+  std::optional<std::vector<BackupFile>> listed_during_copy;
+  BackupEnvironment environment;
+  environment.now = at(kNow);
+  environment.pacing.after_step = [&](Connection&) {
+    if (listed_during_copy) return;
+    seen_during_copy = folder_names(folder_);
+    listed_during_copy = list_backup_files(folder_).value();
+  };
+  const auto made = create_backup_file(store(), folder_, kManualBackup, environment);
+  ASSERT_TRUE(made.has_value());
+  ASSERT_TRUE(listed_during_copy.has_value()) << "the copy must take several steps";
+  // The copy's file, and SQLite's journal of it, under the transient name.
+  ASSERT_FALSE(seen_during_copy.empty());
+  EXPECT_EQ(seen_during_copy[0], "pending-" + made->name);
+  for (const auto& name : seen_during_copy) EXPECT_TRUE(name.starts_with("pending-")) << name;
+  EXPECT_EQ(*listed_during_copy, std::vector<BackupFile>{});
+  EXPECT_EQ(names_of(list_backup_files(folder_).value()), std::vector<std::string>{made->name});
+}
+
+TEST_F(Backups, AFailedCopyLeavesNoFileBehind) {
+  grow(2);
+  // Another program holds the live file exclusively: the copy cannot read it.
+  RawDb other(path());
+  other.exec("BEGIN EXCLUSIVE");
+  sqlite3_busy_timeout(db().handle(), 0);
+  BackupEnvironment environment;
+  environment.now = at(kNow);
+  environment.pacing.busy_limit = 50ms;
+  EXPECT_EQ(create_backup_file(store(), folder_, kManualBackup, environment).error(),
+            ErrorCode::storage);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+  other.exec("ROLLBACK");
+}
+
+TEST_F(Backups, AClockBefore1970MakesNoBackup) {
+  EXPECT_EQ(create_backup_file(store(), folder_, kManualBackup, at(-1)).error(),
+            ErrorCode::storage);
+  EXPECT_EQ(run_automatic_backup(store(), folder_, at(-1)).error(), ErrorCode::storage);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+TEST_F(Backups, AFolderThatCannotBeCreatedIsStorage) {
+  write_file(folder_, "a file where the folder should be");
+  EXPECT_EQ(create_backup_file(store(), folder_ / "inner", kManualBackup, at(kNow)).error(),
+            ErrorCode::storage);
+  EXPECT_EQ(import_backup_bytes(store(), folder_ / "inner", bytes_of(path()), at(kNow)).error(),
+            ErrorCode::storage);
+}
+
+// ---------------------------------------------------------------------------
+// The online copy
+
+TEST_F(Backups, ACopyIntoAFileThatAReaderHoldsGivesUpAfterItsBoundAndKeepsTheTarget) {
+  grow(2);
+  const auto target_path = dir_ / "target.sqlite";
+  {
+    RawDb target(target_path);
+    target.exec("CREATE TABLE kept(x); INSERT INTO kept VALUES (42);");
+  }
+  const auto before = dump_of(target_path);
+  auto target = Connection::open(target_path.string());
+  ASSERT_TRUE(target.has_value());
+  sqlite3_busy_timeout(target->handle(), 0);
+  RawDb viewer(target_path);
+  viewer.exec("BEGIN; SELECT * FROM kept;");
+
+  CopyPacing pacing;
+  pacing.busy_limit = 200ms;
+  const auto started = std::chrono::steady_clock::now();
+  const auto copied = copy_database(db(), *target, pacing);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error().code & 0xff, SQLITE_BUSY);
+  EXPECT_GE(waited, 200ms);
+
+  viewer.exec("COMMIT");
+  EXPECT_FALSE(target->in_transaction());
+  target = std::unexpected(SqliteError{});
+  EXPECT_EQ(dump_of(target_path), before);
+  // Once the reader has gone, the same copy goes through.
+  auto again = Connection::open(target_path.string());
+  ASSERT_TRUE(copy_database(db(), *again).has_value());
+  EXPECT_EQ(testing_support::dump(*again), dump());
+}
+
+// ---------------------------------------------------------------------------
+// The automatic backup
+
+TEST_F(Backups, TheFirstStartMakesTheFolderAndOneAutomaticBackup) {
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  EXPECT_EQ(folder_names(folder_),
+            std::vector<std::string>{"spinrok-auto-1700000000-" + test_id(5000) + ".sqlite"});
+}
+
+TEST_F(Backups, AnAutomaticBackupIsMadeOnceTheNewestIsADayOld) {
+  fs::create_directories(folder_);
+  const auto existing = folder_ / "spinrok-auto-1.sqlite";
+  write_file(existing, "older automatic backup");
+  const struct {
+    std::int64_t age;
+    bool makes_one;
+  } cases[] = {
+      {86'399, false},
+      {0, false},
+      {-100'000, false},  // dated in the future: counts as new until it ages
+      {86'400, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    set_modified(existing, kNow - c.age);
+    ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+    EXPECT_EQ(folder_names(folder_).size(), c.makes_one ? 2u : 1u);
+  }
+}
+
+TEST_F(Backups, OnlyRecentManualBackupsDoNotStopTheAutomaticOne) {
+  fs::create_directories(folder_);
+  write_file(folder_ / "spinrok-manual-1.sqlite", "x");
+  set_modified(folder_ / "spinrok-manual-1.sqlite", kNow);
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  EXPECT_EQ(folder_names(folder_).size(), 2u);
+}
+
+TEST_F(Backups, TheFourteenNewestAutomaticBackupsAreKeptAndOthersNeverDeleted) {
+  fs::create_directories(folder_);
+  std::vector<std::string> autos;
+  for (int day = 1; day <= 14; ++day) {
+    autos.push_back("spinrok-auto-" + std::to_string(day) + ".sqlite");
+    write_file(folder_ / autos.back(), "x");
+    set_modified(folder_ / autos.back(), kNow - day * 86'400);
+  }
+  for (const char* other :
+       {"spinrok-manual-1.sqlite", "spinrok-before-restore-1.sqlite", "spinrok-autumn.sqlite"}) {
+    write_file(folder_ / other, "x");
+    set_modified(folder_ / other, 1'000);
+  }
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  // The new one makes 15: the oldest automatic backup goes, nothing else.
+  auto expected = autos;
+  expected.pop_back();
+  expected.push_back("spinrok-auto-1700000000-" + test_id(5000) + ".sqlite");
+  expected.insert(expected.end(), {"spinrok-autumn.sqlite", "spinrok-before-restore-1.sqlite",
+                                   "spinrok-manual-1.sqlite"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_names(folder_), expected);
+}
+
+TEST_F(Backups, PruningAlsoRunsWhenNoBackupIsMade) {
+  fs::create_directories(folder_);
+  for (int n = 0; n < 16; ++n) {
+    const auto name = "spinrok-auto-" + std::to_string(n) + ".sqlite";
+    write_file(folder_ / name, "x");
+    set_modified(folder_ / name, kNow - n);
+  }
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  EXPECT_EQ(folder_names(folder_).size(), 14u);
+  EXPECT_FALSE(fs::exists(folder_ / "spinrok-auto-15.sqlite"));
+  EXPECT_FALSE(fs::exists(folder_ / "spinrok-auto-14.sqlite"));
+}
+
+// ---------------------------------------------------------------------------
+// Restore
+
+TEST_F(Backups, ARestoreBringsBackTheBackupAndKeepsABackupOfWhatItReplaced) {
+  const auto made = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(made.has_value());
+  const auto backed_up = dump();
+  fill(2, "Summer Cup");
+  const auto replaced = dump();
+
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, made->name, at(kNow + 60)).has_value());
+  EXPECT_EQ(dump_difference(backed_up, dump()), "");
+  EXPECT_EQ(store().list_tournaments()->size(), 1u);
+  EXPECT_EQ(integer("PRAGMA foreign_keys"), 1);
+
+  // Exactly one new file: the backup of the replaced content.
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-1700000060-"));
+  EXPECT_EQ(names[1], made->name);
+  EXPECT_EQ(names_of(list_backup_files(folder_).value()).size(), 2u);
+  EXPECT_EQ(dump_difference(replaced, dump_of(folder_ / names[0])), "");
+
+  // The store keeps working on the restored content.
+  fill(3, "Autumn Cup");
+  EXPECT_EQ(store().list_tournaments()->size(), 2u);
+}
+
+TEST_F(Backups, AnUnlistedNameRestoresNothing) {
+  fs::create_directories(folder_);
+  exec("VACUUM INTO '" + (folder_ / "a.sqlite").string() + "'");
+  const auto before = dump();
+  for (const char* name : {"a.sqlite", "spinrok-missing.sqlite", "../spinrok.sqlite"}) {
+    EXPECT_EQ(restore_listed_backup(store(), folder_, name, at(kNow)).error(),
+              ErrorCode::invalid_backup);
+  }
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{"a.sqlite"});
+}
+
+TEST_F(Backups, ImportedBytesRestoreAndLeaveOnlyTheBeforeRestoreBackup) {
+  fill(2, "Summer Cup");
+  const auto upload = candidate("upload.sqlite");
+  const auto uploaded = dump_of(upload);
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(upload), at(kNow)).has_value());
+  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-1700000000-"));
+}
+
+TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {
+  const auto before = dump();
+  const std::string header("SQLite format 3\0", 16);
+  const std::vector<std::string> refused = {
+      header.substr(0, 15),
+      "SQLite format 3 ",
+      std::string("SQLite format 4\0", 16) + std::string(100, '\0'),
+      std::string(4096, '\0'),
+  };
+  for (const auto& bytes : refused) {
+    SCOPED_TRACE(bytes.size());
+    const std::vector<std::uint8_t> upload(bytes.begin(), bytes.end());
+    EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)).error(),
+              ErrorCode::invalid_backup);
+  }
+  // One byte over the limit; the pages are never touched, so they cost nothing.
+  const std::size_t too_many = kMaxImportBytes + 1;
+  void* pages = mmap(nullptr, too_many, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  EXPECT_EQ(
+      import_backup_bytes(store(), folder_,
+                          std::span(static_cast<const std::uint8_t*>(pages), too_many), at(kNow))
+          .error(),
+      ErrorCode::invalid_backup);
+  munmap(pages, too_many);
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_EQ(dump(), before);
+}
+
+TEST_F(Backups, AnImportWhoseWriteFailsDeletesItsPartialFile) {
+  grow(2);
+  const auto upload = bytes_of(candidate("upload.sqlite"));
+  fs::create_directories(folder_);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file-size limit cuts the write off after 64 KiB, as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{65'536, 65'536};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    auto store = Store::open(path(), counting_uuids(1000));
+    if (!store) _exit(3);
+    const auto imported = import_backup_bytes(*store, folder_, upload, at(kNow));
+    _exit(!imported && imported.error() == ErrorCode::storage ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the import must fail with storage";
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// Candidates that must each be refused with invalid_backup, leaving the live
+// database, the store and the backups folder as they were.
+struct CraftedCandidate {
+  std::string name;
+  RestoreStep refused_at;
+  std::string sql;                                // run on a copy of the live database
+  std::function<std::string(std::string)> bytes;  // or: bytes made from that copy
+};
+
+TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
+  fill(2, "Summer Cup");
+  grow(1);
+  const std::string one_char_off_trigger =
+      "DROP TRIGGER cash_no_update; CREATE TRIGGER cash_no_update BEFORE UPDATE ON cash_records "
+      "BEGIN SELECT RAISE(ABORT,'Cash records are immutable.'); END;";
+  using enum RestoreStep;
+  const std::vector<CraftedCandidate> cases = {
+      {"version 0", read_candidate_header, "PRAGMA user_version = 0;", {}},
+      {"version 19", read_candidate_header, "PRAGMA user_version = 19;", {}},
+      {"negative version", read_candidate_header, "PRAGMA user_version = -1;", {}},
+      {"foreign application id", read_candidate_header, "PRAGMA application_id = 1096045650;", {}},
+      {"truncated file", read_candidate_header, "",
+       [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }},
+      {"valid header followed by garbage", read_candidate_header, "",
+       [](std::string bytes) {
+         std::string garbage = bytes.substr(0, 100);
+         while (garbage.size() < bytes.size()) {
+           garbage.push_back(static_cast<char>((garbage.size() * 7919) >> 3));
+         }
+         return garbage;
+       }},
+      {"the header alone", read_candidate_header, "",
+       [](std::string bytes) { return bytes.substr(0, 100); }},
+      {"a missing table", compare_schemas, "DROP TABLE schedule_writes;", {}},
+      {"no categories table",
+       check_core_columns,
+       "PRAGMA foreign_keys = OFF; DROP TABLE categories;",
+       {}},
+      {"a trigger text one character off", compare_schemas, one_char_off_trigger, {}},
+      {"a table text one character off",
+       compare_schemas,
+       "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'club TEXT NOT "
+       "NULL', 'club  TEXT NOT NULL') WHERE name = 'players'; PRAGMA writable_schema = OFF;",
+       {}},
+      {"an extra index", compare_schemas, "CREATE INDEX players_by_name ON players(name);", {}},
+      {"an extra trigger",
+       compare_schemas,
+       "CREATE TRIGGER players_audit AFTER INSERT ON players BEGIN SELECT 1; END;",
+       {}},
+      {"an extra table", compare_schemas, "CREATE TABLE notes (text TEXT);", {}},
+      {"a missing trigger", compare_schemas, "DROP TRIGGER cash_no_delete;", {}},
+      {"a foreign-key violation",
+       check_foreign_keys,
+       "INSERT INTO entries (id, category_id) VALUES ('" + test_id(999) + "', '" + test_id(998) +
+           "');",
+       {}},
+      {"an unreadable tournament",
+       read_stage_tournaments,
+       "INSERT INTO tournaments (id, name) VALUES ('t-1', 'Cup');",
+       {}},
+  };
+  fs::create_directories(folder_);
+  ASSERT_TRUE(create_backup_file(store(), folder_, kManualBackup, at(kNow)).has_value());
+  const auto folder_before = folder_names(folder_);
+  const auto before = dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = candidate("candidate.sqlite", c.sql);
+    if (c.bytes) write_file(path, c.bytes(file_bytes(path)));
+    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
+              ErrorCode::invalid_backup);
+    std::vector<RestoreStep> reached;
+    BackupEnvironment environment;
+    environment.now = at(kNow);
+    environment.fail_step = [&](RestoreStep step) {
+      reached.push_back(step);
+      return false;
+    };
+    EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, environment).error(),
+              ErrorCode::invalid_backup);
+    EXPECT_EQ(static_cast<int>(reached.back()), static_cast<int>(c.refused_at));
+    EXPECT_EQ(folder_names(folder_), folder_before);
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(db().in_transaction());
+  }
+  // The store still writes.
+  fill(3, "Autumn Cup");
+}
+
+TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
+  const auto path = candidates_ / "version7.sqlite";
+  fs::create_directories(candidates_);
+  {
+    RawDb old(path);
+    migrate_to(old, 7);
+    old.exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(1) +
+             "', 'Old Cup');"
+             "INSERT INTO categories (id, tournament_id, name, name_key, discipline, format, "
+             "fee_minor) VALUES ('" +
+             test_id(11) + "', '" + test_id(1) +
+             "', 'Men', 'men', 'singles', 'knockout', 500), ('" + test_id(12) + "', '" +
+             test_id(1) + "', 'Women', 'women', 'singles', 'knockout', 0);");
+  }
+  fs::create_directories(folder_);
+  ASSERT_TRUE(validate_and_restore_backup(store(), folder_, path, at(kNow)).has_value());
+  EXPECT_EQ(integer("PRAGMA user_version"), SCHEMA_VERSION);
+  EXPECT_EQ(integer("PRAGMA application_id"), APPLICATION_ID);
+  EXPECT_EQ(schema_rows(db().handle()), golden_schema_rows());
+  const auto tournaments = store().list_tournaments();
+  ASSERT_TRUE(tournaments.has_value());
+  ASSERT_EQ(tournaments->size(), 1u);
+  EXPECT_EQ((*tournaments)[0].name, "Old Cup");
+  ASSERT_EQ((*tournaments)[0].categories.size(), 2u);
+  EXPECT_EQ((*tournaments)[0].categories[0].fee_minor, 500);
+  EXPECT_EQ(scalar("SELECT group_concat(category_id || ':' || revision, ',') FROM "
+                   "category_configurations"),
+            test_id(11) + ":1," + test_id(12) + ":1");
+  // The candidate itself is never written.
+  RawDb old(path);
+  EXPECT_EQ(old.integer("PRAGMA user_version"), 7);
+}
+
+TEST_F(Backups, AVersion7BackupThatBreaksAForeignKeyFailsItsMigration) {
+  const auto path = candidates_ / "version7.sqlite";
+  fs::create_directories(candidates_);
+  fs::create_directories(folder_);
+  {
+    RawDb old(path);
+    migrate_to(old, 7);
+    old.exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(1) +
+             "', 'Old Cup');"
+             "INSERT INTO entries (id, category_id) VALUES ('" +
+             test_id(2) + "', '" + test_id(3) + "');");
+  }
+  const auto before = dump();
+  EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, at(kNow)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+TEST_F(Backups, ABackupInAnotherPageSizeRestores) {
+  fill(2, "Summer Cup");
+  const auto path = candidate("pages.sqlite", "PRAGMA page_size = 1024; VACUUM;");
+  {
+    RawDb check(path);
+    ASSERT_EQ(check.integer("PRAGMA page_size"), 1024);
+  }
+  const auto expected = dump_of(path);
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).has_value());
+  EXPECT_EQ(dump_difference(expected, dump()), "");
+  EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  fill(3, "Autumn Cup");
+}
+
+// A restore broken at each step before it replaces the live content.
+TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
+  fill(2, "Summer Cup");
+  const auto upload = bytes_of(candidate("upload.sqlite"));
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+  const auto before = dump();
+  using enum RestoreStep;
+  const struct {
+    RestoreStep step;
+    ErrorCode code;
+  } cases[] = {
+      {open_candidate, ErrorCode::invalid_backup},
+      {distrust_candidate_schema, ErrorCode::invalid_backup},
+      {read_candidate_header, ErrorCode::invalid_backup},
+      {check_core_columns, ErrorCode::invalid_backup},
+      {open_stage, ErrorCode::storage},
+      {distrust_stage_schema, ErrorCode::invalid_backup},
+      {copy_to_stage, ErrorCode::storage},
+      {migrate_stage, ErrorCode::invalid_backup},
+      {open_fresh, ErrorCode::storage},
+      {migrate_fresh, ErrorCode::storage},
+      {read_stage_schema, ErrorCode::invalid_backup},
+      {read_fresh_schema, ErrorCode::storage},
+      {compare_schemas, ErrorCode::invalid_backup},
+      {check_foreign_keys, ErrorCode::invalid_backup},
+      {read_stage_tournaments, ErrorCode::invalid_backup},
+      {backup_live, ErrorCode::storage},
+      {copy_to_live, ErrorCode::storage},
+  };
+  fs::create_directories(folder_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    const auto path = folder_ / "upload.sqlite";
+    write_file(path, std::string(upload.begin(), upload.end()));
+    std::vector<RestoreStep> reached;
+    BackupEnvironment environment;
+    environment.now = at(kNow);
+    environment.fail_step = [&](RestoreStep step) {
+      reached.push_back(step);
+      return step == c.step;
+    };
+    EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, environment).error(), c.code);
+    EXPECT_EQ(reached.back(), c.step);
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(db().in_transaction());
+    // Only the candidate, and the before-restore backup once it is made.
+    auto names = folder_names(folder_);
+    if (c.step == copy_to_live) {
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-"));
+      fs::remove(folder_ / names[0]);
+      names.erase(names.begin());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"upload.sqlite"});
+  }
+}
+
+TEST_F(Backups, ARestoreIntoAFileThatAViewerReadsGivesUpAndKeepsTheLiveContent) {
+  fill(2, "Summer Cup");
+  const auto upload = bytes_of(candidate("upload.sqlite"));
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+  const auto before = dump();
+  RawDb viewer(path());
+  viewer.exec("BEGIN; SELECT count(*) FROM tournaments;");
+  // With the viewer's read open, the live file cannot be written; the copy
+  // waits out its bound instead of hanging the program.
+  EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)).error(), ErrorCode::storage);
+  viewer.exec("COMMIT");
+  EXPECT_FALSE(db().in_transaction());
+  EXPECT_EQ(dump(), before);
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-"));
+}
+
+TEST_F(Backups, ARestoreKilledWhileCopyingIntoTheLiveFileLeavesItAsItWas) {
+  // A backup large enough that replacing the live file takes many steps.
+  grow(8);
+  const auto upload = candidate("upload.sqlite");
+  exec("DELETE FROM players WHERE name = 'Bulk'; VACUUM;");
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  const auto live_bytes = file_bytes(path());
+  store_.reset();
+  fs::create_directories(folder_);
+
+  const auto run = run_child_until_stopped(
+      [&](const std::function<void()>& stop_here) {
+        auto store = Store::open(path(), counting_uuids(1000));
+        if (!store) return 2;
+        sqlite3* live = StoreTestAccess::connection(*store).handle();
+        int steps_into_live = 0;
+        BackupEnvironment environment;
+        environment.now = at(kNow);
+        environment.pacing.after_step = [&](Connection& target) {
+          if (target.handle() == live && ++steps_into_live == 5) stop_here();
+        };
+        (void)validate_and_restore_backup(*store, folder_, upload, environment);
+        return 4;
+      },
+      [&] {
+        // The copy has begun to overwrite the live file, with its journal beside it.
+        EXPECT_TRUE(fs::exists(fs::path(path().string() + "-journal")));
+        EXPECT_NE(file_bytes(path()), live_bytes);
+      });
+  ASSERT_TRUE(run.stopped) << "the restore never reached the copy into the live file";
+  ASSERT_TRUE(WIFSIGNALED(run.status));
+
+  auto reopened = Store::open(path(), counting_uuids(2000));
+  ASSERT_TRUE(reopened.has_value());
+  RawDb check(path());
+  EXPECT_EQ(check.scalar("PRAGMA quick_check"), "ok");
+  EXPECT_EQ(dump_difference(before, testing_support::dump(StoreTestAccess::connection(*reopened))),
+            "");
+}
+
+}  // namespace
+}  // namespace spinrok
