@@ -15,6 +15,8 @@
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/domain/entries.hpp"
+#include "spinrok/records/answers.hpp"
+#include "spinrok/records/requests.hpp"
 #include "spinrok/storage/connection.hpp"
 
 namespace spinrok {
@@ -77,6 +79,27 @@ class Store {
   // not_found when the player is in no entry of the tournament.
   std::expected<void, ErrorCode> set_player_attendance(const Uuid& tournament_id,
                                                        const Uuid& player_id, bool checked_in);
+
+  // --- Cash desk ---------------------------------------------------------------
+  // Each entry's account is the append-only list of its records; totals are
+  // recomputed from the whole history on every write. Cash is accepted for
+  // completed tournaments, archived categories and withdrawn entries alike.
+
+  // Stores a record the caller built whole, under the caller's id; the same
+  // record sent again succeeds without writing. `created_at` is ignored.
+  std::expected<void, ErrorCode> record_cash(const Uuid& tournament_id, const CashRecord& record);
+  // Pays (`paid`) or refunds, for each entry, the player's part: what they
+  // still owe, or all they have paid. With `expected`, every entry's amount
+  // must be the expected one (cash_conflict otherwise). The request id makes
+  // a repeat succeed without writing, in whatever order it lists its parts.
+  std::expected<void, ErrorCode> settle_player_cash(
+      const Uuid& request_id, const Uuid& tournament_id, const Uuid& player_id,
+      std::vector<Uuid> entry_ids, bool paid,
+      std::optional<std::vector<ExpectedCashAmount>> expected);
+  // The tournament's records in the order they were stored.
+  std::expected<std::vector<CashRecord>, ErrorCode> list_cash(const Uuid& tournament_id);
+  // The records and the per-player allocations of settled payments and refunds.
+  std::expected<CashLedger, ErrorCode> cash_ledger(const Uuid& tournament_id);
 
  private:
   friend class StoreTestAccess;
