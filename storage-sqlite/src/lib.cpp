@@ -20,10 +20,6 @@ std::filesystem::path safety_copy_path(std::filesystem::path path, const Uuid& i
   return path.replace_extension("pre-v18-" + id.to_string() + ".sqlite");
 }
 
-// The key under which category names are compared within one discipline: the
-// full Unicode lower-case mapping, as the competition rules compare them.
-std::string category_name_key(std::string_view name) { return lower_case(name); }
-
 struct TournamentRow {
   Uuid id;
   std::string name;
@@ -66,6 +62,8 @@ std::expected<Store, SqliteError> Store::open(const std::filesystem::path& path,
   if (!migrated) return std::unexpected(migrated.error());
   return Store(std::move(*migrated), std::move(new_id));
 }
+
+std::string category_name_key(std::string_view name) { return lower_case(name); }
 
 std::expected<std::vector<CategorySummary>, ErrorCode> list_tournament_categories(
     Connection& db, const Uuid& tournament_id) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "spinrok/common/error_code.hpp"
@@ -12,6 +14,10 @@
 #include "spinrok/storage/connection.hpp"
 
 namespace spinrok {
+
+// The key under which category names are compared within one discipline: the
+// full Unicode lower-case mapping, as the competition rules compare them.
+std::string category_name_key(std::string_view name);
 
 // The tournament's categories, archived ones included, in the order they were
 // added; an unknown tournament has none.

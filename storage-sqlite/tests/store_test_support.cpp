@@ -238,6 +238,8 @@ std::string dump_difference(const std::string& expected, const std::string& actu
   return difference;
 }
 
+std::string scalar(sqlite3* db, std::string_view sql) { return first_value(db, sql); }
+
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream content;

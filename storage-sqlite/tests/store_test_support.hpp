@@ -87,6 +87,9 @@ inline std::string dump(Connection& db) { return dump(db.handle()); }
 // The lines where two dumps differ, for a readable failure; empty when equal.
 std::string dump_difference(const std::string& expected, const std::string& actual);
 
+// The first column of the first row of `sql` as text ("NULL" for NULL).
+std::string scalar(sqlite3* db, std::string_view sql);
+
 std::string file_bytes(const std::filesystem::path& path);
 
 // Ids 00000000-0000-4000-8000-000000000001, ...2, ... in order.

@@ -5,6 +5,7 @@
 // database exactly as it was. One caller at a time: the shell holds its
 // database lock around every call.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -14,8 +15,12 @@
 
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
+#include "spinrok/domain/draw.hpp"
 #include "spinrok/domain/entries.hpp"
+#include "spinrok/domain/matches.hpp"
+#include "spinrok/domain/rules.hpp"
 #include "spinrok/records/answers.hpp"
+#include "spinrok/records/competition.hpp"
 #include "spinrok/records/requests.hpp"
 #include "spinrok/storage/connection.hpp"
 
@@ -100,6 +105,74 @@ class Store {
   std::expected<std::vector<CashRecord>, ErrorCode> list_cash(const Uuid& tournament_id);
   // The records and the per-player allocations of settled payments and refunds.
   std::expected<CashLedger, ErrorCode> cash_ledger(const Uuid& tournament_id);
+
+  // --- Category rules and configurations -------------------------------------
+  // A rules write names the configuration revision it was based on
+  // (draw_conflict when that is not the current one). When the new rules would
+  // cut stored knockout results off the bracket the write answers
+  // result_impact, unless invalidate_downstream asks for those results to be
+  // invalidated in the same transaction.
+
+  // The stored rules; revision 0 with the default rules when none are stored.
+  // Does not look at whether the category exists.
+  std::expected<CategoryConfiguration, ErrorCode> get_category_rules(const Uuid& category_id);
+  // Stores a checked category with its first configuration (revision 1).
+  std::expected<void, ErrorCode> create_category_with_rules(const Uuid& tournament_id,
+                                                            const CategorySummary& category,
+                                                            const CategoryRules& rules);
+  // Rules equal to the stored ones answer the stored configuration unwritten.
+  std::expected<CategoryConfiguration, ErrorCode> save_category_rules(
+      const Uuid& tournament_id, const Uuid& category_id, const CategoryRules& rules,
+      std::uint32_t expected_revision, bool invalidate_downstream);
+  // The category's name, discipline, format and fee together with its rules;
+  // a category with entries keeps its discipline and format (invalid_rules).
+  std::expected<CategoryConfiguration, ErrorCode> update_category_with_rules(
+      const Uuid& tournament_id, const CategorySummary& category, const CategoryRules& rules,
+      std::uint32_t expected_revision, bool invalidate_downstream);
+  std::expected<CategoryEditorState, ErrorCode> get_category_editor_state(
+      const Uuid& tournament_id, const Uuid& category_id);
+
+  // --- Draws -----------------------------------------------------------------
+  // Every save is a new immutable revision; the draw's own id is the request
+  // id, so a repeated save with identical text is answered from its row.
+
+  // The latest draw of the category; none without one.
+  std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(const Uuid& category_id);
+  // Stores the draw as revision expected_revision + 1 when expected_revision is
+  // the category's current draw revision; answers the draw as stored.
+  std::expected<CategoryDraw, ErrorCode> save_category_draw(CategoryDraw draw,
+                                                            std::uint32_t expected_revision);
+
+  // --- Competition: state, match pages, results, group orders, fillers --------
+  // The writes are replayable by request id (one id space shared with the
+  // completion change) and check the counters of the state the client saw:
+  // match_conflict when anything has moved since.
+
+  std::expected<CompetitionState, ErrorCode> get_competition_state(const Uuid& tournament_id,
+                                                                   const Uuid& category_id);
+  // At most 32 matches of one group round, or of one knockout round, from
+  // match page * 32 on.
+  std::expected<MatchPage, ErrorCode> get_match_page(const Uuid& tournament_id,
+                                                     const Uuid& category_id, std::uint64_t group,
+                                                     std::uint64_t round, std::uint64_t page,
+                                                     bool knockout);
+  std::expected<ScheduledMatch, ErrorCode> save_match_result(const SaveMatchRequest& request);
+  std::expected<CompetitionState, ErrorCode> save_group_order(const GroupOrderRequest& request);
+  std::expected<CompetitionState, ErrorCode> save_knockout_fillers(
+      const SaveFillersRequest& request);
+
+  // --- Completion ------------------------------------------------------------
+  // A completed category is read from the snapshot taken when it was
+  // completed; an open one is derived live.
+
+  std::expected<CategoryResults, ErrorCode> get_category_results(const Uuid& tournament_id,
+                                                                 const Uuid& category_id);
+  std::expected<TournamentProgress, ErrorCode> get_tournament_progress(const Uuid& tournament_id);
+  std::expected<CategoryReport, ErrorCode> get_category_report(const Uuid& tournament_id,
+                                                               const Uuid& category_id);
+  // Completes or reopens a category, or the tournament; answers the
+  // tournament's progress after the change.
+  std::expected<TournamentProgress, ErrorCode> change_completion(const CompletionRequest& request);
 
  private:
   friend class StoreTestAccess;

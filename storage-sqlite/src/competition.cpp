@@ -1,0 +1,253 @@
+// Loading a category's competition facts and deriving its live state.
+
+#include "competition.hpp"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "convention.hpp"
+#include "spinrok/records/json.hpp"
+#include "sql.hpp"
+
+namespace spinrok {
+
+namespace {
+
+constexpr std::string_view kKnockoutPrefix = "ko:";
+constexpr std::string_view kGroupPrefix = "group:";
+
+// The group a key belongs to when its text begins with "group:", the group
+// number written in plain decimal, and ":". Other spellings of the same number
+// ("+3", "03") do not begin with that text and so belong to no group.
+std::optional<std::uint64_t> group_of_key(std::string_view key) {
+  if (!key.starts_with(kGroupPrefix)) return std::nullopt;
+  key.remove_prefix(kGroupPrefix.size());
+  const auto end = key.find(':');
+  if (end == std::string_view::npos || end == 0) return std::nullopt;
+  const auto digits = key.substr(0, end);
+  if (digits.front() == '+' || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  return parse_match_key_number(digits);
+}
+
+// A match_results payload: "null" marks an invalidated result.
+std::optional<std::optional<MatchResult>> parse_result_payload(std::string_view payload) {
+  if (payload == "null") return std::optional<MatchResult>();
+  auto result = from_json_text<MatchResult>(payload);
+  if (!result) return std::nullopt;
+  return std::optional<MatchResult>(std::move(*result));
+}
+
+// The stored draw no longer fits the category: its participants are not the
+// registered entries, its sections do not place each participant once, or the
+// format or group settings have changed since it was made.
+bool draw_is_stale(const CategoryDraw& draw, const CategoryRules& rules,
+                   std::string_view stored_format,
+                   const std::unordered_set<std::string>& registered) {
+  std::unordered_set<std::string> participants;
+  participants.reserve(draw.participants.size());
+  for (const auto& entry : draw.participants) participants.insert(entry.id.to_string());
+  if (participants != registered) return true;
+
+  std::unordered_set<Uuid> placed;
+  for (const auto& section : draw.sections) {
+    for (const auto& slot : section) {
+      if (slot) placed.insert(*slot);
+    }
+  }
+  if (placed.size() != draw.participants.size()) return true;
+
+  if (stored_format != column_text(draw.format)) return true;
+  return draw.format == CompetitionFormat::groups_knockout &&
+         (rules.group_count != draw.settings.group_count ||
+          rules.qualifiers_per_group != draw.settings.qualifiers_per_group);
+}
+
+}  // namespace
+
+bool is_knockout_key(std::string_view key) { return key.starts_with(kKnockoutPrefix); }
+bool is_group_key(std::string_view key) { return key.starts_with(kGroupPrefix); }
+
+std::expected<MatchKey, ErrorCode> parse_match_key(std::string_view key) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const auto colon = key.find(':');
+    parts.push_back(key.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    key.remove_prefix(colon + 1);
+    if (parts.size() > 4) return std::unexpected(ErrorCode::invalid_result);
+  }
+  const auto number = [&](std::size_t i) { return parse_match_key_number(parts[i]); };
+  if (parts.size() == 3 && parts[0] == "ko") {
+    const auto round = number(1);
+    const auto position = number(2);
+    if (round && position) return MatchKey{0, *round, *position};
+  } else if (parts.size() == 4 && parts[0] == "group") {
+    const auto group = number(1);
+    const auto round = number(2);
+    const auto index = number(3);
+    if (group && round && index) return MatchKey{*group, *round, *index};
+  }
+  return std::unexpected(ErrorCode::invalid_result);
+}
+
+std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
+                                                                const Uuid& tournament_id,
+                                                                const Uuid& category_id) {
+  const auto format = sql::query_one(
+      db, "SELECT format FROM categories WHERE id=?1 AND tournament_id=?2 AND archived=0",
+      sql::read_text, category_id, tournament_id);
+  if (!format) return std::unexpected(format.error());
+
+  CompetitionData data;
+  const auto configuration = read_stored_configuration(db, category_id);
+  if (!configuration) return std::unexpected(configuration.error());
+  if (*configuration) {
+    data.rules_revision = (*configuration)->revision;
+    data.rules = std::move((*configuration)->rules);
+  } else {
+    data.rules = default_rules();
+  }
+
+  auto draw = sql::query_optional(
+      db, "SELECT payload FROM category_draws WHERE category_id=?1 ORDER BY revision DESC LIMIT 1",
+      [](sql::Row& row) { return row.parsed(from_json_text<CategoryDraw>); }, category_id);
+  if (!draw) return std::unexpected(draw.error());
+  if (!*draw) return data;
+  data.draw = std::move(**draw);
+  const Uuid draw_id = data.draw->id;
+
+  const auto registered = sql::query_all(
+      db, "SELECT id FROM entries WHERE category_id=?1 AND status='registered'", sql::read_text,
+      category_id);
+  if (!registered) return std::unexpected(registered.error());
+  data.stale = draw_is_stale(*data.draw, data.rules, *format,
+                             std::unordered_set<std::string>(registered->begin(), registered->end()));
+
+  auto results = sql::query_all(
+      db,
+      "SELECT m.match_key,m.revision,m.payload FROM match_results m WHERE m.draw_id=?1 AND (?2 IS "
+      "NULL OR m.match_key LIKE ?2) AND m.id=(SELECT MAX(n.id) FROM match_results n WHERE "
+      "n.draw_id=m.draw_id AND n.match_key=m.match_key)",
+      [](sql::Row& row) {
+        StoredResult stored;
+        stored.key = row.text();
+        stored.revision = row.integer_as<std::uint32_t>();
+        stored.result = row.parsed(parse_result_payload);
+        return stored;
+      },
+      draw_id, nullptr);
+  if (!results) return std::unexpected(results.error());
+  data.results.reserve(results->size());
+  for (auto& stored : *results) {
+    auto key = stored.key;
+    data.results.insert_or_assign(std::move(key), std::move(stored));
+  }
+
+  struct OrderRow {
+    std::uint64_t group = 0;
+    std::uint32_t revision = 0;
+    std::optional<std::vector<Uuid>> order;
+  };
+  auto orders = sql::query_all(
+      db, "SELECT group_number,revision,payload FROM group_orders WHERE draw_id=?1",
+      [](sql::Row& row) {
+        OrderRow order;
+        order.group = row.integer_as<std::uint64_t>();
+        order.revision = row.integer_as<std::uint32_t>();
+        order.order = row.parsed(from_json_text<std::optional<std::vector<Uuid>>>);
+        return order;
+      },
+      draw_id);
+  if (!orders) return std::unexpected(orders.error());
+  for (auto& row : *orders) {
+    data.group_order_revisions[row.group] = row.revision;
+    if (row.order) data.group_orders[row.group] = std::move(*row.order);
+  }
+
+  auto fillers = sql::query_optional(
+      db, "SELECT revision,payload FROM knockout_fillers WHERE draw_id=?1",
+      [](sql::Row& row) {
+        const auto revision = row.integer_as<std::uint32_t>();
+        return std::pair(revision, row.parsed(from_json_text<FillersMap>));
+      },
+      draw_id);
+  if (!fillers) return std::unexpected(fillers.error());
+  if (*fillers) {
+    data.filler_revision = (*fillers)->first;
+    data.fillers = std::move((*fillers)->second);
+  }
+  return data;
+}
+
+CompetitionState derive_competition_view(const CompetitionData& data) {
+  CompetitionState state;
+  for (const auto& [key, stored] : data.results) state.match_version += stored.revision;
+  state.fillers = data.fillers;
+  state.filler_revision = data.filler_revision;
+  state.rules_revision = data.rules_revision;
+  state.stale = data.stale;
+  if (!data.draw) return state;
+  const CategoryDraw& draw = *data.draw;
+  state.draw_id = draw.id;
+
+  if (draw.format == CompetitionFormat::knockout) {
+    state.matches = knockout_matches_from_draw(draw, data.results);
+    add_third_place_match(state.matches, data.rules, data.results);
+    return state;
+  }
+
+  state.groups = compute_group_standings(draw, data.rules, data.results, data.group_orders);
+  state.slots =
+      fill_qualification_slots(draw, state.groups, data.rules.knockout_filling, data.fillers);
+  std::vector<BracketSlot> bracket;
+  bracket.reserve(state.slots.size());
+  for (const auto& slot : state.slots) {
+    bracket.push_back({slot.entry_id, slot.bye || slot.entry_id.has_value()});
+  }
+  state.matches = knockout_matches_from_slots(std::move(bracket), data.results);
+  add_third_place_match(state.matches, data.rules, data.results);
+
+  const auto group_count = state.groups.size();
+  state.order_revisions.assign(group_count, 0);
+  state.result_versions.assign(group_count, 0);
+  for (const auto& [group, revision] : data.group_order_revisions) {
+    if (group < group_count) state.order_revisions[group] = revision;
+  }
+  for (const auto& [key, stored] : data.results) {
+    const auto group = group_of_key(key);
+    if (group && *group < group_count) state.result_versions[*group] += stored.revision;
+  }
+  state.candidates = lucky_loser_candidates(draw, state.groups);
+  return state;
+}
+
+std::vector<StoredResult> stale_knockout_results(const CompetitionData& data,
+                                                 const CompetitionState& view) {
+  std::unordered_map<std::string_view, const ScheduledMatch*> by_key;
+  by_key.reserve(view.matches.size());
+  for (const auto& match : view.matches) by_key.emplace(match.key, &match);
+  std::vector<StoredResult> stale;
+  for (const auto& [key, stored] : data.results) {
+    if (!is_knockout_key(key) || !stored.result) continue;
+    const auto match = by_key.find(key);
+    if (match == by_key.end() || !match->second->result) stale.push_back(stored);
+  }
+  return stale;
+}
+
+std::vector<StoredResult> stale_knockout_results(const CompetitionData& data) {
+  return stale_knockout_results(data, derive_competition_view(data));
+}
+
+std::vector<ScheduledMatch> matches_of_page(const CompetitionData& data, std::uint64_t group,
+                                            std::uint64_t round, bool knockout) {
+  if (!data.draw) return {};
+  if (knockout || data.draw->format == CompetitionFormat::knockout) {
+    return matches_of_round(derive_competition_view(data).matches, round);
+  }
+  return group_round_matches(*data.draw, group, round, data.results);
+}
+
+}  // namespace spinrok

@@ -1,0 +1,301 @@
+// Category rules: the configuration reads, the creation of a category with
+// its rules, and the two rules writes with their order of checks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "competition_builders.hpp"
+
+namespace spinrok {
+namespace {
+
+using namespace testing_support;
+
+// Tournament 1 with the knockout category 11 (two entries, configured) and
+// category 12 added without any configuration.
+class CategoryRulesStore : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    c_.tournament();
+    c_.category(11, CompetitionFormat::knockout, knockout_rules(), 2);
+    ASSERT_TRUE(store().add_category(tournament_uuid(), summary(12, "Bare")).has_value());
+  }
+  static CategorySummary summary(std::uint32_t c, std::string name,
+                                 CompetitionFormat format = CompetitionFormat::knockout,
+                                 Discipline discipline = Discipline::singles,
+                                 std::int64_t fee = 0) {
+    CategorySummary category;
+    category.id = category_uuid(c);
+    category.name = std::move(name);
+    category.format = format;
+    category.discipline = discipline;
+    category.fee_minor = fee;
+    return category;
+  }
+  std::expected<CategoryConfiguration, ErrorCode> save(std::uint32_t c, const CategoryRules& rules,
+                                                       std::uint32_t expected,
+                                                       bool invalidate = false) {
+    return store().save_category_rules(tournament_uuid(), category_uuid(c), rules, expected,
+                                       invalidate);
+  }
+  std::expected<CategoryConfiguration, ErrorCode> update(const CategorySummary& category,
+                                                         const CategoryRules& rules,
+                                                         std::uint32_t expected,
+                                                         bool invalidate = false) {
+    return store().update_category_with_rules(tournament_uuid(), category, rules, expected,
+                                              invalidate);
+  }
+  void complete(const char* table, const Uuid& id) {
+    exec(std::string("UPDATE ") + table + " SET completed_at='2025-01-01T00:00:00.000Z' WHERE id='" +
+         id.to_string() + "'");
+  }
+  static CategoryRules best_of(std::uint8_t n) {
+    auto rules = knockout_rules();
+    rules.best_of = n;
+    return rules;
+  }
+  Competition c_{store()};
+};
+
+TEST_F(CategoryRulesStore, ACategoryWithoutConfigurationReadsTheDefaultsAtRevisionZero) {
+  EXPECT_EQ(store().get_category_rules(category_uuid(12)),
+            (CategoryConfiguration{category_uuid(12), 0, default_rules()}));
+  EXPECT_EQ(store().get_category_rules(category_uuid(99)),
+            (CategoryConfiguration{category_uuid(99), 0, default_rules()}))
+      << "the read does not look the category up";
+  EXPECT_EQ(save(12, default_rules(), 1).error(), ErrorCode::draw_conflict);
+  // Even the defaults are written: there is no stored value to compare with.
+  EXPECT_EQ(save(12, default_rules(), 0),
+            (CategoryConfiguration{category_uuid(12), 1, default_rules()}));
+  EXPECT_EQ(store().get_category_rules(category_uuid(12))->revision, 1u);
+}
+
+TEST_F(CategoryRulesStore, SavingTheStoredRulesWritesNothingWhateverElseIsSent) {
+  const auto before = dump();
+  const CategoryConfiguration stored{category_uuid(11), 1, knockout_rules()};
+  EXPECT_EQ(save(11, knockout_rules(), 7), stored) << "stale expected revision";
+  EXPECT_EQ(save(11, knockout_rules(), 1, true), stored) << "invalidate_downstream";
+  complete("categories", category_uuid(11));
+  EXPECT_EQ(save(11, knockout_rules(), 1), stored) << "completed category";
+  exec("UPDATE categories SET completed_at=NULL");
+  EXPECT_EQ(dump(), before);
+  EXPECT_FALSE(db().in_transaction());
+}
+
+TEST_F(CategoryRulesStore, AChangeNeedsTheCurrentRevisionAndAdvancesIt) {
+  EXPECT_EQ(save(11, best_of(3), 1), (CategoryConfiguration{category_uuid(11), 2, best_of(3)}));
+  EXPECT_EQ(store().get_category_rules(category_uuid(11)),
+            (CategoryConfiguration{category_uuid(11), 2, best_of(3)}));
+  const auto after = dump();
+  EXPECT_EQ(save(11, best_of(3), 1), (CategoryConfiguration{category_uuid(11), 2, best_of(3)}))
+      << "the same request again finds its rules stored";
+  EXPECT_EQ(dump(), after);
+  EXPECT_EQ(save(11, best_of(7), 1).error(), ErrorCode::draw_conflict);
+  EXPECT_EQ(save(11, best_of(7), 3).error(), ErrorCode::draw_conflict);
+  EXPECT_EQ(dump(), after);
+}
+
+TEST_F(CategoryRulesStore, ChecksOfASaveInTheirOrder) {
+  auto too_many_groups = knockout_rules();
+  too_many_groups.group_count = 2048;
+  too_many_groups.qualifiers_per_group = 3;
+  EXPECT_EQ(save(11, too_many_groups, 1)->revision, 2u) << "a knockout category has no groups";
+
+  c_.category(13, CompetitionFormat::groups_knockout, groups_rules(2, 2), 0);
+  auto invalid = groups_rules(2048, 3);
+  EXPECT_EQ(save(13, invalid, 1).error(), ErrorCode::invalid_rules);
+  EXPECT_EQ(save(13, invalid, 0).error(), ErrorCode::draw_conflict) << "revision first";
+  EXPECT_EQ(store()
+                .save_category_rules(test_uuid(2), category_uuid(13), invalid, 0, false)
+                .error(),
+            ErrorCode::not_found)
+      << "another tournament's category";
+  complete("categories", category_uuid(13));
+  EXPECT_EQ(save(13, invalid, 1).error(), ErrorCode::competition_closed) << "before validation";
+  exec("UPDATE categories SET completed_at=NULL");
+  complete("tournaments", tournament_uuid());
+  EXPECT_EQ(save(13, groups_rules(4, 1), 1).error(), ErrorCode::competition_closed);
+  exec("UPDATE tournaments SET completed_at=NULL");
+  exec("UPDATE categories SET archived=1 WHERE id='" + category_uuid(13).to_string() + "'");
+  EXPECT_EQ(save(13, groups_rules(4, 1), 1).error(), ErrorCode::not_found);
+}
+
+TEST_F(CategoryRulesStore, AStoredFormatOutsideTheTwoKnownTextsIsStorage) {
+  exec("PRAGMA ignore_check_constraints=1; UPDATE categories SET format='round_robin' WHERE id='" +
+       category_uuid(11).to_string() + "'; PRAGMA ignore_check_constraints=0");
+  EXPECT_EQ(save(11, best_of(3), 1).error(), ErrorCode::storage);
+  EXPECT_EQ(store().get_category_editor_state(tournament_uuid(), category_uuid(11)).error(),
+            ErrorCode::storage);
+}
+
+TEST_F(CategoryRulesStore, TheLastRevisionCannotBeAdvanced) {
+  exec("UPDATE category_configurations SET revision=4294967295");
+  const auto before = dump();
+  EXPECT_EQ(save(11, best_of(3), 4294967295u).error(), ErrorCode::draw_conflict);
+  EXPECT_EQ(update(summary(11, "Renamed"), knockout_rules(), 4294967295u).error(),
+            ErrorCode::draw_conflict);
+  EXPECT_EQ(dump(), before);
+}
+
+// Knockout category 13 with bronze_match: both semifinals and the third-place
+// match are played. Dropping the third-place match cuts its result off.
+class RulesChangeImpact : public CategoryRulesStore {
+ protected:
+  void SetUp() override {
+    CategoryRulesStore::SetUp();
+    c_.category(13, CompetitionFormat::knockout, knockout_rules(ThirdPlaceRule::bronze_match), 4);
+    c_.save(c_.knockout_draw(13, 1, {1, 2, 3, 4}));
+    c_.play(13, "ko:0:0");
+    c_.play(13, "ko:0:1");
+    c_.play(13, "ko:1:1");
+  }
+};
+
+TEST_F(RulesChangeImpact, IsRefusedUnlessTheClientAllowsInvalidation) {
+  const auto before = dump();
+  const auto shared = knockout_rules(ThirdPlaceRule::shared);
+  EXPECT_EQ(save(13, shared, 1).error(), ErrorCode::result_impact);
+  EXPECT_EQ(update(summary(13, "Category 13"), shared, 1).error(), ErrorCode::result_impact);
+  EXPECT_EQ(dump(), before);
+
+  EXPECT_EQ(save(13, shared, 1, true), (CategoryConfiguration{category_uuid(13), 2, shared}));
+  EXPECT_EQ(c_.result_rows(13), "ko:0:0@1=0 ko:0:1@1=0 ko:1:1@1=0 ko:1:1@2=1");
+  const auto state = c_.state(13);
+  EXPECT_EQ(state.rules_revision, 2u);
+  EXPECT_EQ(state.matches.size(), 3u) << "no third-place match any more";
+}
+
+TEST_F(RulesChangeImpact, AChangeThatCutsNothingOffIsWrittenEitherWay) {
+  auto longer = knockout_rules(ThirdPlaceRule::bronze_match);
+  longer.best_of = 7;
+  EXPECT_EQ(save(13, longer, 1)->revision, 2u);
+  EXPECT_EQ(c_.result_rows(13), "ko:0:0@1=0 ko:0:1@1=0 ko:1:1@1=0");
+  longer.points_to_win = 21;
+  EXPECT_EQ(save(13, longer, 2, true)->revision, 3u);
+  EXPECT_EQ(c_.result_rows(13), "ko:0:0@1=0 ko:0:1@1=0 ko:1:1@1=0");
+}
+
+TEST_F(CategoryRulesStore, CreatesACategoryWithItsFirstConfiguration) {
+  const auto rules = groups_rules(3, 1);
+  ASSERT_TRUE(store()
+                  .create_category_with_rules(
+                      tournament_uuid(),
+                      summary(14, "Ženske", CompetitionFormat::groups_knockout,
+                              Discipline::doubles, 2500),
+                      rules)
+                  .has_value());
+  EXPECT_EQ(scalar("SELECT name_key || '|' || discipline || '|' || format || '|' || fee_minor || "
+                   "'|' || archived FROM categories WHERE id='" + category_uuid(14).to_string() +
+                   "'"),
+            "ženske|doubles|groups_knockout|2500|0");
+  EXPECT_EQ(store().get_category_rules(category_uuid(14)),
+            (CategoryConfiguration{category_uuid(14), 1, rules}));
+
+  EXPECT_EQ(store()
+                .create_category_with_rules(test_uuid(2), summary(15, "Nowhere"), rules)
+                .error(),
+            ErrorCode::not_found);
+  EXPECT_EQ(store()
+                .create_category_with_rules(tournament_uuid(), summary(15, "ženske", CompetitionFormat::knockout, Discipline::doubles), rules)
+                .error(),
+            ErrorCode::storage)
+      << "the name key is taken in that discipline";
+  complete("tournaments", tournament_uuid());
+  EXPECT_EQ(store()
+                .create_category_with_rules(tournament_uuid(), summary(15, "Late"), rules)
+                .error(),
+            ErrorCode::competition_closed);
+}
+
+TEST_F(CategoryRulesStore, UpdatingOnlyTheNameAdvancesTheConfiguration) {
+  EXPECT_EQ(update(summary(11, "MEN"), knockout_rules(), 1),
+            (CategoryConfiguration{category_uuid(11), 2, knockout_rules()}));
+  EXPECT_EQ(scalar("SELECT name || '|' || name_key FROM categories WHERE id='" +
+                   category_uuid(11).to_string() + "'"),
+            "MEN|men");
+  EXPECT_EQ(update(summary(11, "MEN", CompetitionFormat::knockout, Discipline::singles, 100),
+                   knockout_rules(), 2)
+                ->revision,
+            3u);
+}
+
+TEST_F(CategoryRulesStore, AnUpdateThatChangesNothingAnswersWithoutWriting) {
+  const auto before = dump();
+  EXPECT_EQ(update(summary(11, "Category 11"), knockout_rules(), 9),
+            (CategoryConfiguration{category_uuid(11), 1, knockout_rules()}));
+  EXPECT_EQ(update(summary(12, "Bare"), default_rules(), 9),
+            (CategoryConfiguration{category_uuid(12), 0, default_rules()}))
+      << "no row, and the defaults sent";
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(update(summary(12, "bare"), default_rules(), 0)->revision, 1u)
+      << "the name compares byte for byte";
+}
+
+TEST_F(CategoryRulesStore, AUsedCategoryKeepsItsDisciplineAndFormat) {
+  ASSERT_TRUE(
+      store().set_entry_status(tournament_uuid(), entry_uuid(11, 1), EntryStatus::withdrawn));
+  ASSERT_TRUE(
+      store().set_entry_status(tournament_uuid(), entry_uuid(11, 2), EntryStatus::withdrawn));
+  EXPECT_EQ(update(summary(11, "Category 11", CompetitionFormat::groups_knockout), groups_rules(2, 2),
+                   1)
+                .error(),
+            ErrorCode::invalid_rules)
+      << "withdrawn entries still count";
+  EXPECT_EQ(update(summary(11, "Category 11", CompetitionFormat::knockout, Discipline::doubles),
+                   knockout_rules(), 1)
+                .error(),
+            ErrorCode::invalid_rules);
+  EXPECT_EQ(update(summary(12, "Bare", CompetitionFormat::groups_knockout, Discipline::doubles),
+                   groups_rules(2, 2), 0)
+                ->revision,
+            1u);
+  EXPECT_EQ(scalar("SELECT discipline || '|' || format FROM categories WHERE id='" +
+                   category_uuid(12).to_string() + "'"),
+            "doubles|groups_knockout");
+}
+
+TEST_F(CategoryRulesStore, UpdateRefusesACompletedTournamentBeforeComparing) {
+  complete("tournaments", tournament_uuid());
+  EXPECT_EQ(update(summary(11, "Category 11"), knockout_rules(), 1).error(),
+            ErrorCode::competition_closed);
+  exec("UPDATE tournaments SET completed_at=NULL");
+  complete("categories", category_uuid(11));
+  EXPECT_EQ(update(summary(11, "Category 11"), knockout_rules(), 1)->revision, 1u)
+      << "nothing to change";
+  EXPECT_EQ(update(summary(11, "Renamed"), knockout_rules(), 1).error(),
+            ErrorCode::competition_closed);
+  EXPECT_EQ(update(summary(99, "Unknown"), knockout_rules(), 0).error(), ErrorCode::not_found);
+}
+
+TEST_F(CategoryRulesStore, EditorState) {
+  const auto editor = store().get_category_editor_state(tournament_uuid(), category_uuid(11));
+  ASSERT_TRUE(editor.has_value());
+  EXPECT_EQ(editor->category, (summary(11, "Category 11")));
+  EXPECT_EQ(editor->configuration, (CategoryConfiguration{category_uuid(11), 1, knockout_rules()}));
+  EXPECT_TRUE(editor->used);
+
+  const auto bare = store().get_category_editor_state(tournament_uuid(), category_uuid(12));
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->configuration, (CategoryConfiguration{category_uuid(12), 0, default_rules()}));
+  EXPECT_FALSE(bare->used);
+
+  complete("tournaments", tournament_uuid());
+  EXPECT_FALSE(store().get_category_editor_state(tournament_uuid(), category_uuid(12))->category.completed)
+      << "the tournament's mark is not the category's";
+  complete("categories", category_uuid(12));
+  EXPECT_TRUE(store().get_category_editor_state(tournament_uuid(), category_uuid(12))->category.completed);
+  exec("UPDATE tournaments SET completed_at=NULL");
+
+  EXPECT_EQ(store().get_category_editor_state(test_uuid(2), category_uuid(11)).error(),
+            ErrorCode::not_found);
+  exec("UPDATE categories SET archived=1 WHERE id='" + category_uuid(11).to_string() + "'");
+  EXPECT_EQ(store().get_category_editor_state(tournament_uuid(), category_uuid(11)).error(),
+            ErrorCode::not_found);
+  EXPECT_EQ(store().get_category_rules(category_uuid(11))->revision, 1u)
+      << "the configuration of an archived category still reads";
+}
+
+}  // namespace
+}  // namespace spinrok
