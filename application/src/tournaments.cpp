@@ -61,6 +61,103 @@ std::expected<TournamentSummary, ErrorCode> add_category(Store& store, const Uui
   return tournament;
 }
 
+namespace {
+
+// The name of the tournament record that only exists to run a category's
+// name rules; it is never stored.
+constexpr std::string_view kScratchTournament = "category validation";
+
+// The checks that come before anything is read.
+std::expected<void, ErrorCode> check_rules_and_fee(const CategoryRules& rules, CompetitionFormat format,
+                                                   std::int64_t fee_minor) {
+  if (!validate_rules(rules, format)) return std::unexpected(ErrorCode::invalid_rules);
+  if (!fee_in_range(fee_minor)) return std::unexpected(ErrorCode::invalid_cash);
+  return {};
+}
+
+// A repeat of the creation of `stored`: the same trimmed name (no other name
+// rule applies here), discipline, format, fee and rules, and not archived.
+std::expected<void, ErrorCode> check_repeated_creation(Store& store, const CategorySummary& stored,
+                                                       std::string_view name, Discipline discipline,
+                                                       CompetitionFormat format, std::int64_t fee_minor,
+                                                       const CategoryRules& rules) {
+  if (stored.name != trim_white_space(name) || stored.discipline != discipline || stored.format != format ||
+      stored.fee_minor != fee_minor || stored.archived) {
+    return std::unexpected(ErrorCode::draw_conflict);
+  }
+  const auto configuration = store.get_category_rules(stored.id);
+  if (!configuration) return std::unexpected(configuration.error());
+  if (configuration->rules != rules) return std::unexpected(ErrorCode::draw_conflict);
+  return {};
+}
+
+}  // namespace
+
+std::expected<TournamentSummary, ErrorCode> create_category_with_rules(
+    Store& store, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules) {
+  if (auto checked = check_rules_and_fee(rules, format, fee_minor); !checked) {
+    return std::unexpected(checked.error());
+  }
+  auto tournament = store.load_tournament(tournament_id);
+  if (!tournament) return std::unexpected(tournament.error());
+
+  const auto existing = std::ranges::find(tournament->categories, category_id, &CategorySummary::id);
+  if (existing != tournament->categories.end()) {
+    auto repeat = check_repeated_creation(store, *existing, name, discipline, format, fee_minor, rules);
+    if (!repeat) return std::unexpected(repeat.error());
+    return tournament;
+  }
+
+  if (auto added = tournament_add_category(*tournament, name, discipline, format, [&] { return category_id; });
+      !added) {
+    return std::unexpected(to_error_code(added.error()));
+  }
+  CategorySummary& category = tournament->categories.back();
+  category.fee_minor = fee_minor;
+  if (auto stored = store.create_category_with_rules(tournament_id, category, rules); !stored) {
+    return std::unexpected(stored.error());
+  }
+  return tournament;
+}
+
+std::expected<TournamentSummary, ErrorCode> update_category_with_rules(
+    Store& store, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules,
+    std::uint32_t expected_revision, bool invalidate_downstream) {
+  if (auto checked = check_rules_and_fee(rules, format, fee_minor); !checked) {
+    return std::unexpected(checked.error());
+  }
+  const auto tournament = store.load_tournament(tournament_id);
+  if (!tournament) return std::unexpected(tournament.error());
+  const bool active = std::ranges::any_of(tournament->categories, [&](const CategorySummary& category) {
+    return category.id == category_id && !category.archived;
+  });
+  if (!active) return std::unexpected(ErrorCode::not_found);
+
+  // The name rules run on a scratch record that holds no other category, so
+  // only the name itself can fail there; duplicates are judged below, with
+  // the category itself left out.
+  auto scratch = new_tournament(kScratchTournament, [] { return Uuid(); });
+  if (!scratch) return std::unexpected(to_error_code(scratch.error()));
+  if (auto named = tournament_add_category(*scratch, name, discipline, format, [&] { return category_id; });
+      !named) {
+    return std::unexpected(to_error_code(named.error()));
+  }
+  CategorySummary category = std::move(scratch->categories.back());
+  category.fee_minor = fee_minor;
+  if (category_name_taken(tournament->categories, category_id, discipline, category.name)) {
+    return std::unexpected(ErrorCode::duplicate_category);
+  }
+
+  if (auto updated = store.update_category_with_rules(tournament_id, category, rules, expected_revision,
+                                                      invalidate_downstream);
+      !updated) {
+    return std::unexpected(updated.error());
+  }
+  return store.load_tournament(tournament_id);
+}
+
 bool category_name_taken(const std::vector<CategorySummary>& categories, const Uuid& category_id,
                          Discipline discipline, std::string_view name) {
   const std::string key = lower_case(name);

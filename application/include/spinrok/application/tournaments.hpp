@@ -13,6 +13,7 @@
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/domain/entries.hpp"
+#include "spinrok/domain/rules.hpp"
 #include "spinrok/storage/store.hpp"
 
 namespace spinrok::application {
@@ -33,6 +34,21 @@ std::expected<TournamentSummary, ErrorCode> add_category(Store& store, const Uui
                                                          const Uuid& tournament_id, std::string_view name,
                                                          Discipline discipline, CompetitionFormat format,
                                                          std::int64_t fee_minor);
+
+// Creates a category with its rules under the id the front end chose. A
+// repeat of an identical creation answers the tournament as stored now; the
+// same id with anything else different answers draw_conflict.
+std::expected<TournamentSummary, ErrorCode> create_category_with_rules(
+    Store& store, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules);
+
+// Changes an active category's name, discipline, format, fee and rules
+// against the rules revision the editor read, and answers the tournament as
+// reloaded afterwards.
+std::expected<TournamentSummary, ErrorCode> update_category_with_rules(
+    Store& store, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules,
+    std::uint32_t expected_revision, bool invalidate_downstream);
 
 // True when another category of the same discipline, archived or not, bears
 // `name` once both are lower-cased. The category `category_id` itself is
