@@ -40,7 +40,7 @@ struct Harness {
     folder = pattern;
     auto store = Store::open(folder / "spinrok.sqlite");
     if (!store) std::abort();
-    database.emplace(OpenDatabase{std::move(*store), Uuid::random_v4, [] { return 2026; }});
+    database.emplace(OpenDatabase{std::move(*store), Uuid::random_v4, std::chrono::system_clock::now});
     shell.emplace(folder, folder / "exports");
     app.emplace(App{*shell, Uuid::random_v4});
     state = SharedState{&*database, &reports};

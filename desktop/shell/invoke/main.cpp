@@ -43,11 +43,6 @@ std::optional<Options> read_options(int argc, char** argv) {
   return Options{*data, exports ? *exports : *data / "Spinrok"};
 }
 
-int current_utc_year() {
-  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  return static_cast<int>(std::chrono::year_month_day(today).year());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +62,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Database database{OpenDatabase{std::move(*store), Uuid::random_v4, current_utc_year}};
+  Database database{OpenDatabase{std::move(*store), Uuid::random_v4, std::chrono::system_clock::now}};
   PrintReports reports;
   FakeShellServices shell(options->data_folder, options->export_folder);
   shell.narrate = [](const std::string& line) { std::cerr << "spinrok-invoke: " << line << "\n"; };

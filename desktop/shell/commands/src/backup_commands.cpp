@@ -1,6 +1,12 @@
 #include "spinrok/commands/backup_commands.hpp"
 
+#include <filesystem>
+#include <system_error>
+
+#include "spinrok/commands/folders.hpp"
+#include "spinrok/commands/report_commands.hpp"
 #include "spinrok/common/base64.hpp"
+#include "spinrok/storage/backup.hpp"
 
 namespace spinrok {
 
@@ -9,6 +15,78 @@ std::expected<std::vector<std::uint8_t>, ErrorCode> decode_backup_text(std::stri
   auto bytes = base64_decode(encoded);
   if (!bytes) return std::unexpected(ErrorCode::invalid_backup);
   return std::move(*bytes);
+}
+
+namespace {
+
+// The backups folder: resolved anew for every command, and not created here;
+// the storage operations create it where they write.
+std::expected<std::filesystem::path, ErrorCode> backups_folder(const App& app) {
+  const auto data = app.shell.data_folder();
+  if (!data) return std::unexpected(ErrorCode::storage);
+  return *data / "backups";
+}
+
+// Under the database lock, with the backups folder: the common steps of the
+// commands that read or replace the live database.
+template <class Operation>
+auto with_backups(const App& app, Database& database, Operation operation) {
+  using Result = std::invoke_result_t<Operation, OpenDatabase&, const std::filesystem::path&>;
+  return database.with([&](OpenDatabase& db) -> Result {
+    const auto folder = backups_folder(app);
+    if (!folder) return std::unexpected(folder.error());
+    return operation(db, *folder);
+  });
+}
+
+}  // namespace
+
+std::expected<std::vector<BackupFile>, ErrorCode> list_backups(const App& app) {
+  const auto folder = backups_folder(app);
+  if (!folder) return std::unexpected(folder.error());
+  return list_backup_files(*folder);
+}
+
+std::expected<BackupFile, ErrorCode> create_backup(const App& app, Database& database) {
+  return with_backups(app, database, [](OpenDatabase& db, const std::filesystem::path& folder) {
+    return create_backup_file(db.store, folder, kManualBackup, db.now);
+  });
+}
+
+std::expected<void, ErrorCode> automatic_backup(const App& app, Database& database) {
+  return with_backups(app, database, [](OpenDatabase& db, const std::filesystem::path& folder) {
+    return run_automatic_backup(db.store, folder, db.now);
+  });
+}
+
+std::expected<std::string, ErrorCode> export_backup(const App& app, std::string_view name) {
+  const auto folder = backups_folder(app);
+  if (!folder) return std::unexpected(folder.error());
+  const auto source = resolve_backup_path(*folder, name);
+  if (!source) return std::unexpected(source.error());
+  const auto exports = ensure_export_folder(app);
+  if (!exports) return std::unexpected(exports.error());
+  const std::filesystem::path target = *exports / ("spinrok-backup-" + app.new_id().to_string() + ".sqlite");
+  std::error_code error;
+  std::filesystem::copy_file(*source, target, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return std::unexpected(ErrorCode::storage);
+  return path_text(target);
+}
+
+std::expected<void, ErrorCode> import_backup(const App& app, Database& database, std::string encoded) {
+  auto bytes = decode_backup_text(encoded);
+  // Up to 360 MiB that the rest of the import no longer needs.
+  std::string().swap(encoded);
+  if (!bytes) return std::unexpected(bytes.error());
+  return with_backups(app, database, [&](OpenDatabase& db, const std::filesystem::path& folder) {
+    return import_backup_bytes(db.store, folder, *bytes, db.now);
+  });
+}
+
+std::expected<void, ErrorCode> restore_backup(const App& app, Database& database, std::string_view name) {
+  return with_backups(app, database, [&](OpenDatabase& db, const std::filesystem::path& folder) {
+    return restore_listed_backup(db.store, folder, name, db.now);
+  });
 }
 
 }  // namespace spinrok

@@ -66,6 +66,56 @@ std::expected<TournamentSummary, ErrorCode> delete_category(Database& database, 
   });
 }
 
+std::expected<TournamentSummary, ErrorCode> create_category_with_rules(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules) {
+  return database.with([&](OpenDatabase& db) {
+    return application::create_category_with_rules(db.store, tournament_id, category_id, name, discipline, format,
+                                                   fee_minor, rules);
+  });
+}
+
+std::expected<TournamentSummary, ErrorCode> update_category_with_rules(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules,
+    std::uint32_t expected_revision, std::optional<bool> invalidate_downstream) {
+  return database.with([&](OpenDatabase& db) {
+    return application::update_category_with_rules(db.store, tournament_id, category_id, name, discipline, format,
+                                                   fee_minor, rules, expected_revision,
+                                                   invalidate_downstream.value_or(false));
+  });
+}
+
+std::expected<CategoryEditorState, ErrorCode> get_category_editor_state(Database& database,
+                                                                        const Uuid& tournament_id,
+                                                                        const Uuid& category_id) {
+  return database.with(
+      [&](OpenDatabase& db) { return db.store.get_category_editor_state(tournament_id, category_id); });
+}
+
+std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Database& database, const Uuid& tournament_id,
+                                                                   const Uuid& category_id) {
+  return database.with([&](OpenDatabase& db) -> std::expected<CategoryConfiguration, ErrorCode> {
+    // The store reads rules by category alone; the category must be an
+    // active one of this tournament.
+    if (auto active = application::find_active_category(db.store, tournament_id, category_id); !active) {
+      return std::unexpected(active.error());
+    }
+    return db.store.get_category_rules(category_id);
+  });
+}
+
+std::expected<CategoryConfiguration, ErrorCode> save_category_rules(Database& database, const Uuid& tournament_id,
+                                                                    const Uuid& category_id,
+                                                                    const CategoryRules& rules,
+                                                                    std::uint32_t expected_revision,
+                                                                    std::optional<bool> invalidate_downstream) {
+  return database.with([&](OpenDatabase& db) {
+    return db.store.save_category_rules(tournament_id, category_id, rules, expected_revision,
+                                        invalidate_downstream.value_or(false));
+  });
+}
+
 std::expected<std::vector<Player>, ErrorCode> list_players(Database& database) {
   return database.with([](OpenDatabase& db) { return db.store.list_players(); });
 }
@@ -83,7 +133,7 @@ std::expected<Player, ErrorCode> save_player_checked(Database& database, const U
                                                      std::string_view club, const PlayerProfile& profile,
                                                      const std::optional<Player>& expected) {
   return database.with([&](OpenDatabase& db) {
-    return application::save_player_checked(db.store, db.current_year(), request_id, player_id, name, club,
+    return application::save_player_checked(db.store, utc_year(db.now()), request_id, player_id, name, club,
                                             profile, expected);
   });
 }

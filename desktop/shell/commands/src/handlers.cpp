@@ -5,6 +5,9 @@
 #include "spinrok/commands/handlers.hpp"
 
 #include "dispatch.hpp"
+#include "spinrok/commands/backup_commands.hpp"
+#include "spinrok/commands/cash_commands.hpp"
+#include "spinrok/commands/competition_commands.hpp"
 #include "spinrok/commands/data_commands.hpp"
 #include "spinrok/commands/report_commands.hpp"
 
@@ -32,8 +35,35 @@ void handle_add_category(Call& call) {
            arg<Discipline>("discipline"), arg<CompetitionFormat>("format"), arg<std::int64_t>("feeMinor"));
 }
 
+void handle_create_category_with_rules(Call& call) {
+  dispatch(call, create_category_with_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+           arg<std::string>("name"), arg<Discipline>("discipline"), arg<CompetitionFormat>("format"),
+           arg<std::int64_t>("feeMinor"), arg<CategoryRules>("rules"));
+}
+
+void handle_update_category_with_rules(Call& call) {
+  dispatch(call, update_category_with_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+           arg<std::string>("name"), arg<Discipline>("discipline"), arg<CompetitionFormat>("format"),
+           arg<std::int64_t>("feeMinor"), arg<CategoryRules>("rules"), arg<std::uint32_t>("expectedRevision"),
+           optional_arg<bool>("invalidateDownstream"));
+}
+
 void handle_delete_category(Call& call) {
   dispatch(call, delete_category, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+void handle_get_category_editor_state(Call& call) {
+  dispatch(call, get_category_editor_state, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+void handle_get_category_rules(Call& call) {
+  dispatch(call, get_category_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+void handle_save_category_rules(Call& call) {
+  dispatch(call, save_category_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+           arg<CategoryRules>("rules"), arg<std::uint32_t>("expectedRevision"),
+           optional_arg<bool>("invalidateDownstream"));
 }
 
 // Players
@@ -74,6 +104,96 @@ void handle_set_entry_status(Call& call) {
 void handle_set_player_attendance(Call& call) {
   dispatch(call, set_player_attendance, kDatabase, arg<std::string>("tournamentId"),
            arg<std::string>("playerId"), arg<bool>("checkedIn"));
+}
+
+// Draws
+
+void handle_get_category_draw(Call& call) {
+  dispatch(call, get_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+void handle_preview_category_draw(Call& call) {
+  dispatch(call, preview_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+           arg<DrawMode>("mode"), arg<DrawSettings>("settings"), arg<std::vector<Uuid>>("seeds"));
+}
+
+void handle_save_category_draw(Call& call) {
+  dispatch(call, save_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<CategoryDraw>("draw"),
+           arg<std::uint32_t>("expectedRevision"));
+}
+
+// Competition, results and completion
+
+void handle_get_competition_state(Call& call) {
+  dispatch(call, get_competition_state, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+void handle_get_match_page(Call& call) {
+  dispatch(call, get_match_page, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+           arg<std::uint64_t>("group"), arg<std::uint64_t>("round"), arg<std::uint64_t>("page"),
+           arg<bool>("knockout"));
+}
+
+void handle_save_match_result(Call& call) {
+  dispatch(call, save_match_result, kDatabase, arg<SaveMatchRequest>("request"));
+}
+
+void handle_save_group_order(Call& call) {
+  dispatch(call, save_group_order, kDatabase, arg<GroupOrderRequest>("request"));
+}
+
+void handle_save_knockout_fillers(Call& call) {
+  dispatch(call, save_knockout_fillers, kDatabase, arg<SaveFillersRequest>("request"));
+}
+
+void handle_get_category_results(Call& call) {
+  dispatch(call, get_category_results, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+void handle_get_category_report(Call& call) {
+  dispatch(call, get_category_report, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+}
+
+void handle_get_tournament_progress(Call& call) {
+  dispatch(call, get_tournament_progress, kDatabase, arg<Uuid>("tournamentId"));
+}
+
+void handle_change_completion(Call& call) {
+  dispatch(call, change_completion, kDatabase, arg<CompletionRequest>("request"));
+}
+
+// Cash desk
+
+void handle_list_cash(Call& call) { dispatch(call, list_cash, kDatabase, arg<Uuid>("tournamentId")); }
+
+void handle_cash_ledger(Call& call) { dispatch(call, cash_ledger, kDatabase, arg<Uuid>("tournamentId")); }
+
+void handle_record_cash(Call& call) {
+  dispatch(call, record_cash, kDatabase, arg<Uuid>("tournamentId"), arg<CashRecord>("record"));
+}
+
+void handle_settle_player_cash(Call& call) {
+  dispatch(call, settle_player_cash, kDatabase, arg<Uuid>("requestId"), arg<Uuid>("tournamentId"),
+           arg<Uuid>("playerId"), arg<std::vector<Uuid>>("entryIds"), arg<bool>("paid"),
+           arg<std::vector<ExpectedCashAmount>>("expected"));
+}
+
+// Backups: the application handle comes before the database.
+
+void handle_list_backups(Call& call) { dispatch(call, list_backups, kApp); }
+
+void handle_create_backup(Call& call) { dispatch(call, create_backup, kApp, kDatabase); }
+
+void handle_automatic_backup(Call& call) { dispatch(call, automatic_backup, kApp, kDatabase); }
+
+void handle_export_backup(Call& call) { dispatch(call, export_backup, kApp, arg<std::string>("name")); }
+
+void handle_import_backup(Call& call) {
+  dispatch(call, import_backup, kApp, kDatabase, arg<std::string>("encoded"));
+}
+
+void handle_restore_backup(Call& call) {
+  dispatch(call, restore_backup, kApp, kDatabase, arg<std::string>("name"));
 }
 
 // Reports, print windows, folders and exit

@@ -5,8 +5,14 @@
 #include <ostream>
 #include <string>
 
+#include "command_fixture.hpp"
+#include "spinrok/common/base64.hpp"
+
 namespace spinrok {
 namespace {
+
+using namespace testing_support;
+using nlohmann::json;
 
 struct TextCase {
   std::string name;
@@ -61,6 +67,141 @@ TEST(BackupText, LengthIsBoundedBeforeDecoding) {
   const auto decoded = decode_backup_text(text);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->size(), max_backup_text_bytes / 4 * 3);
+}
+
+const std::string kTournament = "7a000000-0000-4000-8000-000000000001";
+
+class BackupCommands : public CommandTest {
+ protected:
+  std::string create_tournament(const std::string& name) {
+    const Answer answer = call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":")" + name + "\"}");
+    EXPECT_TRUE(answer.resolved) << answer.json;
+    return answer.json;
+  }
+
+  std::string rename(const std::string& from, const std::string& to) {
+    return call("update_tournament_details", R"({"id":")" + kTournament + R"(","name":")" + to +
+                                                 R"(","expectedName":")" + from + "\"}")
+        .json;
+  }
+
+  std::string tournament_name() { return json::parse(call("list_tournaments").json)[0]["name"]; }
+
+  std::vector<std::string> listed_names() {
+    std::vector<std::string> names;
+    for (const auto& file : json::parse(call("list_backups").json)) names.push_back(file["name"]);
+    return names;
+  }
+
+  // The name of a new manual backup.
+  std::string backup() {
+    const Answer made = call("create_backup");
+    EXPECT_TRUE(made.resolved) << made.json;
+    return json::parse(made.json)["name"];
+  }
+
+  std::int64_t seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count(); }
+};
+
+TEST_F(BackupCommands, ListingStartsEmptyAndShowsManualBackupsNewestFirst) {
+  EXPECT_EQ(call("list_backups"), resolved("[]"));
+  const Answer made = call("create_backup");
+  ASSERT_TRUE(made.resolved);
+  const json file = json::parse(made.json);
+  const std::string name = file["name"];
+  EXPECT_TRUE(name.starts_with("spinrok-manual-" + std::to_string(seconds()) + "-")) << name;
+  EXPECT_EQ(file["modified"], seconds());
+  EXPECT_EQ(made.json, R"({"name":")" + name + R"(","size":)" + std::to_string(file["size"].get<std::uint64_t>()) +
+                           R"(,"modified":)" + std::to_string(seconds()) + "}");
+  const std::string second = backup();
+  EXPECT_EQ(listed_names().size(), 2u);
+  EXPECT_NE(second, name);
+}
+
+TEST_F(BackupCommands, AnAutomaticBackupAtMostOnceADay) {
+  EXPECT_EQ(call("automatic_backup"), resolved("null"));
+  EXPECT_EQ(call("automatic_backup"), resolved("null"));
+  EXPECT_EQ(listed_names().size(), 1u);
+  // Files are aged by their own write times, a moment after the clock read.
+  now += std::chrono::hours(25);
+  EXPECT_EQ(call("automatic_backup"), resolved("null"));
+  EXPECT_EQ(listed_names().size(), 2u);
+}
+
+TEST_F(BackupCommands, ExportCopiesAListedBackupUnderAFreshName) {
+  create_tournament("Kup");
+  const std::string name = backup();
+  const Answer first = call("export_backup", R"({"name":")" + name + "\"}");
+  const Answer second = call("export_backup", R"({"name":")" + name + "\"}");
+  ASSERT_TRUE(first.resolved && second.resolved);
+  const std::string path = json::parse(first.json);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), root / "exports");
+  EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("spinrok-backup-"));
+  EXPECT_EQ(read_file(path), read_file(root / "backups" / name));
+}
+
+TEST_F(BackupCommands, ExportAndRestoreRefuseNamesThatAreNoListedBackup) {
+  backup();
+  for (const std::string name : {"spinrok-manual-1-none.sqlite", "../spinrok.sqlite", "spinrok.sqlite",
+                                 "other-1.sqlite", "spinrok-x.db", "backups/spinrok-x.sqlite", ""}) {
+    EXPECT_EQ(call("export_backup", json{{"name", name}}.dump()), rejected("invalid_backup")) << name;
+    EXPECT_EQ(call("restore_backup", json{{"name", name}}.dump()), rejected("invalid_backup")) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "exports"));
+}
+
+TEST_F(BackupCommands, RestoreBringsTheBackupBackAfterABeforeRestoreBackup) {
+  create_tournament("Kup");
+  const std::string name = backup();
+  rename("Kup", "Kup 2");
+  EXPECT_EQ(call("restore_backup", R"({"name":")" + name + "\"}"), resolved("null"));
+  EXPECT_EQ(tournament_name(), "Kup");
+  const auto names = listed_names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(std::ranges::count_if(names, [](const std::string& n) { return n.starts_with("spinrok-before-restore-"); }),
+            1);
+}
+
+TEST_F(BackupCommands, ImportTakesABase64DatabaseAndRefusesEverythingElse) {
+  create_tournament("Kup");
+  const std::string name = backup();
+  rename("Kup", "Kup 2");
+  const std::string file = read_file(root / "backups" / name);
+  const std::string encoded =
+      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+
+  const std::vector<std::uint8_t> fifteen(15, 0);
+  for (const std::string& refused : {std::string(), encoded.substr(0, encoded.size() - 1), encoded + "\n",
+                                     base64_encode(fifteen)}) {
+    EXPECT_EQ(invoke("import_backup", json{{"encoded", refused}}), rejected("invalid_backup"));
+  }
+  EXPECT_EQ(tournament_name(), "Kup 2");
+  EXPECT_EQ(invoke("import_backup", json{{"encoded", encoded}}), resolved("null"));
+  EXPECT_EQ(tournament_name(), "Kup");
+}
+
+TEST_F(BackupCommands, TheImportTextIsJudgedBeforeTheLock) {
+  poison_database();
+  EXPECT_EQ(invoke("import_backup", json{{"encoded", "AA"}}), rejected("invalid_backup"));
+  EXPECT_EQ(invoke("import_backup", json{{"encoded", "AAAA"}}), rejected("storage"));
+  EXPECT_EQ(call("create_backup"), rejected("storage"));
+  EXPECT_EQ(call("automatic_backup"), rejected("storage"));
+  EXPECT_EQ(call("restore_backup", R"({"name":"spinrok-manual-1-x.sqlite"})"), rejected("storage"));
+  // Listing and export read files only.
+  EXPECT_EQ(call("list_backups"), resolved("[]"));
+  EXPECT_EQ(call("export_backup", R"({"name":"spinrok-manual-1-x.sqlite"})"), rejected("invalid_backup"));
+}
+
+TEST_F(BackupCommands, WithoutADataFolderEveryBackupCommandAnswersStorage) {
+  FakeShellServices lost(std::nullopt, root / "exports");
+  const App lost_app{lost, counting_ids()};
+  EXPECT_EQ(list_backups(lost_app), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(create_backup(lost_app, database), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(automatic_backup(lost_app, database), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(export_backup(lost_app, "spinrok-manual-1-x.sqlite"), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(import_backup(lost_app, database, "AAAA"), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(restore_backup(lost_app, database, "spinrok-manual-1-x.sqlite"), std::unexpected(ErrorCode::storage));
 }
 
 }  // namespace

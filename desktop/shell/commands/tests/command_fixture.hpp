@@ -56,7 +56,10 @@ class CommandTest : public testing::Test {
   TempFolder root;  // the data folder: spinrok.sqlite and backups
   FakeShellServices shell{root.path(), root / "exports"};
   App app{shell, counting_ids(900'000)};
-  Database database{OpenDatabase{open_test_store(root), counting_ids(500), [] { return 2026; }}};
+  // The real time at the start, since backups are also aged by their files'
+  // own times; tests move it forward.
+  std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+  Database database{OpenDatabase{open_test_store(root), counting_ids(500), [this] { return now; }}};
   PrintReports reports;
   SharedState state{&database, &reports};
 };

@@ -7,10 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "spinrok/commands/database.hpp"
+#include "spinrok/commands/shell_services.hpp"
 #include "spinrok/common/error_code.hpp"
+#include "spinrok/records/answers.hpp"
 
 namespace spinrok {
 
@@ -22,5 +26,29 @@ inline constexpr std::size_t max_backup_text_bytes = 377'487'360;
 // max_backup_text_bytes, else invalid_backup. The empty text gives no bytes;
 // whether they make a database is for storage to judge.
 std::expected<std::vector<std::uint8_t>, ErrorCode> decode_backup_text(std::string_view encoded);
+
+// The backups in the data folder's "backups" folder, newest first. Takes no
+// lock: it only reads the folder.
+std::expected<std::vector<BackupFile>, ErrorCode> list_backups(const App& app);
+
+// A manual backup of the live database.
+std::expected<BackupFile, ErrorCode> create_backup(const App& app, Database& database);
+
+// An automatic backup unless one is younger than a day; the oldest automatic
+// backups beyond the newest 14 are deleted.
+std::expected<void, ErrorCode> automatic_backup(const App& app, Database& database);
+
+// Copies a listed backup into the export folder as
+// "spinrok-backup-<uuid>.sqlite" and answers the copy's full path. The name is
+// checked before the export folder is made. Takes no lock.
+std::expected<std::string, ErrorCode> export_backup(const App& app, std::string_view name);
+
+// Replaces the live database with an uploaded one, given as base64 text. The
+// text is checked and decoded, and let go, before the lock is taken.
+std::expected<void, ErrorCode> import_backup(const App& app, Database& database, std::string encoded);
+
+// Replaces the live database with a listed backup, after a before-restore
+// backup of it.
+std::expected<void, ErrorCode> restore_backup(const App& app, Database& database, std::string_view name);
 
 }  // namespace spinrok

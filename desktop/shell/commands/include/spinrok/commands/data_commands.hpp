@@ -14,6 +14,7 @@
 
 #include "spinrok/commands/database.hpp"
 #include "spinrok/domain/entries.hpp"
+#include "spinrok/records/answers.hpp"
 
 namespace spinrok {
 
@@ -37,6 +38,29 @@ std::expected<TournamentSummary, ErrorCode> add_category(Database& database, std
 // hold of the lock. A failed reload is answered although the change stays.
 std::expected<TournamentSummary, ErrorCode> delete_category(Database& database, const Uuid& tournament_id,
                                                             const Uuid& category_id);
+
+std::expected<TournamentSummary, ErrorCode> create_category_with_rules(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules);
+
+std::expected<TournamentSummary, ErrorCode> update_category_with_rules(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
+    Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules,
+    std::uint32_t expected_revision, std::optional<bool> invalidate_downstream);
+
+std::expected<CategoryEditorState, ErrorCode> get_category_editor_state(Database& database,
+                                                                        const Uuid& tournament_id,
+                                                                        const Uuid& category_id);
+
+// The configuration of an active category of the tournament.
+std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Database& database, const Uuid& tournament_id,
+                                                                   const Uuid& category_id);
+
+std::expected<CategoryConfiguration, ErrorCode> save_category_rules(Database& database, const Uuid& tournament_id,
+                                                                    const Uuid& category_id,
+                                                                    const CategoryRules& rules,
+                                                                    std::uint32_t expected_revision,
+                                                                    std::optional<bool> invalidate_downstream);
 
 // Players
 

@@ -2,6 +2,7 @@
 // The shared `Database` state and the steps that every data command's body
 // shares: the lock, and the identifiers that arrive as plain text.
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <string_view>
@@ -13,14 +14,20 @@
 
 namespace spinrok {
 
-// What the data commands work on: the one open store, and the sources of the
-// new identifiers and of the calendar year that the use cases need, given by
-// the shell so that tests can fix them.
+// The calendar clock: it dates backups and gives the current year of the
+// birth-year check.
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+// What the data commands work on: the one open store, and the sources of new
+// identifiers and of the time, given by the shell so that tests can fix them.
 struct OpenDatabase {
   Store store;
   UuidSource new_id;
-  std::function<int()> current_year;  // the UTC calendar year of the moment
+  Clock now;
 };
+
+// The UTC calendar year of a moment.
+int utc_year(std::chrono::system_clock::time_point moment);
 
 // The one open database. A body holds the lock for its whole call, from
 // before its first identifier parse to after its last storage call; once a
