@@ -1,6 +1,7 @@
 #include "spinrok/common/unicode.hpp"
 
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <climits>
@@ -97,6 +98,22 @@ std::size_t count_scalar_values(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); ++count) next_code_point(text, at);
   return count;
+}
+
+std::string first_alphanumerics(std::string_view text, std::size_t limit) {
+  std::string kept;
+  for (std::size_t at = 0, count = 0; at < text.size() && count < limit;) {
+    const std::size_t start = at;
+    const UChar32 c = next_code_point(text, at);
+    if (c < 0) continue;
+    const auto type = u_charType(c);
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER ||
+        type == U_LETTER_NUMBER || type == U_OTHER_NUMBER) {
+      kept.append(text.substr(start, at - start));
+      ++count;
+    }
+  }
+  return kept;
 }
 
 std::string lower_case(std::string_view text) { return map_case(text, &ucasemap_utf8ToLower); }

@@ -163,5 +163,40 @@ TEST(CaseMapping, LongTextThatGrowsIsMappedWhole) {
   EXPECT_EQ(upper, std::string(10000, 'S'));
 }
 
+struct AlphanumericCase {
+  std::string name;
+  std::string text;
+  std::size_t limit;
+  std::string kept;
+};
+
+void PrintTo(const AlphanumericCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstAlphanumerics : public testing::TestWithParam<AlphanumericCase> {};
+
+TEST_P(FirstAlphanumerics, KeepsLettersAndDigitsOfEveryScriptUpToTheLimit) {
+  EXPECT_EQ(first_alphanumerics(GetParam().text, GetParam().limit), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstAlphanumerics,
+    testing::Values(
+        AlphanumericCase{"empty", "", 3, ""},
+        AlphanumericCase{"spaces_and_digits", "FK Spin 2", 3, "FKS"},
+        AlphanumericCase{"digits_count", " 1. TTC", 3, "1TT"},
+        AlphanumericCase{"punctuation_only", "- / .", 3, ""},
+        AlphanumericCase{"fewer_than_limit", "a-b", 3, "ab"},
+        AlphanumericCase{"zero_limit", "abc", 0, ""},
+        AlphanumericCase{"serbian_cyrillic", "\u0421\u0422\u041A \u0416\u0435\u043B", 3,
+                         "\u0421\u0422\u041A"},
+        AlphanumericCase{"han", "\u4E2D\u56FD\u961F\u4E00", 3, "\u4E2D\u56FD\u961F"},
+        // Arabic-Indic digits and superscript two are numbers; the combining
+        // acute accent is neither letter nor digit and is passed over.
+        AlphanumericCase{"other_digits", "\u0661\u00B2e\u0301x", 4, "\u0661\u00B2ex"},
+        AlphanumericCase{"astral_letter", ".\U0001D400z", 3, "\U0001D400z"},
+        AlphanumericCase{"emoji_is_not_a_letter", "\U0001F3D3ab", 3, "ab"},
+        AlphanumericCase{"ill_formed_skipped", "\xFF" "a\xE3\x80" "b", 3, "ab"}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace spinrok

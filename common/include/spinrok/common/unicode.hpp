@@ -31,6 +31,12 @@ std::string_view trim_white_space(std::string_view text);
 // The number of Unicode scalar values (not bytes, not UTF-16 units).
 std::size_t count_scalar_values(std::string_view text);
 
+// The first `limit` letters and digits of the text, in order and as they are
+// written: characters of any script with the Unicode Alphabetic property or a
+// numeric general category (Nd, Nl, No). Everything else, ill-formed sequences
+// included, is passed over.
+std::string first_alphanumerics(std::string_view text, std::size_t limit);
+
 // Full case mapping in the root locale: characters may expand ("ß" upper-cases
 // to "SS", "İ" lower-cases to "i" + U+0307) and a capital sigma that ends a
 // word lower-cases to the final small sigma. Only running out of memory

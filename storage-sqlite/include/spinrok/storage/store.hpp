@@ -22,6 +22,7 @@
 #include "spinrok/records/answers.hpp"
 #include "spinrok/records/competition.hpp"
 #include "spinrok/records/requests.hpp"
+#include "spinrok/records/scheduling.hpp"
 #include "spinrok/storage/connection.hpp"
 
 namespace spinrok {
@@ -173,6 +174,23 @@ class Store {
   // Completes or reopens a category, or the tournament; answers the
   // tournament's progress after the change.
   std::expected<TournamentProgress, ErrorCode> change_completion(const CompletionRequest& request);
+
+  // --- Table scheduling ------------------------------------------------------
+  // The tables of a tournament (1..128), the matches standing on them and the
+  // ready matches waiting for one, computed afresh from every open category's
+  // competition on each call. A change is replayable by request id and names
+  // the version text of the schedule its client saw (schedule_conflict when
+  // that is not the current one).
+
+  // not_found when there is no such tournament.
+  std::expected<ScheduleState, ErrorCode> get_schedule(const Uuid& tournament_id);
+  // The table where each match of the draw was last put, released ones too.
+  std::expected<MatchTables, ErrorCode> get_match_tables(const Uuid& tournament_id,
+                                                         const Uuid& draw_id);
+  // Configures the table count, or assigns, starts, clears or removes a match;
+  // answers the schedule after the change. table_busy and player_busy when the
+  // table or a player is taken by another match.
+  std::expected<ScheduleState, ErrorCode> change_schedule(ScheduleRequest request);
 
  private:
   friend class StoreTestAccess;
