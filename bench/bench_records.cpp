@@ -11,21 +11,10 @@
 #include "spinrok/domain/draw.hpp"
 #include "spinrok/domain/match_result.hpp"
 #include "spinrok/records/json.hpp"
+#include "bench_ids.hpp"
 
 namespace spinrok {
 namespace {
-
-Uuid make_id(std::uint32_t n, std::uint8_t kind) {
-  Uuid::Bytes bytes{};
-  bytes[0] = kind;
-  bytes[6] = 0x40;
-  bytes[8] = 0x80;
-  bytes[12] = static_cast<std::uint8_t>(n >> 24);
-  bytes[13] = static_cast<std::uint8_t>(n >> 16);
-  bytes[14] = static_cast<std::uint8_t>(n >> 8);
-  bytes[15] = static_cast<std::uint8_t>(n);
-  return Uuid(bytes);
-}
 
 struct CategoryPayloads {
   std::string draw;
@@ -34,25 +23,25 @@ struct CategoryPayloads {
 };
 
 CategoryPayloads make_payloads() {
-  const Uuid category = make_id(1, 0xC0);
+  const Uuid category = numbered_uuid(0xC0, 1);
   CategoryDraw draw;
-  draw.id = make_id(1, 0xD0);
+  draw.id = numbered_uuid(0xD0, 1);
   draw.revision = 3;
   draw.category_id = category;
   draw.format = CompetitionFormat::groups_knockout;
   draw.mode = DrawMode::automatic;
-  draw.random_seed = make_id(7, 0x5E);
+  draw.random_seed = numbered_uuid(0x5E, 7);
   draw.settings = {64, 2};
   for (std::uint32_t i = 0; i < 256; ++i) {
-    Entry entry{make_id(i, 0xE0), category, EntryStatus::registered, {}};
-    entry.members.push_back({make_id(i, 0xB0), "Igrač Broj " + std::to_string(i),
+    Entry entry{numbered_uuid(0xE0, i), category, EntryStatus::registered, {}};
+    entry.members.push_back({numbered_uuid(0xB0, i), "Igrač Broj " + std::to_string(i),
                              "STK Klub " + std::to_string(i % 40), i % 3 != 0});
     draw.participants.push_back(entry);
   }
-  for (std::uint32_t i = 0; i < 16; ++i) draw.seeds.push_back(make_id(i, 0xE0));
+  for (std::uint32_t i = 0; i < 16; ++i) draw.seeds.push_back(numbered_uuid(0xE0, i));
   for (std::uint32_t group = 0; group < 64; ++group) {
     DrawSection section;
-    for (std::uint32_t place = 0; place < 4; ++place) section.push_back(make_id(group * 4 + place, 0xE0));
+    for (std::uint32_t place = 0; place < 4; ++place) section.push_back(numbered_uuid(0xE0, group * 4 + place));
     draw.sections.push_back(section);
   }
 
@@ -60,8 +49,8 @@ CategoryPayloads make_payloads() {
   payloads.draw = to_json(draw);
   for (std::uint32_t i = 0; i < 640; ++i) {
     MatchResult result;
-    result.first = make_id(i % 256, 0xE0);
-    result.second = make_id((i * 7 + 1) % 256, 0xE0);
+    result.first = numbered_uuid(0xE0, i % 256);
+    result.second = numbered_uuid(0xE0, (i * 7 + 1) % 256);
     result.winner = i % 2 ? result.first : result.second;
     result.outcome = i % 50 == 0 ? MatchOutcome::walkover : MatchOutcome::played;
     for (std::uint32_t set = 0; set < 3 + i % 3; ++set) {

@@ -21,6 +21,7 @@
 #include "spinrok/domain/rules.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/store.hpp"
+#include "bench_ids.hpp"
 
 namespace spinrok {
 namespace {
@@ -29,19 +30,7 @@ constexpr std::uint32_t kCategories = 16;
 constexpr std::uint32_t kEntries = 256;
 constexpr std::uint64_t kTables = 128;
 
-Uuid make_id(std::uint8_t kind, std::uint32_t n) {
-  Uuid::Bytes bytes{};
-  bytes[0] = kind;
-  bytes[6] = 0x40;
-  bytes[8] = 0x80;
-  bytes[12] = static_cast<std::uint8_t>(n >> 24);
-  bytes[13] = static_cast<std::uint8_t>(n >> 16);
-  bytes[14] = static_cast<std::uint8_t>(n >> 8);
-  bytes[15] = static_cast<std::uint8_t>(n);
-  return Uuid(bytes);
-}
-
-const Uuid kTournament = make_id(0x70, 1);
+const Uuid kTournament = numbered_uuid(0x70, 1);
 
 void fail(const char* what) {
   std::fprintf(stderr, "bench_schedule: %s\n", what);
@@ -99,7 +88,7 @@ struct TableRow {
 std::vector<TableRow> add_category(Store& store, RawConnection& raw, std::uint32_t c) {
   const bool groups = c % 2 == 0;
   CategorySummary category;
-  category.id = make_id(0xC0, c);
+  category.id = numbered_uuid(0xC0, c);
   category.name = (groups ? "Groups " : "Knockout ") + std::to_string(c);
   category.format = groups ? CompetitionFormat::groups_knockout : CompetitionFormat::knockout;
   CategoryRules rules = default_rules();
@@ -108,21 +97,21 @@ std::vector<TableRow> add_category(Store& store, RawConnection& raw, std::uint32
   must(store.create_category_with_rules(kTournament, category, rules), "category");
 
   CategoryDraw draw;
-  draw.id = make_id(0xD0, c);
+  draw.id = numbered_uuid(0xD0, c);
   draw.category_id = category.id;
   draw.format = category.format;
   draw.mode = DrawMode::manual;
-  draw.random_seed = make_id(0x5E, c);
+  draw.random_seed = numbered_uuid(0x5E, c);
   draw.settings = {64, 2};
   std::string players = "BEGIN;";
   for (std::uint32_t i = 0; i < kEntries; ++i) {
     const std::uint32_t n = c * 1000 + i;
     const std::string name = "Igra\u010D " + std::to_string(c) + "." + std::to_string(i);
     const std::string club = "STK \u0160pin " + std::to_string(i % 40);
-    players += "INSERT INTO players(id,name,club) VALUES(" + quoted(make_id(0xB0, n).to_string()) +
+    players += "INSERT INTO players(id,name,club) VALUES(" + quoted(numbered_uuid(0xB0, n).to_string()) +
                "," + quoted(name) + "," + quoted(club) + ");";
-    draw.participants.push_back(Entry{make_id(0xE0, n), category.id, EntryStatus::registered,
-                                      {EntryMember{make_id(0xB0, n), name, club, false}}});
+    draw.participants.push_back(Entry{numbered_uuid(0xE0, n), category.id, EntryStatus::registered,
+                                      {EntryMember{numbered_uuid(0xB0, n), name, club, false}}});
   }
   raw.exec(players + "COMMIT;");
   must(store.insert_entries(draw.participants), "entries");
@@ -261,7 +250,7 @@ void BM_ChangeSchedule(benchmark::State& state) {
   Store& store = *tournament().store;
   auto version = must(store.get_schedule(kTournament), "schedule").version;
   for (auto _ : state) {
-    auto after = must(store.change_schedule(ScheduleRequest{make_id(0x31, ++next_request),
+    auto after = must(store.change_schedule(ScheduleRequest{numbered_uuid(0x31, ++next_request),
                                                             kTournament, version,
                                                             ScheduleAction{ScheduleConfigure{kTables}}}),
                       "configure");

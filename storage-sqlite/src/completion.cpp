@@ -28,15 +28,6 @@ struct LiveCompetition {
   CompetitionState view;
 };
 
-void append_number_list(std::string& out, const std::vector<std::uint32_t>& numbers) {
-  out += '[';
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(numbers[i]);
-  }
-  out += ']';
-}
-
 // [draw_id|null,stale,rules_revision,filler_revision,match_version,
 //  [order_revisions...],category completion revision,tournament completion revision]
 std::string live_category_version(const CompetitionState& view, std::uint32_t category_revision,
@@ -50,7 +41,7 @@ std::string live_category_version(const CompetitionState& view, std::uint32_t ca
   text += view.stale ? ",true," : ",false,";
   text += std::to_string(view.rules_revision) + ',' + std::to_string(view.filler_revision) + ',' +
           std::to_string(view.match_version) + ',';
-  append_number_list(text, view.order_revisions);
+  append_revision_list(text, view.order_revisions);
   text += ',' + std::to_string(category_revision) + ',' + std::to_string(tournament_revision) + ']';
   return text;
 }

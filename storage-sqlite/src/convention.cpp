@@ -58,6 +58,15 @@ std::expected<std::uint32_t, ErrorCode> advance_revision(std::uint32_t current,
   return next_revision(current, conflict);
 }
 
+void append_revision_list(std::string& out, const std::vector<std::uint32_t>& revisions) {
+  out += '[';
+  for (std::size_t i = 0; i < revisions.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(revisions[i]);
+  }
+  out += ']';
+}
+
 std::expected<std::optional<std::string>, ErrorCode> find_replay(Connection& db,
                                                                  std::string_view lookup_sql,
                                                                  ErrorCode conflict,

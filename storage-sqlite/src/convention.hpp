@@ -25,6 +25,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
@@ -71,6 +72,10 @@ std::expected<std::uint32_t, ErrorCode> next_revision(std::uint32_t current, Err
 std::expected<std::uint32_t, ErrorCode> advance_revision(std::uint32_t current,
                                                          std::uint32_t expected,
                                                          ErrorCode conflict);
+
+// Appends revisions as a compact JSON array of decimals ("[]" when there are
+// none), as the version texts list them.
+void append_revision_list(std::string& out, const std::vector<std::uint32_t>& revisions);
 
 // ---------------------------------------------------------------------------
 // Competition-rule refusals become the ErrorCode of the same name.

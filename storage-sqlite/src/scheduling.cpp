@@ -81,7 +81,7 @@ class ReadyMatchMaker {
 
  private:
   struct Participant {
-    Participant(const Entry* e) : entry(e) {}  // NOLINT: built in place from the entry
+    explicit Participant(const Entry* e) : entry(e) {}
     const std::string& display_name() {
       if (!name) name = entry_display_name(entry->members);
       return *name;
@@ -252,12 +252,9 @@ std::string category_version_piece(const Uuid& category_id, bool completed,
   }
   text += view.stale ? ",true," : ",false,";
   text += std::to_string(view.match_version) + ',' + std::to_string(view.rules_revision) + ',' +
-          std::to_string(view.filler_revision) + ",[";
-  for (std::size_t i = 0; i < view.order_revisions.size(); ++i) {
-    if (i > 0) text += ',';
-    text += std::to_string(view.order_revisions[i]);
-  }
-  text += "]]";
+          std::to_string(view.filler_revision) + ',';
+  append_revision_list(text, view.order_revisions);
+  text += ']';
   return text;
 }
 
