@@ -14,12 +14,8 @@ using Handler = void (*)(Call&);
 
 struct Command {
   std::string_view name;
-  Handler handle;  // kPending until the command is served
+  Handler handle;
 };
-
-// A command whose body waits for a storage operation that does not exist yet.
-// Its name is answered as unknown until then, never with a made-up success.
-constexpr Handler kPending = nullptr;
 
 // The whole command interface, in the order of the command table.
 constexpr std::array<Command, 50> kCommands = {{
@@ -54,9 +50,9 @@ constexpr std::array<Command, 50> kCommands = {{
     {"get_category_report", &handle_get_category_report},
     {"get_tournament_progress", &handle_get_tournament_progress},
     {"change_completion", &handle_change_completion},
-    {"get_schedule", kPending},
-    {"change_schedule", kPending},
-    {"get_match_tables", kPending},
+    {"get_schedule", &handle_get_schedule},
+    {"change_schedule", &handle_change_schedule},
+    {"get_match_tables", &handle_get_match_tables},
     {"list_cash", &handle_list_cash},
     {"cash_ledger", &handle_cash_ledger},
     {"record_cash", &handle_record_cash},
@@ -91,17 +87,6 @@ constexpr auto kAllNames = [] {
   for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
   return names;
 }();
-constexpr std::size_t kPendingCount =
-    std::ranges::count(kCommands, kPending, &Command::handle);
-
-constexpr auto kPendingNames = [] {
-  std::array<std::string_view, kPendingCount> names{};
-  std::size_t at = 0;
-  for (const auto& command : kCommands) {
-    if (command.handle == kPending) names[at++] = command.name;
-  }
-  return names;
-}();
 
 }  // namespace
 
@@ -117,7 +102,7 @@ void Call::reject(std::string_view text) { send(Answer{false, to_json(std::strin
 
 bool invoke_handler(CommandMessage& message, SharedState& state, const App& app) {
   const auto command = std::ranges::find(kCommands, std::string_view(message.name), &Command::name);
-  if (command == kCommands.end() || command->handle == kPending) return false;
+  if (command == kCommands.end()) return false;
   Call call(message, state, app);
   try {
     command->handle(call);
@@ -135,6 +120,5 @@ std::string unknown_command_text(std::string_view name) {
 
 std::span<const std::string_view> command_names() { return kAllNames; }
 
-std::span<const std::string_view> pending_command_names() { return kPendingNames; }
 
 }  // namespace spinrok

@@ -10,6 +10,7 @@
 #include "spinrok/commands/competition_commands.hpp"
 #include "spinrok/commands/data_commands.hpp"
 #include "spinrok/commands/report_commands.hpp"
+#include "spinrok/commands/schedule_commands.hpp"
 
 namespace spinrok {
 
@@ -160,6 +161,18 @@ void handle_get_tournament_progress(Call& call) {
 
 void handle_change_completion(Call& call) {
   dispatch(call, change_completion, kDatabase, arg<CompletionRequest>("request"));
+}
+
+// Table scheduling
+
+void handle_get_schedule(Call& call) { dispatch(call, get_schedule, kDatabase, arg<Uuid>("tournamentId")); }
+
+void handle_change_schedule(Call& call) {
+  dispatch(call, change_schedule, kDatabase, arg<ScheduleRequest>("request"));
+}
+
+void handle_get_match_tables(Call& call) {
+  dispatch(call, get_match_tables, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("drawId"));
 }
 
 // Cash desk

@@ -26,14 +26,13 @@ TEST_F(Dispatcher, NamesMatchExactlyOrNotAtAll) {
   EXPECT_EQ(unknown_command_text("List_cash "), "Command List_cash  not found");
 }
 
-TEST_F(Dispatcher, EveryCommandIsServedOrKnownToBePending) {
+TEST_F(Dispatcher, EveryCommandIsServedAndAnsweredOnce) {
   ASSERT_EQ(command_names().size(), 50u);
   for (auto name : command_names()) {
-    const bool pending = std::ranges::find(pending_command_names(), name) != pending_command_names().end();
     int answers = 0;
     CommandMessage message{std::string(name), json::object(), "main", [&](Answer) { ++answers; }};
-    EXPECT_EQ(invoke_handler(message, state, app), !pending) << name;
-    EXPECT_EQ(answers, pending ? 0 : 1) << name;
+    EXPECT_TRUE(invoke_handler(message, state, app)) << name;
+    EXPECT_EQ(answers, 1) << name;
   }
 }
 

@@ -41,6 +41,7 @@ class TournamentFlow {
     save_players();
     register_players();
     make_draw();
+    assign_tables();
     play_groups();
     play_knockout();
     correct_a_semifinal();
@@ -149,6 +150,53 @@ class TournamentFlow {
     refused("save_category_draw", {{"tournamentId", kTournament}, {"draw", late}, {"expectedRevision", 0}},
             "draw_conflict");
     EXPECT_EQ(ok("get_category_draw", ids)["id"], draw_id_);
+  }
+
+  json schedule_request(const json& schedule, const json& action) {
+    return {{"request",
+             {{"request_id", new_id()},
+              {"tournament_id", kTournament},
+              {"expected_version", schedule["version"]},
+              {"action", action}}}};
+  }
+
+  static bool share_a_player(const json& a, const json& b) {
+    for (const auto& player : a["players"]) {
+      if (std::ranges::find(b["players"], player) != b["players"].end()) return true;
+    }
+    return false;
+  }
+
+  void assign_tables() {
+    json schedule = ok("get_schedule", {{"tournamentId", kTournament}});
+    EXPECT_EQ(schedule["table_count"], 0);
+    ASSERT_EQ(schedule["waiting"].size(), 12u);  // every group match is ready
+    schedule = ok("change_schedule", schedule_request(schedule, {{"kind", "configure"}, {"table_count", 2}}));
+    EXPECT_EQ(schedule["table_count"], 2);
+
+    const json first = schedule["waiting"][0];
+    json rival;  // a ready match that shares a player with the first
+    json other;  // one that does not
+    for (const auto& match : schedule["waiting"]) {
+      if (match["key"] == first["key"]) continue;
+      (share_a_player(match, first) ? rival : other) = match;
+    }
+    ASSERT_FALSE(rival.is_null());
+    ASSERT_FALSE(other.is_null());
+    const auto assign = [&](const json& match, int table) {
+      return json{{"kind", "assign"}, {"draw_id", draw_id_}, {"key", match["key"]}, {"table", table}};
+    };
+    schedule = ok("change_schedule", schedule_request(schedule, assign(first, 1)));
+    // A player of the first match cannot stand at a second table, and the
+    // first table is taken.
+    refused("change_schedule", schedule_request(schedule, assign(rival, 2)), "player_busy");
+    refused("change_schedule", schedule_request(schedule, assign(other, 1)), "table_busy");
+    // A schedule read earlier is stale.
+    refused("change_schedule", schedule_request({{"version", "[]"}}, assign(other, 2)), "schedule_conflict");
+    schedule = ok("change_schedule", schedule_request(schedule, assign(other, 2)));
+    EXPECT_EQ(schedule["assignments"].size(), 2u);
+    const json tables = ok("get_match_tables", {{"tournamentId", kTournament}, {"drawId", draw_id_}});
+    EXPECT_EQ(tables, (json{{first["key"].get<std::string>(), 1}, {other["key"].get<std::string>(), 2}}));
   }
 
   // The better of two entries: the one registered earlier. No two entries

@@ -69,10 +69,7 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
 // The shell's answer to a name that no handler serves.
 std::string unknown_command_text(std::string_view name);
 
-// The names of the whole command interface, and of the commands that
-// invoke_handler does not serve yet because their storage operations are not
-// built; until they are, their names are answered as unknown.
+// The names of the whole command interface, in the order of the command table.
 std::span<const std::string_view> command_names();
-std::span<const std::string_view> pending_command_names();
 
 }  // namespace spinrok
