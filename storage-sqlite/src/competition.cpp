@@ -2,12 +2,14 @@
 
 #include "competition.hpp"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "convention.hpp"
+#include "parsed_payloads.hpp"
 #include "spinrok/records/json.hpp"
 #include "sql.hpp"
 
@@ -31,24 +33,40 @@ std::optional<std::uint64_t> group_of_key(std::string_view key) {
   return parse_match_key_number(digits);
 }
 
+// Texts kept per thread: a few times the payloads of a large tournament.
+constexpr std::size_t kResultTextBudget = std::size_t{32} << 20;
+constexpr std::size_t kDrawTextBudget = std::size_t{8} << 20;
+
 // A match_results payload: "null" marks an invalidated result.
 std::optional<std::optional<MatchResult>> parse_result_payload(std::string_view payload) {
   if (payload == "null") return std::optional<MatchResult>();
-  auto result = from_json_text<MatchResult>(payload);
+  thread_local ParsedPayloads<MatchResult> parsed(kResultTextBudget);
+  auto result = parsed.read(payload);
   if (!result) return std::nullopt;
   return std::optional<MatchResult>(std::move(*result));
+}
+
+std::optional<CategoryDraw> parse_draw_payload(std::string_view payload) {
+  thread_local ParsedPayloads<CategoryDraw> parsed(kDrawTextBudget);
+  return parsed.read(payload);
+}
+
+// The texts as a set: sorted, each once.
+std::vector<std::string> as_set(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  return texts;
 }
 
 // The stored draw no longer fits the category: its participants are not the
 // registered entries, its sections do not place each participant once, or the
 // format or group settings have changed since it was made.
 bool draw_is_stale(const CategoryDraw& draw, const CategoryRules& rules,
-                   std::string_view stored_format,
-                   const std::unordered_set<std::string>& registered) {
-  std::unordered_set<std::string> participants;
+                   std::string_view stored_format, std::vector<std::string> registered) {
+  std::vector<std::string> participants;
   participants.reserve(draw.participants.size());
-  for (const auto& entry : draw.participants) participants.insert(entry.id.to_string());
-  if (participants != registered) return true;
+  for (const auto& entry : draw.participants) participants.push_back(entry.id.to_string());
+  if (as_set(std::move(participants)) != as_set(std::move(registered))) return true;
 
   std::unordered_set<Uuid> placed;
   for (const auto& section : draw.sections) {
@@ -112,24 +130,26 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
 
   auto draw = sql::query_optional(
       db, "SELECT payload FROM category_draws WHERE category_id=?1 ORDER BY revision DESC LIMIT 1",
-      [](sql::Row& row) { return row.parsed(from_json_text<CategoryDraw>); }, category_id);
+      [](sql::Row& row) { return row.parsed(parse_draw_payload); }, category_id);
   if (!draw) return std::unexpected(draw.error());
   if (!*draw) return data;
   data.draw = std::move(**draw);
   const Uuid draw_id = data.draw->id;
 
-  const auto registered = sql::query_all(
+  auto registered = sql::query_all(
       db, "SELECT id FROM entries WHERE category_id=?1 AND status='registered'", sql::read_text,
       category_id);
   if (!registered) return std::unexpected(registered.error());
-  data.stale = draw_is_stale(*data.draw, data.rules, *format,
-                             std::unordered_set<std::string>(registered->begin(), registered->end()));
+  data.stale = draw_is_stale(*data.draw, data.rules, *format, std::move(*registered));
 
+  // The latest row of a key is the one written last: the highest row id, not
+  // the highest revision. The row ids come from one pass over the draw's
+  // (draw_id, match_key, revision) index, which holds them, rather than from
+  // one lookup per row.
   auto results = sql::query_all(
       db,
-      "SELECT m.match_key,m.revision,m.payload FROM match_results m WHERE m.draw_id=?1 AND (?2 IS "
-      "NULL OR m.match_key LIKE ?2) AND m.id=(SELECT MAX(n.id) FROM match_results n WHERE "
-      "n.draw_id=m.draw_id AND n.match_key=m.match_key)",
+      "SELECT match_key,revision,payload FROM match_results WHERE id IN (SELECT MAX(id) FROM "
+      "match_results WHERE draw_id=?1 GROUP BY match_key)",
       [](sql::Row& row) {
         StoredResult stored;
         stored.key = row.text();
@@ -137,7 +157,7 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
         stored.result = row.parsed(parse_result_payload);
         return stored;
       },
-      draw_id, nullptr);
+      draw_id);
   if (!results) return std::unexpected(results.error());
   data.results.reserve(results->size());
   for (auto& stored : *results) {

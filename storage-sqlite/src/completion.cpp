@@ -12,6 +12,7 @@
 
 #include "competition.hpp"
 #include "convention.hpp"
+#include "parsed_payloads.hpp"
 #include "spinrok/domain/placements.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/store.hpp"
@@ -20,6 +21,8 @@
 namespace spinrok {
 
 namespace {
+
+constexpr std::size_t kSnapshotTextBudget = std::size_t{16} << 20;
 
 // A category's competition as loaded and derived once, for a caller that needs
 // it beside the category's results.
@@ -191,8 +194,11 @@ std::expected<CategoryResults, ErrorCode> category_results(Connection& db,
 
   if (category->completed_at) {
     if (!row->snapshot) return std::unexpected(ErrorCode::storage);
-    auto frozen = read_stored_json<CategoryResults>(*row->snapshot);
-    if (!frozen) return std::unexpected(frozen.error());
+    // A tournament's progress reads every completed category's snapshot,
+    // each holding the category's whole draw.
+    thread_local ParsedPayloads<CategoryResults> snapshots(kSnapshotTextBudget);
+    auto frozen = snapshots.read(*row->snapshot);
+    if (!frozen) return std::unexpected(ErrorCode::storage);
     frozen->completion = *category;
     frozen->tournament_completion = *tournament;
     frozen->version =

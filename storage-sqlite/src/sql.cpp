@@ -47,7 +47,7 @@ std::optional<int> Row::take_nullable(int type, bool& is_null) {
   return column;
 }
 
-std::string Row::text_at(int column) {
+std::string_view Row::text_view_at(int column) {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   const int size = sqlite3_column_bytes(statement_, column);
   if (bytes == nullptr) {
@@ -56,19 +56,21 @@ std::string Row::text_at(int column) {
     if (sqlite3_errcode(sqlite3_db_handle(statement_)) == SQLITE_NOMEM) reject();
     return {};
   }
-  return std::string(bytes, static_cast<std::size_t>(size));
+  return std::string_view(bytes, static_cast<std::size_t>(size));
 }
 
-std::string Row::text() {
+std::string_view Row::text_view() {
   auto column = take(SQLITE_TEXT);
-  return column ? text_at(*column) : std::string();
+  return column ? text_view_at(*column) : std::string_view();
 }
+
+std::string Row::text() { return std::string(text_view()); }
 
 std::optional<std::string> Row::optional_text() {
   bool is_null = false;
   auto column = take_nullable(SQLITE_TEXT, is_null);
   if (!column) return std::nullopt;
-  return text_at(*column);
+  return std::string(text_view_at(*column));
 }
 
 std::int64_t Row::integer() {

@@ -69,7 +69,7 @@ class Row {
   // error) for a text it does not accept: an enumeration name, a JSON record.
   template <class Parse>
   auto parsed(Parse&& parse) {
-    auto value = parse(std::string_view(text()));
+    auto value = parse(text_view());
     using Value = std::remove_cvref_t<decltype(*value)>;
     if (!value) {
       reject();
@@ -77,6 +77,10 @@ class Row {
     }
     return Value(std::move(*value));
   }
+
+  // The next column's text without a copy, valid until the statement steps
+  // on: for texts that are only read through, such as stored JSON.
+  std::string_view text_view();
 
   // For a reader that finds a value it cannot accept.
   void reject() { failed_ = true; }
@@ -96,7 +100,7 @@ class Row {
   // The next column's index when it holds `type`; marks the row otherwise.
   std::optional<int> take(int type);
   std::optional<int> take_nullable(int type, bool& is_null);
-  std::string text_at(int column);
+  std::string_view text_view_at(int column);
 
   sqlite3_stmt* statement_;
   int next_ = 0;

@@ -9,6 +9,7 @@
 
 #include "competition.hpp"
 #include "competition_builders.hpp"
+#include "spinrok/records/json.hpp"
 
 namespace spinrok {
 namespace {
@@ -241,6 +242,23 @@ TEST_F(CompetitionView, PagesOfGroupsAndOfTheKnockout) {
   EXPECT_EQ(knockout[1].key, "ko:0:1");
   EXPECT_EQ(matches_of_page(load(11), 5, 1, false).size(), 1u) << "a knockout draw pages its bracket";
   EXPECT_TRUE(matches_of_page(CompetitionData{}, 0, 0, true).empty());
+}
+
+// Payload texts already read are not read again, but only byte-identical
+// texts share a record: a row that now holds other bytes is read anew, and a
+// damaged one fails on every read.
+TEST_F(CompetitionView, EveryLoadSeesTheBytesStoredNow) {
+  c_.play(11, "ko:0:0", true);
+  ASSERT_EQ(load(11).results.at("ko:0:0").result->winner, entry_uuid(11, 1));
+  const auto other = straight_win(entry_uuid(11, 1), entry_uuid(11, 2), entry_uuid(11, 2),
+                                  knockout_rules());
+  exec("UPDATE match_results SET payload='" + to_json(other) + "'");
+  EXPECT_EQ(load(11).results.at("ko:0:0").result, other);
+  exec("UPDATE match_results SET payload=substr(payload, 2)");
+  for (int read = 0; read < 2; ++read) {
+    EXPECT_EQ(load_competition_data(db(), tournament_uuid(), category_uuid(11)).error(),
+              ErrorCode::storage);
+  }
 }
 
 TEST_F(CompetitionView, DamagedStoredFactsAnswerStorage) {

@@ -1,0 +1,60 @@
+#pragma once
+// Stored payloads read once per distinct text.
+//
+// Every operation on a category's competition reads all of its latest results
+// and its draw again, and the same texts come back each time: the rows are
+// only ever appended. Reading a text as its record is a pure function of the
+// text's bytes, so the record read from a text is kept and handed out as a
+// copy when a byte-identical text comes back, instead of running the JSON
+// reader over it again. The key is the whole text: a row that holds other
+// bytes (another result, a restored or damaged file) is read anew, and a text
+// that the reader refuses is never kept, so it fails every time it is read.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "spinrok/records/json.hpp"
+
+namespace spinrok {
+
+template <class T>
+class ParsedPayloads {
+ public:
+  // Keeps at most `byte_budget` bytes of texts; past that it starts afresh.
+  explicit ParsedPayloads(std::size_t byte_budget) : budget_(byte_budget) {}
+
+  // The record `text` reads as; nullopt when the reader refuses it.
+  std::optional<T> read(std::string_view text) {
+    if (const auto found = records_.find(text); found != records_.end()) return found->second;
+    auto record = from_json_text<T>(text);
+    if (!record) return std::nullopt;
+    if (bytes_ + text.size() > budget_) {
+      records_.clear();
+      bytes_ = 0;
+    }
+    if (text.size() <= budget_) {
+      bytes_ += text.size();
+      records_.emplace(std::string(text), *record);
+    }
+    return std::move(*record);
+  }
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
+  std::unordered_map<std::string, T, TextHash, std::equal_to<>> records_;
+  std::size_t bytes_ = 0;
+  std::size_t budget_;
+};
+
+}  // namespace spinrok
