@@ -171,6 +171,21 @@ TEST_F(Completion, CompletingStoresTheSnapshotAndFreezesTheCategory) {
   EXPECT_EQ(later.version, "[" + to_json(live.version) + ",1,1]");
 }
 
+TEST_F(Completion, VersionTextsByteForByte) {
+  c_.play_knockout(11);
+  EXPECT_EQ(results(11).version,
+            R"(["00000000-0000-4000-8000-00000020044d",false,1,0,3,[],0,0])");
+  EXPECT_EQ(progress().version,
+            R"([0,[["00000000-0000-4000-8000-00000000000b",)"
+            R"("[\"00000000-0000-4000-8000-00000020044d\",false,1,0,3,[],0,0]"]]])");
+  ASSERT_TRUE(change(request(11, true)).has_value());
+  EXPECT_EQ(results(11).version,
+            R"(["[\"00000000-0000-4000-8000-00000020044d\",false,1,0,3,[],0,0]",1,0])");
+  EXPECT_EQ(progress().version,
+            R"([0,[["00000000-0000-4000-8000-00000000000b",)"
+            R"("[\"[\\\"00000000-0000-4000-8000-00000020044d\\\",false,1,0,3,[],0,0]\",1,0]"]]])");
+}
+
 TEST_F(Completion, ACompletedCategoryRefusesCompetitionWritesButReplaysOldOnes) {
   const auto played = c_.result_request(11, "ko:0:0", true);
   ASSERT_TRUE(store().save_match_result(played).has_value());
