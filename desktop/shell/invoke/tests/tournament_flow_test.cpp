@@ -168,6 +168,7 @@ class TournamentFlow {
   }
 
   void assign_tables() {
+    EXPECT_EQ(send("get_match_tables", {{"tournamentId", kTournament}, {"drawId", new_id()}}), resolved("{}"));
     json schedule = ok("get_schedule", {{"tournamentId", kTournament}});
     EXPECT_EQ(schedule["table_count"], 0);
     ASSERT_EQ(schedule["waiting"].size(), 12u);  // every group match is ready
@@ -344,6 +345,10 @@ class TournamentFlow {
     json wrong = settle;
     wrong["expected"] = {{{"entry_id", entries_[0]}, {"amount_minor", 1000}}};
     refused("settle_player_cash", wrong, "cash_conflict");
+    // The expected amounts are never left out: an empty list expects none.
+    json empty = settle;
+    empty["expected"] = json::array();
+    refused("settle_player_cash", empty, "invalid_cash");
     json missing = settle;
     const Answer without = send("settle_player_cash", missing);
     EXPECT_FALSE(without.resolved);
