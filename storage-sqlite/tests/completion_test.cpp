@@ -104,9 +104,9 @@ TEST_F(Completion, KnockoutTotalsCountTheEntrantsAndTheThirdPlaceMatch) {
   EXPECT_EQ(results(12).knockout_total, 4u);
   c_.category(13, CompetitionFormat::knockout, knockout_rules(ThirdPlaceRule::bronze_match), 5);
   c_.save(c_.knockout_draw(13, 1, {1, 0, 2, 0, 3, 0, 4, 5}));
-  EXPECT_EQ(results(13).knockout_total, 5u);
   c_.play_knockout(13);
   const auto played = results(13);
+  EXPECT_EQ(played.knockout_total, 5u);
   EXPECT_EQ(played.knockout_completed, 5u);
   EXPECT_TRUE(played.ready);
 }
