@@ -44,9 +44,11 @@ std::expected<DrawGround, ErrorCode> draw_ground(Store& store, const Uuid& tourn
 std::expected<std::optional<CategoryDraw>, ErrorCode> replayed_save(Store& store, const Uuid& tournament_id,
                                                                     const CategoryDraw& draw,
                                                                     std::uint32_t expected_revision) {
-  auto latest = store.get_category_draw(draw.category_id);
-  if (!latest) return std::unexpected(latest.error());
-  if (!*latest || (*latest)->id != draw.id) return std::nullopt;
+  // Any stored draw counts, not only the category's latest: a save repeated
+  // after a newer draw replaced it is still a repeat.
+  auto stored = store.find_draw(draw.id);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored || (*stored)->category_id != draw.category_id) return std::nullopt;
   const auto tournament = store.load_tournament(tournament_id);
   if (!tournament) return std::unexpected(tournament.error());
   if (std::ranges::find(tournament->categories, draw.category_id, &CategorySummary::id) ==
@@ -55,7 +57,7 @@ std::expected<std::optional<CategoryDraw>, ErrorCode> replayed_save(Store& store
   }
 
   CategoryDraw repeated = draw;
-  repeated.participants = std::move((*latest)->participants);
+  repeated.participants = std::move((*stored)->participants);
   auto answer = store.save_category_draw(std::move(repeated), expected_revision);
   if (!answer) return std::unexpected(answer.error());
   return std::move(*answer);

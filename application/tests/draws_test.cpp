@@ -117,6 +117,21 @@ TEST_F(DrawUseCases, ARepeatedSaveIsAnsweredFromStorageWhateverChangedSince) {
   EXPECT_EQ(save_category_draw(store, other_tournament, draw, 0), std::unexpected(ErrorCode::not_found));
 }
 
+TEST_F(DrawUseCases, ARepeatOfASupersededSaveIsStillAnsweredFromStorage) {
+  const CategoryDraw first = previewed(knockout);
+  const auto saved_first = save(first);
+  ASSERT_TRUE(saved_first.has_value());
+  ASSERT_TRUE(save(previewed(knockout), 1).has_value());
+
+  // The first save's request arrives again after a newer draw and after an
+  // entry withdrew: the answer is still the first stored draw, not a refusal
+  // from checks that look at today's entries.
+  ASSERT_TRUE(store.set_entry_status(kTestTournament, entries[0].id, EntryStatus::withdrawn).has_value());
+  EXPECT_EQ(save(first), saved_first);
+  EXPECT_EQ(store.find_draw(first.id).value(), *saved_first);
+  EXPECT_EQ(store.get_category_draw(knockout).value()->revision, 2u);
+}
+
 TEST_F(DrawUseCases, ANewDrawNamesTheRevisionItReplaces) {
   ASSERT_TRUE(save(previewed(knockout)).has_value());
   EXPECT_EQ(save(previewed(knockout), 0), std::unexpected(ErrorCode::draw_conflict));

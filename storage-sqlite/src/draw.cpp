@@ -69,6 +69,12 @@ std::expected<std::optional<CategoryDraw>, ErrorCode> Store::get_category_draw(
       [](sql::Row& row) { return row.parsed(from_json_text<CategoryDraw>); }, category_id);
 }
 
+std::expected<std::optional<CategoryDraw>, ErrorCode> Store::find_draw(const Uuid& draw_id) {
+  return sql::query_optional(
+      db_, "SELECT payload FROM category_draws WHERE id=?1",
+      [](sql::Row& row) { return row.parsed(from_json_text<CategoryDraw>); }, draw_id);
+}
+
 std::expected<CategoryDraw, ErrorCode> Store::save_category_draw(CategoryDraw draw,
                                                                  std::uint32_t expected_revision) {
   // The draw exactly as it was sent, its revision field included.

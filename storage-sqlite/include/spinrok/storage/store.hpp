@@ -139,6 +139,9 @@ class Store {
 
   // The latest draw of the category; none without one.
   std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(const Uuid& category_id);
+  // The stored draw with this id, whichever revision of its category it is;
+  // none when no draw has the id.
+  std::expected<std::optional<CategoryDraw>, ErrorCode> find_draw(const Uuid& draw_id);
   // Stores the draw as revision expected_revision + 1 when expected_revision is
   // the category's current draw revision; answers the draw as stored.
   std::expected<CategoryDraw, ErrorCode> save_category_draw(CategoryDraw draw,
