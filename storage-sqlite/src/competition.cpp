@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "convention.hpp"
@@ -51,30 +50,54 @@ std::optional<CategoryDraw> parse_draw_payload(std::string_view payload) {
   return parsed.read(payload);
 }
 
-// The texts as a set: sorted, each once.
-std::vector<std::string> as_set(std::vector<std::string> texts) {
-  std::sort(texts.begin(), texts.end());
-  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-  return texts;
+// The ids as a set: sorted, each once.
+std::vector<Uuid> as_set(std::vector<Uuid> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// The id an entry id text spells in the one form the draw writes its
+// participants in (36 characters, lower-case, hyphenated); nullopt for any
+// other text, which therefore names no participant.
+std::optional<Uuid> canonical_uuid(std::string_view text) {
+  constexpr std::size_t kLength = 36;
+  if (text.size() != kLength) return std::nullopt;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    const char c = text[i];
+    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    const bool fits = hyphen_place ? c == '-' : (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (!fits) return std::nullopt;
+  }
+  return Uuid::parse(text);
 }
 
 // The stored draw no longer fits the category: its participants are not the
 // registered entries, its sections do not place each participant once, or the
-// format or group settings have changed since it was made.
+// format or group settings have changed since it was made. Comparing ids
+// rather than texts is exact because every participant text has the one form
+// canonical_uuid accepts, and that form spells each id in one way only.
 bool draw_is_stale(const CategoryDraw& draw, const CategoryRules& rules,
-                   std::string_view stored_format, std::vector<std::string> registered) {
-  std::vector<std::string> participants;
+                   std::string_view stored_format,
+                   const std::vector<std::optional<Uuid>>& registered) {
+  std::vector<Uuid> registered_ids;
+  registered_ids.reserve(registered.size());
+  for (const auto& id : registered) {
+    if (!id) return true;
+    registered_ids.push_back(*id);
+  }
+  std::vector<Uuid> participants;
   participants.reserve(draw.participants.size());
-  for (const auto& entry : draw.participants) participants.push_back(entry.id.to_string());
-  if (as_set(std::move(participants)) != as_set(std::move(registered))) return true;
+  for (const auto& entry : draw.participants) participants.push_back(entry.id);
+  if (as_set(std::move(participants)) != as_set(std::move(registered_ids))) return true;
 
-  std::unordered_set<Uuid> placed;
+  std::vector<Uuid> placed;
   for (const auto& section : draw.sections) {
     for (const auto& slot : section) {
-      if (slot) placed.insert(*slot);
+      if (slot) placed.push_back(*slot);
     }
   }
-  if (placed.size() != draw.participants.size()) return true;
+  if (as_set(std::move(placed)).size() != draw.participants.size()) return true;
 
   if (stored_format != column_text(draw.format)) return true;
   return draw.format == CompetitionFormat::groups_knockout &&
@@ -136,11 +159,13 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
   data.draw = std::move(**draw);
   const Uuid draw_id = data.draw->id;
 
+  // Each registered entry's id, or nullopt for a text that names no
+  // participant (see canonical_uuid).
   auto registered = sql::query_all(
-      db, "SELECT id FROM entries WHERE category_id=?1 AND status='registered'", sql::read_text,
-      category_id);
+      db, "SELECT id FROM entries WHERE category_id=?1 AND status='registered'",
+      [](sql::Row& row) { return canonical_uuid(row.text_view()); }, category_id);
   if (!registered) return std::unexpected(registered.error());
-  data.stale = draw_is_stale(*data.draw, data.rules, *format, std::move(*registered));
+  data.stale = draw_is_stale(*data.draw, data.rules, *format, *registered);
 
   // The latest row of a key is the one written last: the highest row id, not
   // the highest revision. The row ids come from one pass over the draw's

@@ -11,6 +11,8 @@
 // that the reader refuses is never kept, so it fails every time it is read.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,10 +47,32 @@ class ParsedPayloads {
   }
 
  private:
+  // Every load hashes every payload of the category again (a draw alone is
+  // tens of kilobytes), so the hash takes the text eight bytes at a step.
+  // Equal texts are still told apart by comparing all their bytes; the hash
+  // only spreads them over the buckets.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
-      return std::hash<std::string_view>{}(text);
+      constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+      std::uint64_t hash = text.size() * kMultiplier;
+      const char* bytes = text.data();
+      std::size_t left = text.size();
+      const auto mix = [&](std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+      };
+      for (; left >= 8; left -= 8, bytes += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        mix(word);
+      }
+      if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, left);
+        mix(word);
+      }
+      return static_cast<std::size_t>(hash);
     }
   };
 
