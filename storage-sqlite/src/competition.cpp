@@ -226,23 +226,18 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
   return data;
 }
 
-CompetitionState derive_competition_view(const CompetitionData& data) {
-  CompetitionState state;
-  for (const auto& [key, stored] : data.results) state.match_version += stored.revision;
-  state.fillers = data.fillers;
-  state.filler_revision = data.filler_revision;
-  state.rules_revision = data.rules_revision;
-  state.stale = data.stale;
-  if (!data.draw) return state;
-  const CategoryDraw& draw = *data.draw;
-  state.draw_id = draw.id;
+namespace {
 
+// The part of the view that places entries in the knockout: for a groups
+// draw the standings and the qualification slots, and in both formats the
+// knockout matches. The draw must exist.
+void derive_bracket(const CompetitionData& data, CompetitionState& state) {
+  const CategoryDraw& draw = *data.draw;
   if (draw.format == CompetitionFormat::knockout) {
     state.matches = knockout_matches_from_draw(draw, data.results);
     add_third_place_match(state.matches, data.rules, data.results);
-    return state;
+    return;
   }
-
   state.groups = compute_group_standings(draw, data.rules, data.results, data.group_orders);
   state.slots =
       fill_qualification_slots(draw, state.groups, data.rules.knockout_filling, data.fillers);
@@ -253,6 +248,32 @@ CompetitionState derive_competition_view(const CompetitionData& data) {
   }
   state.matches = knockout_matches_from_slots(std::move(bracket), data.results);
   add_third_place_match(state.matches, data.rules, data.results);
+}
+
+// The derived knockout matches alone, as derive_competition_view has them:
+// what the checks of a write look at, without the counters and lucky-loser
+// candidates that only the answered state carries.
+std::vector<ScheduledMatch> derived_knockout_matches(const CompetitionData& data) {
+  if (!data.draw) return {};
+  CompetitionState state;
+  derive_bracket(data, state);
+  return std::move(state.matches);
+}
+
+}  // namespace
+
+CompetitionState derive_competition_view(const CompetitionData& data) {
+  CompetitionState state;
+  for (const auto& [key, stored] : data.results) state.match_version += stored.revision;
+  state.fillers = data.fillers;
+  state.filler_revision = data.filler_revision;
+  state.rules_revision = data.rules_revision;
+  state.stale = data.stale;
+  if (!data.draw) return state;
+  const CategoryDraw& draw = *data.draw;
+  state.draw_id = draw.id;
+  derive_bracket(data, state);
+  if (draw.format == CompetitionFormat::knockout) return state;
 
   const auto group_count = state.groups.size();
   state.order_revisions.assign(group_count, 0);
@@ -268,11 +289,11 @@ CompetitionState derive_competition_view(const CompetitionData& data) {
   return state;
 }
 
-std::vector<StoredResult> stale_knockout_results(const CompetitionData& data,
-                                                 const CompetitionState& view) {
+std::vector<StoredResult> stale_knockout_results(const CompetitionData& data) {
+  const auto matches = derived_knockout_matches(data);
   std::unordered_map<std::string_view, const ScheduledMatch*> by_key;
-  by_key.reserve(view.matches.size());
-  for (const auto& match : view.matches) by_key.emplace(match.key, &match);
+  by_key.reserve(matches.size());
+  for (const auto& match : matches) by_key.emplace(match.key, &match);
   std::vector<StoredResult> stale;
   for (const auto& [key, stored] : data.results) {
     if (!is_knockout_key(key) || !stored.result) continue;
@@ -282,15 +303,11 @@ std::vector<StoredResult> stale_knockout_results(const CompetitionData& data,
   return stale;
 }
 
-std::vector<StoredResult> stale_knockout_results(const CompetitionData& data) {
-  return stale_knockout_results(data, derive_competition_view(data));
-}
-
 std::vector<ScheduledMatch> matches_of_page(const CompetitionData& data, std::uint64_t group,
                                             std::uint64_t round, bool knockout) {
   if (!data.draw) return {};
   if (knockout || data.draw->format == CompetitionFormat::knockout) {
-    return matches_of_round(derive_competition_view(data).matches, round);
+    return matches_of_round(derived_knockout_matches(data), round);
   }
   return group_round_matches(*data.draw, group, round, data.results);
 }

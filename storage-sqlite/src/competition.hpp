@@ -72,9 +72,6 @@ CompetitionState derive_competition_view(const CompetitionData& data);
 // change of results, orders, fillers or rules has cut them off. In no
 // particular order.
 std::vector<StoredResult> stale_knockout_results(const CompetitionData& data);
-// The same, for a state already derived from `data`.
-std::vector<StoredResult> stale_knockout_results(const CompetitionData& data,
-                                                 const CompetitionState& view);
 
 // The matches of one round: of one group, generated without deriving the rest,
 // or of the knockout when `knockout` is set or the draw is a knockout draw.

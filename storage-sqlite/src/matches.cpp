@@ -62,23 +62,40 @@ bool is_current_draw(const CompetitionData& data, const CompetitionState& view,
 
 }  // namespace
 
-std::expected<void, ErrorCode> insert_match_result(Connection& db, const Uuid& draw_id,
-                                                   std::string_view key, std::uint32_t revision,
-                                                   const std::optional<MatchResult>& result) {
-  const auto inserted = sql::execute(
-      db, "INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)",
+namespace {
+
+// insert_match_result on a statement that stays prepared across the rows of
+// one command (see sql::execute_again): the insert compiles the table's
+// closed-competition trigger each time it is prepared.
+std::expected<void, ErrorCode> insert_match_result_again(
+    Connection& db, std::optional<sql::Statement>& statement, const Uuid& draw_id,
+    std::string_view key, std::uint32_t revision, const std::optional<MatchResult>& result) {
+  const auto inserted = sql::execute_again(
+      db, statement,
+      "INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)",
       draw_id, key, revision, result ? to_json(*result) : std::string("null"));
   if (!inserted) return std::unexpected(inserted.error());
   return {};
 }
 
+}  // namespace
+
+std::expected<void, ErrorCode> insert_match_result(Connection& db, const Uuid& draw_id,
+                                                   std::string_view key, std::uint32_t revision,
+                                                   const std::optional<MatchResult>& result) {
+  std::optional<sql::Statement> statement;
+  return insert_match_result_again(db, statement, draw_id, key, revision, result);
+}
+
 std::expected<void, ErrorCode> invalidate_results(Connection& db, CompetitionData& data,
                                                   const Uuid& draw_id,
                                                   const std::vector<StoredResult>& results) {
+  std::optional<sql::Statement> insert;
   for (const auto& stored : results) {
     const auto revision = next_revision(stored.revision, ErrorCode::match_conflict);
     if (!revision) return std::unexpected(revision.error());
-    if (auto inserted = insert_match_result(db, draw_id, stored.key, *revision, std::nullopt);
+    if (auto inserted =
+            insert_match_result_again(db, insert, draw_id, stored.key, *revision, std::nullopt);
         !inserted) {
       return inserted;
     }

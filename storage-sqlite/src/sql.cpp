@@ -153,6 +153,18 @@ std::expected<bool, ErrorCode> Statement::step() {
   return std::unexpected(ErrorCode::storage);
 }
 
+namespace detail {
+std::expected<std::int64_t, ErrorCode> run_for_effect(Connection& db, Statement& statement) {
+  auto has_row = statement.step();
+  if (!has_row) return std::unexpected(has_row.error());
+  if (*has_row) {
+    db.note_failure(SQLITE_MISUSE, "a statement run for its effect returned rows");
+    return std::unexpected(ErrorCode::storage);
+  }
+  return sqlite3_changes64(db.handle());
+}
+}  // namespace detail
+
 std::expected<void, ErrorCode> execute_batch(Connection& db, std::string_view sql) {
   while (!is_blank(sql)) {
     if (db.refuses_statement(sql)) return std::unexpected(ErrorCode::storage);

@@ -156,18 +156,23 @@ class Statement {
                                                      const Params&... params) {
     auto statement = prepare_unbound(db, sql);
     if (!statement) return std::unexpected(statement.error());
-    if (sqlite3_bind_parameter_count(statement->raw()) != static_cast<int>(sizeof...(params))) {
-      db.note_failure(SQLITE_RANGE, "the statement declares another number of parameters");
-      return std::unexpected(ErrorCode::storage);
-    }
-    int index = 0;
-    int rc = SQLITE_OK;
-    ((rc = rc == SQLITE_OK ? bind(statement->raw(), ++index, params) : rc), ...);
-    if (rc != SQLITE_OK) {
-      db.note_failure(rc);
-      return std::unexpected(ErrorCode::storage);
+    if (auto bound = statement->bind_all(params...); !bound) {
+      return std::unexpected(bound.error());
     }
     return statement;
+  }
+
+  // Makes the statement ready to run again from the start with new
+  // parameters, for a command that runs one statement for many rows: it is
+  // prepared once instead of once per row. The statement hook sees each run
+  // as it sees each prepared statement.
+  template <class... Params>
+  std::expected<void, ErrorCode> rebind(const Params&... params) {
+    if (db_->refuses_statement(sqlite3_sql(raw()))) return std::unexpected(ErrorCode::storage);
+    // The code of the reset repeats the last step's failure, which that step
+    // has already answered.
+    (void)sqlite3_reset(raw());
+    return bind_all(params...);
   }
 
   // Runs the statement up to its next row: true when a row is ready, false
@@ -184,6 +189,21 @@ class Statement {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
   };
   Statement(Connection& db, sqlite3_stmt* statement) : db_(&db), statement_(statement) {}
+  template <class... Params>
+  std::expected<void, ErrorCode> bind_all(const Params&... params) {
+    if (sqlite3_bind_parameter_count(raw()) != static_cast<int>(sizeof...(params))) {
+      db_->note_failure(SQLITE_RANGE, "the statement declares another number of parameters");
+      return std::unexpected(ErrorCode::storage);
+    }
+    int index = 0;
+    int rc = SQLITE_OK;
+    ((rc = rc == SQLITE_OK ? bind(raw(), ++index, params) : rc), ...);
+    if (rc != SQLITE_OK) {
+      db_->note_failure(rc);
+      return std::unexpected(ErrorCode::storage);
+    }
+    return {};
+  }
   static std::expected<Statement, ErrorCode> prepare_unbound(Connection& db,
                                                              std::string_view sql);
 
@@ -196,18 +216,34 @@ using ReadValue = std::remove_cvref_t<std::invoke_result_t<Reader&, Row&>>;
 
 // Runs a statement that returns no rows and answers the number of rows it
 // inserted, updated or deleted (meaningful for those statements only).
+namespace detail {
+std::expected<std::int64_t, ErrorCode> run_for_effect(Connection& db, Statement& statement);
+}  // namespace detail
+
 template <class... Params>
 std::expected<std::int64_t, ErrorCode> execute(Connection& db, std::string_view sql,
                                                const Params&... params) {
   auto statement = Statement::prepare(db, sql, params...);
   if (!statement) return std::unexpected(statement.error());
-  auto has_row = statement->step();
-  if (!has_row) return std::unexpected(has_row.error());
-  if (*has_row) {
-    db.note_failure(SQLITE_MISUSE, "a statement run for its effect returned rows");
-    return std::unexpected(ErrorCode::storage);
+  return detail::run_for_effect(db, *statement);
+}
+
+// The same for one statement that a command runs many times: `statement`
+// holds it from the first run, which prepares it, and each later run binds
+// the new parameters to it (`sql` must be the same text every time).
+template <class... Params>
+std::expected<std::int64_t, ErrorCode> execute_again(Connection& db,
+                                                     std::optional<Statement>& statement,
+                                                     std::string_view sql,
+                                                     const Params&... params) {
+  if (!statement) {
+    auto prepared = Statement::prepare(db, sql, params...);
+    if (!prepared) return std::unexpected(prepared.error());
+    statement.emplace(std::move(*prepared));
+  } else if (auto bound = statement->rebind(params...); !bound) {
+    return std::unexpected(bound.error());
   }
-  return sqlite3_changes64(db.handle());
+  return detail::run_for_effect(db, *statement);
 }
 
 // The first row through `read`, or nullopt when there is none. Further rows

@@ -156,6 +156,29 @@ TEST_F(SqlLayer, ManyRowReadsKeepTheOrderAndStopAtTheFirstBadRow) {
             ErrorCode::storage);
 }
 
+// One statement run for several rows is prepared once, yet each run binds
+// its own values, shows to the statement hook (so fault injection can break
+// any one of them) and fails on its own.
+TEST_F(SqlLayer, AStatementRunAgainTakesItsNewValuesAndEachRunCanFail) {
+  constexpr std::string_view insert = "INSERT INTO u(x,y) VALUES(?1,?2)";
+  std::optional<sql::Statement> statement;
+  const auto& statements = record_statements();
+  ASSERT_EQ(sql::execute_again(db(), statement, insert, 1, "one"), 1);
+  ASSERT_EQ(sql::execute_again(db(), statement, insert, 2, "two"), 1);
+  EXPECT_EQ(statements.size(), 2u);
+  // A run that SQLite refuses (the key is taken), then one that it accepts.
+  EXPECT_EQ(sql::execute_again(db(), statement, insert, 2, "again").error(), ErrorCode::storage);
+  ASSERT_EQ(sql::execute_again(db(), statement, insert, 3, "three"), 1);
+  // Another number of values than the statement declares.
+  EXPECT_EQ(sql::execute_again(db(), statement, insert, 4).error(), ErrorCode::storage);
+  // A run that the statement hook refuses writes nothing.
+  db().set_statement_hook([](std::uint64_t, std::string_view) { return true; });
+  EXPECT_EQ(sql::execute_again(db(), statement, insert, 5, "five").error(), ErrorCode::storage);
+  db().set_statement_hook(nullptr);
+  EXPECT_EQ(sql::query_all(db(), "SELECT y FROM u ORDER BY x", sql::read_text),
+            (std::vector<std::string>{"one", "two", "three"}));
+}
+
 TEST_F(SqlLayer, AWriteWhoseSecondStatementFailsLeavesNoTraceOfTheFirst) {
   const auto result = sql::write_transaction(db(), [&]() -> std::expected<int, ErrorCode> {
     if (!sql::execute(db(), "INSERT INTO u VALUES (1, 'first')")) return std::unexpected(ErrorCode::storage);
