@@ -48,30 +48,34 @@ class ParsedPayloads {
 
  private:
   // Every load hashes every payload of the category again (a draw alone is
-  // tens of kilobytes), so the hash takes the text eight bytes at a step.
-  // Equal texts are still told apart by comparing all their bytes; the hash
-  // only spreads them over the buckets.
+  // tens of kilobytes), so the hash takes the text eight bytes at a step, in
+  // four independent lanes that the processor runs side by side. Equal texts
+  // are still told apart by comparing all their bytes; the hash only spreads
+  // them over the buckets.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
       constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-      std::uint64_t hash = text.size() * kMultiplier;
+      const auto mix = [](std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        return hash ^ (hash >> 32);
+      };
+      const auto word_at = [](const char* bytes, std::size_t size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, size);
+        return word;
+      };
       const char* bytes = text.data();
       std::size_t left = text.size();
-      const auto mix = [&](std::uint64_t word) {
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 32;
-      };
-      for (; left >= 8; left -= 8, bytes += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        mix(word);
+      std::uint64_t lanes[4] = {text.size(), 1, 2, 3};
+      for (; left >= 32; left -= 32, bytes += 32) {
+        for (int lane = 0; lane < 4; ++lane) {
+          lanes[lane] = mix(lanes[lane], word_at(bytes + 8 * lane, 8));
+        }
       }
-      if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes, left);
-        mix(word);
-      }
+      std::uint64_t hash = mix(mix(mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+      for (; left >= 8; left -= 8, bytes += 8) hash = mix(hash, word_at(bytes, 8));
+      if (left > 0) hash = mix(hash, word_at(bytes, left));
       return static_cast<std::size_t>(hash);
     }
   };
