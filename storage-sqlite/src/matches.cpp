@@ -23,6 +23,17 @@ namespace spinrok {
 
 namespace {
 
+// The competition facts a write starts from: competition_closed when the
+// category or its tournament is completed, before anything is loaded.
+std::expected<CompetitionData, ErrorCode> load_open_competition(Connection& db,
+                                                                const Uuid& tournament_id,
+                                                                const Uuid& category_id) {
+  if (auto open = ensure_category_open(db, category_id); !open) {
+    return std::unexpected(open.error());
+  }
+  return load_competition_data(db, tournament_id, category_id);
+}
+
 constexpr std::uint64_t kPageSize = 32;
 constexpr std::uint64_t kMaxPageRound = 4096;
 constexpr std::uint64_t kMaxPageGroup = 2048;
@@ -187,10 +198,7 @@ std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
       request_text, [&]() -> std::expected<ScheduledMatch, ErrorCode> {
         const auto key = parse_match_key(request.key);
         if (!key) return std::unexpected(key.error());
-        if (auto open = ensure_category_open(db_, request.category_id); !open) {
-          return std::unexpected(open.error());
-        }
-        auto data = load_competition_data(db_, request.tournament_id, request.category_id);
+        auto data = load_open_competition(db_, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         if (!data->draw) return std::unexpected(ErrorCode::invalid_draw);
         if (data->stale || data->draw->id != request.draw_id ||
@@ -265,10 +273,7 @@ std::expected<CompetitionState, ErrorCode> Store::save_group_order(
   return replayable_write(
       db_, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
       request_text, [&]() -> std::expected<CompetitionState, ErrorCode> {
-        if (auto open = ensure_category_open(db_, request.category_id); !open) {
-          return std::unexpected(open.error());
-        }
-        auto data = load_competition_data(db_, request.tournament_id, request.category_id);
+        auto data = load_open_competition(db_, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         const auto view = derive_competition_view(*data);
         if (request.group >= view.groups.size()) return std::unexpected(ErrorCode::invalid_result);
@@ -319,10 +324,7 @@ std::expected<CompetitionState, ErrorCode> Store::save_knockout_fillers(
   return replayable_write(
       db_, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
       request_text, [&]() -> std::expected<CompetitionState, ErrorCode> {
-        if (auto open = ensure_category_open(db_, request.category_id); !open) {
-          return std::unexpected(open.error());
-        }
-        auto data = load_competition_data(db_, request.tournament_id, request.category_id);
+        auto data = load_open_competition(db_, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         const auto view = derive_competition_view(*data);
         if (!is_current_draw(*data, view, request.draw_id) ||
