@@ -1,0 +1,90 @@
+// The script interface of a Spinrok page, `window.__SPINROK__`: commands,
+// application events and the page's own window. A host (the desktop shell, or
+// the test bridge) injects this text at document start, before any script of
+// the page, after a preamble that defines `transport`:
+//
+//   transport.send(message) -> Promise
+//     message is {kind: "command", name, args} or {kind: "window", op, args}.
+//     Resolves with the answer's value; rejects with the failure value, a
+//     string: an error code's wire name or a refusal text of the host.
+//   transport.start(deliver)
+//     Called once; the host then calls deliver(event, payload) for every
+//     event it sends to this page. The events "spinrok://close-requested"
+//     and "spinrok://resized" (payload {width, height}) are the window's own.
+//
+// The page can only ask; which window it is, and whether it may do what it
+// asks, is decided by the host.
+(function (transport) {
+  'use strict';
+  if (window.__SPINROK__) return;
+
+  const listeners = new Map();
+  const closeHandlers = new Set();
+  const resizeHandlers = new Set();
+
+  function subscribe(set, handler) {
+    set.add(handler);
+    return () => { set.delete(handler); };
+  }
+
+  async function closeRequested() {
+    let prevented = false;
+    const request = Object.freeze({ preventDefault() { prevented = true; } });
+    for (const handler of Array.from(closeHandlers)) {
+      try {
+        await handler(request);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+    if (!prevented) await windowOp('destroy');
+  }
+
+  function deliver(event, payload) {
+    if (event === 'spinrok://close-requested') {
+      closeRequested().catch((error) => console.error(error));
+      return;
+    }
+    const set = event === 'spinrok://resized' ? resizeHandlers : listeners.get(event);
+    if (!set) return;
+    for (const handler of Array.from(set)) {
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  function windowOp(op, args) {
+    return transport.send({ kind: 'window', op, args: args || {} });
+  }
+
+  const api = {
+    inApp: true,
+    invoke(name, args) {
+      return transport.send({ kind: 'command', name: String(name), args: args === undefined ? {} : args });
+    },
+    listen(event, handler) {
+      const name = String(event);
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      return subscribe(listeners.get(name), handler);
+    },
+    window: Object.freeze({
+      isMaximized: () => windowOp('is_maximized'),
+      isFullscreen: () => windowOp('is_fullscreen'),
+      innerSize: () => windowOp('inner_size'),
+      onResized: (handler) => subscribe(resizeHandlers, handler),
+      minimize: () => windowOp('minimize'),
+      toggleMaximize: () => windowOp('toggle_maximize'),
+      close: () => windowOp('close'),
+      destroy: () => windowOp('destroy'),
+      startDragging: () => windowOp('start_dragging'),
+      startResizeDragging: (direction) => windowOp('start_resize_dragging', { direction: String(direction) }),
+      onCloseRequested: (handler) => subscribe(closeHandlers, handler),
+    }),
+  };
+
+  Object.defineProperty(window, '__SPINROK__', { value: Object.freeze(api), enumerable: false });
+  transport.start(deliver);
+})(transport);
