@@ -1,0 +1,86 @@
+#pragma once
+// The built-in configuration of the desktop program: identity, the main
+// window's record, the content-security policy, the front-end asset store,
+// the page scripts of the hosts and the window permission table. Everything
+// here is fixed when the program is built; nothing reads a file, an argument
+// or an environment variable. No window toolkit is needed to use it, so the
+// test bridge serves the same pages under the same policy.
+//
+// (Contract shared by the desktop shell and the test bridge; the
+// implementation lives beside this header.)
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spinrok {
+
+struct WindowRecord {
+  std::string label;
+  bool create_at_start = true;
+  std::string page;   // a page of the asset store, such as "index.html"
+  std::string title;
+  int width = 0;      // inner size, logical pixels
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool resizable = true;
+  bool decorations = true;                     // native frame and title bar
+  bool transparent = false;
+  std::optional<std::string> background_colour;  // none: the toolkit's own
+};
+
+// One row of the window permission table: which window labels may call a
+// built-in operation of the shell ("main", or "report-*" for every label
+// that begins with "report-").
+struct PermissionRow {
+  std::string_view operation;  // "group:name", such as "window:minimize"
+  bool report_windows = false; // granted to "report-*" as well as "main"
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;         // "0.1.0-beta.1"
+  std::string identifier;      // names the application data folder
+  std::vector<WindowRecord> windows;
+  std::string content_security_policy;
+  // Script hashes ("'sha256-…'") merged into the policy of every HTML page.
+  std::vector<std::string> every_page_script_hashes;
+  std::span<const PermissionRow> permissions;  // sorted by operation
+};
+
+// Builds the configuration. Call it once, on a thread with a large stack.
+AppConfig create_context();
+
+// True when the window `label` may call the built-in `operation`.
+bool operation_permitted(const AppConfig& config, std::string_view operation, std::string_view label);
+
+// The stored (Brotli) bytes of the asset with exactly this path, or none.
+std::optional<std::span<const std::uint8_t>> find_asset(std::string_view path);
+
+// A page file as a host serves it.
+struct ServedFile {
+  std::string path;          // the asset that answered, after the fallbacks
+  std::string content_type;  // from the extension
+  std::string body;          // inflated bytes
+  std::optional<std::string> content_security_policy;  // HTML pages only
+};
+
+// Serves the path of a request URL (query and fragment ignored) through the
+// fallbacks: exact, + ".html", + "/index.html", the entry page. None when
+// nothing answers or the stored stream is damaged.
+std::optional<ServedFile> serve_page_file(const AppConfig& config, std::string_view url_path);
+
+// The page script of the desktop shell, injected at document start in every
+// window of ours: the WebKit transport followed by the shared interface. Its
+// hash is in `every_page_script_hashes`.
+std::string_view shell_page_script();
+
+// The same interface over HTTP for the test bridge (its transport followed by
+// the shared interface).
+std::string_view http_page_script();
+
+}  // namespace spinrok
