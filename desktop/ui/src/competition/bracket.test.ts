@@ -3,20 +3,9 @@ import {
   bracketRounds, emptyFirstRoundPairs, firstRoundSlots, groupLetter, roundName, seedPositions,
   setsWon, type BracketSlot,
 } from './bracket';
-import type { CategoryDraw, CategoryRules, Entry, MatchResult, ScheduledMatch } from '../lib/records';
+import type { CategoryRules, MatchResult, ScheduledMatch } from '../lib/records';
+import { entry, knockoutDraw } from './testDraws';
 import { defaultCategoryRules } from '../lib/rules';
-
-export function entry(id: string, name = id, club = ''): Entry {
-  return { id, category_id: 'c', status: 'registered', members: [{ id: `p-${id}`, name, club }] };
-}
-
-export function knockoutDraw(sections: (string | null)[], participants: string[], seeds: string[] = []): CategoryDraw {
-  return {
-    id: 'd', revision: 1, category_id: 'c', format: 'knockout', mode: 'manual', algorithm_version: 1,
-    random_seed: 0, settings: { group_count: 1, qualifiers_per_group: 1 },
-    participants: participants.map((id) => entry(id)), seeds, sections: [sections],
-  };
-}
 
 function rules(patch: Partial<CategoryRules>): CategoryRules {
   return { ...defaultCategoryRules(), ...patch };
