@@ -76,13 +76,14 @@ function entrants(n: number, label = (i: number) => `P${i + 1}`): BracketSlot[] 
   return Array.from({ length: n }, (_, i) => ({ kind: 'entry', id: `e${i}`, label: label(i) }));
 }
 
+// Read from the text: a DOM of 4,096 entrants is too slow for a unit test.
 function sheets(html: string) {
-  const doc = new DOMParser().parseFromString(html, 'text/html');
-  return [...doc.querySelectorAll('section.bracket-sheet')].map((section) => ({
-    heading: section.querySelector('h2')!.textContent,
-    viewBox: section.querySelector('svg')!.getAttribute('viewBox'),
-    columns: section.querySelectorAll('svg > text[font-weight="bold"]').length,
-    boxes: section.querySelectorAll('rect').length,
+  const count = (text: string, part: string) => text.split(part).length - 1;
+  return html.split('<section class="bracket-sheet">').slice(1).map((section) => ({
+    heading: /<h2>(.*?)<\/h2>/.exec(section)![1],
+    viewBox: /viewBox="([^"]+)"/.exec(section)![1],
+    columns: count(section, 'font-weight="bold"'),
+    boxes: count(section, '<rect '),
   }));
 }
 
