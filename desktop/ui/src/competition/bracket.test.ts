@@ -54,7 +54,7 @@ describe('firstRoundSlots, knockout', () => {
   it('shows an empty position as BYE once everybody is placed, with seeds numbered', () => {
     const draw = knockoutDraw(['a', null, 'b', 'c'], ['a', 'b', 'c'], ['c', 'a']);
     draw.participants[0] = { ...entry('a', 'Ana'), members: [
-      { id: 'p1', name: 'Ana', club: 'Mladost' }, { id: 'p2', name: 'Iva', club: 'Mladost' }] };
+      { id: 'p1', name: 'Ana', club: 'Mladost', checked_in: false }, { id: 'p2', name: 'Iva', club: 'Mladost', checked_in: false }] };
     const slots = firstRoundSlots(draw, rules({}), 'knockout', 'en', null);
     expect(slots.map((s) => s.kind)).toEqual(['entry', 'bye', 'entry', 'entry']);
     expect(slots[0]).toMatchObject({ label: 'Ana (MLA) / Iva (MLA)', club: 'Mladost', seed: 2 });

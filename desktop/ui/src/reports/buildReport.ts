@@ -3,7 +3,7 @@
 import { entryLabel, firstRoundSlots, groupLetter, roundName } from '../competition/bracket';
 import * as commands from '../lib/commands';
 import type {
-  CashKind, CategoryDraw, CategoryReport, CategorySummary, Entry, PlacementStage, ScheduledMatch,
+  CashKind, CategoryDraw, CategoryReport, CategorySummary, Entry, PlacementStage, ReportKind, ScheduledMatch,
   TournamentSummary,
 } from '../lib/records';
 import type { Language } from '../lib/texts';
@@ -11,7 +11,7 @@ import { bracketSvg } from './bracketSvg';
 import { buildCsv } from './csv';
 import { escapeHtml, htmlTable, reportStyle, type BuiltReport, type Cell } from './html';
 
-export type ReportKind = 'groups' | 'draw' | 'results' | 'cash' | 'schedule';
+export type { ReportKind };
 
 const words = {
   sr: {

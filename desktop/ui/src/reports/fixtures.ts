@@ -26,7 +26,7 @@ export function fixtures(names: Names) {
     completed: false, registered_count: 4, cover: null, id: 't', name: names.tournament, categories: [category],
   };
   const entries: Entry[] = ['a', 'b', 'c', 'd'].map((id, i) => ({
-    id, category_id: 'cat', status: 'registered', members: [{ id: `p${id}`, name: names.players[i], club: names.club }],
+    id, category_id: 'cat', status: 'registered', members: [{ id: `p${id}`, name: names.players[i], club: names.club, checked_in: false }],
   }));
   const rules = defaultCategoryRules();
   const row = (entry_id: string, wins: number, tied = false) => ({
@@ -42,10 +42,10 @@ export function fixtures(names: Names) {
     results: {
       third_place: 'shared', category_id: 'cat', category_name: names.category,
       completion: { revision: 1, completed_at: '2026-12-14T10:00:00Z' },
-      tournament_completion: { revision: 0, completed_at: null }, version: 3,
+      tournament_completion: { revision: 0, completed_at: null }, version: 'v3',
       draw: {
         id: 'draw', revision: 1, category_id: 'cat', format: 'groups_knockout', mode: 'automatic',
-        algorithm_version: 1, random_seed: 7, settings: { group_count: 2, qualifiers_per_group: 2 },
+        algorithm_version: 1, random_seed: '00000000-0000-4000-8000-000000000007', settings: { group_count: 2, qualifiers_per_group: 2 },
         participants: entries, seeds: ['a'], sections: [['a', 'b'], ['c', 'd']],
       },
       ready: true, blockers: [], group_completed: 2, group_total: 2, knockout_completed: 1, knockout_total: 3,
@@ -86,9 +86,9 @@ export function fixtures(names: Names) {
     allocations: [],
   };
   const schedule: ScheduleState = {
-    tournament_id: 't', table_count: 2, version: 1, truncated: false, waiting: [],
+    tournament_id: 't', table_count: 2, version: 'v1', truncated: false, waiting: [],
     assignments: [1, 2].map((table) => ({
-      table, status: table === 1 ? 'running' : 'assigned', started_at: null,
+      table, status: table === 1 ? 'running' : 'queued', started_at: null,
       scheduled: {
         category_id: 'cat', category_name: names.category, draw_id: 'draw', key: `ko:0:${table - 1}`,
         phase: 'knockout', round: 0, first: 'a', second: 'b', first_name: names.players[0],
