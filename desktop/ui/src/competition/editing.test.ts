@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { CompetitionState } from '../lib/records';
 import type { BracketSlot } from './bracket';
-import { chooseFiller, filledSlots, fillersText, placeInKnockout } from './editing';
+import { chooseFiller, filledSlots, fillersText, placeInKnockout, placeInSections } from './editing';
 import { knockoutDraw } from './testDraws';
 
 describe('placeInKnockout', () => {
@@ -62,5 +62,16 @@ describe('groups fillers', () => {
 
   it('compares fillers whatever the order of their keys', () => {
     expect(fillersText({ 10: { kind: 'bye' }, 2: { kind: 'bye' } })).toBe(fillersText({ 2: { kind: 'bye' }, 10: { kind: 'bye' } }));
+  });
+});
+
+describe('placeInSections', () => {
+  it.each<[string, (string | null)[][], number, number, string | null, (string | null)[][]]>([
+    ['swaps entries across groups', [['a', 'b'], ['c', 'd']], 0, 1, 'd', [['a', 'd'], ['c', 'b']]],
+    ['moves an entry onto an empty slot', [['a', null], ['c', 'd']], 0, 1, 'c', [['a', 'c'], [null, 'd']]],
+    ['leaves the occupant unplaced on an empty choice', [['a', 'b']], 0, 0, null, [[null, 'b']]],
+    ['places an unplaced entry', [['a', null]], 0, 1, 'x', [['a', 'x']]],
+  ])('%s', (_, sections, section, slot, choice, expected) => {
+    expect(placeInSections(sections, section, slot, choice)).toEqual(expected);
   });
 });

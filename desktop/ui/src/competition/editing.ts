@@ -88,3 +88,14 @@ export function chooseFiller(fillers: Fillers, shown: BracketSlot[], index: numb
 export function fillersText(fillers: Fillers): string {
   return JSON.stringify(Object.keys(fillers).sort((a, b) => Number(a) - Number(b)).map((key) => [key, fillers[key]]));
 }
+
+// Puts `choice` into one slot of a draft's sections: wherever the chosen
+// entry stood, the slot's former occupant takes its place, so choosing a
+// placed entry swaps the two; an empty choice leaves the occupant unplaced.
+export function placeInSections(sections: (string | null)[][], section: number, slot: number,
+  choice: string | null): (string | null)[][] {
+  const previous = sections[section][slot];
+  const next = sections.map((list) => list.map((id) => (choice !== null && id === choice ? previous : id)));
+  next[section][slot] = choice;
+  return next;
+}
