@@ -1,3 +1,4 @@
+/// <reference types="node" />
 // A local stand-in for the test bridge, until it lands: the real core behind
 // `spinrok-invoke` (one command per line), served to the page through a Vite
 // dev server on 127.0.0.1, and Debian's Chromium driven by playwright-core.
