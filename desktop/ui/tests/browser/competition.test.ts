@@ -55,6 +55,8 @@ describe('draw', () => {
     await visible(view.getByText('The draw is outdated. Create a new one in Settings.'));
     await disabled(view.getByRole('button', { name: 'Edit' }));
 
+    // The saved draw was changed by hand, so the method reads "Manual" now.
+    await choose(page, 'Arrangement method', 'Automatic');
     await page.getByRole('button', { name: 'Create arrangement' }).click();
     await page.getByRole('button', { name: 'Replace current draft' }).click();
     await count(page.getByText('Registrations or rules changed.'), 0);
@@ -63,8 +65,9 @@ describe('draw', () => {
 
     // The groups tab: cards, and the pairings of the group of three.
     await open(view, bridge, c, 'draw-view', '&view=groups');
-    await count(view.locator('.group-card'), 2);
-    const three = view.locator('.group-card', { hasText: '3 / 3' });
+    await count(view.locator('.group-card', { hasText: '3 / 3' }), 2);
+    // Six entries are left: two groups of three.
+    const three = view.locator('.group-card', { hasText: '3 / 3' }).first();
     await three.getByText('Round-robin pairings').click();
     await visible(three.getByText('Round 1 / 3'));
     await count(three.locator('.pair'), 1);

@@ -8,7 +8,7 @@ import type {
 import { defaultCategoryRules } from '../../src/lib/rules';
 import type { LocalBridge } from './localBridge';
 
-const profile = { birth_year: null, city: '', country: '', email: '', phone: '', notes: '', photo: null };
+const profile = { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null };
 
 export interface Category {
   tournamentId: string;
