@@ -1,13 +1,9 @@
-// Boot step: replaced by the real frame as the front end grows.
-import { inApp, invoke } from './lib/bridge';
+// Boot step (stand-in until the shared one lands): the theme before the first
+// paint, then the print view or the work-tab frame.
+import { mount } from 'svelte';
+import './lib/style.css';
+import WorkTabs from './frame/WorkTabs.svelte';
+import { applyTheme, resolveTheme, storedTheme, systemPrefersDark } from './frame/settings';
 
-const root = document.getElementById('app')!;
-const line = document.createElement('p');
-line.textContent = inApp() ? 'Spinrok' : 'Spinrok (preview)';
-root.append(line);
-if (inApp()) {
-  invoke('list_tournaments', {}).then(
-    (answer) => { line.dataset.tournaments = String((answer as unknown[]).length); },
-    (failure) => { line.dataset.failure = String(failure); },
-  );
-}
+applyTheme(resolveTheme(storedTheme(), systemPrefersDark()));
+mount(WorkTabs, { target: document.getElementById('app')! });

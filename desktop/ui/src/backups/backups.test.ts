@@ -35,7 +35,7 @@ describe('encodeFile', () => {
     [70_000, 30_000],
   ])('%i bytes in slices of %i match the whole-file encoding', async (length, slice) => {
     const data = bytes(length);
-    expect(await encodeFile(new Blob([data]), slice)).toBe(Buffer.from(data).toString('base64'));
+    expect(await encodeFile(new Blob([data]), slice)).toBe(btoa(String.fromCharCode(...data)));
   });
 
   it('reads the file slice by slice', async () => {
