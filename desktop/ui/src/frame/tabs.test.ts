@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { activeAfterClose, cycleTab, menuPosition, shortcutOf, stripKeyTarget, type KeyLike } from './tabs';
+import {
+  activeAfterClose,
+  cycleTab,
+  leaveDecision,
+  menuPosition,
+  shortcutOf,
+  stripKeyTarget,
+  type KeyLike,
+  type LeaveDecision,
+  type LeaveState,
+} from './tabs';
 
 const key = (change: Partial<KeyLike>): KeyLike => ({
   key: '',
@@ -76,4 +86,20 @@ it.each([
   [50, 50, 200, 40, 0, 0],
 ])('menu at %i,%i in %ix%i is placed at %i,%i', (x, y, w, h, ex, ey) => {
   expect(menuPosition(x, y, w, h)).toEqual({ x: ex, y: ey });
+});
+
+describe('leaving the program', () => {
+  const calm: LeaveState = { restoreLock: false, commandsInFlight: 0, dialogOpen: false, anyBusy: false, anyDirty: false };
+  it.each<[string, Partial<LeaveState>, LeaveDecision]>([
+    ['nothing open leaves at once', {}, 'leave'],
+    ['a dirty editor asks the unsaved guard', { anyDirty: true }, 'ask-unsaved'],
+    ['a write under way refuses', { anyBusy: true, commandsInFlight: 1 }, 'refuse'],
+    ['a write waiting for "Try again" asks once', { anyBusy: true }, 'ask-unconfirmed'],
+    ['a waiting write and a dirty editor ask one question', { anyBusy: true, anyDirty: true }, 'ask-unconfirmed'],
+    ['a restore refuses', { restoreLock: true }, 'refuse'],
+    ['an open dialog refuses', { dialogOpen: true, anyDirty: true }, 'refuse'],
+    ['a load in flight in a clean tab refuses', { commandsInFlight: 2 }, 'refuse'],
+  ])('%s', (_name, change, expected) => {
+    expect(leaveDecision({ ...calm, ...change })).toBe(expected);
+  });
 });

@@ -66,3 +66,25 @@ export function activeAfterClose(workTabIds: readonly string[], closingId: strin
 export function menuPosition(x: number, y: number, width: number, height: number): { x: number; y: number } {
   return { x: Math.max(0, Math.min(x, width - 230)), y: Math.max(0, Math.min(y, height - 56)) };
 }
+
+export interface LeaveState {
+  restoreLock: boolean;
+  commandsInFlight: number;
+  dialogOpen: boolean;
+  anyBusy: boolean;
+  anyDirty: boolean;
+}
+
+// What closing the window or exiting the program does. Only a command that
+// is actually under way refuses outright (a restore included); a busy tab
+// with nothing in flight holds a write that failed and waits for "Try
+// again", which must not make the program impossible to close on a
+// persistent fault: the organiser is asked once, then the close goes through.
+export type LeaveDecision = 'refuse' | 'ask-unconfirmed' | 'ask-unsaved' | 'leave';
+
+export function leaveDecision(state: LeaveState): LeaveDecision {
+  if (state.restoreLock || state.commandsInFlight > 0 || state.dialogOpen) return 'refuse';
+  if (state.anyBusy) return 'ask-unconfirmed';
+  if (state.anyDirty) return 'ask-unsaved';
+  return 'leave';
+}
