@@ -1,8 +1,9 @@
-// Stand-in until the shared error keys land.
-import type { TextKey } from './texts';
+// Every failure a screen meets becomes one key of the text tables.
 
-const codes = new Set(['invalid_backup', 'competition_closed', 'not_found', 'storage']);
+import { codesWithText, type TextKey } from './texts';
+
+const known = new Set<unknown>(codesWithText);
 
 export function errorKey(failure: unknown): TextKey {
-  return typeof failure === 'string' && codes.has(failure) ? (failure as TextKey) : 'error';
+  return known.has(failure) ? (failure as TextKey) : 'error';
 }
