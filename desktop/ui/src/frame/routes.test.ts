@@ -130,7 +130,7 @@ describe('breadcrumbs', () => {
   it.each<[Route, string[]]>([
     [{ view: 'backups' }, ['Backups']],
     [{ view: 'players' }, ['Players']],
-    [{ view: 'player-edit', id: 'p1' }, ['Players', 'Edit player']],
+    [{ view: 'player-edit', id: 'p1' }, ['Players', 'Edit profile']],
     [{ view: 'tournaments' }, ['Tournaments']],
     [{ view: 'tournament', id: 't1' }, ['Tournaments', 'Spring Cup']],
     [{ view: 'tournament', id: 't1', tournamentTab: 'cash' }, ['Tournaments', 'Spring Cup', 'Cash desk']],
