@@ -1,9 +1,19 @@
-// Boot step (stand-in until the shared one lands): the theme before the first
-// paint, then the print view or the work-tab frame.
-import { mount } from 'svelte';
+// Boot: the theme first, so that the first paint is already in it; then the
+// print view for a print window ("?print", with any value or none) or the
+// work-tab frame.
+import '@fontsource-variable/libre-franklin/wght.css';
 import './lib/style.css';
+import { mount } from 'svelte';
+import { applyTheme, storedTheme } from './lib/theme';
+import PrintPreview from './print/PrintPreview.svelte';
 import WorkTabs from './frame/WorkTabs.svelte';
-import { applyTheme, resolveTheme, storedTheme, systemPrefersDark } from './frame/settings';
 
-applyTheme(resolveTheme(storedTheme(), systemPrefersDark()));
-mount(WorkTabs, { target: document.getElementById('app')! });
+applyTheme(storedTheme());
+
+const target = document.getElementById('app')!;
+const query = new URLSearchParams(location.search);
+if (query.has('print')) {
+  mount(PrintPreview, { target, props: { token: query.get('print') ?? '' } });
+} else {
+  mount(WorkTabs, { target });
+}

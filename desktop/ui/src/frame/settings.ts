@@ -1,12 +1,9 @@
-// Display settings kept in the web view's local storage. Storage may be
+// Display settings kept in the web view's local storage (the theme's own
+// reading and applying live with the boot step, in lib/theme). Storage may be
 // missing or refuse access: reads fall back to the defaults and writes are
 // skipped silently.
-export type ThemePreference = 'system' | 'light' | 'dark';
-export type ResolvedTheme = 'light' | 'dark';
-
 export const storageKeys = {
   language: 'spinrok.language',
-  theme: 'spinrok.theme',
   sidebarCollapsed: 'spinrok.sidebarCollapsed',
 } as const;
 
@@ -26,28 +23,8 @@ export function store(key: string, value: string): void {
   }
 }
 
-export function storedTheme(): ThemePreference {
-  const value = read(storageKeys.theme);
-  return value === 'light' || value === 'dark' ? value : 'system';
-}
-
 export function storedSidebarCollapsed(): boolean {
   return read(storageKeys.sidebarCollapsed) === 'true';
-}
-
-export function systemPrefersDark(): boolean {
-  return typeof matchMedia === 'function' && matchMedia('(prefers-color-scheme: dark)').matches;
-}
-
-export function resolveTheme(preference: ThemePreference, systemDark: boolean): ResolvedTheme {
-  if (preference === 'system') return systemDark ? 'dark' : 'light';
-  return preference;
-}
-
-export function applyTheme(resolved: ResolvedTheme): void {
-  const root = document.documentElement;
-  root.dataset.theme = resolved;
-  root.style.colorScheme = resolved;
 }
 
 export type Platform = 'windows' | 'macos' | 'linux' | null;
