@@ -1,15 +1,22 @@
-// Stand-in until the shared window events land.
-export const resultsUpdated = 'spinrok-results-updated';
-export const completionUpdated = 'spinrok-completion-updated';
+// The window events with which screens in the one page tell each other that
+// data changed. Print windows are pages of their own and hear none of them.
 
-export function sendResultsUpdated(categoryId: string): void {
-  window.dispatchEvent(new CustomEvent(resultsUpdated, { detail: categoryId }));
+import type { Uuid } from './records';
+
+export const resultsUpdated = 'spinrok-results-updated'; // detail: a category id
+export const completionUpdated = 'spinrok-completion-updated'; // detail: a tournament id
+export const tablesUpdated = 'spinrok-tables-updated'; // detail: a tournament id
+
+export type WindowEvent = typeof resultsUpdated | typeof completionUpdated | typeof tablesUpdated;
+
+export function sendWindowEvent(name: WindowEvent, id: Uuid): void {
+  window.dispatchEvent(new CustomEvent<Uuid>(name, { detail: id }));
 }
-export function sendCompletionUpdated(tournamentId: string): void {
-  window.dispatchEvent(new CustomEvent(completionUpdated, { detail: tournamentId }));
-}
-export function listenCompletionUpdated(handler: (tournamentId: string) => void): () => void {
-  const listener = (event: Event) => handler(String((event as CustomEvent).detail));
-  window.addEventListener(completionUpdated, listener);
-  return () => window.removeEventListener(completionUpdated, listener);
+
+// Calls `handler` with the id of every such event; returns the function that
+// stops listening (an effect's cleanup).
+export function listenWindowEvent(name: WindowEvent, handler: (id: Uuid) => void): () => void {
+  const listener = (event: Event) => handler((event as CustomEvent<Uuid>).detail);
+  window.addEventListener(name, listener);
+  return () => window.removeEventListener(name, listener);
 }

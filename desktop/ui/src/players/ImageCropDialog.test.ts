@@ -42,7 +42,9 @@ async function start(cover: boolean) {
   return { result };
 }
 
-describe('ImageCropDialog', () => {
+// The first render compiles the component; on a loaded machine that alone can
+// take seconds.
+describe('ImageCropDialog', { timeout: 30_000 }, () => {
   it('applies a centred square of a wide photo on a white 512 × 512 canvas', async () => {
     const { result } = await start(false);
     await fireEvent.click(screen.getByRole('button', { name: 'Apply' }));

@@ -37,7 +37,9 @@ describe('matchesSearch', () => {
   const player = (name: string, club: string, birth_year: number | null, city = '', country = '') => ({
     name,
     club,
-    profile: { birth_year, city, country },
+    birth_year,
+    city,
+    country,
   });
   const players = [
     player('Ana Marković', 'Mladost 023', 1990, 'Zrenjanin', 'Srbija'),

@@ -3,13 +3,15 @@
 export interface SearchablePlayer {
   name: string;
   club: string;
-  profile: { birth_year: number | null; city: string; country: string };
+  birth_year: number | null;
+  city: string;
+  country: string;
 }
 
 export function matchesSearch(player: SearchablePlayer, search: string): boolean {
   const needle = search.trim().toLowerCase();
   if (!needle) return true;
-  const { birth_year, city, country } = player.profile;
+  const { birth_year, city, country } = player;
   const haystack = [player.name, player.club, city, country, birth_year ?? ''].join(' ').toLowerCase();
   return haystack.includes(needle);
 }

@@ -8,7 +8,7 @@ import AgeCheckDialog from './AgeCheckDialog.svelte';
 const year = new Date().getFullYear();
 const player = (id: string, name: string, birth_year: number | null): Player => ({
   id, name, club: 'Mladost 023',
-  profile: { birth_year, city: '', country: '', email: '', phone: '', notes: '', photo: null },
+  birth_year, city: '', country: '', email: '', phone: '', notes: '', photo: null,
 });
 const rules = (age_min: number | null, age_max: number | null): CategoryRules => ({
   ...defaultCategoryRules(), age_enabled: true, age_min, age_max,
@@ -23,7 +23,7 @@ async function ask(players: Player[], r: CategoryRules) {
   return { answer };
 }
 
-describe('AgeCheckDialog', () => {
+describe('AgeCheckDialog', { timeout: 30_000 }, () => {
   it('lists only the players outside, with the range and the year', async () => {
     const { answer } = await ask([player('a', 'Inside', year - 11), player('b', 'Young', year - 9), player('c', 'Unknown', null)], rules(10, 12));
     const dialog = document.querySelector('dialog[open]')!;

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { ageBounds, playersOutsideAge } from './ageCheck';
 
 const Y = 2026;
-const born = (birth_year: number | null) => ({ profile: { birth_year } });
+const born = (birth_year: number | null) => ({ birth_year });
 
 describe('playersOutsideAge', () => {
   const range = (age_min: number | null, age_max: number | null) => ({ age_enabled: true, age_min, age_max });
@@ -16,7 +16,7 @@ describe('playersOutsideAge', () => {
     ['born in the future is below any positive bound', range(1, 5), [Y + 1], [Y + 1]],
   ])('%s', (_name, rules, years, outside) => {
     const players = years.map(born);
-    expect(playersOutsideAge(players, rules, Y).map((p) => p.profile.birth_year)).toEqual(outside);
+    expect(playersOutsideAge(players, rules, Y).map((p) => p.birth_year)).toEqual(outside);
   });
 });
 

@@ -7,7 +7,7 @@ export interface AgeRules {
 }
 
 export interface AgedPlayer {
-  profile: { birth_year: number | null };
+  birth_year: number | null;
 }
 
 // An open bound reads as the widest one the rules allow.
@@ -21,7 +21,7 @@ export function playersOutsideAge<P extends AgedPlayer>(players: P[], rules: Age
   if (!rules.age_enabled) return [];
   const { min, max } = ageBounds(rules);
   return players.filter((player) => {
-    const born = player.profile.birth_year;
+    const born = player.birth_year;
     if (born === null || born === undefined) return true;
     const age = year - born;
     return age < min || age > max;

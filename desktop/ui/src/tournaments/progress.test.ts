@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CategoryResults, Entry, FinalPlacement, TournamentProgress } from '../lib/records';
+import type { CategoryDraw, CategoryResults, Entry, FinalPlacement, PlacementStage, TournamentProgress } from '../lib/records';
 import { completedCount, winnerLabel } from './progress';
 
 const entry = (id: string, ...members: [string, string][]): Entry => ({
@@ -8,7 +8,7 @@ const entry = (id: string, ...members: [string, string][]): Entry => ({
   status: 'registered',
   members: members.map(([name, club], i) => ({ id: `${id}-${i}`, name, club, checked_in: false })),
 });
-const placement = (entry_id: string, stage: string): FinalPlacement => ({ entry_id, place: 1, place_end: 1, stage, round: null });
+const placement = (entry_id: string, stage: PlacementStage): FinalPlacement => ({ entry_id, place: 1, place_end: 1, stage, round: null });
 const category = (over: Partial<CategoryResults>): CategoryResults => ({
   third_place: 'shared', category_id: 'c', category_name: 'C', completion: { revision: 0, completed_at: null },
   tournament_completion: { revision: 0, completed_at: null }, version: 'v', draw: null, ready: false, blockers: [],
@@ -16,11 +16,12 @@ const category = (over: Partial<CategoryResults>): CategoryResults => ({
 });
 
 describe('winnerLabel', () => {
-  const draw = { id: 'd', participants: [entry('a', ['Ana', 'Mladost 023']), entry('b', ['Bo', ''], ['Cy', 'Spin'])] };
+  // Only the participants matter for the winner's label.
+  const draw = { id: 'd', participants: [entry('a', ['Ana', 'Mladost 023']), entry('b', ['Bo', ''], ['Cy', 'Spin'])] } as unknown as CategoryDraw;
   it.each([
-    ['single winner with club code', [placement('b', 'runner_up'), placement('a', 'winner')], 'Ana (MLA)'],
+    ['single winner with club code', [placement('b', 'finalist'), placement('a', 'winner')], 'Ana (MLA)'],
     ['pair winner joined by " / "', [placement('b', 'winner')], 'Bo / Cy (SPI)'],
-    ['no winner placement', [placement('a', 'runner_up')], null],
+    ['no winner placement', [placement('a', 'finalist')], null],
     ['winner not among the participants', [placement('zz', 'winner')], null],
   ])('%s', (_name, placements, label) => {
     expect(winnerLabel(category({ draw, placements }))).toBe(label);

@@ -1,5 +1,5 @@
 // Figures of the tournament overview, read from a progress answer.
-import { playerLabel } from '../lib/players';
+import { membersLabel } from '../lib/players';
 import type { CategoryResults, TournamentProgress } from '../lib/records';
 
 export function completedCount(progress: TournamentProgress): number {
@@ -13,5 +13,5 @@ export function winnerLabel(category: CategoryResults): string | null {
   if (!placement) return null;
   const entry = category.draw?.participants.find((p) => p.id === placement.entry_id);
   if (!entry) return null;
-  return entry.members.map((member) => playerLabel(member)).join(' / ');
+  return membersLabel(entry.members);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { feeText, parseMoney } from './feeInput';
+import { feeText, parseMoney } from './money';
 
 describe('parseMoney', () => {
   it.each([
