@@ -1,6 +1,7 @@
 // spinrok-invoke --data-dir DIR [--export-dir DIR]
 //
-// Opens (creating and migrating) DIR/spinrok.sqlite and answers one command
+// Deletes what an interrupted backup, import or restore left in DIR/backups,
+// opens (creating and migrating) DIR/spinrok.sqlite and answers one command
 // per line of standard input on standard output (see invoke_session.hpp).
 // Windows, printing and folders are not shown: what the program would have
 // done is written to standard error. Reports and exported backups go to the
@@ -17,6 +18,7 @@
 
 #include "invoke_session.hpp"
 #include "spinrok/commands/folders.hpp"
+#include "spinrok/storage/backup.hpp"
 
 namespace {
 
@@ -55,6 +57,11 @@ int main(int argc, char** argv) {
   if (!create_folder(options->data_folder)) {
     std::cerr << "spinrok-invoke: cannot create " << options->data_folder << "\n";
     return 1;
+  }
+  // The desktop program's set-up does the same before its automatic backup. A
+  // leftover that cannot be deleted costs space, not correctness.
+  if (!sweep_backup_leftovers(options->data_folder / "backups")) {
+    std::cerr << "spinrok-invoke: cannot delete the leftovers in " << options->data_folder / "backups" << "\n";
   }
   auto store = Store::open(options->data_folder / "spinrok.sqlite");
   if (!store) {

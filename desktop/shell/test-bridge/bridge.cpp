@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "arguments.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/config/serving.hpp"
 
@@ -133,8 +132,8 @@ Response TestBridge::serve_page(const Request& request) {
 }
 
 Response TestBridge::run_command(const std::string& page, const std::string& name, const std::string& body) {
-  auto args = read_arguments(body);
-  if (!args) return rejected(std::string(refusal_prefix) + args.error());
+  auto args = read_message_arguments(name, body);
+  if (!args) return rejected(args.error());
 
   std::optional<Answer> answer;
   CommandMessage message{name, std::move(*args), pages_.at(page).label, [&](Answer a) { answer = std::move(a); }};
@@ -151,8 +150,8 @@ Response TestBridge::run_command(const std::string& page, const std::string& nam
 }
 
 Response TestBridge::run_window_operation(const std::string& page, const std::string& name, const std::string& body) {
-  auto args = read_arguments(body);
-  if (!args) return rejected(std::string(refusal_prefix) + args.error());
+  auto args = read_message_arguments(name, body);
+  if (!args) return rejected(args.error());
   if (!args->is_object()) *args = nlohmann::json::object();
   const auto viewport = args->contains("viewport") ? (*args)["viewport"] : nlohmann::json();
   args->erase("viewport");
@@ -204,7 +203,7 @@ Response TestBridge::test_endpoint(const Request& request) {
     if (path == "/__test/folders") return json_response(folders_);
   }
   if (request.method == "POST" && (path == "/__test/emit" || path == "/__test/fault")) {
-    const auto body = read_arguments(request.body);
+    const auto body = read_message_arguments(path, request.body);
     if (!body || !body->is_object()) return bad_request("the body must be one JSON object");
     if (path == "/__test/emit") {
       const auto event = body->find("event");

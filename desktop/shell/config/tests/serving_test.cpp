@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -208,6 +211,23 @@ TEST(CompiledStore, EveryFileInflatesAndIsFoundByItsPath) {
   for (const auto path : {"", "/", "index.html", "/index.htm", "/INDEX.HTML", "/index.html/"}) {
     EXPECT_FALSE(find_asset(path)) << path;
   }
+}
+
+TEST(CompiledStore, ServesExactlyWhatTheFrontEndBuildWrote) {
+  const std::filesystem::path dist = SPINROK_UI_DIST;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::string path = "/";  // (appended, not concatenated: g++ 12 warns falsely on "/" + string)
+    path += std::filesystem::relative(entry.path(), dist).generic_string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto stored = find_asset(path);
+    ASSERT_TRUE(stored) << path;
+    EXPECT_EQ(inflate_brotli(*stored), written) << path;
+  }
+  EXPECT_EQ(files, stored_assets().size());
 }
 
 TEST(CompiledStore, EntryPageAnswersTheUnknownAndThePrintPage) {

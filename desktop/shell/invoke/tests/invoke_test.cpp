@@ -175,6 +175,25 @@ TEST(SpinrokInvoke, DeeplyNestedArgumentsGetOneAnswerAndTheStreamGoesOn) {
             "{\"ok\":[]}\n");
 }
 
+TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
+  TempFolder folder;
+  const auto backups = folder / "data" / "backups";
+  std::filesystem::create_directories(backups);
+  for (const char* name : {"pending-spinrok-manual-1-x.sqlite", "pending-spinrok-manual-1-x.sqlite-journal",
+                           "import-1.sqlite", "import-1.sqlite-wal", "import-1.sqlite-shm", "stage-1.sqlite"}) {
+    write_file(backups / name, "x");
+  }
+  write_file(backups / "spinrok-manual-1-x.sqlite", "kept");
+  const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()}, R"({"command":"list_backups"})" "\n");
+  // The listing was made after the sweep: only the whole backup is listed.
+  const auto answer = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(answer.is_object() && answer.contains("ok")) << run.out;
+  EXPECT_EQ(answer["ok"].size(), 1u) << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(backups)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"spinrok-manual-1-x.sqlite"});
+}
+
 TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
   TempFolder folder;
   const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string(), "--export-dir", (folder / "out").string()},

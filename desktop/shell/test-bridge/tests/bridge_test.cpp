@@ -140,7 +140,7 @@ TEST_F(Bridge, DeeplyNestedArgumentsGetOneRefusal) {
   for (const auto path : {"/__spinrok/command/list_tournaments", "/__spinrok/window/minimize"}) {
     const auto answer = json::parse(post(path, {{"page", page}}, deep).body);
     ASSERT_TRUE(answer.contains("err")) << path;
-    EXPECT_NE(answer["err"].get<std::string>().find("nested"), std::string::npos);
+    EXPECT_NE(answer["err"].get<std::string>().find("deeper than 64"), std::string::npos) << answer;
   }
   const std::string not_json = "{\"id\":";
   EXPECT_TRUE(json::parse(post("/__spinrok/command/list_tournaments", {{"page", page}}, not_json).body).contains("err"));

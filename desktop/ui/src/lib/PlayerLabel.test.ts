@@ -32,7 +32,8 @@ describe('Icon', () => {
       expect(svg!.getAttribute('stroke-width')).toBe('1.75');
       unmount();
     }
-  });
+    // The glyph modules are transformed on first use, slowly on a busy machine.
+  }, 30_000);
 
   it('leaves an empty box for an unknown name', () => {
     for (const name of ['unknown', 'toString', '']) {

@@ -2,6 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { errorCodes } from './records';
 import {
   classifyFailure,
+  confirmedArgs,
+  confirmedRequest,
   confirmImpact,
   dropWrite,
   finalCodes,
@@ -117,5 +119,20 @@ describe('the write helper', () => {
     const other = writeState<Request>();
     expect(await submitWrite(other, unconfirmable.spec)).toMatchObject({ ok: false, kind: 'final' });
     expect(writeBusy(other)).toBe(false);
+  });
+});
+
+describe('confirmed resends', () => {
+  it('take a new request id where the command has one, and drop downstream results', () => {
+    const first = { request: { request_id: 'a', key: 'ko:1:0', invalidate_downstream: false } };
+    const again = confirmedRequest(first);
+    expect(again.request).toEqual({ request_id: expect.any(String), key: 'ko:1:0', invalidate_downstream: true });
+    expect(again.request.request_id).not.toBe('a');
+    expect(first.request.invalidate_downstream).toBe(false);
+    expect(confirmedArgs({ categoryId: 'c', expectedRevision: 2, invalidateDownstream: false })).toEqual({
+      categoryId: 'c',
+      expectedRevision: 2,
+      invalidateDownstream: true,
+    });
   });
 });

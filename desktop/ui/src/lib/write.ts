@@ -75,6 +75,21 @@ export type WriteOutcome<A> =
   | { ok: true; answer: A }
   | { ok: false; kind: FailureKind | 'ignored'; code: unknown };
 
+// The confirmed resend of a command whose request record carries a request
+// id (match results, group orders, knockout fillers): a new id, since the
+// first one was refused and is spent.
+export function confirmedRequest<T extends { request_id: string; invalidate_downstream: boolean }>(
+  args: { request: T },
+): { request: T } {
+  return { request: { ...args.request, request_id: crypto.randomUUID(), invalidate_downstream: true } };
+}
+
+// The confirmed resend of a command with a top-level flag and no request id
+// (category rules).
+export function confirmedArgs<T extends { invalidateDownstream?: boolean }>(args: T): T {
+  return { ...args, invalidateDownstream: true };
+}
+
 export function writeState<R>(): WriteState<R> {
   return { pending: null, busy: false, failure: null, failureCode: null, impact: false };
 }

@@ -112,15 +112,20 @@ async function endGroup(child: ChildProcess, signal: NodeJS.Signals): Promise<vo
   clearTimeout(late);
 }
 
-// Bundles a module of the front end's own code (a test probe) and runs it in
+// Bundles a module of the front end's own code (a test probe, which may mount
+// components) and runs it in
 // the page, through the browser's debugging channel rather than a script
 // element, so that the page's policy stays as it is.
 export async function runModule(page: Page, entry: string): Promise<void> {
   const { build } = await import('vite');
+  const { svelte } = await import('@sveltejs/vite-plugin-svelte');
   const output = await build({
     configFile: false,
     logLevel: 'silent',
     root: uiDir,
+    // Components bring their styles along in the script.
+    plugins: [svelte({ compilerOptions: { css: 'injected' } })],
+    resolve: { conditions: ['browser'] },
     build: {
       write: false,
       minify: false,
