@@ -114,6 +114,8 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await show({ screen: 'TournamentEditor', props: { language } });
     await page.getByLabel(tr('tournamentName')).fill('Prolećni turnir');
     await page.getByLabel(t.choose).setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 180) });
+    await page.getByRole('button', { name: t.apply }).waitFor();
+    await session.screenshot(page, `crop-dialog-${language}`);
     await page.getByRole('button', { name: t.apply }).click();
     await expect.poll(() => page.locator('.cover-preview img').getAttribute('src')).toMatch(/^data:image\/jpeg;base64,/);
     await session.screenshot(page, `tournament-editor-cover-${language}`);
