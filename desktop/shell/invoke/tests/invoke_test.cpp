@@ -140,5 +140,39 @@ TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
   }
 }
 
+// The tool sets its folder up as the desktop program does: the database and a
+// first automatic backup; a backup that fails is told and the tool goes on.
+TEST(SpinrokInvoke, SetsUpTheDataFolderWithItsAutomaticBackup) {
+  TempFolder folder;
+  const auto data = folder / "data";
+  const ToolRun first = run_invoke(folder, {"--data-dir", data.string()}, R"({"command":"list_backups"})" "\n");
+  ASSERT_TRUE(WIFEXITED(first.status));
+  EXPECT_EQ(WEXITSTATUS(first.status), 0);
+  const auto listed = nlohmann::json::parse(first.out)["ok"];
+  ASSERT_EQ(listed.size(), 1u) << first.out;
+  EXPECT_TRUE(listed[0]["name"].get<std::string>().starts_with("spinrok-auto-")) << first.out;
+  EXPECT_TRUE(first.err.empty()) << first.err;
+
+  // A file where the backups folder belongs: no backup can be written.
+  TempFolder other;
+  std::filesystem::create_directories(other / "data");
+  write_file(other / "data" / "backups", "in the way");
+  const ToolRun blocked = run_invoke(other, {"--data-dir", (other / "data").string()},
+                                     R"({"command":"list_tournaments"})" "\n");
+  ASSERT_TRUE(WIFEXITED(blocked.status));
+  EXPECT_EQ(WEXITSTATUS(blocked.status), 0);
+  EXPECT_EQ(blocked.err, "Automatic backup failed: Storage\n");
+  EXPECT_EQ(blocked.out, "{\"ok\":[]}\n");
+
+  // A data folder that cannot be made stops the tool before any command.
+  write_file(folder / "file", "x");
+  const ToolRun refused = run_invoke(folder, {"--data-dir", (folder / "file" / "data").string()},
+                                     R"({"command":"list_tournaments"})" "\n");
+  ASSERT_TRUE(WIFEXITED(refused.status));
+  EXPECT_EQ(WEXITSTATUS(refused.status), 1);
+  EXPECT_TRUE(refused.out.empty());
+  EXPECT_NE(refused.err.find("cannot create the data folder"), std::string::npos) << refused.err;
+}
+
 }  // namespace
 }  // namespace spinrok
