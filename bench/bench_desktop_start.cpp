@@ -52,7 +52,11 @@ class VirtualDisplay {
     char number[16] = {};
     const ssize_t got = read(fds[0], number, sizeof number - 1);
     close(fds[0]);
-    if (got > 0) setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
+    if (got > 0) {
+      std::string display(1, ':');
+      display.append(number, std::strcspn(number, "\n"));
+      setenv("DISPLAY", display.c_str(), 1);
+    }
   }
   ~VirtualDisplay() {
     if (pid_ > 0) {

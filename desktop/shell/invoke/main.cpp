@@ -1,7 +1,8 @@
 // spinrok-invoke --data-dir DIR [--export-dir DIR]
 //
-// Sets up DIR as the desktop program sets up its data folder (spinrok.sqlite
-// created or migrated, the automatic backup into DIR/backups) and answers one command
+// Sets up DIR as the desktop program sets up its data folder (what an
+// interrupted backup, import or restore left in DIR/backups deleted,
+// spinrok.sqlite created or migrated, the automatic backup) and answers one command
 // per line of standard input on standard output (see invoke_session.hpp).
 // Windows, printing and folders are not shown: what the program would have
 // done is written to standard error. Reports and exported backups go to the

@@ -420,6 +420,15 @@ void print_window(Application& app) {
 void exit_request(Application& app) {
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
+  // The work-tab frame answers an exit request by ending the program when
+  // nothing is unsaved; the print view of the same page leaves the event to
+  // the probe's own listener.
+  webkit_web_view_load_uri(view, "spinrok://app/index.html?print=probe");
+  check(wait_until([&] {
+          const auto r = run_script(view, "return location.search === '?print=probe' && !!window.__SPINROK__;", 2);
+          return r.ok && r.value == true;
+        }),
+        "the print view of the page loads in main");
   resolved(view,
            "window.__requests = []; __SPINROK__.listen('spinrok-exit-request', (p) => window.__requests.push(p));"
            "return null;",

@@ -16,8 +16,11 @@ std::expected<SharedData, std::string> set_up_shared_data(const std::filesystem:
                            ": " + store.error().message);
   }
   // Nothing else can reach the store yet: no command is served before the
-  // shared state below exists.
-  if (const auto backup = run_automatic_backup(*store, data_folder / backups_folder_name, now); !backup) {
+  // shared state below exists. What an interrupted backup, import or restore
+  // left goes first; one that cannot be deleted costs space, not correctness.
+  const auto backups = data_folder / backups_folder_name;
+  (void)sweep_backup_leftovers(backups);
+  if (const auto backup = run_automatic_backup(*store, backups, now); !backup) {
     diagnostics << "Automatic backup failed: " << error_code_debug_name(backup.error()) << std::endl;
   }
   return SharedData{

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "message_arguments_standin.hpp"
 #include "spinrok/shell/window_operation.hpp"
 
 namespace spinrok {
@@ -234,7 +233,7 @@ struct Application::Impl {
                    const std::shared_ptr<Responder>& responder) {
     auto payload = read_message_arguments(name, args);
     if (!payload) return responder->answer(refusal(payload.error()));
-    CommandMessage command{name, std::move(*payload), entry.label,
+    CommandMessage command{name, Payload(std::move(*payload)), entry.label,
                            [responder](Answer answer) { responder->answer(answer); }};
     if (!commands || !commands(command)) responder->answer(refusal(unknown_command_text(name)));
   }
@@ -271,9 +270,9 @@ struct Application::Impl {
       gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
     } else if (op == "start_resize_dragging") {
       std::optional<ResizeEdge> edge;
-      if (const auto* json = std::get_if<nlohmann::json>(&*args); json != nullptr && json->is_object()) {
-        const auto direction = json->find("direction");
-        if (direction != json->end() && direction->is_string()) {
+      if (args->is_object()) {
+        const auto direction = args->find("direction");
+        if (direction != args->end() && direction->is_string()) {
           edge = parse_resize_edge(direction->get_ref<const std::string&>());
         }
       }
