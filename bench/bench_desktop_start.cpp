@@ -100,11 +100,9 @@ long tree_pss_kib(pid_t root) {
   long total = 0;
   for (const pid_t pid : tree) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long value = 0;
-    std::string unit;
-    while (rollup >> key >> value >> unit) {
-      if (key == "Pss:") total += value;
+    std::string line;
+    while (std::getline(rollup, line)) {
+      if (line.starts_with("Pss:")) total += std::stol(line.substr(4));  // "Pss:   1234 kB"
     }
   }
   return total;
