@@ -160,7 +160,7 @@ describe('reports', () => {
     const sheet = await session.open(opened.page, { width: 900, height: 1200, language: 'en' });
     await count(sheet.locator('article.report section.bracket-sheet svg'), 1);
     expect(await sheet.locator('article.report img').count()).toBe(0);
-    await visible(sheet.getByText('<img src=x onerror=alert(1)> (MLA)').first());
+    await visible(sheet.locator('article.report td', { hasText: '<img src=x onerror=alert(1)> (MLA)' }));
     await sheet.pdf({ path: join(shots, 'draw-sheet.pdf'), format: 'A4', printBackground: true });
     await sheet.locator('.print-button').click();
     await until(async () => (await session.prints()).length, 1, 'prints');
