@@ -371,7 +371,8 @@ class TournamentFlow {
        {{"id", kTournament}, {"name", "Preimenovan"}, {"expectedName", "Kup Beograda"}});
     EXPECT_EQ(send("restore_backup", {{"name", backup}}), resolved("null"));
     EXPECT_EQ(ok("list_tournaments", json::object())[0]["name"], "Kup Beograda");
-    EXPECT_EQ(ok("list_backups", json::object()).size(), 2u);  // the backup and the one before the restore
+    // The automatic backup of the set-up step, the backup, and the one before the restore.
+    EXPECT_EQ(ok("list_backups", json::object()).size(), 3u);
   }
 
   void save_a_report() {
