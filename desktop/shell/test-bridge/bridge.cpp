@@ -43,7 +43,44 @@ bool is_resize_direction(const nlohmann::json& direction) {
          std::find(directions.begin(), directions.end(), direction.get<std::string>()) != directions.end();
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string decode_query_part(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      decoded += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
 }  // namespace
+
+std::map<std::string, std::string> parse_query(std::string_view query) {
+  std::map<std::string, std::string> parameters;
+  while (!query.empty()) {
+    const auto end = std::min(query.find('&'), query.size());
+    const auto part = query.substr(0, end);
+    if (!part.empty()) {
+      const auto equals = part.find('=');
+      parameters.emplace(decode_query_part(part.substr(0, equals)),
+                         equals == std::string_view::npos ? std::string() : decode_query_part(part.substr(equals + 1)));
+    }
+    query.remove_prefix(std::min(end + 1, query.size()));
+  }
+  return parameters;
+}
 
 // The desktop as the command layer sees it: windows are browser tabs the
 // tests open, printing and folders are recorded, the exit ends the bridge.

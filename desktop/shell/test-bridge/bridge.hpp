@@ -38,6 +38,11 @@ struct Response {
   std::optional<std::string> content_security_policy;
 };
 
+// The parameters of a URL's query as a page's URLSearchParams reads them: "+"
+// is a blank, percent escapes are decoded, a name without "=" has the empty
+// value ("?print" is a print page), and the first of a repeated name counts.
+std::map<std::string, std::string> parse_query(std::string_view query);
+
 // What the bridge needs of the server around it.
 struct Hooks {
   // Sends one server-sent event's data to every open event stream of a page.

@@ -106,8 +106,7 @@ class Server {
     if (message == self.last_message_) g_main_loop_quit(self.loop_);
   }
 
-  static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
-                         gpointer data) {
+  static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     auto& self = *static_cast<Server*>(data);
     auto* request_headers = soup_server_message_get_request_headers(message);
     // Only this address names the bridge: a page that reaches it under
@@ -121,15 +120,9 @@ class Server {
     Request request;
     request.method = soup_server_message_get_method(message);
     request.path = path;
-    if (query) {
-      GHashTableIter iter;
-      gpointer key = nullptr;
-      gpointer value = nullptr;
-      g_hash_table_iter_init(&iter, query);
-      while (g_hash_table_iter_next(&iter, &key, &value)) {
-        request.query[static_cast<const char*>(key)] = value ? static_cast<const char*>(value) : "";
-      }
-    }
+    // The raw query, not libsoup's form decoding, which drops "?print"
+    // without a value.
+    if (const char* query = g_uri_get_query(soup_server_message_get_uri(message))) request.query = parse_query(query);
     if (const char* origin = soup_message_headers_get_one(request_headers, "Origin")) request.origin = origin;
     GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
     gsize size = 0;

@@ -185,6 +185,21 @@ TEST(TestBridgeProcess, FirstLineIsTheAddressAndPagesComeWithTheirPolicy) {
   EXPECT_TRUE(std::filesystem::exists(folder / "data" / "spinrok.sqlite"));
 }
 
+TEST(TestBridgeProcess, APrintAddressWithoutAValueIsAPrintWindow) {
+  TempFolder folder;
+  RunningBridge bridge(folder);
+  for (const auto target : {"/index.html?print", "/?print=", "/?lang=en&print"}) {
+    const auto page = bridge.open_page(target);
+    ASSERT_FALSE(page.empty()) << target;
+    EXPECT_EQ(bridge.call(page, "get_print_report", {{"token", ""}}), json({{"err", "not_found"}})) << target;
+    const auto minimize = bridge.request("POST", "/__spinrok/window/minimize?page=" + page, "{}");
+    EXPECT_EQ(json::parse(minimize.body), json({{"err", "Spinrok refused the window operation window:minimize"}}));
+  }
+  const auto ops = bridge.get_json("/__test/window-ops");
+  ASSERT_EQ(ops.size(), 3u);
+  for (const auto& op : ops) EXPECT_EQ(op["label"], "report-");
+}
+
 TEST(TestBridgeProcess, AnotherHostNameIsRefused) {
   TempFolder folder;
   RunningBridge bridge(folder);

@@ -83,6 +83,26 @@ class Bridge : public ::testing::Test {
   std::vector<std::function<void()>> pending;
 };
 
+TEST(Query, ReadAsThePageReadsIt) {
+  using Parameters = std::map<std::string, std::string>;
+  struct Case {
+    std::string_view query;
+    Parameters expected;
+  };
+  const Case cases[] = {
+      {"print", {{"print", ""}}},
+      {"print=", {{"print", ""}}},
+      {"print=3f2a-b", {{"print", "3f2a-b"}}},
+      {"lang=sr&print=a%2Fb%20c+d", {{"lang", "sr"}, {"print", "a/b c d"}}},
+      {"print=first&print=second", {{"print", "first"}}},
+      {"&&print=x&", {{"print", "x"}}},
+      {"print=%zz%4", {{"print", "%zz%4"}}},
+      {"pr%69nt=1", {{"print", "1"}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_query(c.query), c.expected) << c.query;
+}
+
 TEST_F(Bridge, ServesTheFrontEndUnderThePolicyNarrowedToItsOrigin) {
   const auto page = get("/");
   EXPECT_EQ(page.status, 200);

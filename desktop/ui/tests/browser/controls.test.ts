@@ -19,9 +19,13 @@ describe('shared controls in the browser', () => {
     await runModule(page, 'tests/browser/probes/gallery-probe.ts');
     const select = page.getByRole('combobox', { name: 'Igrač' });
     await select.focus();
+    const highlighted = () => page.locator('.select-option.highlighted').textContent();
     await page.keyboard.press('ArrowDown');
-    await page.keyboard.type('đ');
-    await expect(page.getByRole('option', { name: /Đorđe/ }).getAttribute('class')).resolves.toContain('highlighted');
+    await page.keyboard.press('End');
+    await expect(highlighted()).resolves.toContain('Đorđe');
+    await page.keyboard.type('a');
+    await expect(highlighted()).resolves.toContain('Ana');
+    await page.keyboard.press('End');
     await expect(page.locator('.icon-row .icon svg').count()).resolves.toBe(32);
     await expect(page.locator('.icon-row .icon').count()).resolves.toBe(33);
     await session.screenshot(page, `controls-${theme}-${width}`);

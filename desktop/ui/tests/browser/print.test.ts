@@ -71,8 +71,6 @@ describe('print view', () => {
 <svg><image href="x" onerror="window.svgHandlerRan = true"/></svg>
 <a id="link" href="javascript:window.linkRan = true">link</a>`;
     const { page } = await openReport(hostile);
-    const violations: string[] = [];
-    page.on('console', (message) => violations.push(message.text()));
     await page.locator('#styled').waitFor();
     // The broken image has failed to load by the time it is complete.
     await page.waitForFunction(() => (document.getElementById('probe') as HTMLImageElement).complete);
