@@ -456,6 +456,26 @@ struct Application::Impl {
   }
 };
 
+namespace {
+
+// Every window that sets no icon of its own (the main window and the print
+// windows) shows the program icon. A picture that cannot be decoded leaves
+// the windows without one; the program runs on.
+void set_default_window_icon(const AppConfig& config) {
+  if (!config.window_icon_png) return;
+  const auto& png = *config.window_icon_png;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return;
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  if (written && closed) {
+    if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(picture);
+  }
+  g_object_unref(loader);
+}
+
+}  // namespace
+
 Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->self = this; }
 
 Application::~Application() {
@@ -470,6 +490,8 @@ std::expected<std::unique_ptr<Application>, std::string> Application::build(AppC
   impl->setup = std::move(setup);
   impl->commands = std::move(commands);
   std::unique_ptr<Application> app(new Application(std::move(impl)));
+
+  set_default_window_icon(app->impl_->config);
 
   // Website data (local storage above all) lives with the program's data, so
   // the display settings survive a restart; every window shares it.
