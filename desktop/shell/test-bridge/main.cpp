@@ -1,7 +1,7 @@
 // spinrok-test-bridge --data-dir DIR [--export-dir DIR] [--port N]
 //
 // A test tool, never part of the program: the real commands over the store
-// in DIR, and the compiled front end served to any browser on 127.0.0.1 with
+// in DIR (set up as the desktop program sets up its data folder), and the compiled front end served to any browser on 127.0.0.1 with
 // the script interface over HTTP. The first line on standard output is the
 // address to open. Ends on SIGTERM or SIGINT, and with exit code 0 after
 // exit_application.
@@ -24,7 +24,7 @@
 #include <libsoup/soup.h>
 
 #include "bridge.hpp"
-#include "spinrok/commands/folders.hpp"
+#include "spinrok/commands/setup.hpp"
 
 namespace {
 
@@ -196,17 +196,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: spinrok-test-bridge --data-dir DIR [--export-dir DIR] [--port N]\n";
     return 2;
   }
-  if (!create_folder(options->data_folder)) {
-    std::cerr << "spinrok-test-bridge: cannot create " << options->data_folder << "\n";
+  // The data folder is set up as the desktop program sets up its own: the
+  // database created or migrated, the automatic backup made.
+  auto data = set_up_shared_data(options->data_folder, std::cerr);
+  if (!data) {
+    std::cerr << "spinrok-test-bridge: " << data.error() << "\n";
     return 1;
   }
-  auto store = Store::open(options->data_folder / "spinrok.sqlite");
-  if (!store) {
-    std::cerr << "spinrok-test-bridge: cannot open the database: " << store.error().message << "\n";
-    return 1;
-  }
-  Database database{OpenDatabase{std::move(*store), Uuid::random_v4, std::chrono::system_clock::now}};
-  PrintReports reports;
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   SoupServer* soup = soup_server_new("server-header", "spinrok-test-bridge", nullptr);
@@ -232,7 +228,7 @@ int main(int argc, char** argv) {
   hooks.later = [](std::function<void()> task) {
     g_timeout_add(1000, &run_later, new Later{std::move(task)});
   };
-  TestBridge bridge(create_context(), "http://" + host, SharedState{&database, &reports}, options->data_folder,
+  TestBridge bridge(create_context(), "http://" + host, SharedState{data->database.get(), data->reports.get()}, options->data_folder,
                     options->export_folder, std::move(hooks));
   server.attach(bridge, host);
 

@@ -118,7 +118,17 @@ AppConfig create_context() {
   // The entry page has no inline script or style of its own.
   config.page_policy_sources.push_back(PagePolicySources{"/index.html", {}, {}});
   config.permissions = permission_table();
+  config.window_icon_png = window_icon_from(stored_assets());
   return config;
+}
+
+std::optional<std::string> window_icon_from(std::span<const StoredAsset> assets) {
+  constexpr std::string_view prefix = "/assets/icon-light-";
+  constexpr std::string_view suffix = ".png";
+  for (const auto& asset : assets) {
+    if (asset.path.starts_with(prefix) && asset.path.ends_with(suffix)) return inflate_brotli(asset.bytes);
+  }
+  return std::nullopt;
 }
 
 }  // namespace spinrok

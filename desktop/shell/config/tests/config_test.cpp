@@ -34,6 +34,19 @@ TEST(AppConfig, IdentityAndMainWindow) {
   EXPECT_FALSE(main.background_colour);
 }
 
+TEST(AppConfig, WindowIconIsTheLightProgramIcon) {
+  const auto icon = create_context().window_icon_png;
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  // Without the picture, or with a damaged stream, the windows go without.
+  const std::uint8_t damaged[] = {0xff, 0xff, 0xff};
+  const StoredAsset others[] = {{"/assets/logo-light-x.png", {}}, {"/index.html", {}}};
+  const StoredAsset broken[] = {{"/assets/icon-light-x.png", damaged}};
+  EXPECT_FALSE(window_icon_from(others));
+  EXPECT_FALSE(window_icon_from(broken));
+}
+
 TEST(AppConfig, PolicyAdmitsTheShellScriptByItsHash) {
   const auto config = create_context();
   EXPECT_EQ(config.content_security_policy,

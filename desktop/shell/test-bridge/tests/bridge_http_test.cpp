@@ -183,6 +183,8 @@ TEST(TestBridgeProcess, FirstLineIsTheAddressAndPagesComeWithTheirPolicy) {
   EXPECT_EQ(bridge.get_json("/__test/windows"), json::parse(R"([{"label":"main","page":"index.html"}])"));
   EXPECT_TRUE(bridge.get_json("/__test/window-ops").empty());
   EXPECT_TRUE(std::filesystem::exists(folder / "data" / "spinrok.sqlite"));
+  // Set up as the program sets up its folder: the automatic backup is there.
+  EXPECT_FALSE(std::filesystem::is_empty(folder / "data" / "backups"));
 }
 
 TEST(TestBridgeProcess, APrintAddressWithoutAValueIsAPrintWindow) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spinrok/config/asset_store.hpp"
+
 namespace spinrok {
 
 struct WindowRecord {
@@ -83,10 +85,17 @@ struct AppConfig {
   // Sources merged into the policy of single pages, by path.
   std::vector<PagePolicySources> page_policy_sources;
   std::span<const PermissionRow> permissions;  // sorted by operation
+  // The program icon (PNG bytes) that every window without an icon of its
+  // own shows; none when the front end's build holds no such picture.
+  std::optional<std::string> window_icon_png;
 };
 
 // Builds the configuration. Call it once, on a thread with a large stack.
 AppConfig create_context();
+
+// The light program icon of an asset table ("/assets/icon-light-*.png"),
+// inflated; none when the table has none or its stream is damaged.
+std::optional<std::string> window_icon_from(std::span<const StoredAsset> assets);
 
 // True when the window `label` may call the built-in `operation`.
 bool operation_permitted(const AppConfig& config, std::string_view operation, std::string_view label);
