@@ -173,7 +173,7 @@ describe('knockout to completion', () => {
     await show(page, { screen: 'matches', ...c });
     const matches = screen(page);
     const dialog = matches.locator('dialog.result-dialog');
-    for (const [round, cards] of [['Semifinals', 2], ['Final', 1]] as const) {
+    for (const [round, cards] of [[/^Semifinals$/, 2], [/^Final$/, 1]] as const) {
       await choose(page, 'Round', round);
       await count(matches.locator('.match-card'), cards);
       for (let i = 0; i < cards; i++) {
@@ -236,6 +236,9 @@ describe('correction with impact', () => {
       if (m) { key = m.key; secondFirst = m.first === second; break; }
     }
 
+    const knockoutBefore = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
+    expect(knockoutBefore.matches.every((m) => m.result !== null)).toBe(true);
+
     const page = await host();
     const sent = recordCommands(page);
     await show(page, { screen: 'matches', ...c });
@@ -254,11 +257,18 @@ describe('correction with impact', () => {
     expect(requests.map((r) => r.request.invalidate_downstream)).toEqual([false, true]);
     expect(requests[1].request.request_id).not.toBe(requests[0].request.request_id);
 
+    // The semifinal that held the old qualifier waits for a new result; the other keeps its own.
+    const before = new Map(knockoutBefore.matches.map((m) => [m.key, m]));
     const knockout = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
-    expect(knockout.matches.filter((m) => m.result !== null)).toHaveLength(0);
+    const cleared = knockout.matches.filter((m) => m.result === null).map((m) => m.key);
+    const touched = knockoutBefore.matches.filter((m) => m.first === second || m.second === second).map((m) => m.key);
+    expect(cleared).toEqual(touched);
+    expect(knockout.matches.filter((m) => m.result !== null).map((m) => m.key))
+      .toEqual([...before.keys()].filter((k) => !touched.includes(k)));
     await choose(page, 'Stage', 'Knockout');
     await count(matches.locator('.match-card'), knockout.matches.length);
-    await count(matches.getByText('Completed'), 0);
+    await visible(matches.locator(`[data-match="${touched[0]}"]`).getByText('Ready'));
+    await count(matches.getByText('Completed'), knockout.matches.length - 1);
   });
 });
 
