@@ -352,3 +352,29 @@ describe('cash desk', () => {
     expect(csv).toContain(`"'=Zoran"`);
   });
 });
+
+describe('pictures', () => {
+  it('shows each screen in both themes and languages, wide and at the minimum size', async () => {
+    const { groups, knockout, cash } = kept;
+    if (!groups || !knockout || !cash) throw new Error('the journeys above make the data');
+    for (const theme of ['light', 'dark'] as const) {
+      const page = await host({ theme });
+      for (const language of ['sr', 'en'] as const) {
+        for (const [width, height] of [[1200, 800], [760, 560]] as const) {
+          await page.setViewportSize({ width, height });
+          const shots: [string, DayScreen, string][] = [
+            ['matches', { screen: 'matches', ...groups, language }, '.match-card'],
+            ['results', { screen: 'results', ...knockout, language }, '.podium-place'],
+            ['cash', { screen: 'cash', ...cash, language }, 'tbody tr'],
+          ];
+          for (const [name, shown, ready] of shots) {
+            await show(page, shown);
+            await visible(screen(page).locator(ready));
+            await session.screenshot(page, `day-${name}-${theme}-${language}-${width}`);
+          }
+        }
+      }
+      await page.close();
+    }
+  });
+});
