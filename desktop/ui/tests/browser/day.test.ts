@@ -371,6 +371,13 @@ describe('pictures', () => {
             await show(page, shown);
             await visible(screen(page).locator(ready));
             await session.screenshot(page, `day-${name}-${theme}-${language}-${width}`);
+            if (name !== 'matches') continue;
+            const dialog = screen(page).locator('dialog.result-dialog');
+            await screen(page).locator('.match-card button').first().click();
+            await visible(dialog.locator('.set-row'));
+            await session.screenshot(page, `day-dialog-${theme}-${language}-${width}`);
+            await page.keyboard.press('Escape');
+            await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
           }
         }
       }
