@@ -163,6 +163,39 @@ describe('group matches and tables', () => {
   });
 });
 
+describe('a result whose answer is lost', () => {
+  it('keeps the request, locks the form and resends the same request id', async () => {
+    const c = kept.groups!;
+    const page = await host();
+    const sent = recordCommands(page);
+    await show(page, { screen: 'matches', ...c }, { screen: 'results', ...c });
+    const matches = screen(page);
+    const results = screen(page, 1);
+    await visible(results.getByText('Group matches are incomplete.'));
+    await visible(results.locator('.result-status').getByText('1/12'));
+    await results.getByRole('button', { name: 'Groups' }).click();
+    expect(await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs())).toEqual(['groups']);
+
+    const card = matches.locator('.match-card', { hasText: 'Ready' }).first();
+    const key = (await card.getAttribute('data-match'))!;
+    await card.getByRole('button', { name: 'Enter result' }).click();
+    const dialog = matches.locator('dialog.result-dialog');
+    await session.fault({ command: 'save_match_result', answer: 'storage', after_commit: true });
+    await enterSets(dialog, threeSets(false));
+    await visible(dialog.getByRole('alert').getByText(text('en', 'storage')));
+    await disabled(dialog.locator('.set-row input').first());
+    await disabled(dialog.getByRole('button', { name: 'Cancel' }));
+    await dialog.getByRole('button', { name: 'Try again' }).click();
+    await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+    const requests = (sent.get('save_match_result') ?? []) as { request: { request_id: string } }[];
+    expect(requests).toHaveLength(2);
+    expect(requests[1]).toEqual(requests[0]);
+    expect((await resultFor(c, key, false)).revision).toBe(1);
+    // The results tab of the page hears the saved result and reloads.
+    await visible(results.locator('.result-status').getByText('2/12'));
+  });
+});
+
 describe('knockout to completion', () => {
   it('plays to the final, shows the podium with a shared third place and completes and reopens', async () => {
     const c = await category(invoke, 'knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana']);
