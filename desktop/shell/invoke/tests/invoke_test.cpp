@@ -185,12 +185,16 @@ TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
   }
   write_file(backups / "spinrok-manual-1-x.sqlite", "kept");
   const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()}, R"({"command":"list_backups"})" "\n");
-  // The listing was made after the sweep: only the whole backup is listed.
+  // The listing was made after the sweep: only whole backups are listed, the
+  // kept one and the automatic backup of the set-up step.
   const auto answer = nlohmann::json::parse(run.out, nullptr, false);
   ASSERT_TRUE(answer.is_object() && answer.contains("ok")) << run.out;
-  EXPECT_EQ(answer["ok"].size(), 1u) << run.out;
+  EXPECT_EQ(answer["ok"].size(), 2u) << run.out;
   std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(backups)) left.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+    const std::string name = entry.path().filename();
+    if (!name.starts_with("spinrok-auto-")) left.push_back(name);
+  }
   EXPECT_EQ(left, std::vector<std::string>{"spinrok-manual-1-x.sqlite"});
 }
 
@@ -209,6 +213,40 @@ TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
     EXPECT_EQ(WEXITSTATUS(refused.status), 2);
     EXPECT_TRUE(refused.out.empty());
   }
+}
+
+// The tool sets its folder up as the desktop program does: the database and a
+// first automatic backup; a backup that fails is told and the tool goes on.
+TEST(SpinrokInvoke, SetsUpTheDataFolderWithItsAutomaticBackup) {
+  TempFolder folder;
+  const auto data = folder / "data";
+  const ToolRun first = run_invoke(folder, {"--data-dir", data.string()}, R"({"command":"list_backups"})" "\n");
+  ASSERT_TRUE(WIFEXITED(first.status));
+  EXPECT_EQ(WEXITSTATUS(first.status), 0);
+  const auto listed = nlohmann::json::parse(first.out)["ok"];
+  ASSERT_EQ(listed.size(), 1u) << first.out;
+  EXPECT_TRUE(listed[0]["name"].get<std::string>().starts_with("spinrok-auto-")) << first.out;
+  EXPECT_TRUE(first.err.empty()) << first.err;
+
+  // A file where the backups folder belongs: no backup can be written.
+  TempFolder other;
+  std::filesystem::create_directories(other / "data");
+  write_file(other / "data" / "backups", "in the way");
+  const ToolRun blocked = run_invoke(other, {"--data-dir", (other / "data").string()},
+                                     R"({"command":"list_tournaments"})" "\n");
+  ASSERT_TRUE(WIFEXITED(blocked.status));
+  EXPECT_EQ(WEXITSTATUS(blocked.status), 0);
+  EXPECT_EQ(blocked.err, "Automatic backup failed: Storage\n");
+  EXPECT_EQ(blocked.out, "{\"ok\":[]}\n");
+
+  // A data folder that cannot be made stops the tool before any command.
+  write_file(folder / "file", "x");
+  const ToolRun refused = run_invoke(folder, {"--data-dir", (folder / "file" / "data").string()},
+                                     R"({"command":"list_tournaments"})" "\n");
+  ASSERT_TRUE(WIFEXITED(refused.status));
+  EXPECT_EQ(WEXITSTATUS(refused.status), 1);
+  EXPECT_TRUE(refused.out.empty());
+  EXPECT_NE(refused.err.find("cannot create the data folder"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ describe('print view', () => {
     await expect(page.getByRole('alert').count()).resolves.toBe(0);
   });
 
+  it('keeps the report and its button after a failed print', async () => {
+    const { page } = await openReport(report, { language: 'en' });
+    await page.locator('.print-report h1').waitFor();
+    await session.fault({ command: 'print_report', answer: 'storage' });
+    await page.getByRole('button', { name: 'Print / Save PDF' }).click();
+    await expect(page.getByRole('alert').textContent()).resolves.toBe(
+      'Data could not be saved or loaded. Please try again.',
+    );
+    await expect(page.locator('.print-report h1').textContent()).resolves.toBe('Rezultati — Kup Srbije');
+    await expect(page.getByRole('button', { name: 'Print / Save PDF' }).isEnabled()).resolves.toBe(true);
+  });
+
   it.each([
     ['index.html?print', 'sr', 'Turnir nije pronađen. Osveži pregled.', 'Štampaj / Sačuvaj PDF'],
     ['index.html?print=', 'en', 'Tournament not found. Refresh the overview.', 'Print / Save PDF'],
