@@ -23,7 +23,7 @@ beforeAll(async () => {
 afterAll(() => session?.close());
 
 interface DayScreen {
-  screen: 'matches' | 'results' | 'cash' | 'groups';
+  screen: 'matches' | 'results' | 'cash' | 'groups' | 'overview';
   tournamentId: string;
   categoryId?: string;
   language?: 'sr' | 'en';
@@ -238,10 +238,21 @@ describe('knockout to completion', () => {
     await count(screen(page).locator('.match-card'), 4);
     await disabled(screen(page).locator('.match-card').first().getByRole('button', { name: 'Edit result' }));
 
-    await show(page, { screen: 'results', ...c });
-    await screen(page).getByRole('button', { name: 'Reopen' }).click();
-    await page.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
-    await visible(screen(page).getByRole('heading', { name: 'Category standings' }));
+    // The tournament is completed in its overview; the category can't be
+    // reopened until the tournament is.
+    await show(page, { screen: 'overview', tournamentId: c.tournamentId }, { screen: 'results', ...c });
+    const overview = screen(page, 0);
+    const results2 = screen(page, 1);
+    await overview.getByRole('button', { name: 'Complete tournament' }).click();
+    await overview.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
+    await visible(results2.getByText('To make corrections, reopen the tournament in Overview first.'));
+    await disabled(results2.getByRole('button', { name: 'Reopen' }));
+    await overview.getByRole('button', { name: 'Reopen' }).click();
+    await overview.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
+    await count(results2.getByText('To make corrections, reopen the tournament in Overview first.'), 0);
+    await results2.getByRole('button', { name: 'Reopen' }).click();
+    await results2.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
+    await visible(results2.getByRole('heading', { name: 'Category standings' }));
   });
 });
 

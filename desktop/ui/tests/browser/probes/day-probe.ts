@@ -8,10 +8,11 @@ import DrawView from '../../../src/competition/DrawView.svelte';
 import MatchesTab from '../../../src/competition/MatchesTab.svelte';
 import ResultsTab from '../../../src/competition/ResultsTab.svelte';
 import { listTournaments } from '../../../src/lib/commands';
+import TournamentOverview from '../../../src/tournaments/TournamentOverview.svelte';
 import type { Language } from '../../../src/lib/texts';
 
 export interface DayScreen {
-  screen: 'matches' | 'results' | 'cash' | 'groups';
+  screen: 'matches' | 'results' | 'cash' | 'groups' | 'overview';
   tournamentId: string;
   categoryId?: string;
   language?: Language;
@@ -35,12 +36,15 @@ async function show(screens: DayScreen[]) {
     const tournament = tournaments.find((t) => t.id === shown.tournamentId)!;
     const category = tournament.categories.find((c) => c.id === shown.categoryId);
     const common = { tournament, category, language: shown.language ?? 'en', active: true };
-    const component = { matches: MatchesTab, results: ResultsTab, cash: CashDesk, groups: DrawView }[shown.screen];
+    const component = {
+      matches: MatchesTab, results: ResultsTab, cash: CashDesk, groups: DrawView, overview: TournamentOverview,
+    }[shown.screen];
     const props = {
       ...common,
       view: 'groups',
       onsettings: () => tabs.push('settings'),
       ontab: (tab: string) => tabs.push(tab),
+      oncategory: (id: string) => tabs.push(id),
     };
     mounted.push(mount(component as never, { target: box, props }));
   }
