@@ -7,7 +7,14 @@
 // Goals: each single-category read under 5 ms; get_tournament_progress under
 // 50 ms; save_match_result within 3 times a bare BEGIN IMMEDIATE; INSERT;
 // COMMIT on the same file, which each write benchmark measures beside itself
-// and reports as the counters bare_txn_ms and ratio_to_bare.
+// and reports as the counters bare_txn_ms and ratio_to_bare; a repeated
+// save_match_result within 1.2 times the statements it must run anyway
+// (ratio_to_required).
+//
+// The Scale benchmarks run on tournaments of 4, 16 and 64 such categories
+// (half of each format) side by side: reading or writing one category must
+// cost the same whatever the number of the others (within 1.2 times from 4
+// to 64), and whole-tournament reads grow linearly.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +116,7 @@ struct Category {
 };
 
 struct Tournament {
+  std::uint32_t per_format = kCategoriesPerFormat;  // categories of each format
   fs::path dir;
   fs::path played;     // every match played, nothing completed
   fs::path completed;  // the same with every category completed
@@ -176,7 +185,8 @@ void play_knockout(Store& store, RawConnection& raw, const Uuid& tournament, con
   }
 }
 
-void build_tournament(Tournament& t) {
+void build_tournament(Tournament& t, std::uint32_t per_format) {
+  t.per_format = per_format;
   std::string pattern = (fs::temp_directory_path() / "spinrok-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) fail("cannot create a temporary folder");
   t.dir = pattern;
@@ -192,10 +202,10 @@ void build_tournament(Tournament& t) {
 
   std::uint32_t next_player = 0;
   std::uint64_t counter = 0;
-  for (std::uint32_t n = 0; n < 2 * kCategoriesPerFormat; ++n) {
+  for (std::uint32_t n = 0; n < 2 * per_format; ++n) {
     Category c;
     c.id = numbered_uuid(0xCA, n);
-    c.format = n < kCategoriesPerFormat ? CompetitionFormat::knockout
+    c.format = n < per_format ? CompetitionFormat::knockout
                                         : CompetitionFormat::groups_knockout;
     c.rules = default_rules();
     if (c.format == CompetitionFormat::groups_knockout) {
@@ -276,18 +286,24 @@ void build_tournament(Tournament& t) {
   }
 }
 
-const Tournament& tournament() {
-  static Tournament instance;
-  static const bool built = (build_tournament(instance), true);
-  (void)built;
-  return instance;
+// The generated tournament with `per_format` categories of each format, built
+// on first use.
+const Tournament& tournament(std::uint32_t per_format = kCategoriesPerFormat) {
+  static std::map<std::uint32_t, Tournament> built;
+  const auto [found, made] = built.try_emplace(per_format);
+  if (made) build_tournament(found->second, per_format);
+  return found->second;
 }
 
 // A store on the file of the played tournament, for the reads, which leave
 // it unchanged.
-Store& reading_store() {
-  static Store store = open_store(tournament().played);
-  return store;
+Store& reading_store(std::uint32_t per_format = kCategoriesPerFormat) {
+  static std::map<std::uint32_t, Store> stores;
+  auto found = stores.find(per_format);
+  if (found == stores.end()) {
+    found = stores.emplace(per_format, open_store(tournament(per_format).played)).first;
+  }
+  return found->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -376,15 +392,15 @@ double median(std::vector<double> values) {
 // read, as the program's one long-lived connection would have. Beside each
 // write, on the same file, a second connection times a bare transaction; the
 // counters compare the medians of the two.
-void time_write(benchmark::State& state, const fs::path& source, const Uuid& category,
-                const std::function<bool(Store&)>& write) {
-  const auto work = tournament().dir / "work.sqlite";
+void time_write(benchmark::State& state, const Tournament& t, const fs::path& source,
+                const Uuid& category, const std::function<bool(Store&)>& write) {
+  const auto work = t.dir / "work.sqlite";
   std::vector<double> writes;
   std::vector<double> bare;
   for (auto _ : state) {
     fresh_copy(source, work);
     Store store = open_store(work);
-    must(store.get_competition_state(tournament().id, category), "warm-up read");
+    must(store.get_competition_state(t.id, category), "warm-up read");
     {
       RawConnection raw(work);
       bare_transaction_seconds(raw);  // the first one reads the schema
@@ -451,7 +467,7 @@ void BM_SaveMatchResult(benchmark::State& state, CompetitionFormat format, const
                         bool same_winner) {
   const auto& c = tournament().first(format);
   const auto request = match_request(c, key, same_winner);
-  time_write(state, tournament().played, c.id, [&](Store& store) {
+  time_write(state, tournament(), tournament().played, c.id, [&](Store& store) {
     return store.save_match_result(request).has_value();
   });
 }
@@ -464,22 +480,73 @@ BENCHMARK_CAPTURE(BM_SaveMatchResult, knockout_invalidating, CompetitionFormat::
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The statements a group correction must run whatever the store does around
+// them: the replay lookup, the reset of the group's manual order, the result
+// row and the replay row, with the same texts, in one BEGIN IMMEDIATE
+// transaction. They go to another category's draw, so that the measured
+// category stays as the saves leave it.
+struct RequiredWrites {
+  std::string draw;
+  std::string key;
+  std::string request_text;
+  std::string result_payload;
+  std::string answer_text;
+  std::uint32_t next_revision = 1'000'000;
+  std::uint32_t next_request = 0;
+
+  double seconds(RawConnection& raw) {
+    const std::string request_id = numbered_uuid(0x8D, ++next_request).to_string();
+    const auto start = Clock::now();
+    raw.exec("BEGIN IMMEDIATE");
+    raw.run("SELECT request_payload,result_payload FROM match_writes WHERE id=?1", {request_id});
+    raw.run("UPDATE group_orders SET revision=revision+1,payload='null' WHERE draw_id=?1 AND group_number=?2",
+            {draw, "0"});
+    raw.run("INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)",
+            {draw, key, std::to_string(++next_revision), result_payload});
+    raw.run("INSERT INTO match_writes(id,request_payload,result_payload) VALUES(?1,?2,?3)",
+            {request_id, request_text, answer_text});
+    raw.exec("COMMIT");
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+};
+
 // The same correction saved again and again on one store, each time over the
 // revision the previous one made: the steady state of an organiser at work,
-// without a fresh file per save.
+// without a fresh file per save. Afterwards, with the store idle, a second
+// connection runs the statements each save had to run, as often; the counter
+// ratio_to_required compares the medians.
 void BM_SaveMatchResult_GroupRepeated(benchmark::State& state) {
-  const auto& c = tournament().first(CompetitionFormat::groups_knockout);
+  const auto& t = tournament();
+  const auto& c = t.first(CompetitionFormat::groups_knockout);
   auto request = match_request(c, "group:0:0:0", true);
-  const auto work = tournament().dir / "repeated.sqlite";
-  fresh_copy(tournament().played, work);
+  const auto work = t.dir / "repeated.sqlite";
+  fresh_copy(t.played, work);
   Store store = open_store(work);
-  must(store.get_competition_state(tournament().id, c.id), "warm-up read");
+  must(store.get_competition_state(t.id, c.id), "warm-up read");
   std::uint32_t next = 0;
+  std::vector<double> saves;
+  std::string answer_text;
   for (auto _ : state) {
     request.request_id = numbered_uuid(0x8F, ++next);
+    const auto start = Clock::now();
     const auto saved = must(store.save_match_result(request), "save");
+    saves.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     request.expected_revision = saved.revision;
+    if (answer_text.empty()) answer_text = to_json(saved);
   }
+
+  const auto other = std::find_if(t.categories.rbegin(), t.categories.rend(), [](const Category& x) {
+    return x.format == CompetitionFormat::groups_knockout;
+  });
+  RequiredWrites required{other->draw_id.to_string(), request.key, to_json(request), to_json(request.result),
+                          answer_text};
+  RawConnection raw(work);
+  required.seconds(raw);  // the first one reads the schema
+  std::vector<double> writes;
+  for (std::size_t i = 0; i < std::min<std::size_t>(saves.size(), 200); ++i) writes.push_back(required.seconds(raw));
+  state.counters["median_ms"] = median(saves) * 1e3;
+  state.counters["required_ms"] = median(writes) * 1e3;
+  state.counters["ratio_to_required"] = median(saves) / median(writes);
 }
 BENCHMARK(BM_SaveMatchResult_GroupRepeated)->Unit(benchmark::kMillisecond);
 
@@ -488,7 +555,7 @@ void BM_ChangeCompletion_Category(benchmark::State& state) {
   const auto& c = t.first(CompetitionFormat::groups_knockout);
   const auto results = must(reading_store().get_category_results(t.id, c.id), "results");
   const CompletionRequest request{numbered_uuid(0x9B, 1), t.id, c.id, 0, results.version, true};
-  time_write(state, t.played, c.id,
+  time_write(state, t, t.played, c.id,
              [&](Store& store) { return store.change_completion(request).has_value(); });
 }
 BENCHMARK(BM_ChangeCompletion_Category)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -498,10 +565,57 @@ void BM_ChangeCompletion_Tournament(benchmark::State& state) {
   Store completed = open_store(t.completed);
   const auto progress = must(completed.get_tournament_progress(t.id), "progress");
   const CompletionRequest request{numbered_uuid(0x9B, 2), t.id, std::nullopt, 0, progress.version, true};
-  time_write(state, t.completed, t.categories.front().id,
+  time_write(state, t, t.completed, t.categories.front().id,
              [&](Store& store) { return store.change_completion(request).has_value(); });
 }
 BENCHMARK(BM_ChangeCompletion_Tournament)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The same operations on tournaments of 4, 16 and 64 categories, each half
+// knockout, half groups. The one category read and written is the first
+// knockout category, which every size has.
+
+constexpr std::int64_t kScaleSizes[] = {4, 16, 64};
+
+const Tournament& scaled(const benchmark::State& state) {
+  return tournament(static_cast<std::uint32_t>(state.range(0) / 2));
+}
+
+void BM_Scale_GetTournamentProgress(benchmark::State& state) {
+  const auto& t = scaled(state);
+  Store& store = reading_store(t.per_format);
+  for (auto _ : state) {
+    auto progress = must(store.get_tournament_progress(t.id), "progress");
+    benchmark::DoNotOptimize(progress);
+  }
+}
+
+void BM_Scale_GetCompetitionState(benchmark::State& state) {
+  const auto& t = scaled(state);
+  Store& store = reading_store(t.per_format);
+  const auto& c = t.first(CompetitionFormat::knockout);
+  for (auto _ : state) {
+    auto answer = must(store.get_competition_state(t.id, c.id), "state");
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_Scale_ChangeCompletion(benchmark::State& state) {
+  const auto& t = scaled(state);
+  const auto& c = t.first(CompetitionFormat::knockout);
+  const auto results = must(reading_store(t.per_format).get_category_results(t.id, c.id), "results");
+  const CompletionRequest request{numbered_uuid(0x9B, 3), t.id, c.id, 0, results.version, true};
+  time_write(state, t, t.played, c.id,
+             [&](Store& store) { return store.change_completion(request).has_value(); });
+}
+
+void scale_sizes(benchmark::internal::Benchmark* benchmark) {
+  for (const auto size : kScaleSizes) benchmark->Arg(size);
+  benchmark->ArgName("categories")->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Scale_GetTournamentProgress)->Apply(scale_sizes);
+BENCHMARK(BM_Scale_GetCompetitionState)->Apply(scale_sizes);
+BENCHMARK(BM_Scale_ChangeCompletion)->Apply(scale_sizes)->UseManualTime();
 
 void BM_BareInsertTransaction(benchmark::State& state) {
   const auto work = tournament().dir / "bare.sqlite";

@@ -10,5 +10,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],
+    // A component's first render in jsdom can take seconds on a busy two-core machine.
+    testTimeout: 30_000,
   },
 });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -28,6 +29,28 @@ constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 // prefix keeps it out of listings, so a copy cut short by a crash is never
 // listed, restored or counted as today's automatic backup.
 constexpr std::string_view kPendingPrefix = "pending-";
+
+// An upload is held under this prefix while it is checked, and a candidate is
+// staged under the other; neither outlives the call that made it.
+constexpr std::string_view kImportPrefix = "import-";
+constexpr std::string_view kStagePrefix = "stage-";
+
+// SQLite keeps these beside a database file while it is open, and can leave
+// them behind: a read-only connection to a WAL file cannot remove its -wal
+// and -shm.
+constexpr std::array<std::string_view, 3> kSidecarSuffixes = {"-wal", "-shm", "-journal"};
+
+// A file that only a backup, import or restore in progress has reason to hold.
+bool is_transient_name(std::string_view name) {
+  if (!name.starts_with(kPendingPrefix) && !name.starts_with(kImportPrefix) &&
+      !name.starts_with(kStagePrefix)) {
+    return false;
+  }
+  for (const auto sidecar : kSidecarSuffixes) {
+    if (name.ends_with(sidecar)) name.remove_suffix(sidecar.size());
+  }
+  return name.ends_with(kSuffix);
+}
 
 std::expected<std::int64_t, ErrorCode> unix_seconds(const SystemClock& now) {
   const auto since_epoch = now().time_since_epoch();
@@ -313,6 +336,26 @@ std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path
 void remove_staged_file(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
+  for (const auto sidecar : kSidecarSuffixes) {
+    fs::remove(fs::path(path.string() + std::string(sidecar)), ignored);
+  }
+}
+
+std::expected<void, ErrorCode> sweep_backup_leftovers(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::exists(fs::status(folder, error)) || error) return {};
+  bool swept = true;
+  fs::directory_iterator entry(folder, error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    if (!is_transient_name(entry->path().filename().string())) continue;
+    // A folder named like one is not ours to empty; a link goes, not its target.
+    std::error_code failed;
+    if (entry->symlink_status(failed).type() == fs::file_type::directory) continue;
+    fs::remove(entry->path(), failed);
+    swept = swept && !failed;
+  }
+  if (error || !swept) return std::unexpected(ErrorCode::storage);
+  return {};
 }
 
 std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& db) {
@@ -362,8 +405,15 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     return sql::execute(*stage, "PRAGMA trusted_schema=OFF;").has_value();
   });
   if (!done) return done;
+  // The copy carries the candidate's journal mode in its header, and the stage
+  // is copied into the live file the same way: a WAL candidate would turn the
+  // live file into WAL for good, which no later restore of a file with
+  // another page size can copy into. The stage goes back to a rollback
+  // journal first.
   done = steps.check(copy_to_stage, [&] {
-    return copy_database(candidate, *stage, environment.pacing).has_value();
+    if (!copy_database(candidate, *stage, environment.pacing)) return false;
+    const auto mode = sql::query_one(*stage, "PRAGMA journal_mode=DELETE", sql::read_text);
+    return mode.has_value() && *mode == "delete";
   });
   if (!done) return done;
   auto migrated = steps.produce(migrate_stage, [&] { return migrate(std::move(*stage)); });
@@ -434,7 +484,7 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
   });
   if (!done) return done;
   const auto stage =
-      folder / ("stage-" + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+      folder / (std::string(kStagePrefix) + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
   const auto restored = restore_staged_copy(stage, *candidate, store, folder, environment);
   remove_staged_file(stage);
   return restored;
@@ -468,7 +518,7 @@ std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path&
   fs::create_directories(folder, error);
   if (error) return std::unexpected(ErrorCode::storage);
   const auto path =
-      folder / ("import-" + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+      folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
   if (!write_new_file(path, bytes)) return std::unexpected(ErrorCode::storage);
   const auto restored = validate_and_restore_backup(store, folder, path, now);
   remove_staged_file(path);

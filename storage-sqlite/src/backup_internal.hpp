@@ -111,7 +111,8 @@ std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db);
 // file must hold to be one of ours at any schema version.
 std::expected<bool, SqliteError> has_core_columns(Connection& db);
 
-// Deletes a transient file; a failure to delete is ignored.
+// Deletes a transient file with its SQLite sidecars; a failure to delete is
+// ignored.
 void remove_staged_file(const std::filesystem::path& path);
 
 }  // namespace spinrok

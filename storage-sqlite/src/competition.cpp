@@ -161,9 +161,11 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
 
   // Each registered entry's id, or nullopt for a text that names no
   // participant (see canonical_uuid).
+  static const std::string registered_sql =
+      "SELECT e.id " + std::string(kCategoryEntriesFrom) + " AND e.status='registered'";
   auto registered = sql::query_all(
-      db, "SELECT id FROM entries WHERE category_id=?1 AND status='registered'",
-      [](sql::Row& row) { return canonical_uuid(row.text_view()); }, category_id);
+      db, registered_sql, [](sql::Row& row) { return canonical_uuid(row.text_view()); },
+      category_id);
   if (!registered) return std::unexpected(registered.error());
   data.stale = draw_is_stale(*data.draw, data.rules, *format, *registered);
 

@@ -40,6 +40,19 @@
 namespace spinrok {
 
 // ---------------------------------------------------------------------------
+// A category's entries, as `e`, for the category bound to ?1: "SELECT e.id "
+// followed by this, and any further condition after an AND.
+//
+// No index of entries leads with its category, so a plain WHERE category_id
+// reads every entry of the file, and reading one category would cost more the
+// more categories the tournament has. The members' (category_id, player_id)
+// index finds them instead: every entry gets its first member in the
+// transaction that writes the entry.
+inline constexpr std::string_view kCategoryEntriesFrom =
+    "FROM entry_members m CROSS JOIN entries e ON e.id=m.entry_id AND "
+    "e.category_id=m.category_id WHERE m.category_id=?1 AND m.position=1";
+
+// ---------------------------------------------------------------------------
 // Completion guards.
 
 // Whose completion columns read_completion reads.

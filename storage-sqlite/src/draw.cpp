@@ -49,11 +49,10 @@ std::expected<CategoryRules, ErrorCode> configured_rules(Connection& db,
 // category (an archived category has none); their order does not matter.
 std::expected<bool, ErrorCode> participants_are_registered(Connection& db,
                                                            const CategoryDraw& draw) {
-  const auto registered = sql::query_all(
-      db,
-      "SELECT e.id FROM entries e JOIN categories c ON c.id=e.category_id WHERE "
-      "e.category_id=?1 AND e.status='registered' AND c.archived=0",
-      sql::read_text, draw.category_id);
+  static const std::string registered_sql =
+      "SELECT e.id " + std::string(kCategoryEntriesFrom) +
+      " AND e.status='registered' AND NOT (SELECT archived FROM categories WHERE id=?1)";
+  const auto registered = sql::query_all(db, registered_sql, sql::read_text, draw.category_id);
   if (!registered) return std::unexpected(registered.error());
   std::unordered_set<std::string> participants;
   for (const auto& entry : draw.participants) participants.insert(entry.id.to_string());

@@ -134,8 +134,10 @@ std::expected<std::vector<Entry>, ErrorCode> Store::list_entries(const Uuid& cat
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return std::unexpected(ErrorCode::not_found);
 
+  static const std::string entries_sql =
+      "SELECT e.id, e.status " + std::string(kCategoryEntriesFrom) + " ORDER BY e.rowid";
   const auto rows = sql::query_all(
-      db_, "SELECT id, status FROM entries WHERE category_id = ?1 ORDER BY rowid",
+      db_, entries_sql,
       [](sql::Row& row) {
         EntryRow entry;
         entry.id = row.text();

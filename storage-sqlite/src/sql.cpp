@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "spinrok/common/unicode.hpp"
+
 namespace spinrok::sql {
 
 namespace {
@@ -56,7 +58,15 @@ std::string_view Row::text_view_at(int column) {
     if (sqlite3_errcode(sqlite3_db_handle(statement_)) == SQLITE_NOMEM) reject();
     return {};
   }
-  return std::string_view(bytes, static_cast<std::size_t>(size));
+  const std::string_view text(bytes, static_cast<std::size_t>(size));
+  // SQLite hands back the stored bytes as they are; a file from elsewhere can
+  // hold any. Such a text is an unreadable value, so that no answer ever
+  // carries bytes that are not UTF-8.
+  if (!is_valid_utf8(text)) {
+    reject();
+    return {};
+  }
+  return text;
 }
 
 std::string_view Row::text_view() {

@@ -677,6 +677,93 @@ TEST_F(Backups, ABackupInAnotherPageSizeRestores) {
   fill(3, "Autumn Cup");
 }
 
+// The live file keeps its own journal mode: a WAL candidate with large pages
+// restores, and the organiser's earlier backups still restore after it.
+TEST_F(Backups, AWalBackupLeavesTheLiveFileInItsOwnModeAndLaterRestoresWork) {
+  const auto earlier = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(earlier.has_value());
+  const auto earlier_content = dump();
+  fill(2, "Summer Cup");
+  const auto wal = candidate("wal.sqlite", "PRAGMA page_size = 65536; VACUUM; PRAGMA journal_mode = WAL;");
+  {
+    RawDb check(wal);
+    ASSERT_EQ(check.scalar("PRAGMA journal_mode"), "wal");
+    ASSERT_EQ(check.integer("PRAGMA page_size"), 65536);
+  }
+  const auto wal_content = dump_of(wal);
+
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(wal), at(kNow + 60)).has_value());
+  EXPECT_EQ(dump_difference(wal_content, dump()), "");
+  EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
+  EXPECT_FALSE(fs::exists(path().string() + "-wal"));
+  // No sidecar of the upload or the stage stays behind either.
+  for (const auto& name : folder_names(folder_)) EXPECT_TRUE(name.starts_with("spinrok-")) << name;
+
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, earlier->name, at(kNow + 120)).has_value());
+  EXPECT_EQ(dump_difference(earlier_content, dump()), "");
+  EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  // The earlier backup and one before-restore backup of each restore.
+  EXPECT_EQ(list_backup_files(folder_)->size(), 3u);
+  fill(3, "Autumn Cup");
+}
+
+// A text the file holds that is not UTF-8 makes its row unreadable, so no
+// answer can carry it: the read is storage, like any other unreadable row. A
+// restore reads the stage's tournaments before it replaces anything, so there
+// such a text refuses the backup.
+TEST_F(Backups, ARestoredTextThatIsNotUtf8IsAnUnreadableRow) {
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  const auto bad_name = candidate(
+      "name.sqlite", "UPDATE tournaments SET name = CAST(x'5370726f6e67ff4f70656e' AS TEXT);");
+  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(bad_name), at(kNow)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(dump(), before);
+
+  const auto bad_club = candidate(
+      "club.sqlite", "UPDATE players SET club = CAST(x'5a76657a6461c0af' AS TEXT) WHERE name = 'Ana';");
+  {
+    RawDb check(bad_club);
+    ASSERT_EQ(check.scalar("PRAGMA quick_check"), "ok");
+  }
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(bad_club), at(kNow + 60)).has_value());
+  EXPECT_EQ(store().list_players().error(), ErrorCode::storage);
+  EXPECT_EQ(store().get_player(test_uuid(201)).error(), ErrorCode::storage);
+  EXPECT_TRUE(store().list_tournaments().has_value());
+}
+
+// What a backup, import or restore killed half way leaves, and what it must
+// not take with it.
+TEST_F(Backups, LeftoversOfInterruptedCopiesAreSweptWithTheirSidecars) {
+  const auto kept = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(kept.has_value());
+  const std::vector<std::string> leftovers = {
+      "pending-spinrok-auto-1700000000-" + test_id(1) + ".sqlite",
+      "pending-spinrok-auto-1700000000-" + test_id(1) + ".sqlite-journal",
+      "import-" + test_id(2) + ".sqlite",
+      "import-" + test_id(2) + ".sqlite-wal",
+      "import-" + test_id(2) + ".sqlite-shm",
+      "stage-" + test_id(3) + ".sqlite",
+      "stage-" + test_id(3) + ".sqlite-journal",
+  };
+  const std::vector<std::string> others = {"import-notes.txt", "my-stage-1.sqlite", "pending.sqlite",
+                                           "spinrok-manual-1.sqlite-wal"};
+  for (const auto& name : leftovers) write_file(folder_ / name, "x");
+  for (const auto& name : others) write_file(folder_ / name, "x");
+  fs::create_directory(folder_ / "stage-folder.sqlite");
+
+  ASSERT_TRUE(sweep_backup_leftovers(folder_).has_value());
+  std::vector<std::string> expected = others;
+  expected.push_back(kept->name);
+  expected.push_back("stage-folder.sqlite");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_names(folder_), expected);
+  EXPECT_EQ(dump_of(folder_ / kept->name), dump());
+
+  EXPECT_TRUE(sweep_backup_leftovers(dir_ / "missing").has_value());
+}
+
 // A restore broken at each step before it replaces the live content.
 TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
   fill(2, "Summer Cup");

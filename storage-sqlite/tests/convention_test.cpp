@@ -2,6 +2,7 @@
 // storage operation shares.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <limits>
 #include <regex>
@@ -84,6 +85,36 @@ TEST_F(Guards, TimeStampsCarryMillisecondsAndZ) {
   ASSERT_TRUE(now.has_value());
   EXPECT_TRUE(std::regex_match(*now, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
       << *now;
+}
+
+// A category's entries come through the members' index, without reading the
+// entries of other categories, and each entry once, a pair included.
+TEST_F(Guards, ACategorysEntriesAreFoundThroughAnIndex) {
+  exec("INSERT INTO players (id, name, club) VALUES ('" + test_id(31) + "', 'Ana', ''), ('" +
+       test_id(32) + "', 'Bora', ''), ('" + test_id(33) + "', 'Cana', '');"
+       "INSERT INTO entries (id, category_id) VALUES ('" + test_id(41) + "', '" + test_id(11) +
+       "'), ('" + test_id(42) + "', '" + test_id(11) + "'), ('" + test_id(43) + "', '" + test_id(12) + "');"
+       "INSERT INTO entry_members (entry_id, category_id, player_id, position, name_snapshot, club_snapshot) "
+       "VALUES ('" + test_id(41) + "', '" + test_id(11) + "', '" + test_id(31) + "', 1, 'Ana', ''), ('" +
+       test_id(41) + "', '" + test_id(11) + "', '" + test_id(32) + "', 2, 'Bora', ''), ('" + test_id(42) +
+       "', '" + test_id(11) + "', '" + test_id(33) + "', 1, 'Cana', ''), ('" + test_id(43) + "', '" +
+       test_id(12) + "', '" + test_id(31) + "', 1, 'Ana', '');");
+  const std::string select = "SELECT e.id " + std::string(kCategoryEntriesFrom) + " ORDER BY e.rowid";
+  const auto ids = sql::query_all(db(), select, sql::read_text, test_uuid(11));
+  ASSERT_TRUE(ids.has_value());
+  EXPECT_EQ(*ids, (std::vector<std::string>{test_id(41), test_id(42)}));
+
+  sqlite3_stmt* plan = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db().handle(), ("EXPLAIN QUERY PLAN " + select).c_str(), -1, &plan, nullptr),
+            SQLITE_OK);
+  std::string steps;
+  while (sqlite3_step(plan) == SQLITE_ROW) {
+    steps += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+    steps += "; ";
+  }
+  sqlite3_finalize(plan);
+  EXPECT_EQ(steps.find("SCAN"), std::string::npos) << steps;
+  EXPECT_NE(steps.find("SEARCH m USING INDEX"), std::string::npos) << steps;
 }
 
 TEST(Revisions, AdvanceByOneAndOverflowIsAConflict) {

@@ -128,6 +128,13 @@ TEST_F(SqlLayer, RowReadersRefuseValuesTheirFieldCannotHold) {
       {"a column left unread", "SELECT 'a', 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff', 5",
        false},
       {"a column missing", "SELECT 'a', 1, NULL", false},
+      {"all fit, in other scripts", "SELECT 'Đorđe', 1, '子', '6f9619ff-8b86-4011-b42d-00c04fc964ff'", true},
+      {"text that is not UTF-8", "SELECT CAST(x'41ff' AS TEXT), 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
+       false},
+      {"optional text with a lone surrogate",
+       "SELECT 'a', 1, CAST(x'eda080' AS TEXT), '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
+      {"text cut inside a character", "SELECT CAST(x'c4' AS TEXT), 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

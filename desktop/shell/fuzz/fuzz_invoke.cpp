@@ -1,12 +1,16 @@
-// libFuzzer target: random command names and argument texts sent to
-// invoke_handler over a database in a temporary folder.
+// libFuzzer target: random lines of spinrok-invoke's protocol, and random
+// command names and argument texts sent to invoke_handler, over a database in
+// a temporary folder.
 //
-// An input is a selector byte, then a command name (or, for selector bytes
-// below 200, the command the byte picks) up to a line break, then the
-// argument text. Argument text that is not JSON travels as a raw byte
-// payload. Every message whose name is known must be answered exactly once,
-// every other message not at all, nothing may escape as an exception, and
-// the database must pass SQLite's quick_check throughout.
+// An input is a selector byte, then the rest. For selector bytes below 200
+// the byte picks a command and the rest is its argument text: it goes out as
+// one protocol line, through the same argument reader as every host's
+// messages, and, when it is not JSON, also as a raw byte payload straight to
+// invoke_handler. For other selector bytes the rest is a whole protocol line,
+// as the tool would read it. Every line must be answered exactly once, every
+// message whose name is known exactly once and every other message not at
+// all, nothing may escape as an exception, and the database must pass
+// SQLite's quick_check throughout.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -20,6 +24,7 @@
 
 #include "spinrok/commands/dispatcher.hpp"
 #include "spinrok/commands/fake_shell_services.hpp"
+#include "invoke_session.hpp"
 
 namespace {
 
@@ -32,6 +37,7 @@ struct Harness {
   std::optional<FakeShellServices> shell;
   std::optional<App> app;
   SharedState state;
+  std::optional<InvokeSession> session;
   std::uint64_t messages = 0;
 
   Harness() {
@@ -44,6 +50,7 @@ struct Harness {
     shell.emplace(folder, folder / "exports");
     app.emplace(App{*shell, Uuid::random_v4});
     state = SharedState{&*database, &reports};
+    session.emplace(state, *shell, Uuid::random_v4);
   }
 
   ~Harness() {
@@ -85,27 +92,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto selector = static_cast<std::uint8_t>(input[0]);
   std::string_view rest = input.substr(1);
 
-  std::string name;
-  if (selector < 200) {
-    name = std::string(command_names()[selector % command_names().size()]);
+  if (selector >= 200) {
+    // A line with a line break in it is two lines to the tool.
+    if (rest.find('\n') == std::string_view::npos) {
+      const auto answer = h.session->handle_line(rest);
+      if (answer && (answer->find('\n') != std::string::npos || !answer->starts_with("{\""))) std::abort();
+    }
   } else {
-    const auto end = rest.find('\n');
-    name = std::string(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::string name(command_names()[selector % command_names().size()]);
+    std::string line = R"({"command":")" + name + R"(","args":)" + std::string(rest) + "}";
+    if (selector % 3 == 2 && !h.shell->opened_windows().empty()) {
+      line.insert(1, R"("window":")" + h.shell->opened_windows().back().label + R"(",)");
+    }
+    if (rest.find('\n') == std::string_view::npos && !h.session->handle_line(line)) std::abort();
+
+    // The tool always names a window; a message from a shared web view, and a
+    // byte payload, reach invoke_handler only from a host.
+    auto arguments = read_message_arguments(name, rest);
+    if (!arguments || selector % 3 == 1) {
+      Payload payload = BytesPayload{std::vector<std::uint8_t>(rest.begin(), rest.end())};
+      if (arguments) payload = std::move(*arguments);
+      std::optional<std::string> window = "main";
+      if (selector % 3 == 1) window.reset();
+      int answers = 0;
+      CommandMessage message{name, std::move(payload), window, [&](Answer) { ++answers; }};
+      if (!invoke_handler(message, h.state, *h.app) || answers != 1) std::abort();
+    }
   }
-
-  Payload payload = BytesPayload{std::vector<std::uint8_t>(rest.begin(), rest.end())};
-  auto parsed = nlohmann::json::parse(rest, nullptr, false);
-  if (!parsed.is_discarded()) payload = std::move(parsed);
-
-  std::optional<std::string> window = "main";
-  if (selector % 3 == 1) window.reset();
-  if (selector % 3 == 2 && !h.shell->opened_windows().empty()) window = h.shell->opened_windows().back().label;
-
-  int answers = 0;
-  CommandMessage message{name, std::move(payload), window, [&](Answer) { ++answers; }};
-  const bool known = invoke_handler(message, h.state, *h.app);
-  if (answers != (known ? 1 : 0)) std::abort();
 
   if (++h.messages % 64 == 0) h.check_database();
   return 0;

@@ -1,13 +1,14 @@
 // spinrok-invoke --data-dir DIR [--export-dir DIR]
 //
-// Opens (creating and migrating) DIR/spinrok.sqlite and answers one command
+// Sets up DIR as the desktop program sets up its data folder (what an
+// interrupted backup, import or restore left in DIR/backups deleted,
+// spinrok.sqlite created or migrated, the automatic backup) and answers one command
 // per line of standard input on standard output (see invoke_session.hpp).
 // Windows, printing and folders are not shown: what the program would have
 // done is written to standard error. Reports and exported backups go to the
 // export folder, DIR/Spinrok unless given. Ends at the end of the input, or
 // with exit code 0 after exit_application.
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -16,7 +17,7 @@
 #include <string_view>
 
 #include "invoke_session.hpp"
-#include "spinrok/commands/folders.hpp"
+#include "spinrok/commands/setup.hpp"
 
 namespace {
 
@@ -52,21 +53,14 @@ int main(int argc, char** argv) {
     std::cerr << "usage: spinrok-invoke --data-dir DIR [--export-dir DIR]\n";
     return 2;
   }
-  if (!create_folder(options->data_folder)) {
-    std::cerr << "spinrok-invoke: cannot create " << options->data_folder << "\n";
+  auto data = set_up_shared_data(options->data_folder, std::cerr);
+  if (!data) {
+    std::cerr << "spinrok-invoke: " << data.error() << "\n";
     return 1;
   }
-  auto store = Store::open(options->data_folder / "spinrok.sqlite");
-  if (!store) {
-    std::cerr << "spinrok-invoke: cannot open the database: " << store.error().message << "\n";
-    return 1;
-  }
-
-  Database database{OpenDatabase{std::move(*store), Uuid::random_v4, std::chrono::system_clock::now}};
-  PrintReports reports;
   FakeShellServices shell(options->data_folder, options->export_folder);
   shell.narrate = [](const std::string& line) { std::cerr << "spinrok-invoke: " << line << "\n"; };
-  InvokeSession session(SharedState{&database, &reports}, shell, Uuid::random_v4);
+  InvokeSession session(SharedState{data->database.get(), data->reports.get()}, shell, Uuid::random_v4);
 
   std::string line;
   while (!session.exit_requested() && std::getline(std::cin, line)) {

@@ -1,13 +1,19 @@
-// Boot step: replaced by the real frame as the front end grows.
-import { inApp, invoke } from './lib/bridge';
+// Boot: the theme first, so that the first paint is already in it; then the
+// print view for a print window ("?print", with any value or none) or the
+// work-tab frame.
+import '@fontsource-variable/libre-franklin/wght.css';
+import './lib/style.css';
+import { mount } from 'svelte';
+import { applyTheme, storedTheme } from './lib/theme';
+import PrintPreview from './print/PrintPreview.svelte';
+import WorkTabs from './frame/WorkTabs.svelte';
 
-const root = document.getElementById('app')!;
-const line = document.createElement('p');
-line.textContent = inApp() ? 'Spinrok' : 'Spinrok (preview)';
-root.append(line);
-if (inApp()) {
-  invoke('list_tournaments', {}).then(
-    (answer) => { line.dataset.tournaments = String((answer as unknown[]).length); },
-    (failure) => { line.dataset.failure = String(failure); },
-  );
+applyTheme(storedTheme());
+
+const target = document.getElementById('app')!;
+const query = new URLSearchParams(location.search);
+if (query.has('print')) {
+  mount(PrintPreview, { target, props: { token: query.get('print') ?? '' } });
+} else {
+  mount(WorkTabs, { target });
 }

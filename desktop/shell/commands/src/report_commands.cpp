@@ -18,12 +18,17 @@ bool is_one_of(std::string_view text, const auto& choices) {
   return std::ranges::find(choices, text) != choices.end();
 }
 
+// A write cut short (a full disk) deletes what it wrote: the organiser must
+// never find a truncated report beside the whole ones.
 bool write_file(const std::filesystem::path& path, std::string_view content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
   file.write(content.data(), static_cast<std::streamsize>(content.size()));
   file.close();
-  return !file.fail();
+  if (!file.fail()) return true;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return false;
 }
 
 }  // namespace

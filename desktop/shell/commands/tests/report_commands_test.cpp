@@ -1,6 +1,10 @@
 #include "spinrok/commands/report_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -108,6 +112,25 @@ TEST_F(ReportCommands, SaveReportNeedsAWritableExportFolder) {
   EXPECT_EQ(save_report(App{blocked, counting_ids()}, "draw", "html", "x"),
             std::unexpected(ErrorCode::storage));
   EXPECT_EQ(ensure_export_folder(App{blocked, counting_ids()}), std::unexpected(ErrorCode::storage));
+}
+
+TEST_F(ReportCommands, ASaveCutShortLeavesNoPartialFile) {
+  ASSERT_TRUE(ensure_export_folder(app).has_value());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file-size limit cuts the write off after 64 KiB, as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{65'536, 65'536};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    const auto saved = save_report(app, "results", "html", std::string(1'048'576, 'a'));
+    _exit(saved == std::unexpected(ErrorCode::storage) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save must fail with storage";
+  EXPECT_TRUE(fs::is_empty(root / "Downloads" / "Spinrok"));
 }
 
 TEST_F(ReportCommands, OpenPrintReportOpensItsPrintWindow) {

@@ -14,6 +14,21 @@ namespace {
 
 using namespace testing_support;
 
+// `depth` objects, each holding the next under "a", around a 1.
+std::string nested_objects(std::size_t depth) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += R"({"a":)";
+  text += '1';
+  text.append(depth, '}');
+  return text;
+}
+
+std::string nested_arrays(std::size_t depth) {
+  std::string text(depth, '[');
+  text.append(depth, ']');
+  return text;
+}
+
 class InvokeLines : public CommandTest {
  protected:
   std::optional<std::string> line(std::string_view text) { return session.handle_line(text); }
@@ -33,11 +48,32 @@ TEST_F(InvokeLines, OneAnswerLinePerCommandLine) {
 
 TEST_F(InvokeLines, LinesThatAreNoCommandMessage) {
   for (const char* text : {"not json", "[1]", R"({"args":{}})", R"({"command":5})",
-                           R"({"command":"list_tournaments","window":1})", "{\"command\":\"list_players\"} x"}) {
+                           R"({"command":"list_tournaments","window":1})", "{\"command\":\"list_players\"} x",
+                           "{", "{}", R"({"command":"list_players",})", R"({"command":"list_players" "x":1})",
+                           R"({"command":"list_players","x":tru})", R"({"command":"list_players","x":[}})",
+                           R"({"command":"list_players","x:1})", R"({"command":"list_players"}})"}) {
     const auto answer = line(text);
     ASSERT_TRUE(answer.has_value()) << text;
     EXPECT_TRUE(answer->starts_with(R"({"err":"spinrok-invoke: )")) << *answer;
   }
+}
+
+// A line nesting its arguments past the bound gets one refusal, and the
+// session goes on; the arguments were never built, let alone copied.
+TEST_F(InvokeLines, DeepArgumentsAreRefusedOnceAndTheSessionGoesOn) {
+  const std::string deep =
+      R"({"err":"invalid args for command `list_tournaments`: the arguments nest deeper than 64 levels"})";
+  const std::string head = R"({"command":"list_tournaments","args":)";
+  for (const std::string& args : {nested_arrays(200'000), nested_objects(60'000)}) {
+    EXPECT_EQ(line(head + args + "}"), deep);
+    EXPECT_EQ(line(R"({"args":)" + args + R"(,"command":"list_tournaments"})"), deep) << "args first";
+    EXPECT_EQ(line(R"({"command":"list_tournaments"})"), R"({"ok":[]})");
+  }
+  // Arguments that are not JSON, and any other member nested too deep.
+  EXPECT_EQ(line(head + R"({"a":1]})"),
+            R"x({"err":"invalid args for command `list_tournaments`: the arguments are not JSON text (error at byte 7)"})x");
+  EXPECT_EQ(line(R"({"command":"list_tournaments","x":)" + nested_arrays(100) + "}"),
+            R"({"err":"spinrok-invoke: a line must be one JSON object"})");
 }
 
 TEST_F(InvokeLines, TheCallingWindowIsTheToolsToNameAndMustBeOpen) {
@@ -123,6 +159,45 @@ TEST(SpinrokInvoke, OpensTheDatabaseAndAnswersEachLine) {
   EXPECT_TRUE(std::filesystem::exists(folder / "data" / "spinrok.sqlite"));
 }
 
+TEST(SpinrokInvoke, DeeplyNestedArgumentsGetOneAnswerAndTheStreamGoesOn) {
+  TempFolder folder;
+  std::string input = R"({"command":"list_tournaments","args":)";
+  input += nested_objects(60'000);
+  input += "}\n" R"({"command":"list_players","args":)";
+  input += nested_arrays(200'000);
+  input += "}\n" R"({"command":"list_tournaments"})" "\n";
+  const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()}, input);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.out,
+            "{\"err\":\"invalid args for command `list_tournaments`: the arguments nest deeper than 64 levels\"}\n"
+            "{\"err\":\"invalid args for command `list_players`: the arguments nest deeper than 64 levels\"}\n"
+            "{\"ok\":[]}\n");
+}
+
+TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
+  TempFolder folder;
+  const auto backups = folder / "data" / "backups";
+  std::filesystem::create_directories(backups);
+  for (const char* name : {"pending-spinrok-manual-1-x.sqlite", "pending-spinrok-manual-1-x.sqlite-journal",
+                           "import-1.sqlite", "import-1.sqlite-wal", "import-1.sqlite-shm", "stage-1.sqlite"}) {
+    write_file(backups / name, "x");
+  }
+  write_file(backups / "spinrok-manual-1-x.sqlite", "kept");
+  const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()}, R"({"command":"list_backups"})" "\n");
+  // The listing was made after the sweep: only whole backups are listed, the
+  // kept one and the automatic backup of the set-up step.
+  const auto answer = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(answer.is_object() && answer.contains("ok")) << run.out;
+  EXPECT_EQ(answer["ok"].size(), 2u) << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+    const std::string name = entry.path().filename();
+    if (!name.starts_with("spinrok-auto-")) left.push_back(name);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"spinrok-manual-1-x.sqlite"});
+}
+
 TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
   TempFolder folder;
   const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string(), "--export-dir", (folder / "out").string()},
@@ -138,6 +213,40 @@ TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
     EXPECT_EQ(WEXITSTATUS(refused.status), 2);
     EXPECT_TRUE(refused.out.empty());
   }
+}
+
+// The tool sets its folder up as the desktop program does: the database and a
+// first automatic backup; a backup that fails is told and the tool goes on.
+TEST(SpinrokInvoke, SetsUpTheDataFolderWithItsAutomaticBackup) {
+  TempFolder folder;
+  const auto data = folder / "data";
+  const ToolRun first = run_invoke(folder, {"--data-dir", data.string()}, R"({"command":"list_backups"})" "\n");
+  ASSERT_TRUE(WIFEXITED(first.status));
+  EXPECT_EQ(WEXITSTATUS(first.status), 0);
+  const auto listed = nlohmann::json::parse(first.out)["ok"];
+  ASSERT_EQ(listed.size(), 1u) << first.out;
+  EXPECT_TRUE(listed[0]["name"].get<std::string>().starts_with("spinrok-auto-")) << first.out;
+  EXPECT_TRUE(first.err.empty()) << first.err;
+
+  // A file where the backups folder belongs: no backup can be written.
+  TempFolder other;
+  std::filesystem::create_directories(other / "data");
+  write_file(other / "data" / "backups", "in the way");
+  const ToolRun blocked = run_invoke(other, {"--data-dir", (other / "data").string()},
+                                     R"({"command":"list_tournaments"})" "\n");
+  ASSERT_TRUE(WIFEXITED(blocked.status));
+  EXPECT_EQ(WEXITSTATUS(blocked.status), 0);
+  EXPECT_EQ(blocked.err, "Automatic backup failed: Storage\n");
+  EXPECT_EQ(blocked.out, "{\"ok\":[]}\n");
+
+  // A data folder that cannot be made stops the tool before any command.
+  write_file(folder / "file", "x");
+  const ToolRun refused = run_invoke(folder, {"--data-dir", (folder / "file" / "data").string()},
+                                     R"({"command":"list_tournaments"})" "\n");
+  ASSERT_TRUE(WIFEXITED(refused.status));
+  EXPECT_EQ(WEXITSTATUS(refused.status), 1);
+  EXPECT_TRUE(refused.out.empty());
+  EXPECT_NE(refused.err.find("cannot create the data folder"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -365,13 +365,15 @@ class TournamentFlow {
   }
 
   void back_up_and_restore() {
+    // spinrok-invoke has made its automatic backup at start; the commands alone have not.
+    const std::size_t before = ok("list_backups", json::object()).size();
     const std::string backup = ok("create_backup", json::object())["name"];
     // A completed tournament may still be renamed.
     ok("update_tournament_details",
        {{"id", kTournament}, {"name", "Preimenovan"}, {"expectedName", "Kup Beograda"}});
     EXPECT_EQ(send("restore_backup", {{"name", backup}}), resolved("null"));
     EXPECT_EQ(ok("list_tournaments", json::object())[0]["name"], "Kup Beograda");
-    EXPECT_EQ(ok("list_backups", json::object()).size(), 2u);  // the backup and the one before the restore
+    EXPECT_EQ(ok("list_backups", json::object()).size(), before + 2);  // the backup and the one before the restore
   }
 
   void save_a_report() {

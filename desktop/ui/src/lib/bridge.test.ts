@@ -9,3 +9,32 @@ describe('bridge outside the program', () => {
     expect(typeof unlisten).toBe('function');
   });
 });
+
+describe('commands in flight', () => {
+  it('counts a command from sending until its answer or refusal', async () => {
+    const { commandsInFlight, onCommandsInFlight } = await import('./bridge');
+    const pending: { resolve: (value: unknown) => void; reject: (value: unknown) => void }[] = [];
+    window.__SPINROK__ = {
+      inApp: true,
+      invoke: () => new Promise((resolve, reject) => pending.push({ resolve, reject })),
+      listen: () => () => {},
+      window: {} as never,
+    };
+    const seen: number[] = [];
+    const stop = onCommandsInFlight((count) => seen.push(count));
+    try {
+      const first = invoke('list_tournaments');
+      const second = invoke('create_backup');
+      expect(commandsInFlight()).toBe(2);
+      pending[0].resolve([]);
+      await first;
+      pending[1].reject('storage');
+      await expect(second).rejects.toBe('storage');
+      expect(commandsInFlight()).toBe(0);
+      expect(seen).toEqual([1, 2, 1, 0]);
+    } finally {
+      stop();
+      delete window.__SPINROK__;
+    }
+  });
+});

@@ -71,10 +71,38 @@ export function inApp(): boolean {
   return scriptInterface()?.inApp === true;
 }
 
+// Commands sent and not yet answered. The frame refuses to close the window
+// only while one is under way; a write that failed and merely waits for
+// "Try again" must not keep the program from closing.
+let inFlight = 0;
+const inFlightHandlers = new Set<(count: number) => void>();
+
+function countInFlight(change: 1 | -1): void {
+  inFlight += change;
+  for (const handler of Array.from(inFlightHandlers)) handler(inFlight);
+}
+
+export function commandsInFlight(): number {
+  return inFlight;
+}
+
+export function onCommandsInFlight(handler: (count: number) => void): () => void {
+  inFlightHandlers.add(handler);
+  return () => inFlightHandlers.delete(handler);
+}
+
 export function invoke(name: string, args: Record<string, unknown> = {}): Promise<unknown> {
   const api = scriptInterface();
   if (!api) return Promise.reject(outsideProgramText);
-  return api.invoke(name, args);
+  countInFlight(1);
+  let answer: Promise<unknown>;
+  try {
+    answer = api.invoke(name, args);
+  } catch (failure) {
+    countInFlight(-1);
+    return Promise.reject(failure);
+  }
+  return answer.finally(() => countInFlight(-1));
 }
 
 export function listen(event: string, handler: (payload: unknown) => void): () => void {

@@ -90,6 +90,14 @@ std::expected<void, ErrorCode> import_backup_bytes(
     Store& store, const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,
     const SystemClock& now = std::chrono::system_clock::now);
 
+// Deletes what an interrupted backup, import or restore left in `folder`:
+// its transient copies ("pending-", "import-" and "stage-" files) and their
+// SQLite sidecars ("-wal", "-shm", "-journal"). Listed backups and other files
+// are left alone. For the start of the program, before anything else uses
+// the folder; a folder that does not exist holds nothing to sweep, and a file
+// that cannot be deleted is storage.
+std::expected<void, ErrorCode> sweep_backup_leftovers(const std::filesystem::path& folder);
+
 // Checks the database file at `candidate` and, when it is acceptable,
 // replaces the live content with it (migrated to the current schema).
 std::expected<void, ErrorCode> validate_and_restore_backup(

@@ -6,7 +6,9 @@
 // answers the message once: the JSON text of the result, or a JSON string
 // that is an error code's wire name or one of the bridge's own refusal texts.
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -68,6 +70,20 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
 
 // The shell's answer to a name that no handler serves.
 std::string unknown_command_text(std::string_view name);
+
+// The deepest nesting of arrays and objects a message's arguments may have.
+// The deepest real argument (a draw, a schedule change) nests well under ten
+// levels; the bound only has to stop a hostile page before the process's stack
+// does.
+inline constexpr std::size_t kMaxArgumentDepth = 64;
+
+// Reads the JSON text of a command message's arguments. Every host reads a
+// page's arguments through here before it builds the message, so a value
+// nested deeper than kMaxArgumentDepth, or text that is not JSON, is refused
+// with the bridge's refusal text (to be answered once, as a rejection) instead
+// of reaching code that walks the tree recursively. The reading itself keeps
+// its own stack and never recurses over the input.
+std::expected<nlohmann::json, std::string> read_message_arguments(std::string_view command, std::string_view text);
 
 // The names of the whole command interface, in the order of the command table.
 std::span<const std::string_view> command_names();

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spinrok/config/asset_store.hpp"
+
 namespace spinrok {
 
 struct WindowRecord {
@@ -41,22 +43,73 @@ struct PermissionRow {
   bool report_windows = false; // granted to "report-*" as well as "main"
 };
 
+// A semantic version: MAJOR.MINOR.PATCH, an optional pre-release after "-"
+// and optional build metadata after "+".
+struct SemanticVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string pre_release;
+  std::string build;
+  friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
+};
+
+// None unless the text is a valid semantic version (no leading zeros in
+// numeric parts, non-empty dot-separated identifiers of [0-9A-Za-z-]).
+std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
+
+struct PackageRecord {
+  std::string name;
+  SemanticVersion version;
+  std::string package_name;
+  std::string description;
+};
+
+// Hashes merged into the policy when one page path is served.
+struct PagePolicySources {
+  std::string path;  // "/index.html"
+  std::vector<std::string> script_hashes;
+  std::vector<std::string> style_hashes;
+};
+
 struct AppConfig {
   std::string product_name;
   std::string version;         // "0.1.0-beta.1"
+  SemanticVersion semantic_version;  // the same, parsed
   std::string identifier;      // names the application data folder
+  PackageRecord package;
   std::vector<WindowRecord> windows;
   std::string content_security_policy;
   // Script hashes ("'sha256-…'") merged into the policy of every HTML page.
   std::vector<std::string> every_page_script_hashes;
+  // Sources merged into the policy of single pages, by path.
+  std::vector<PagePolicySources> page_policy_sources;
   std::span<const PermissionRow> permissions;  // sorted by operation
+  // The program icon (PNG bytes) that every window without an icon of its
+  // own shows; none when the front end's build holds no such picture.
+  std::optional<std::string> window_icon_png;
 };
 
 // Builds the configuration. Call it once, on a thread with a large stack.
 AppConfig create_context();
 
+// The light program icon of an asset table ("/assets/icon-light-*.png"),
+// inflated; none when the table has none or its stream is damaged.
+std::optional<std::string> window_icon_from(std::span<const StoredAsset> assets);
+
 // True when the window `label` may call the built-in `operation`.
 bool operation_permitted(const AppConfig& config, std::string_view operation, std::string_view label);
+
+// The table operation of a window operation as the page names it
+// ("minimize" -> "window:minimize").
+std::string window_operation(std::string_view page_operation);
+
+// What a refused call of a built-in operation rejects with.
+std::string refused_operation_text(std::string_view operation);
+
+// The origin through which the desktop shell's pages send command messages,
+// as the policy's connection directive names it.
+inline constexpr std::string_view command_bridge_origin = "http://ipc.localhost";
 
 // The stored (Brotli) bytes of the asset with exactly this path, or none.
 std::optional<std::span<const std::uint8_t>> find_asset(std::string_view path);

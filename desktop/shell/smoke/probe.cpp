@@ -1,0 +1,692 @@
+// spinrok-window-probe SCENARIO [SCREENSHOT.png]
+//
+// The desktop program exactly as `spinrok` runs it (same start-up, set-up,
+// shell and asset store), with a probe that runs once the program is ready:
+// it drives the real windows, evaluates scripts in their pages and checks
+// what it sees. Each failed check is one line on standard error; the probe
+// ends with 0 when all held. Scenarios that end the program through the
+// program itself (exit_application, a page that died twice) end with the
+// program's own exit code, or 3 when the program did not end.
+//
+// Run under X11 (Xvfb in CI): every window operation is the real one.
+
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "spinrok/commands/print_reports.hpp"
+#include "spinrok/program/program.hpp"
+
+namespace spinrok {
+namespace {
+
+using nlohmann::json;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+  if (ok) {
+    std::cout << "ok    " << what << std::endl;
+  } else {
+    std::cerr << "FAIL  " << what << std::endl;
+    ++failures;
+  }
+}
+
+template <class A, class B>
+void check_eq(const A& actual, const B& expected, const std::string& what) {
+  const bool same = actual == expected;
+  if (!same) std::cerr << "      got " << json(actual).dump() << ", expected " << json(expected).dump() << std::endl;
+  check(same, what);
+}
+
+// Serves the loop until `done` holds; false after `seconds` (a bound for a
+// failure, not a measurement).
+bool wait_until(const std::function<bool()>& done, double seconds = 20) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return true;
+}
+
+void settle(double seconds) {
+  wait_until([] { return false; }, seconds);
+}
+
+// The outcome of a script run in a page: the JSON of its value, or the JSON
+// of what it threw.
+struct ScriptResult {
+  bool done = false;
+  bool ok = false;
+  json value;
+};
+
+// Runs `body` as the body of an async function in the page and waits for its
+// promise.
+ScriptResult run_script(WebKitWebView* view, const std::string& body, double seconds = 20) {
+  auto* result = new ScriptResult();
+  const std::string wrapped =
+      "try { return JSON.stringify({ok: true, value: await (async () => {" + body +
+      "})()}); } catch (e) { return JSON.stringify({ok: false, value: (e instanceof Error) ? String(e) : e}); }";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* out = static_cast<ScriptResult*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
+        out->done = true;
+        if (value == nullptr) {
+          out->value = std::string("script error: ") + (error ? error->message : "?");
+          if (error) g_error_free(error);
+          return;
+        }
+        char* text = jsc_value_to_string(value);
+        const auto parsed = json::parse(text ? text : "null", nullptr, false);
+        g_free(text);
+        g_object_unref(value);
+        if (parsed.is_object()) {
+          out->ok = parsed.value("ok", false);
+          out->value = parsed.contains("value") ? parsed["value"] : json();
+        }
+      },
+      result);
+  if (!wait_until([&] { return result->done; }, seconds)) {
+    // The callback still owns the result; leave it to it.
+    return ScriptResult{false, false, "timed out"};
+  }
+  ScriptResult copy = *result;
+  delete result;
+  return copy;
+}
+
+json resolved(WebKitWebView* view, const std::string& body, const std::string& what) {
+  const auto result = run_script(view, body);
+  if (!result.ok) std::cerr << "      " << what << " threw " << result.value.dump() << std::endl;
+  check(result.ok, what + " resolves");
+  return result.value;
+}
+
+json rejected(WebKitWebView* view, const std::string& body, const std::string& what) {
+  const auto result = run_script(view, body);
+  check(result.done && !result.ok, what + " rejects");
+  return result.value;
+}
+
+bool page_ready(WebKitWebView* view) {
+  const auto result = run_script(view, "return document.readyState === 'complete' && !!window.__SPINROK__;", 5);
+  return result.ok && result.value == true;
+}
+
+bool wait_for_page(Application& app, const std::string& label) {
+  return wait_until([&] {
+    WebKitWebView* view = app.web_view(label);
+    return view != nullptr && page_ready(view);
+  });
+}
+
+// The X11 property the window manager reads for the frame: decorations are
+// the third of its longs, valid when bit 1 of the first is set.
+std::optional<long> motif_decorations(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+  Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", True);
+  if (hints == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), hints, 0, 5, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  const long* values = reinterpret_cast<const long*>(data);
+  std::optional<long> decorations;
+  if (count >= 3 && (values[0] & 2) != 0) decorations = values[2];
+  XFree(data);
+  return decorations;
+}
+
+std::pair<int, int> window_size(GtkWindow* window) {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  return {width, height};
+}
+
+// A screenshot of the whole screen, as a person would see it; true when it
+// shows more than one colour inside the main window.
+bool screenshot(GtkWindow* window, const std::string& path) {
+  GdkWindow* root = gdk_get_default_root_window();
+  const int width = gdk_window_get_width(root);
+  const int height = gdk_window_get_height(root);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, width, height);
+  if (shot == nullptr) return false;
+  if (!path.empty()) gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window, &x, &y);
+  const auto [w, h] = window_size(window);
+  const int channels = gdk_pixbuf_get_n_channels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  std::set<std::uint32_t> colours;
+  for (int row = std::max(0, y); row < std::min(height, y + h); row += 3) {
+    for (int column = std::max(0, x); column < std::min(width, x + w); column += 3) {
+      const guchar* p = pixels + row * stride + column * channels;
+      colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
+    }
+  }
+  g_object_unref(shot);
+  std::cout << "      screenshot: " << colours.size() << " colours in the main window" << std::endl;
+  return colours.size() > 1;
+}
+
+// The web processes this process started (WebKit names them so).
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() && comm.starts_with("WebKitWebProces")) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+const std::string kDeepArguments = "'['.repeat(200000) + ']'.repeat(200000)";
+
+// --- Scenarios --------------------------------------------------------------
+
+void main_window(Application& app, const std::string& screenshot_path) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(window != nullptr && view != nullptr, "the main window exists at ready");
+  if (window == nullptr) return;
+  check(wait_for_page(app, "main"), "the entry page loads with the script interface");
+  // The page is drawn a little after it has loaded.
+  check(wait_until([&] { return screenshot(window, screenshot_path); }, 10),
+        "the screenshot of the main window is not blank");
+
+  check_eq(std::string(gtk_window_get_title(window)), std::string("Spinrok"), "title");
+  check_eq(window_size(window), std::pair{1200, 800}, "inner size 1200 x 800");
+  check(!gtk_window_get_decorated(window), "no native frame (toolkit)");
+  check_eq(motif_decorations(window).value_or(-1), 0L, "no native frame (_MOTIF_WM_HINTS)");
+  check_eq(resolved(view, "return await __SPINROK__.window.innerSize();", "innerSize"),
+           json{{"width", 1200}, {"height", 800}}, "innerSize from the page");
+  check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized"), json(false),
+           "isMaximized");
+  check_eq(resolved(view, "return await __SPINROK__.window.isFullscreen();", "isFullscreen"), json(false),
+           "isFullscreen");
+  check_eq(resolved(view, "return __SPINROK__.inApp;", "inApp"), json(true), "the in-program marker");
+
+  // Data folder, database and the first automatic backup.
+  const auto folder = app.data_folder();
+  check(folder && std::filesystem::is_directory(*folder), "the data folder exists");
+  if (folder) {
+    check(std::filesystem::is_regular_file(*folder / "spinrok.sqlite"), "the database exists");
+    int automatic = 0;
+    if (std::filesystem::is_directory(*folder / "backups")) {
+      for (const auto& file : std::filesystem::directory_iterator(*folder / "backups")) {
+        if (file.path().filename().string().starts_with("spinrok-auto-")) ++automatic;
+      }
+    }
+    check_eq(automatic, 1, "one automatic backup after the first start");
+  }
+
+  // Commands.
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "list_tournaments"),
+           json::array(), "a real command round-trips");
+  check_eq(rejected(view, "return await __SPINROK__.invoke('get_player', {id: 'nobody'});", "get_player"),
+           json("not_found"), "a real error code comes back as the rejection");
+  check_eq(rejected(view, "return await __SPINROK__.invoke('no_such_command', {});", "unknown"),
+           json("Command no_such_command not found"), "an unknown command is refused by the bridge");
+  check_eq(rejected(view, "return await __SPINROK__.invoke('get_player', {});", "missing argument").is_string(),
+           true, "a missing argument is refused with a text");
+
+  // Hostile messages: exactly one answer each, and the program goes on.
+  const auto deep = run_script(view,
+                               "let answers = 0; let value;"
+                               "try { value = await window.webkit.messageHandlers.spinrok.postMessage("
+                               "{kind: 'command', name: 'list_tournaments', args: " + kDeepArguments + "}); }"
+                               "catch (e) { value = 'threw ' + e; }"
+                               "return value;");
+  check(deep.ok && deep.value.is_string() && deep.value.get<std::string>().starts_with("{\"err\":"),
+        "arguments nested too deeply are refused with one answer");
+  const auto shapeless = run_script(view, "return await window.webkit.messageHandlers.spinrok.postMessage(42);");
+  check(shapeless.ok && shapeless.value.is_string() && shapeless.value.get<std::string>().starts_with("{\"err\":"),
+        "a message of no known shape is refused");
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after hostile messages"),
+           json::array(), "commands still work after hostile messages");
+
+  // Window operations the main window may run, and one nobody may.
+  check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging"), json(nullptr),
+           "main may start a move drag");
+  check_eq(rejected(view, "return await window.webkit.messageHandlers.spinrok.postMessage("
+                          "{kind: 'window', op: 'set_title', args: '{}'}).then((t) => { throw JSON.parse(t).err; });",
+                    "set_title"),
+           json("window.set_title not allowed on window main"), "set_title is refused for every window");
+  check(rejected(view, "return await __SPINROK__.window.startResizeDragging('up');", "unknown direction")
+            .is_string(),
+        "an unknown resize direction is refused");
+
+  // The policy of the served page.
+  check_eq(resolved(view,
+                    "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
+                    "document.body.append(s);"
+                    "const d = document.createElement('div'); d.innerHTML = "
+                    "'<p id=\"styled\" style=\"color: rgb(1, 2, 3)\">x</p><style>#styled{font-size: 31px}</style>';"
+                    "document.body.append(d);"
+                    "await new Promise((r) => setTimeout(r, 100));"
+                    "const p = getComputedStyle(document.getElementById('styled'));"
+                    "return [window.__inlineRan === true, p.color, p.fontSize];",
+                    "inline script and style"),
+           json::array({false, "rgb(1, 2, 3)", "31px"}), "an inline script does not run; inline styles apply");
+  check_eq(resolved(view,
+                    "let violated = '';"
+                    "document.addEventListener('securitypolicyviolation', (e) => { violated = e.violatedDirective; });"
+                    "let outcome = 'fetched';"
+                    "try { await fetch('http://127.0.0.1:9/'); } catch (e) { outcome = 'refused'; }"
+                    "await new Promise((r) => setTimeout(r, 100));"
+                    "return [outcome, violated];",
+                    "fetch"),
+           json::array({"refused", "connect-src"}), "a fetch to another origin is refused by the policy");
+  check_eq(resolved(view,
+                    "return typeof crypto.randomUUID === 'function' && "
+                    "/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(crypto.randomUUID());",
+                    "randomUUID"),
+           json(true), "crypto.randomUUID exists (secure origin)");
+
+  // Size limits and the resize event.
+  resolved(view, "window.__sizes = []; __SPINROK__.window.onResized((s) => window.__sizes.push(s)); return null;",
+           "onResized");
+  gtk_window_resize(window, 900, 700);
+  check(wait_until([&] { return window_size(window) == std::pair{900, 700}; }, 10), "the window resizes to 900 x 700");
+  check(wait_until([&] {
+          const auto r = run_script(view, "return window.__sizes.at(-1) || null;", 5);
+          return r.ok && r.value == json{{"width", 900}, {"height", 700}};
+        }, 10),
+        "the page is told the new size");
+  gtk_window_resize(window, 500, 400);
+  settle(0.5);
+  const auto [w, h] = window_size(window);
+  check(w >= 760 && h >= 560, "the window cannot shrink below 760 x 560 (is " + std::to_string(w) + " x " +
+                                  std::to_string(h) + ")");
+}
+
+void print_window(Application& app) {
+  WebKitWebView* main_view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  const std::string report =
+      "<h1 id=\"title\" style=\"color: rgb(4, 5, 6)\">Report</h1><script>window.__reportRan = true;</script>";
+  check_eq(resolved(main_view, "return await __SPINROK__.invoke('open_print_report', {content: " +
+                                   json(report).dump() + "});",
+                    "open_print_report"),
+           json(nullptr), "open_print_report answers null");
+  auto* reports = app.state<PrintReports>();
+  std::string token;
+  (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    if (pages.size() == 1) token = pages.begin()->first;
+    return {};
+  });
+  check(token.size() == 36, "the report is stored under a token");
+  const std::string label = "report-" + token;
+  GtkWindow* window = app.native_window(label);
+  check(window != nullptr, "a print window opens labelled report-<token>");
+  if (window == nullptr) return;
+  check(wait_for_page(app, label), "the print window loads the entry page");
+  WebKitWebView* view = app.web_view(label);
+  check_eq(std::string(gtk_window_get_title(window)), std::string("Spinrok — Print"), "print window title");
+  check_eq(window_size(window), std::pair{1000, 800}, "print window inner size 1000 x 800");
+  check(gtk_window_get_decorated(window), "the print window keeps the native frame");
+  check_eq(std::string(webkit_web_view_get_uri(view)), "spinrok://app/index.html?print=" + token,
+           "the print window's page");
+
+  const std::string get = "return await __SPINROK__.invoke('get_print_report', {token: " + json(token).dump() + "});";
+  check_eq(resolved(view, get, "get_print_report"), json(report), "the print window gets its report");
+  check_eq(resolved(view, get, "get_print_report again"), json(report), "and again (a reload)");
+  check_eq(rejected(main_view, get, "get_print_report from main"), json("not_found"),
+           "main cannot read the report");
+  check_eq(rejected(main_view, "return await __SPINROK__.invoke('print_report', {});", "print_report from main"),
+           json("not_found"), "main cannot print as a print window");
+
+  // The report shown in the page: its inline style applies, its script never runs.
+  check_eq(resolved(view,
+                    "const holder = document.createElement('div');"
+                    "holder.innerHTML = await __SPINROK__.invoke('get_print_report', {token: " + json(token).dump() +
+                        "});"
+                        "document.body.append(holder);"
+                        "for (const old of holder.querySelectorAll('script')) {"
+                        "  const s = document.createElement('script'); s.textContent = old.textContent; old.replaceWith(s); }"
+                        "await new Promise((r) => setTimeout(r, 100));"
+                        "return [window.__reportRan === true, getComputedStyle(document.getElementById('title')).color];",
+                    "report shown"),
+           json::array({false, "rgb(4, 5, 6)"}), "report HTML: inline script does not run, inline style applies");
+
+  // What a print window may do to itself.
+  for (const std::string op : {"minimize()", "toggleMaximize()", "close()", "startResizeDragging('east')"}) {
+    check_eq(rejected(view, "return await __SPINROK__.window." + op + ";", op).is_string(), true,
+             "a print window may not " + op);
+  }
+  check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized in print"), json(false),
+           "a print window may read its state");
+  check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging in print"),
+           json(nullptr), "a print window may start a move drag");
+
+  resolved(view, "__SPINROK__.window.destroy(); return null;", "destroy");
+  check(wait_until([&] { return !app.has_window(label); }, 10), "the print window destroys itself");
+  std::size_t left = 99;
+  (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    left = pages.size();
+    return {};
+  });
+  check_eq(left, std::size_t{0}, "its report is gone with it");
+  check(app.has_window("main"), "main stays open");
+}
+
+void exit_request(Application& app) {
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  // The work-tab frame answers an exit request by ending the program when
+  // nothing is unsaved; the print view of the same page leaves the event to
+  // the probe's own listener.
+  webkit_web_view_load_uri(view, "spinrok://app/index.html?print=probe");
+  check(wait_until([&] {
+          const auto r = run_script(view, "return location.search === '?print=probe' && !!window.__SPINROK__;", 2);
+          return r.ok && r.value == true;
+        }),
+        "the print view of the page loads in main");
+  resolved(view,
+           "window.__requests = []; __SPINROK__.listen('spinrok-exit-request', (p) => window.__requests.push(p));"
+           "return null;",
+           "listen");
+  app.request_exit_without_code();
+  settle(0.5);
+  check_eq(resolved(view, "return window.__requests;", "requests"), json::array({nullptr}),
+           "one request without a code sends exactly one event with payload null");
+  check(app.has_window("main"), "and the program stays");
+  app.request_exit_without_code();
+  settle(0.5);
+  check_eq(resolved(view, "return window.__requests.length;", "requests"), json(2), "one event per request");
+  // The main window closed by its user: the close request reaches the page,
+  // which may hold it back.
+  resolved(view,
+           "window.__closes = 0; __SPINROK__.window.onCloseRequested((r) => { window.__closes++; r.preventDefault(); });"
+           "return null;",
+           "onCloseRequested");
+  gtk_window_close(app.native_window("main"));
+  settle(0.5);
+  check_eq(resolved(view, "return window.__closes;", "closes"), json(1), "a close request reaches the page");
+  check(app.has_window("main"), "and the page may cancel it");
+  resolved(view, "__SPINROK__.window.close(); return null;", "close from the page");
+  settle(0.5);
+  check_eq(resolved(view, "return window.__closes;", "closes"), json(2), "the page's own close asks it too");
+}
+
+void exit_application(Application& app) {
+  check(wait_for_page(app, "main"), "the entry page loads");
+  run_script(app.web_view("main"), "__SPINROK__.invoke('exit_application', {}); return null;");
+}
+
+void storage_write(Application& app) {
+  check(wait_for_page(app, "main"), "the entry page loads");
+  check_eq(resolved(app.web_view("main"), "localStorage.setItem('spinrok.probe', 'kept'); return true;", "setItem"),
+           json(true), "local storage is written");
+}
+
+void storage_read(Application& app) {
+  check(wait_for_page(app, "main"), "the entry page loads");
+  check_eq(resolved(app.web_view("main"), "return localStorage.getItem('spinrok.probe');", "getItem"), json("kept"),
+           "local storage survives a restart");
+}
+
+void dead_page(Application& app) {
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  resolved(view, "window.__before = true; return null;", "mark");
+  auto processes = web_processes();
+  check(processes.size() == 1, "one web process for the one window");
+  if (processes.empty()) return;
+  kill(processes.front(), SIGKILL);
+  check(wait_until([&] {
+          const auto r = run_script(view, "return window.__before === undefined && !!window.__SPINROK__;", 2);
+          return r.ok && r.value == true;
+        }),
+        "a page that died is loaded again");
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after reload"), json::array(),
+           "and serves commands");
+  processes = web_processes();
+  check(processes.size() == 1, "the reloaded page has its web process");
+  if (processes.empty()) return;
+  kill(processes.front(), SIGKILL);
+  settle(1);
+  // Nobody is left to answer a close request: it goes through, and with the
+  // last window the exit.
+  gtk_window_close(app.native_window("main"));
+}
+
+void foreign_page(Application& app) {
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  webkit_web_view_load_html(view, "<p>not ours</p>", "http://127.0.0.1/");
+  check(wait_until([&] {
+          const auto r = run_script(view, "return location.origin;", 2);
+          return r.ok && r.value == "http://127.0.0.1";
+        }),
+        "a page from another origin is shown");
+  check_eq(resolved(view, "return typeof window.__SPINROK__;", "interface"), json("undefined"),
+           "it gets no script interface");
+  for (const std::string message :
+       {"{kind: 'command', name: 'list_tournaments', args: '{}'}", "{kind: 'window', op: 'is_maximized', args: '{}'}",
+        "{kind: 'window', op: 'destroy', args: '{}'}"}) {
+    check_eq(resolved(view, "return JSON.parse(await window.webkit.messageHandlers.spinrok.postMessage(" + message +
+                                "));",
+                      message),
+             json{{"err", "Spinrok: this page may not call the program"}}, "refused: " + message);
+  }
+  check(app.has_window("main"), "nothing was done for it");
+}
+
+// The pointer as a person moves it: X's test extension, so the window
+// manager sees ordinary presses and motion.
+struct Pointer {
+  Display* display = gdk_x11_get_default_xdisplay();
+  void move(int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+    settle(0.05);
+  }
+  void button(bool down) {
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XFlush(display);
+    settle(0.1);
+  }
+};
+
+struct Frame {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+Frame frame_of(GtkWindow* window) {
+  Frame frame;
+  gdk_window_get_root_origin(gtk_widget_get_window(GTK_WIDGET(window)), &frame.x, &frame.y);
+  gtk_window_get_size(window, &frame.width, &frame.height);
+  return frame;
+}
+
+std::string text(const Frame& f) {
+  return std::to_string(f.width) + "x" + std::to_string(f.height) + "+" + std::to_string(f.x) + "+" +
+         std::to_string(f.y);
+}
+
+// Under a window manager: the operations of the custom frame really change
+// the window.
+void window_manager(Application& app) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  gtk_window_move(window, 100, 100);
+  settle(0.5);
+
+  resolved(view, "await __SPINROK__.window.toggleMaximize(); return null;", "toggleMaximize");
+  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5), "toggleMaximize maximizes");
+  check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized"), json(true),
+           "the page reads it as maximized");
+  resolved(view, "await __SPINROK__.window.toggleMaximize(); return null;", "toggleMaximize");
+  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5), "toggleMaximize restores");
+  settle(0.5);
+
+  // Drags start while the button is down in the page, as the frame's
+  // mousedown handlers start them.
+  Pointer pointer;
+  const auto drag = [&](const std::string& call, int dx, int dy) {
+    const Frame before = frame_of(window);
+    const int start_x = before.x + before.width / 2;
+    const int start_y = before.y + before.height / 2;
+    pointer.move(start_x, start_y);
+    pointer.button(true);
+    resolved(view, "return await __SPINROK__.window." + call + ";", call);
+    settle(0.2);
+    for (int step = 1; step <= 4; ++step) pointer.move(start_x + dx * step / 4, start_y + dy * step / 4);
+    pointer.button(false);
+    settle(0.5);
+    return std::pair{before, frame_of(window)};
+  };
+  {
+    const auto [before, after] = drag("startDragging()", 60, 40);
+    check_eq(text(after), text(Frame{before.x + 60, before.y + 40, before.width, before.height}),
+             "startDragging moves the window with the pointer");
+  }
+  struct EdgeCase {
+    const char* direction;
+    int dx, dy;      // pointer motion
+    int left, top;   // how the window's left and top edges follow it (0 or 1)
+    int right, bottom;
+  };
+  const EdgeCase edges[] = {
+      {"north", 0, -30, 0, 1, 0, 0},       {"south", 0, 30, 0, 0, 0, 1},
+      {"east", 40, 0, 0, 0, 1, 0},         {"west", -40, 0, 1, 0, 0, 0},
+      {"north-east", 40, -30, 0, 1, 1, 0}, {"north-west", -40, -30, 1, 1, 0, 0},
+      {"south-east", 40, 30, 0, 0, 1, 1},  {"south-west", -40, 30, 1, 0, 0, 1},
+  };
+  for (const EdgeCase& edge : edges) {
+    const auto [before, after] = drag(std::string("startResizeDragging('") + edge.direction + "')", edge.dx, edge.dy);
+    const int left = before.x + edge.left * edge.dx;
+    const int top = before.y + edge.top * edge.dy;
+    const int right = before.x + before.width + edge.right * edge.dx;
+    const int bottom = before.y + before.height + edge.bottom * edge.dy;
+    check_eq(text(after), text(Frame{left, top, right - left, bottom - top}),
+             std::string("resize drag from ") + edge.direction);
+  }
+
+  resolved(view, "await __SPINROK__.window.minimize(); return null;", "minimize");
+  check(wait_until(
+            [&] {
+              return (gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window))) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+            },
+            5),
+        "minimize iconifies the window");
+}
+
+// For the start benchmark: once the entry page has loaded, its first command
+// goes out, and "answered" is printed when the answer is back in the page.
+// The program then idles until it is killed.
+void first_answer(Application& app) {
+  g_signal_connect(app.web_view("main"), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     const char* body = "return await __SPINROK__.invoke('list_tournaments', {});";
+                     webkit_web_view_call_async_javascript_function(
+                         view, body, -1, nullptr, nullptr, nullptr, nullptr,
+                         [](GObject*, GAsyncResult*, gpointer) {
+                           std::printf("answered\n");
+                           std::fflush(stdout);
+                         },
+                         nullptr);
+                   }),
+                   nullptr);
+}
+
+}  // namespace
+}  // namespace spinrok
+
+int main(int argc, char** argv) {
+  using namespace spinrok;
+  if (argc < 2) {
+    std::cerr << "usage: spinrok-window-probe SCENARIO [SCREENSHOT.png]\n";
+    return 2;
+  }
+  const std::string scenario = argv[1];
+  const std::string screenshot_path = argc > 2 ? argv[2] : "";
+  const std::map<std::string, std::function<void(Application&)>> scenarios = {
+      {"main-window", [&](Application& app) { main_window(app, screenshot_path); }},
+      {"print-window", print_window},
+      {"exit-request", exit_request},
+      {"exit-application", exit_application},
+      {"storage-write", storage_write},
+      {"storage-read", storage_read},
+      {"dead-page", dead_page},
+      {"foreign-page", foreign_page},
+      {"first-answer", first_answer},
+      {"window-manager", window_manager},
+  };
+  // Scenarios after which the program ends by itself.
+  const std::set<std::string> ending = {"exit-application", "dead-page"};
+  const auto found = scenarios.find(scenario);
+  if (found == scenarios.end()) {
+    std::cerr << "unknown scenario " << scenario << "\n";
+    return 2;
+  }
+
+  bool exiting = false;
+  RunObserver observer;
+  observer.on_run_event = [&](Application& app, RunEvent& event) {
+    if (event.kind() == RunEventKind::exit) exiting = true;
+    if (event.kind() != RunEventKind::ready) return;
+    found->second(app);
+    if (scenario == "first-answer") return;
+    if (!ending.contains(scenario)) return app.request_exit(failures == 0 ? 0 : 1);
+    // The program must now end by itself, with its own exit code.
+    if (failures != 0 || !wait_until([&] { return exiting; }, 20)) {
+      std::cerr << "FAIL  the program did not end" << std::endl;
+      std::_Exit(3);
+    }
+  };
+  const int code = run_program(observer);
+  std::cout << "exit code " << code << std::endl;
+  return code;
+}

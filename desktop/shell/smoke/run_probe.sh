@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the desktop program's real-window checks in a fresh home of their own
+# under a virtual X server (Xvfb), as CI does.
+#   run_probe.sh PROBE SCENARIO [SCREENSHOT]   one scenario of spinrok-window-probe
+#   run_probe.sh PROBE restart                 local storage across two starts
+#   run_probe.sh PROBE window-manager          the frame's operations under a window manager
+#   run_probe.sh PROGRAM unwritable            start-up with a data folder that cannot be made
+set -euo pipefail
+program=$1
+scenario=$2
+shift 2
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+export XDG_RUNTIME_DIR="$home/runtime" GDK_BACKEND=x11 NO_AT_BRIDGE=1
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+
+in_x() { xvfb-run -a -s "-screen 0 1600x1200x24" "$@"; }
+
+case "$scenario" in
+  restart)
+    in_x "$program" storage-write
+    in_x "$program" storage-read
+    ;;
+  window-manager)
+    # Openbox stands for the desktop's window manager: it maximizes, iconifies
+    # and carries out the move and resize drags the page starts.
+    in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" window-manager; code=$?; kill $wm; exit $code' "$program"
+    ;;
+  unwritable)
+    # A file where the data folder's parent should be: nothing can be created.
+    rm -rf "$XDG_DATA_HOME" && echo "not a folder" >"$XDG_DATA_HOME"
+    set +e
+    in_x "$program" 2>"$home/stderr"
+    code=$?
+    set -e
+    cat "$home/stderr" >&2
+    if [ "$code" -eq 0 ]; then echo "FAIL  the program started without its data folder" >&2; exit 1; fi
+    if ! grep -q "^Failed to setup app: error encountered during setup hook: cannot create the data folder" "$home/stderr"; then
+      echo "FAIL  the set-up failure was not told" >&2; exit 1
+    fi
+    echo "ok    start-up ends with exit code $code and the set-up failure text"
+    ;;
+  *)
+    in_x "$program" "$scenario" "$@"
+    ;;
+esac

@@ -1,0 +1,601 @@
+#include "spinrok/shell/application.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "spinrok/shell/window_operation.hpp"
+
+namespace spinrok {
+
+namespace {
+
+constexpr const char* kScheme = "spinrok";
+constexpr const char* kMessageHandler = "spinrok";
+constexpr std::string_view kCloseRequested = "spinrok://close-requested";
+constexpr std::string_view kResized = "spinrok://resized";
+
+// A JSON string of any text; bytes that are not UTF-8 become U+FFFD.
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Answer refusal(std::string_view text) { return Answer{false, json_string(text)}; }
+
+bool is_our_page(const char* uri) {
+  return uri != nullptr && std::string_view(uri).starts_with(std::string(page_origin) + "/");
+}
+
+// A page's answer channel: the reply object of one message, answered once.
+class Responder {
+ public:
+  Responder(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~Responder() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+
+  // The page's transport reads {"ok": value} or {"err": value}.
+  void answer(const Answer& answer) {
+    if (answered_) return;
+    answered_ = true;
+    const std::string text = std::string(answer.resolved ? "{\"ok\":" : "{\"err\":") + answer.json + "}";
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> text;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    char* utf8 = jsc_value_to_string(value);
+    text = utf8;
+    g_free(utf8);
+  }
+  if (value != nullptr) g_object_unref(value);
+  return text;
+}
+
+GdkWindowEdge gdk_edge(ResizeEdge edge) {
+  switch (edge) {
+    case ResizeEdge::north: return GDK_WINDOW_EDGE_NORTH;
+    case ResizeEdge::south: return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeEdge::east: return GDK_WINDOW_EDGE_EAST;
+    case ResizeEdge::west: return GDK_WINDOW_EDGE_WEST;
+    case ResizeEdge::north_east: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeEdge::north_west: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeEdge::south_east: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case ResizeEdge::south_west: return GDK_WINDOW_EDGE_SOUTH_WEST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+// Where the pointer is on the screen: a drag the page asks for starts there,
+// with the button the page saw pressed.
+void pointer_position(GtkWindow* window, int& x, int& y) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+}
+
+// Runs `work` once the loop is idle: after the handler that asked for it has
+// returned, and so after the page that asked has its answer.
+void when_idle(std::function<void()> work) {
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data));
+        (*owned)();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)));
+}
+
+}  // namespace
+
+struct WindowEntry {
+  Application::Impl* app = nullptr;
+  std::string label;
+  std::string uri;  // the page it was opened on; a crashed page is reloaded there
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  std::function<void()> on_destroyed;
+  int page_deaths = 0;
+  bool fullscreen = false;
+  int told_width = 0;
+  int told_height = 0;
+
+  // A page that has died twice answers nothing any more: nobody would let a
+  // close request through, so the window closes without asking it.
+  bool page_is_dead() const { return page_deaths >= 2; }
+
+  void deliver(std::string_view event, std::string_view payload_json) const {
+    const std::string script = "window.__spinrokDeliver&&window.__spinrokDeliver(" + json_string(event) + "," +
+                               std::string(payload_json) + ");";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // The close request goes to the page, whose interface destroys the window
+  // unless one of its handlers holds it back. A page that cannot answer, or
+  // that is not ours, is not asked.
+  bool ask_page_to_close() const {
+    if (page_is_dead() || !is_our_page(webkit_web_view_get_uri(view))) return false;
+    deliver(kCloseRequested, "null");
+    return true;
+  }
+};
+
+struct Application::Impl {
+  Application* self = nullptr;
+  AppConfig config;
+  SetupStep setup;
+  CommandHandler commands;
+  WebKitWebContext* context = nullptr;
+  std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+  RunEventHandler handler;
+  bool running = false;
+  bool exiting = false;
+  int exit_code = 0;
+
+  WindowEntry* find(std::string_view label) const {
+    const auto found = windows.find(label);
+    return found == windows.end() ? nullptr : found->second.get();
+  }
+
+  // --- Serving pages -------------------------------------------------------
+
+  static void serve(WebKitURISchemeRequest* request, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::optional<ServedFile> file;
+    if (is_our_page(uri)) file = serve_page_file(impl->config, path != nullptr ? path : "/");
+    if (!file) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    auto* body = new std::string(std::move(file->body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
+    // The type must be in the headers themselves: with nosniff in force, a
+    // script served without it does not run.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
+    if (file->content_security_policy) {
+      soup_message_headers_append(headers, "Content-Security-Policy", file->content_security_policy->c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  // --- Messages from a page -------------------------------------------------
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    auto responder = std::make_shared<Responder>(reply, jsc_value_get_context(message));
+    try {
+      entry->app->handle_message(*entry, message, responder);
+    } catch (...) {
+      responder->answer(refusal(error_code_name(ErrorCode::storage)));
+    }
+    return TRUE;
+  }
+
+  void handle_message(WindowEntry& entry, JSCValue* message, const std::shared_ptr<Responder>& responder) {
+    // The label is the one of the web view the message arrived on; nothing
+    // the page sends names it. A page we did not serve gets nothing.
+    if (!is_our_page(webkit_web_view_get_uri(entry.view))) return responder->answer(refusal(foreign_page_refusal_text()));
+    if (!jsc_value_is_object(message)) return responder->answer(refusal(malformed_message_text()));
+    const auto kind = string_property(message, "kind");
+    const auto args = string_property(message, "args");
+    if (kind == "command") {
+      const auto name = string_property(message, "name");
+      if (!name || !args) return responder->answer(refusal(malformed_message_text()));
+      return run_command(entry, *name, *args, responder);
+    }
+    if (kind == "window") {
+      const auto op = string_property(message, "op");
+      if (!op || !args) return responder->answer(refusal(malformed_message_text()));
+      return responder->answer(run_window_operation(entry, *op, *args));
+    }
+    responder->answer(refusal(malformed_message_text()));
+  }
+
+  void run_command(WindowEntry& entry, const std::string& name, const std::string& args,
+                   const std::shared_ptr<Responder>& responder) {
+    auto payload = read_message_arguments(name, args);
+    if (!payload) return responder->answer(refusal(payload.error()));
+    CommandMessage command{name, Payload(std::move(*payload)), entry.label,
+                           [responder](Answer answer) { responder->answer(answer); }};
+    if (!commands || !commands(command)) responder->answer(refusal(unknown_command_text(name)));
+  }
+
+  Answer run_window_operation(WindowEntry& entry, const std::string& op, const std::string& args_text) {
+    if (!operation_permitted(config, window_permission_name(op), entry.label)) {
+      return refusal(window_refusal_text(op, entry.label));
+    }
+    const auto args = read_message_arguments(op, args_text);
+    if (!args) return refusal(args.error());
+    GtkWindow* window = entry.window;
+    if (op == "is_maximized") return Answer{true, gtk_window_is_maximized(window) ? "true" : "false"};
+    if (op == "is_fullscreen") return Answer{true, entry.fullscreen ? "true" : "false"};
+    if (op == "inner_size") {
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(window, &width, &height);
+      return Answer{true, nlohmann::json{{"width", width}, {"height", height}}.dump()};
+    }
+    if (op == "minimize") {
+      gtk_window_iconify(window);
+    } else if (op == "toggle_maximize") {
+      if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+      else gtk_window_maximize(window);
+    } else if (op == "close") {
+      if (!entry.ask_page_to_close()) destroy_later(entry.label);
+    } else if (op == "destroy") {
+      // After the answer: the page that asked goes with its window.
+      destroy_later(entry.label);
+    } else if (op == "start_dragging") {
+      int x = 0;
+      int y = 0;
+      pointer_position(window, x, y);
+      gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
+    } else if (op == "start_resize_dragging") {
+      std::optional<ResizeEdge> edge;
+      if (args->is_object()) {
+        const auto direction = args->find("direction");
+        if (direction != args->end() && direction->is_string()) {
+          edge = parse_resize_edge(direction->get_ref<const std::string&>());
+        }
+      }
+      if (!edge) return refusal("window.start_resize_dragging: unknown direction");
+      int x = 0;
+      int y = 0;
+      pointer_position(window, x, y);
+      gtk_window_begin_resize_drag(window, gdk_edge(*edge), 1, x, y, GDK_CURRENT_TIME);
+    } else {
+      return refusal(window_refusal_text(op, entry.label));
+    }
+    return Answer{true, "null"};
+  }
+
+  // --- Windows ---------------------------------------------------------------
+
+  struct WindowSettings {
+    std::string label;
+    std::string page;
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+    bool resizable = true;
+    bool decorated = true;
+  };
+
+  WindowEntry* create_window(const WindowSettings& settings, std::function<void()> on_destroyed) {
+    if (find(settings.label) != nullptr) return nullptr;
+    auto entry = std::make_unique<WindowEntry>();
+    entry->app = this;
+    entry->label = settings.label;
+    entry->uri = std::string(page_origin) + "/" + settings.page;
+    entry->on_destroyed = std::move(on_destroyed);
+
+    entry->content = webkit_user_content_manager_new();
+    const std::string script(shell_page_script());
+    const std::string our_pages = std::string(page_origin) + "/*";
+    const gchar* allowed[] = {our_pages.c_str(), nullptr};
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+    webkit_user_content_manager_add_script(entry->content, user_script);
+    webkit_user_script_unref(user_script);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(entry->content, kMessageHandler,
+                                                                               nullptr)) {
+      g_object_unref(entry->content);
+      return nullptr;
+    }
+    g_signal_connect(entry->content, "script-message-with-reply-received::spinrok", G_CALLBACK(on_message),
+                     entry.get());
+
+    entry->view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", entry->content, nullptr));
+    // The pages are forms and tables: drawn without GPU compositing they look
+    // the same and the web process needs about 60 MB less.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(entry->window, settings.title.c_str());
+    gtk_window_set_default_size(entry->window, settings.width, settings.height);
+    gtk_window_set_resizable(entry->window, settings.resizable);
+    gtk_window_set_decorated(entry->window, settings.decorated);
+    if (settings.min_width > 0 || settings.min_height > 0) {
+      GdkGeometry hints{};
+      hints.min_width = settings.min_width;
+      hints.min_height = settings.min_height;
+      gtk_window_set_geometry_hints(entry->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->view));
+
+    g_signal_connect(entry->window, "delete-event", G_CALLBACK(on_delete), entry.get());
+    g_signal_connect(entry->window, "destroy", G_CALLBACK(on_destroy), entry.get());
+    g_signal_connect(entry->window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
+    g_signal_connect(entry->view, "size-allocate", G_CALLBACK(on_size_allocate), entry.get());
+    g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_page_died), entry.get());
+
+    WindowEntry* created = entry.get();
+    windows.emplace(settings.label, std::move(entry));
+    webkit_web_view_load_uri(created->view, created->uri.c_str());
+    gtk_widget_show_all(GTK_WIDGET(created->window));
+    return created;
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    if (entry->app->exiting) return FALSE;
+    return entry->ask_page_to_close() ? TRUE : FALSE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    entry->app->window_destroyed(entry->label);
+  }
+
+  void window_destroyed(const std::string& label) {
+    const auto found = windows.find(label);
+    if (found == windows.end()) return;
+    std::unique_ptr<WindowEntry> entry = std::move(found->second);
+    windows.erase(found);
+    g_signal_handlers_disconnect_by_data(entry->content, entry.get());
+    g_signal_handlers_disconnect_by_data(entry->view, entry.get());
+    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
+    g_object_unref(entry->content);
+    if (entry->on_destroyed) entry->on_destroyed();
+    // The last window gone: the shell asks to end, without a code.
+    if (windows.empty() && running && !exiting) when_idle([this] { raise_exit_request(std::nullopt); });
+  }
+
+  void destroy_later(const std::string& label) {
+    when_idle([this, label] {
+      if (WindowEntry* entry = find(label)) gtk_widget_destroy(GTK_WIDGET(entry->window));
+    });
+  }
+
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    static_cast<WindowEntry*>(data)->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+  }
+
+  static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    if (allocation->width == entry->told_width && allocation->height == entry->told_height) return;
+    entry->told_width = allocation->width;
+    entry->told_height = allocation->height;
+    entry->deliver(kResized, nlohmann::json{{"width", allocation->width}, {"height", allocation->height}}.dump());
+  }
+
+  // A page whose web process ended unexpectedly is loaded once more; when it
+  // dies again, its window no longer waits for it to agree to close.
+  static gboolean on_page_died(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
+    if (++entry->page_deaths == 1) webkit_web_view_load_uri(view, entry->uri.c_str());
+    return FALSE;
+  }
+
+  // --- The loop --------------------------------------------------------------
+
+  void start() {
+    for (const WindowRecord& record : config.windows) {
+      if (!record.create_at_start) continue;
+      const WindowSettings settings{record.label,     record.page,      record.title,     record.width,
+                                    record.height,    record.min_width, record.min_height, record.resizable,
+                                    record.decorations};
+      if (create_window(settings, nullptr) == nullptr) {
+        std::cerr << "Failed to setup app: cannot create the window " << record.label << std::endl;
+        return finish(1, false);
+      }
+    }
+    if (setup) {
+      if (const auto done = setup(*self); !done) {
+        std::cerr << "Failed to setup app: error encountered during setup hook: " << done.error() << std::endl;
+        return finish(1, false);
+      }
+    }
+    RunEvent ready(RunEventKind::ready);
+    handler(*self, ready);
+  }
+
+  void raise_exit_request(std::optional<int> code) {
+    if (exiting) return;
+    RunEvent request(RunEventKind::exit_requested, code);
+    handler(*self, request);
+    if (!request.exit_cancelled()) finish(code.value_or(0), true);
+  }
+
+  void finish(int code, bool tell_handler) {
+    if (exiting) return;
+    exiting = true;
+    exit_code = code;
+    if (tell_handler) {
+      RunEvent exit(RunEventKind::exit);
+      handler(*self, exit);
+    }
+    std::vector<GtkWindow*> open;
+    for (const auto& [label, entry] : windows) open.push_back(entry->window);
+    for (GtkWindow* window : open) gtk_widget_destroy(GTK_WIDGET(window));
+    gtk_main_quit();
+  }
+};
+
+namespace {
+
+// Every window that sets no icon of its own (the main window and the print
+// windows) shows the program icon. A picture that cannot be decoded leaves
+// the windows without one; the program runs on.
+void set_default_window_icon(const AppConfig& config) {
+  if (!config.window_icon_png) return;
+  const auto& png = *config.window_icon_png;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return;
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  if (written && closed) {
+    if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(picture);
+  }
+  g_object_unref(loader);
+}
+
+}  // namespace
+
+Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->self = this; }
+
+Application::~Application() {
+  if (impl_->context != nullptr) g_object_unref(impl_->context);
+}
+
+std::expected<std::unique_ptr<Application>, std::string> Application::build(AppConfig config, SetupStep setup,
+                                                                           CommandHandler commands) {
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  auto impl = std::make_unique<Impl>();
+  impl->config = std::move(config);
+  impl->setup = std::move(setup);
+  impl->commands = std::move(commands);
+  std::unique_ptr<Application> app(new Application(std::move(impl)));
+
+  set_default_window_icon(app->impl_->config);
+
+  // Website data (local storage above all) lives with the program's data, so
+  // the display settings survive a restart; every window shares it.
+  const auto folder = app->data_folder();
+  if (!folder) return std::unexpected(std::string("the user data folder is unknown"));
+  const std::string data = (*folder / "webview" / "data").string();
+  const std::string cache = (*folder / "webview" / "cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  app->impl_->context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  // Every page comes out of the program itself; nothing is worth caching.
+  webkit_web_context_set_cache_model(app->impl_->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(app->impl_->context, kScheme, &Impl::serve, app->impl_.get(), nullptr);
+  // Secure, so that the page has crypto.randomUUID; CORS-enabled, because
+  // the page's module scripts are loaded in CORS mode.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(app->impl_->context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  return app;
+}
+
+int Application::run(RunEventHandler handler) {
+  impl_->handler = std::move(handler);
+  impl_->running = true;
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        static_cast<Impl*>(data)->start();
+        return G_SOURCE_REMOVE;
+      },
+      impl_.get(), nullptr);
+  gtk_main();
+  impl_->running = false;
+  return impl_->exit_code;
+}
+
+const AppConfig& Application::config() const { return impl_->config; }
+
+std::optional<std::filesystem::path> Application::data_folder() const {
+  const char* base = g_get_user_data_dir();
+  if (base == nullptr || *base == '\0' || impl_->config.identifier.empty()) return std::nullopt;
+  return std::filesystem::path(base) / impl_->config.identifier;
+}
+
+bool Application::has_window(std::string_view label) const { return impl_->find(label) != nullptr; }
+
+bool Application::emit(std::string_view event, std::string_view payload_json) {
+  bool reached = false;
+  for (const auto& [label, entry] : impl_->windows) {
+    if (entry->page_is_dead()) continue;
+    entry->deliver(event, payload_json);
+    reached = true;
+  }
+  return reached;
+}
+
+void Application::request_exit(int exit_code) {
+  if (impl_->exiting) return;  // the loop is ending already
+  if (!impl_->running) {
+    // No loop can take the request: end here, as asked.
+    std::exit(exit_code);
+  }
+  when_idle([impl = impl_.get(), exit_code] { impl->raise_exit_request(exit_code); });
+}
+
+void Application::request_exit_without_code() {
+  if (impl_->running) impl_->raise_exit_request(std::nullopt);
+}
+
+bool Application::open_window(const WindowSpec& spec, std::function<void()> on_destroyed) {
+  const Impl::WindowSettings settings{spec.label, spec.page, spec.title, spec.width, spec.height};
+  return impl_->create_window(settings, std::move(on_destroyed)) != nullptr;
+}
+
+bool Application::print_window(std::string_view label) {
+  if (impl_->find(label) == nullptr) return false;
+  when_idle([impl = impl_.get(), label = std::string(label)] {
+    if (WindowEntry* entry = impl->find(label)) {
+      WebKitPrintOperation* operation = webkit_print_operation_new(entry->view);
+      webkit_print_operation_run_dialog(operation, entry->window);
+      g_object_unref(operation);
+    }
+  });
+  return true;
+}
+
+GtkWindow* Application::native_window(std::string_view label) const {
+  const WindowEntry* entry = impl_->find(label);
+  return entry == nullptr ? nullptr : entry->window;
+}
+
+WebKitWebView* Application::web_view(std::string_view label) const {
+  const WindowEntry* entry = impl_->find(label);
+  return entry == nullptr ? nullptr : entry->view;
+}
+
+void Application::manage_erased(std::type_index type, std::shared_ptr<void> state) {
+  impl_->states.insert_or_assign(type, std::move(state));
+}
+
+void* Application::find_state(std::type_index type) const {
+  const auto found = impl_->states.find(type);
+  return found == impl_->states.end() ? nullptr : found->second.get();
+}
+
+}  // namespace spinrok

@@ -1,0 +1,104 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { flushSync } from 'svelte';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as commands from '../lib/commands';
+import type { CategorySummary, TournamentSummary } from '../lib/records';
+import { defaultCategoryRules } from '../lib/rules';
+import type { BracketSlot } from './bracket';
+import BracketEditor from './BracketEditor.svelte';
+import BracketView from './BracketView.svelte';
+import { knockoutDraw } from './testDraws';
+
+vi.mock('../lib/commands', () => ({ saveCategoryDraw: vi.fn(), saveKnockoutFillers: vi.fn() }));
+
+// jsdom has no modal dialogs and lays nothing out.
+HTMLDialogElement.prototype.showModal ??= function showModal(this: HTMLDialogElement) { this.open = true; };
+HTMLDialogElement.prototype.close ??= function close(this: HTMLDialogElement) { this.open = false; };
+Element.prototype.scrollIntoView ??= () => {};
+
+const entries = (n: number): BracketSlot[] =>
+  Array.from({ length: n }, (_, i) => ({ kind: 'entry', id: `e${i}`, label: `P${i + 1}` }));
+
+const px = (element: Element, property: 'left' | 'top' | 'width' | 'height') =>
+  Number.parseFloat((element as HTMLElement).style[property]);
+
+describe('BracketView geometry', () => {
+  it('draws a bracket of 2 as one final and the champion box at 252 px', () => {
+    const { container } = render(BracketView, { slots: entries(2), language: 'en' });
+    expect([...container.querySelectorAll('.round-title')].map((t) => t.textContent)).toEqual(['Final']);
+    const canvas = container.querySelector('.bracket-canvas')!;
+    expect([px(canvas, 'width'), px(canvas, 'height')]).toEqual([452, 180]);
+    const champion = container.querySelector('.champion')!;
+    expect([px(champion, 'left'), px(champion, 'top')]).toEqual([252, 60]);
+    expect(champion.textContent).toContain('Awaiting the final');
+  });
+
+  it('places the boxes of 8 slots by round and centre', () => {
+    const { container } = render(BracketView, { slots: entries(8), language: 'sr' });
+    const boxes = [...container.querySelectorAll('.bracket-match')];
+    expect(boxes.map((box) => [px(box, 'left'), px(box, 'top')])).toEqual([
+      [0, 60], [0, 160], [0, 260], [0, 360], [252, 110], [252, 310], [504, 210],
+    ]);
+    expect(px(container.querySelector('.bracket-canvas')!, 'height')).toBe(460);
+    expect(container.querySelectorAll('.bracket-lines polyline').length).toBe(7);
+    expect(container.querySelector('.bracket-scroll')!.getAttribute('aria-label')).toBe('Nokaut kostur — horizontalni skrol');
+  });
+
+  it('offers a button per opening-round place only when editing, disabled on request', async () => {
+    const onslot = vi.fn();
+    const { rerender } = render(BracketView, { slots: entries(4), language: 'en', onslot });
+    const buttons = screen.getAllByRole('button', { name: /^Change slot/ });
+    expect(buttons.map((b) => b.getAttribute('aria-label'))).toEqual(
+      ['Change slot 1: P1', 'Change slot 2: P2', 'Change slot 3: P3', 'Change slot 4: P4']);
+    await fireEvent.click(buttons[2]);
+    expect(onslot).toHaveBeenCalledWith(2);
+    await rerender({ slots: entries(4), language: 'en', onslot, editingDisabled: true });
+    expect(screen.getAllByRole('button', { name: /^Change slot/ }).every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
+  });
+
+  it('shows an empty state without rounds', () => {
+    render(BracketView, { slots: [], language: 'en' });
+    expect(screen.getByText('Prepare an arrangement in category settings.')).toBeTruthy();
+  });
+});
+
+describe('BracketEditor', () => {
+  const category: CategorySummary = {
+    completed: false, archived: false, fee_minor: 0, id: 'c', name: 'Seniori', discipline: 'singles', format: 'knockout',
+  };
+  const tournament: TournamentSummary = { completed: false, registered_count: 5, cover: null, id: 't', name: 'Kup', categories: [category] };
+
+  beforeEach(() => vi.clearAllMocks());
+
+  async function place(position: number, label: string) {
+    await fireEvent.click(screen.getByRole('button', { name: new RegExp(`^Change slot ${position}:`) }));
+    await fireEvent.click(screen.getByRole('combobox', { name: 'Participant' }));
+    await fireEvent.click(screen.getByRole('option', { name: label }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Apply' }));
+    flushSync();
+  }
+
+  it('refuses to save a first-round pair of two byes and sends nothing', async () => {
+    const draw = knockoutDraw(['a', null, 'b', null, 'c', null, 'd', 'e'], ['a', 'b', 'c', 'd', 'e']);
+    render(BracketEditor, { draw, rules: defaultCategoryRules(), competition: null, tournament, category, language: 'en', ondone: vi.fn() });
+    // d and e move up beside a and b: the last pair is left with two byes.
+    await place(2, 'd');
+    await place(4, 'e');
+    await fireEvent.click(screen.getByRole('button', { name: 'Save bracket' }));
+    expect(screen.getByRole('alert').textContent).toContain('pair 4');
+    expect(screen.queryByText('Change participants')).toBeNull();
+    expect(commands.saveCategoryDraw).not.toHaveBeenCalled();
+
+    // Filling the pair again lets the save go ahead, after the impact question.
+    vi.mocked(commands.saveCategoryDraw).mockResolvedValue(draw);
+    await place(8, 'e');
+    await fireEvent.click(screen.getByRole('button', { name: 'Save bracket' }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Confirm change' }));
+    await vi.waitFor(() => expect(commands.saveCategoryDraw).toHaveBeenCalledTimes(1));
+    const sent = vi.mocked(commands.saveCategoryDraw).mock.calls[0][0];
+    expect(sent.draw.sections[0]).toEqual(['a', 'd', 'b', null, 'c', null, null, 'e']);
+    expect(sent.draw.revision).toBe(0);
+    expect(sent.draw.id).not.toBe(draw.id);
+    expect(sent.expectedRevision).toBe(1);
+  });
+});

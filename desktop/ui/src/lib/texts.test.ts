@@ -1,0 +1,47 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { allTextKeys, storedLanguage, texts } from './texts';
+
+describe('text tables', () => {
+  it('hold the same 192 keys in both languages, none of them empty', () => {
+    expect(new Set(allTextKeys).size).toBe(192);
+    for (const table of [texts.sr, texts.en]) {
+      expect(Object.keys(table).sort()).toEqual([...allTextKeys].sort());
+      for (const key of allTextKeys) expect(table[key].trim(), key).not.toBe('');
+    }
+  });
+
+  it('keep the Serbian diacritics', () => {
+    expect(texts.sr.expandSidebar).toBe('Proširi levi meni');
+    expect(texts.sr.draw).toBe('Žreb');
+    expect(texts.sr.unsavedChanges).toBe('Nesačuvane izmene');
+    expect(texts.sr.storage).toBe('Podaci nisu sačuvani ili učitani. Pokušaj ponovo.');
+  });
+});
+
+describe('storedLanguage', () => {
+  afterEach(() => {
+    localStorage.clear();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ['en', 'en'],
+    ['sr', 'sr'],
+    ['EN', 'sr'],
+    ['de', 'sr'],
+    [' en', 'sr'],
+    ['', 'sr'],
+  ])('reads the stored value %j as %s', (stored, language) => {
+    localStorage.setItem('spinrok.language', stored);
+    expect(storedLanguage()).toBe(language);
+  });
+
+  it('is Serbian without a stored value and when storage cannot be read', () => {
+    expect(storedLanguage()).toBe('sr');
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new DOMException('denied', 'SecurityError');
+    });
+    localStorage.setItem('spinrok.language', 'en');
+    expect(storedLanguage()).toBe('sr');
+  });
+});

@@ -1,0 +1,90 @@
+// The bracket sheets of the draw report: at most 5 rounds and 32 entrants a
+// sheet, so that every sheet stays readable on one printed page.
+import {
+  bracketRounds, groupLetter, roundName, winnerSide, type BracketSlot, type MatchBox,
+} from '../competition/bracket';
+import type { ScheduledMatch } from '../lib/records';
+import type { Language } from '../lib/texts';
+import { escapeHtml } from './html';
+
+const roundsPerSheet = 5;
+const entrantsPerSheet = 32;
+const columnWidth = 230;
+const boxWidth = 205;
+const rowHeight = 72;
+const maxShown = 34;
+
+const words = {
+  sr: { bracket: 'Kostur', name: 'Nokaut kostur' },
+  en: { bracket: 'Bracket', name: 'Knockout bracket' },
+} as const;
+
+export interface SheetSize {
+  width: number;
+  height: number;
+}
+
+export function sheetSize(entrants: number, rounds: number): SheetSize {
+  return { width: rounds * columnWidth, height: (entrants / 2) * rowHeight + 48 };
+}
+
+export function slotText(slot: BracketSlot): string {
+  const prefix = slot.group !== undefined && slot.place !== undefined
+    ? `${slot.lucky_loser ? 'LL ' : ''}${groupLetter(slot.group)}${slot.place} ` : '';
+  return prefix + slot.label;
+}
+
+function sideText(slot: BracketSlot, x: number, y: number, won: boolean): string {
+  const full = slotText(slot);
+  const shown = Array.from(full).slice(0, maxShown).join('');
+  return `<text x="${x}" y="${y}" font-size="10" fill="${won ? '#117a37' : '#222'}"><title>${escapeHtml(full)}</title>${escapeHtml(shown)}</text>`;
+}
+
+function boxSvg(box: MatchBox, m: number, row: number): string {
+  const x = m * columnWidth;
+  const centre = 40 + (row + 0.5) * rowHeight * 2 ** m;
+  const top = centre - 24;
+  const parts: string[] = [];
+  if (m > 0) {
+    for (const offset of [-1, 1]) {
+      const y = centre + offset * 18 * 2 ** m;
+      parts.push(`<polyline points="${x - 25},${y} ${x - 12},${y} ${x - 12},${centre} ${x},${centre}" fill="none" stroke="#bbb"/>`);
+    }
+  }
+  parts.push(`<rect x="${x}" y="${top}" width="${boxWidth}" height="48" rx="4" fill="#fff" stroke="#bbb"/>`);
+  parts.push(`<line x1="${x}" y1="${centre}" x2="${x + boxWidth}" y2="${centre}" stroke="#ddd"/>`);
+  const winner = winnerSide(box);
+  parts.push(sideText(box.left, x + 7, top + 16, winner === 'left'));
+  parts.push(sideText(box.right, x + 7, top + 40, winner === 'right'));
+  return parts.join('');
+}
+
+export function bracketSvg(slots: BracketSlot[], language: Language, matches: ScheduledMatch[] = []): string {
+  const rounds = bracketRounds(slots, language, matches);
+  const w = words[language];
+  const sheets: string[] = [];
+  for (let s = 0; s < rounds.length; s += roundsPerSheet) {
+    const v = Math.min(roundsPerSheet, rounds.length - s);
+    const c = slots.length / 2 ** s;
+    const g = Math.min(entrantsPerSheet, c);
+    for (let p = 0; p < c; p += g) {
+      const { width, height } = sheetSize(g, v);
+      const body: string[] = [];
+      for (let m = 0; m < v; m++) {
+        body.push(`<text x="${m * columnWidth}" y="16" font-size="12" font-weight="bold">${escapeHtml(roundName(c / 2 ** m, language))}</text>`);
+        const step = 2 ** (m + 1);
+        const first = p / step;
+        const round = rounds[s + m];
+        for (let index = first; index <= (p + g) / step - 1; index++) {
+          const box = round[index];
+          if (box) body.push(boxSvg(box, m, index - first));
+        }
+      }
+      const range = c > entrantsPerSheet ? ` · ${p + 1}–${p + g}` : '';
+      sheets.push(`<section class="bracket-sheet"><h2>${escapeHtml(w.bracket + range)}</h2>`
+        + `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${width} ${height}" role="img" aria-label="${escapeHtml(w.name)}">`
+        + `${body.join('')}</svg></section>`);
+    }
+  }
+  return sheets.join('');
+}

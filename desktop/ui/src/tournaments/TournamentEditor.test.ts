@@ -1,0 +1,61 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import TournamentEditor from './TournamentEditor.svelte';
+
+// The editor's writes, answered one by one by the test.
+const sent: { name: string; args: Record<string, unknown> }[] = [];
+const answers: (() => unknown)[] = [];
+vi.mock('../lib/bridge', () => ({
+  inApp: () => true,
+  invoke: vi.fn(async (name: string, args: Record<string, unknown>) => {
+    sent.push({ name, args: structuredClone(args) });
+    return answers.shift()!();
+  }),
+  listen: () => () => {},
+}));
+
+beforeEach(() => {
+  sent.length = 0;
+  answers.length = 0;
+});
+
+describe('TournamentEditor', { timeout: 30_000 }, () => {
+  it('resends a lost create unchanged, under the same id, whatever was typed since', async () => {
+    const onsaved = vi.fn();
+    render(TournamentEditor, { language: 'en', onsaved, oncancel: () => {} });
+    const name = screen.getByLabelText('Tournament name');
+    await fireEvent.input(name, { target: { value: 'Spring Open' } });
+    answers.push(() => Promise.reject('storage'));
+    await fireEvent.submit(name.closest('form')!);
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy());
+    expect(screen.getByRole('alert').textContent).toBe('Data could not be saved or loaded. Please try again.');
+
+    await fireEvent.input(name, { target: { value: 'Autumn Open' } });
+    answers.push(() => ({ id: sent[0].args.id, name: 'Spring Open', cover: null }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await vi.waitFor(() => expect(onsaved).toHaveBeenCalled());
+    expect(sent.map((s) => s.name)).toEqual(['create_tournament_with_cover', 'create_tournament_with_cover']);
+    expect(sent[1].args).toEqual(sent[0].args);
+    expect(sent[0].args).toMatchObject({ name: 'Spring Open', cover: null });
+  });
+
+  it('drops the request after a final refusal, so the next save takes the current input', async () => {
+    const tournament = { id: 't-1', name: 'Old', cover: null, completed: false, registered_count: 0, categories: [] };
+    render(TournamentEditor, { tournament, language: 'sr', onsaved: () => {}, oncancel: () => {} });
+    const name = screen.getByLabelText('Naziv turnira');
+    await fireEvent.input(name, { target: { value: 'New' } });
+    answers.push(() => Promise.reject('draw_conflict'));
+    await fireEvent.submit(name.closest('form')!);
+    await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Podaci su promenjeni u drugom radnom prostoru. Učitaj trenutno stanje.'));
+    expect(screen.getByRole('button', { name: 'Sačuvaj izmene' })).toBeTruthy();
+
+    await fireEvent.input(name, { target: { value: 'Newer' } });
+    answers.push(() => Promise.reject('draw_conflict'));
+    await fireEvent.submit(name.closest('form')!);
+    await vi.waitFor(() => expect(sent).toHaveLength(2));
+    expect(sent.map((s) => s.args)).toEqual([
+      { id: 't-1', name: 'New', cover: null, expectedName: 'Old', expectedCover: null },
+      { id: 't-1', name: 'Newer', cover: null, expectedName: 'Old', expectedCover: null },
+    ]);
+  });
+});

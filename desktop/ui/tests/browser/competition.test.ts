@@ -1,0 +1,184 @@
+/// <reference types="node" />
+// Journeys of the draw, group and bracket screens and of the reports, in
+// Chromium over the test bridge. The screens are mounted by a probe until the
+// category page hosts them.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { CategoryDraw, CompetitionState } from '../../src/lib/records';
+import type { Page } from 'playwright-core';
+import { runModule, screenshotDir, startSession, type PageOptions, type Session } from './harness';
+import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, show, type Invoke } from './setup';
+import { count, disabled, hasText, until, visible } from './wait';
+
+let session: Session;
+let invoke: Invoke;
+beforeAll(async () => {
+  session = await startSession();
+  invoke = pageInvoke(await host());
+});
+afterAll(() => session?.close());
+
+const shots = screenshotDir;
+
+// A page of the program with the screens' probe in it.
+async function host(options: PageOptions = {}): Promise<Page> {
+  const page = await session.open('index.html?print', { language: 'en', ...options });
+  await page.getByRole('alert').waitFor();
+  await runModule(page, 'tests/browser/probes/competition-probe.ts');
+  return page;
+}
+
+describe('draw', () => {
+  it('seeds, arranges, swaps, saves, goes stale and is made again', async () => {
+    const names = ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca'];
+    const c = await category(invoke, 'groups_knockout', names, { group_count: 2, qualifiers_per_group: 2 });
+    const page = await host();
+    await show(page, c, 'draw-setup');
+
+    await choose(page, 'Add seed', /Ana/);
+    await page.getByRole('button', { name: 'Add seed', exact: true }).click();
+    await count(page.locator('.seed-list li'), 1);
+
+    await page.getByRole('button', { name: 'Create arrangement' }).click();
+    await visible(page.getByText('Entry arrangement'));
+    await page.getByRole('button', { name: 'Create arrangement' }).click();
+    await visible(page.getByText('The new arrangement replaces this draft.'));
+    await visible(page.getByRole('button', { name: 'Replace current draft' }));
+    await page.getByRole('button', { name: 'Cancel' }).click();
+    await visible(page.getByRole('button', { name: 'Create arrangement' }));
+
+    // Swap the first places of the two groups.
+    const firstB = (await page.getByRole('combobox', { name: 'Group B · Position 1', exact: true }).innerText()).trim();
+    const firstA = (await page.getByRole('combobox', { name: 'Group A · Position 1', exact: true }).innerText()).trim();
+    await choose(page, 'Group A · Position 1', firstB);
+    await hasText(page.getByRole('combobox', { name: 'Group B · Position 1', exact: true }), firstA);
+    await page.getByRole('button', { name: 'Save draft' }).click();
+    await visible(page.getByText('Draft saved.'));
+    const saved = await invoke<CategoryDraw>('get_category_draw', { tournamentId: c.tournamentId, categoryId: c.categoryId });
+    expect(saved.revision).toBe(1);
+    expect(saved.mode).toBe('manual');
+
+    // Withdrawing an entry makes the draw stale, in settings and in the draw view.
+    await invoke('set_entry_status', { tournamentId: c.tournamentId, entryId: c.entries[6].id, status: 'withdrawn' });
+    await show(page, c, 'draw-setup');
+    await visible(page.getByText('Registrations or rules changed.'));
+    await disabled(page.getByRole('button', { name: 'Save draft' }));
+    const view = await host();
+    await show(view, c, 'draw-view', { view: 'bracket' });
+    await visible(view.getByText('The draw is outdated. Create a new one in Settings.'));
+    await disabled(view.getByRole('button', { name: 'Edit' }));
+
+    // The saved draw was changed by hand, so the method reads "Manual" now.
+    await choose(page, 'Arrangement method', 'Automatic');
+    await page.getByRole('button', { name: 'Create arrangement' }).click();
+    await page.getByRole('button', { name: 'Replace current draft' }).click();
+    await count(page.getByText('Registrations or rules changed.'), 0);
+    await page.getByRole('button', { name: 'Save draft' }).click();
+    await visible(page.getByText('Draft saved.'));
+
+    // The groups tab: cards, and the pairings of the group of three.
+    await show(view, c, 'draw-view', { view: 'groups' });
+    await count(view.locator('.group-card', { hasText: '3 / 3' }), 2);
+    // Six entries are left: two groups of three.
+    const three = view.locator('.group-card', { hasText: '3 / 3' }).first();
+    await three.getByText('Round-robin pairings').click();
+    await visible(three.getByText('Round 1 / 3'));
+    await count(three.locator('.pair'), 1);
+    await view.screenshot({ path: join(shots, 'groups-light.png'), fullPage: true });
+  });
+});
+
+describe('ties, ranking, lucky losers and the bracket', () => {
+  it('resolves an exact tie by hand, chooses lucky losers and shows them in the bracket', async () => {
+    const names = Array.from({ length: 13 }, (_, i) => `Igrač ${String.fromCharCode(65 + i)}`);
+    const c = await category(invoke, 'groups_knockout', names,
+      { group_count: 6, qualifiers_per_group: 1, knockout_filling: 'lucky_loser_manual' });
+    const draw = await saveAutomaticDraw(invoke, c, { group_count: 6, qualifiers_per_group: 1 });
+    const big = draw.sections.findIndex((section) => section.length === 3);
+    const [a, b, d] = draw.sections[big] as string[];
+    // A beats B, B beats D, D beats A by the same scores: an exact tie.
+    const beats = new Map([[`${a}|${b}`, a], [`${b}|${d}`, b], [`${d}|${a}`, d]]);
+    await playGroups(invoke, c, draw, (group, first, second) =>
+      group === big ? beats.get(`${first}|${second}`) ?? beats.get(`${second}|${first}`)! : first);
+
+    for (const theme of ['light', 'dark'] as const) {
+      const page = await host({ theme });
+      await show(page, c, 'draw-view', { view: 'groups' });
+      const card = page.locator('.group-card').nth(big);
+      await count(card.locator('.tie'), 3);
+      await visible(card.getByText('Exact tie — confirm manual ranking to resolve qualifiers.'));
+      await card.screenshot({ path: join(shots, `group-tie-${theme}.png`) });
+      await page.close();
+    }
+
+    const page = await host();
+    await show(page, c, 'draw-view', { view: 'groups' });
+    const card = page.locator('.group-card').nth(big);
+    await card.getByRole('button', { name: 'Ranking' }).click();
+    await page.getByRole('button', { name: 'Save manual order' }).click();
+    await visible(card.getByText('Manual'));
+    await count(card.locator('tr.qualifying'), 1);
+    await count(card.locator('.tie'), 0);
+
+    const lucky = await host();
+    await show(lucky, c, 'lucky');
+    await count(lucky.getByRole('combobox', { name: /Lucky loser place/ }), 2);
+    const [first, second] = await lucky.getByRole('combobox', { name: /Lucky loser place/ }).evaluateAll(
+      (nodes) => nodes.map((node) => node.getAttribute('aria-label')!));
+    await lucky.getByRole('combobox', { name: first }).click();
+    const candidate = (await lucky.getByRole('listbox', { name: first }).getByRole('option', { name: /^LL / }).first().innerText()).trim();
+    await lucky.getByRole('listbox', { name: first }).getByRole('option', { name: candidate }).click();
+    await lucky.getByRole('combobox', { name: second }).click();
+    await count(lucky.getByRole('listbox', { name: second }).getByRole('option', { name: candidate }), 0);
+    await lucky.getByRole('listbox', { name: second }).getByRole('option', { name: /^LL / }).first().click();
+    await lucky.getByRole('button', { name: 'Save places' }).click();
+    await count(lucky.getByText(/^Saved: LL /), 2);
+    const state = await invoke<CompetitionState>('get_competition_state', { tournamentId: c.tournamentId, categoryId: c.categoryId });
+    expect(Object.keys(state.fillers)).toHaveLength(2);
+
+    await show(page, c, 'draw-view', { view: 'bracket' });
+    await count(page.locator('.bracket-entry .qualification-code', { hasText: /^LL$/ }), 2);
+    await count(page.locator('.bracket-entry .qualification-code', { hasText: /^[A-F]1$/ }), 6);
+  });
+});
+
+describe('reports', () => {
+  it('prints a draw and saves it as CSV and HTML with hostile names escaped', async () => {
+    const hostile = '<img src=x onerror=alert(1)>';
+    const c = await category(invoke, 'knockout', [hostile, '=1+1', 'Cane', 'Dule', 'Ema']);
+    await saveAutomaticDraw(invoke, c, { group_count: 1, qualifiers_per_group: 1 });
+    const page = await host();
+    await show(page, c, 'draw-view', { view: 'bracket' });
+    await count(page.locator('.bracket-match'), 7);
+
+    // Print: a print window opens on the report fragment.
+    const before = new Set((await session.windows()).map((window) => window.label));
+    await page.getByRole('button', { name: 'Print / PDF' }).click();
+    await until(async () => (await session.windows()).filter((window) => !before.has(window.label)).length, 1, 'print windows');
+    const opened = (await session.windows()).find((window) => !before.has(window.label))!;
+    const sheet = await session.open(opened.page, { width: 900, height: 1200, language: 'en' });
+    await count(sheet.locator('article.report section.bracket-sheet svg'), 1);
+    expect(await sheet.locator('article.report img').count()).toBe(0);
+    await visible(sheet.locator('article.report td', { hasText: '<img src=x onerror=alert(1)> (MLA)' }));
+    await sheet.pdf({ path: join(shots, 'draw-sheet.pdf'), format: 'A4', printBackground: true });
+    await sheet.locator('.print-button').click();
+    await until(async () => (await session.prints()).length, 1, 'prints');
+
+    await page.getByRole('button', { name: 'CSV' }).click();
+    await visible(page.getByRole('button', { name: 'Open folder' }));
+    await page.getByRole('button', { name: 'HTML' }).click();
+    await until(() => readdirSync(session.exportDir).length, 2, 'saved reports');
+    const files = readdirSync(session.exportDir).map((name) => readFileSync(join(session.exportDir, name)));
+    const csv = files.find((bytes) => bytes[0] === 0xef)!;
+    const html = files.find((bytes) => bytes[0] !== 0xef)!.toString('utf8');
+    expect([...csv.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    const text = csv.toString('utf8').slice(1);
+    expect(text.endsWith('\r\n')).toBe(true);
+    expect(text.split('\r\n').every((line, i, all) => i === all.length - 1 || !line.includes('\n'))).toBe(true);
+    expect(text).toContain(`"'=1+1 (PAR)"`);
+    expect(html.startsWith('<!doctype html><html lang="en">')).toBe(true);
+    expect(html).toContain('&lt;img src=x onerror=alert(1)&gt;');
+    expect(html).not.toContain('<img');
+  });
+});

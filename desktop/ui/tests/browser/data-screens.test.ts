@@ -1,0 +1,321 @@
+// Journeys through the organiser's data screens against the real core, in
+// Serbian and in English: tournaments and completion, players with photos,
+// categories and rules, registrations.
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { CategorySummary, Entry, Player, TournamentSummary } from '../../src/lib/records';
+import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { runModule, startSession, type Session } from './harness';
+import { oversizedPng, pngImage } from './images';
+
+interface Shown {
+  screen: string;
+  props: Record<string, unknown>;
+}
+
+const local = {
+  sr: {
+    apply: 'Primeni', saveChanges: 'Sačuvaj izmene', saveRules: 'Sačuvaj pravila', confirm: 'Potvrdi',
+    reload: 'Učitaj ponovo', completeTournament: 'Završi turnir', exception: 'Prijavi kao izuzetak',
+    ageTitle: 'Igrači van starosne grupe', notConfirmed: 'Upis nije potvrđen. Ponovi isti zahtev pre nastavka.',
+    ageGroup: 'Starosna grupa', from: 'Od (godina)', to: 'Do (godina)', choose: 'Izaberi sliku',
+  },
+  en: {
+    apply: 'Apply', saveChanges: 'Save changes', saveRules: 'Save rules', confirm: 'Confirm',
+    reload: 'Reload', completeTournament: 'Complete tournament', exception: 'Register as exception',
+    ageTitle: 'Players outside the age group', notConfirmed: 'The write was not confirmed. Retry the same request before continuing.',
+    ageGroup: 'Age group', from: 'From (years)', to: 'To (years)', choose: 'Choose an image',
+  },
+};
+
+const year = new Date().getFullYear();
+const profile = (birth_year: number) => ({ birth_year, city: '', country: '', email: '', phone: '', notes: '', photo: null });
+const rules = (over: Record<string, unknown> = {}) => ({
+  third_place: 'shared', knockout_filling: 'bye', age_enabled: false, age_min: null, age_max: null,
+  group_count: 2, qualifiers_per_group: 2, best_of: 5, points_to_win: 11, win_by: 2,
+  ranking: ['head_to_head', 'set_ratio', 'point_ratio'], ...over,
+});
+
+describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) => {
+  const tr = (key: TextKey) => text(language, key);
+  const t = local[language];
+  let session: Session;
+  let page: Page;
+
+  const invoke = <T>(command: string, args: Record<string, unknown> = {}) =>
+    page.evaluate(([c, a]) => window.__SPINROK__!.invoke(c as string, a as Record<string, unknown>), [command, args] as const) as Promise<T>;
+  const show = async (...shown: Shown[]) => {
+    await page.evaluate((s) => (window as never as { dataProbe: { show(s: unknown): void } }).dataProbe.show(s), shown);
+  };
+  const handed = () =>
+    page.evaluate(() => (window as never as { dataProbe: { handed(): unknown[][] } }).dataProbe.handed());
+  const tournaments = () => invoke<TournamentSummary[]>('list_tournaments');
+  const newTournament = async (name: string) => {
+    const id = crypto.randomUUID();
+    return invoke<TournamentSummary>('create_tournament_with_cover', { id, name, cover: null });
+  };
+  const newCategory = async (tournament: TournamentSummary, name: string, over: Partial<CategorySummary> = {}, categoryRules = rules()) => {
+    const categoryId = crypto.randomUUID();
+    const summary = await invoke<TournamentSummary>('create_category_with_rules', {
+      tournamentId: tournament.id, categoryId, name, discipline: over.discipline ?? 'singles',
+      format: over.format ?? 'knockout', feeMinor: 0, rules: categoryRules,
+    });
+    return { tournament: summary, category: summary.categories.find((c) => c.id === categoryId)! };
+  };
+  const newPlayer = async (name: string, club: string, birthYear: number) => {
+    const playerId = crypto.randomUUID();
+    return invoke<Player>('save_player_checked', { requestId: crypto.randomUUID(), playerId, name, club, profile: profile(birthYear), expected: null });
+  };
+  const alert = (index = 0) => page.locator(`[data-screen="${index}"] [role="alert"]`);
+  const alertText = async (index = 0) => (await alert(index).textContent())?.trim();
+
+  // A tournament whose one knockout category of two players is played and
+  // completed, so the tournament itself is ready to be completed.
+  const readyTournament = async () => {
+    const made = await newCategory(await newTournament('Kup završetka'), 'Finale', {}, rules({ best_of: 3 }));
+    const ids = { tournamentId: made.tournament.id, categoryId: made.category.id };
+    const players = [await newPlayer('Prva', '', 1990), await newPlayer('Druga', '', 1991)];
+    await invoke('register_entries', { ...ids, playerGroups: players.map((p) => [p.id]) });
+    const preview = await invoke('preview_category_draw', { ...ids, mode: 'automatic', settings: { group_count: 1, qualifiers_per_group: 2 }, seeds: [] });
+    const draw = await invoke<{ id: string }>('save_category_draw', { tournamentId: ids.tournamentId, draw: preview, expectedRevision: 0 });
+    type Match = { key: string; revision: number; first: string; second: string };
+    const matchPage = await invoke<{ rules_revision: number; matches: Match[] }>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
+    const match = matchPage.matches[0];
+    await invoke('save_match_result', {
+      request: {
+        request_id: crypto.randomUUID(), tournament_id: ids.tournamentId, category_id: ids.categoryId, draw_id: draw.id,
+        rules_revision: matchPage.rules_revision, key: match.key, expected_revision: match.revision,
+        result: {
+          first: match.first, second: match.second, winner: match.first, outcome: 'played',
+          sets: [{ first: 11, second: 5 }, { first: 11, second: 6 }], rules: rules({ best_of: 3 }),
+        },
+        invalidate_downstream: false,
+      },
+    });
+    const results = await invoke<{ completion: { revision: number }; version: string }>('get_category_results', ids);
+    await invoke('change_completion', {
+      request: {
+        request_id: crypto.randomUUID(), tournament_id: ids.tournamentId, category_id: ids.categoryId,
+        expected_revision: results.completion.revision, expected_version: results.version, complete: true,
+      },
+    });
+    return made.tournament;
+  };
+
+  beforeAll(async () => {
+    session = await startSession();
+    page = await session.open('index.html?print', { language });
+    await page.getByRole('alert').waitFor();
+    await runModule(page, 'tests/browser/probes/data-probe.ts');
+  });
+  afterAll(() => session?.close());
+
+  it('adds a tournament with a cropped PNG cover', async () => {
+    await show({ screen: 'TournamentEditor', props: { language } });
+    await page.getByLabel(tr('tournamentName')).fill('Prolećni turnir');
+    await page.getByLabel(t.choose).setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 180) });
+    await page.getByRole('button', { name: t.apply }).waitFor();
+    await session.screenshot(page, `crop-dialog-${language}`);
+    await page.getByRole('button', { name: t.apply }).click();
+    await expect.poll(() => page.locator('.cover-preview img').getAttribute('src')).toMatch(/^data:image\/jpeg;base64,/);
+    await session.screenshot(page, `tournament-editor-cover-${language}`);
+    await page.getByRole('button', { name: tr('addTournament') }).click();
+    await expect.poll(async () => (await handed()).map((h) => h[0])).toEqual(['saved']);
+    const saved = (await handed())[0][1] as TournamentSummary;
+    expect(saved.cover).toMatch(/^data:image\/jpeg;base64,/);
+    expect((await tournaments()).find((x) => x.id === saved.id)?.cover).toBe(saved.cover);
+  });
+
+  it('refuses a cover over 10 MiB with the invalid_profile text, keeping the cover', async () => {
+    await show({ screen: 'TournamentEditor', props: { language } });
+    await page.getByLabel(t.choose).setInputFiles({ name: 'big.png', mimeType: 'image/png', buffer: oversizedPng() });
+    await expect.poll(() => alertText()).toBe(tr('invalid_profile'));
+    expect(await page.locator('.cover-preview img').count()).toBe(0);
+  });
+
+  it('answers a save from a stale editor with the draw_conflict text', async () => {
+    const tournament = await newTournament('Zimski kup');
+    await show(
+      { screen: 'TournamentEditor', props: { language, tournament } },
+      { screen: 'TournamentEditor', props: { language, tournament } },
+    );
+    const first = page.locator('[data-screen="0"]');
+    const second = page.locator('[data-screen="1"]');
+    await first.getByLabel(tr('tournamentName')).fill('Zimski kup 2026');
+    await first.getByRole('button', { name: t.saveChanges }).click();
+    await expect.poll(async () => (await handed()).length).toBe(1);
+    await second.getByLabel(tr('tournamentName')).fill('Zimski kup — finale');
+    await second.getByRole('button', { name: t.saveChanges }).click();
+    await expect.poll(() => alertText(1)).toBe(tr('draw_conflict'));
+    // The request was final: the button offers a fresh save, not a retry.
+    await expect(second.getByRole('button', { name: t.saveChanges }).isEnabled()).resolves.toBe(true);
+    expect((await tournaments()).find((x) => x.id === tournament.id)?.name).toBe('Zimski kup 2026');
+  });
+
+  it('adds players, labels clubs, searches birth years and names, crops a photo, deletes', async () => {
+    await show({ screen: 'PlayerEditor', props: { language } });
+    await page.getByLabel(tr('playerName')).fill(`Ana ${language}`);
+    await page.getByLabel(tr('club')).fill('Mladost 023');
+    await page.getByLabel(tr('birthYear')).fill('1990');
+    await page.getByLabel(tr('photo')).setInputFiles({ name: 'face.png', mimeType: 'image/png', buffer: pngImage(300, 200) });
+    await page.getByRole('button', { name: t.apply }).click();
+    await expect.poll(() => page.locator('.photo-preview').count()).toBe(1);
+    await page.getByRole('button', { name: tr('savePlayer') }).click();
+    await expect.poll(async () => (await handed()).map((h) => h[0])).toEqual(['saved']);
+    await newPlayer(`Bojan 19 ${language}`, 'Spin', 2005);
+    await newPlayer(`Cveta ${language}`, 'Vojvodina', 2001);
+    const registered = await newPlayer(`Dragan ${language}`, '', 1985);
+    const tournament = await newTournament('Kup igrača');
+    const { category } = await newCategory(tournament, 'Singl');
+    await invoke('register_entries', { tournamentId: tournament.id, categoryId: category.id, playerGroups: [[registered.id]] });
+
+    await show({ screen: 'PlayerDirectory', props: { language } });
+    const card = page.locator('.player-profile', { hasText: `Ana ${language}` });
+    await expect.poll(() => card.textContent()).toContain(`Ana ${language} (MLA)`);
+    expect(await card.locator('img.player-photo').getAttribute('src')).toMatch(/^data:image\/jpeg/);
+    await page.getByLabel(tr('searchPlayers')).fill('19');
+    const names = await page.locator('.player-profile h3').allTextContents();
+    expect(names.some((n) => n.startsWith(`Ana ${language}`))).toBe(true);
+    expect(names.some((n) => n.startsWith(`Bojan 19 ${language}`))).toBe(true);
+    expect(names.some((n) => n.startsWith(`Cveta ${language}`))).toBe(false);
+    await session.screenshot(page, `player-directory-search-${language}`);
+    await page.getByLabel(tr('searchPlayers')).fill('');
+
+    await page.getByRole('button', { name: `${tr('deletePlayer')}: Cveta ${language} (VOJ)` }).click();
+    await page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') }).click();
+    await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('playerDeleted'));
+    expect(await page.locator('.player-profile', { hasText: `Cveta ${language}` }).count()).toBe(0);
+
+    await page.getByRole('button', { name: `${tr('deletePlayer')}: Dragan ${language}` }).click();
+    await page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') }).click();
+    await expect.poll(() => alertText()).toBe(tr('player_in_use'));
+    expect(await alert().getByRole('button').count()).toBe(0);
+    expect(await page.locator('.player-profile', { hasText: `Dragan ${language}` }).count()).toBe(1);
+  });
+
+  it('creates a groups category with the fee 7,5, shows it as 7,50, refuses 12,345 and a duplicate', async () => {
+    const tournament = await newTournament('Kup kategorija');
+    const create = () => show({ screen: 'CategoryEditor', props: { language, tournament } });
+    await create();
+    await page.getByLabel(tr('categoryName')).fill('Juniori');
+    await page.getByLabel(tr('categoryFee')).fill('12,345');
+    await page.getByRole('button', { name: tr('addCategory') }).click();
+    await expect.poll(() => alertText()).toBe(tr('invalid_category_fee'));
+    expect((await tournaments()).find((x) => x.id === tournament.id)?.categories).toEqual([]);
+
+    await page.getByLabel(tr('categoryFee')).fill('7,5');
+    await page.getByRole('button', { name: tr('addCategory') }).click();
+    await expect.poll(async () => (await handed()).map((h) => h[0])).toEqual(['saved']);
+    const [, summary, categoryId] = (await handed())[0] as [string, TournamentSummary, string];
+    const category = summary.categories.find((c) => c.id === categoryId)!;
+    expect(category).toMatchObject({ fee_minor: 750, format: 'groups_knockout', discipline: 'singles' });
+
+    await show({ screen: 'CategoryEditor', props: { language, tournament: summary, category } });
+    await expect.poll(() => page.getByLabel(tr('categoryFee')).inputValue()).toBe(language === 'sr' ? '7,50' : '7.50');
+
+    await create();
+    await page.getByLabel(tr('categoryName')).fill('Juniori');
+    await page.getByRole('button', { name: tr('addCategory') }).click();
+    await expect.poll(() => alertText()).toBe(tr('duplicate_category'));
+  });
+
+  it('sets an age range in the category settings and saves the rules', async () => {
+    const made = await newCategory(await newTournament('Kup pravila'), 'Kadeti', { format: 'groups_knockout' });
+    await show({ screen: 'CategorySetup', props: { language, ...made } });
+    await page.getByText(t.ageGroup).click();
+    await page.getByLabel(t.from).fill('10');
+    await page.getByLabel(t.to).fill('12');
+    await session.screenshot(page, `category-setup-age-${language}`);
+    await page.getByRole('button', { name: t.saveRules }).click();
+    await expect
+      .poll(async () => (await invoke<{ rules: Record<string, unknown> }>('get_category_rules', { tournamentId: made.tournament.id, categoryId: made.category.id })).rules)
+      .toMatchObject({ age_enabled: true, age_min: 10, age_max: 12 });
+    await expect(page.getByRole('button', { name: t.saveRules }).isDisabled()).resolves.toBe(true);
+  });
+
+  it('registers singles after the age check: Escape sends nothing, the exception registers', async () => {
+    const made = await newCategory(await newTournament('Kup prijava'), 'Pioniri', {}, rules({ age_enabled: true, age_min: 10, age_max: 12 }));
+    const inside = await newPlayer(`Unutra ${language}`, 'Mladost', year - 11);
+    const outside = await newPlayer(`Spolja ${language}`, 'Mladost', year - 14);
+    await show({ screen: 'RegistrationsTab', props: { language, ...made } });
+    const entries = () => invoke<Entry[]>('list_entries', { categoryId: made.category.id });
+    for (const player of [inside, outside]) await page.getByRole('checkbox', { name: new RegExp(player.name) }).check();
+    await page.getByRole('button', { name: new RegExp(`${tr('registerSelected')} \\(2\\)`) }).click();
+    await page.getByRole('heading', { name: t.ageTitle }).waitFor();
+    expect(await page.locator('dialog[open]').textContent()).toContain(`Spolja ${language}`);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
+    expect(await entries()).toEqual([]);
+
+    await page.getByRole('button', { name: new RegExp(`${tr('registerSelected')} \\(2\\)`) }).click();
+    await page.getByRole('button', { name: t.exception }).click();
+    await expect.poll(async () => (await entries()).length).toBe(2);
+    await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('entrySaved'));
+
+    // Withdraw and restore (the restore asks again about the older player).
+    const card = page.locator('.entry-card', { hasText: `Spolja ${language}` });
+    await card.getByRole('button', { name: tr('withdrawEntry') }).click();
+    await expect.poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status).toBe('withdrawn');
+    await card.getByRole('button', { name: tr('restoreEntry') }).click();
+    await page.getByRole('button', { name: t.exception }).click();
+    await expect.poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status).toBe('registered');
+
+    // Check-in is saved for the whole tournament.
+    await card.getByRole('button', { name: new RegExp(`^${tr('markArrived')}`) }).click();
+    await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('attendanceUpdated'));
+    expect(await card.textContent()).toContain(tr('arrived'));
+    expect((await entries()).find((e) => e.members[0].id === outside.id)?.members[0].checked_in).toBe(true);
+    await session.screenshot(page, `registrations-singles-${language}`);
+  });
+
+  it('prepares doubles pairs: a third tick is impossible, unpaired ticks are not registered', async () => {
+    const made = await newCategory(await newTournament('Kup dubla'), 'Dubl', { discipline: 'doubles' });
+    const players: Player[] = [];
+    for (const name of ['Prvi', 'Drugi', 'Treći']) players.push(await newPlayer(`${name} ${language}`, 'Spin', 1990));
+    await show({ screen: 'RegistrationsTab', props: { language, ...made } });
+    const box = (index: number) => page.getByRole('checkbox', { name: new RegExp(players[index].name) });
+    await box(0).check();
+    await box(1).check();
+    await expect(box(2).isDisabled()).resolves.toBe(true);
+    const submit = page.getByRole('button', { name: new RegExp(tr('registerSelected')) });
+    expect(await submit.textContent()).toContain('(0)');
+    await page.getByRole('button', { name: tr('addPair') }).click();
+    expect(await submit.textContent()).toContain('(1)');
+    await submit.click();
+    await expect
+      .poll(async () => (await invoke<Entry[]>('list_entries', { categoryId: made.category.id })).map((e) => e.members.map((m) => m.id)))
+      .toEqual([[players[0].id, players[1].id]]);
+  });
+
+  it('shows competition_incomplete with the reload button, and keeps an unconfirmed completion for "Try again"', async () => {
+    const tournament = await readyTournament();
+    await show({ screen: 'TournamentOverview', props: { language, tournament } });
+    const complete = page.getByRole('button', { name: t.completeTournament });
+    await expect.poll(() => complete.isEnabled()).toBe(true);
+
+    await session.fault({ command: 'change_completion', answer: 'competition_incomplete' });
+    await complete.click();
+    await page.locator('dialog[open]').getByRole('button', { name: t.confirm }).click();
+    await expect.poll(async () => (await page.locator('dialog[open] [role="alert"]').textContent())?.trim()).toBe(tr('competition_incomplete'));
+    await page.locator('dialog[open]').getByRole('button', { name: t.reload }).click();
+    await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
+    await expect.poll(() => complete.isEnabled()).toBe(true);
+
+    await session.fault({ command: 'change_completion', answer: 'storage', after_commit: true });
+    await complete.click();
+    const dialog = page.locator('dialog[open]');
+    await dialog.getByRole('button', { name: t.confirm }).click();
+    await expect.poll(async () => (await dialog.locator('[role="alert"]').textContent())?.trim()).toBe(tr('storage'));
+    expect(await dialog.textContent()).toContain(t.notConfirmed);
+    await page.keyboard.press('Escape');
+    expect(await page.locator('dialog[open]').count()).toBe(1);
+    await session.screenshot(page, `completion-retry-${language}`);
+    await dialog.getByRole('button', { name: tr('retry') }).click();
+    await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
+    const progress = await invoke<{ completion: { completed_at: string | null; revision: number } }>('get_tournament_progress', { tournamentId: tournament.id });
+    expect(progress.completion.completed_at).not.toBeNull();
+    expect(progress.completion.revision).toBe(1);
+    await expect.poll(() => page.locator('.status-line').textContent()).toContain(language === 'sr' ? 'Turnir završen' : 'Tournament completed');
+    await session.screenshot(page, `overview-completed-${language}`);
+  });
+});

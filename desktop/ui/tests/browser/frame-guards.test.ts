@@ -1,0 +1,181 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page, Route as NetworkRoute } from 'playwright-core';
+import { startSession, type Session } from './harness';
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(() => session?.close());
+
+// The exit itself would end the bridge: answer it in place and count it.
+async function catchExit(page: Page): Promise<() => number> {
+  let exits = 0;
+  await page.route('**/__spinrok/command/exit_application*', (route) => {
+    exits += 1;
+    return route.fulfill({ json: { ok: null } });
+  });
+  return () => exits;
+}
+
+const tabs = (page: Page) => page.getByRole('tab');
+const activeTitle = (page: Page) =>
+  page.evaluate(() => {
+    const selected = document.querySelector('[role="tab"][aria-selected="true"]');
+    return selected ? selected.textContent!.trim() : 'home';
+  });
+const selectedTab = (page: Page) => page.locator('[role="tab"][aria-selected="true"]');
+const closeActive = (page: Page) => page.locator('[role="tab"][aria-selected="true"] + button');
+const visible = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
+
+async function openTournamentList(page: Page) {
+  await page.locator('#work-tab-home').click();
+  const list = page.locator('#work-panel-home');
+  if (!(await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).isVisible())) {
+    await list.getByRole('button', { name: /Open tournaments/ }).click();
+  }
+}
+
+async function openEditor(page: Page): Promise<Page> {
+  await openTournamentList(page);
+  await page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }).click();
+  await visible(page).getByLabel('Tournament name').waitFor();
+  return page;
+}
+
+describe('work tabs, guards and backups', () => {
+  let page: Page;
+  beforeAll(async () => {
+    page = await session.open('index.html', { language: 'en' });
+    await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
+  });
+
+  it('follows the Ctrl+Tab and Ctrl+W rules', async () => {
+    await openTournamentList(page);
+    const home = page.locator('#work-panel-home');
+    await home.getByRole('button', { name: 'Players', exact: true }).click();
+    await page.locator('#work-tab-home').click();
+    await home.getByRole('button', { name: 'Backups', exact: true }).click();
+    await page.locator('#work-tab-home').click();
+    // A middle click opens the entry in a new tab, even on the route shown.
+    await home.getByRole('button', { name: 'Tournaments', exact: true }).first().click({ button: 'middle' });
+    await expect.poll(() => tabs(page).count()).toBe(3);
+    expect(await activeTitle(page)).toBe('Tournaments');
+
+    await page.keyboard.press('Control+Tab');
+    expect(await activeTitle(page)).toBe('home');
+    await page.keyboard.press('Control+Shift+Tab');
+    expect(await activeTitle(page)).toBe('Tournaments');
+
+    await tabs(page).nth(1).click();
+    await page.keyboard.press('Control+w');
+    await expect.poll(() => activeTitle(page)).toBe('Tournaments');
+    await page.keyboard.press('Control+w');
+    await expect.poll(() => activeTitle(page)).toBe('Players');
+    await page.keyboard.press('Control+w');
+    await expect.poll(() => activeTitle(page)).toBe('home');
+    await page.keyboard.press('Control+w');
+    expect(await tabs(page).count()).toBe(0);
+    expect(await activeTitle(page)).toBe('home');
+  });
+
+  it('asks before a dirty tab closes or navigates, and Stay keeps the input', async () => {
+    await openEditor(page);
+    const name = visible(page).getByLabel('Tournament name');
+    await name.fill('Spring Open');
+    await expect.poll(() => selectedTab(page).textContent()).toContain('●');
+
+    await closeActive(page).click();
+    const closeDialog = page.getByRole('dialog', { name: 'Close tab' });
+    await closeDialog.getByRole('button', { name: 'Cancel' }).click();
+    expect(await name.inputValue()).toBe('Spring Open');
+
+    await visible(page).getByRole('button', { name: 'Players', exact: true }).click();
+    const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
+    await discard.getByRole('button', { name: 'Stay' }).click();
+    expect(await name.inputValue()).toBe('Spring Open');
+
+    await closeActive(page).click();
+    await closeDialog.getByRole('button', { name: 'Discard and close' }).click();
+    await expect.poll(() => tabs(page).count()).toBe(0);
+  });
+
+  it('asks before an exit while dirty, and ignores it while a command runs', async () => {
+    const exits = await catchExit(page);
+    await openEditor(page);
+    await visible(page).getByLabel('Tournament name').fill('Autumn Cup');
+    await session.emit('spinrok-exit-request', null);
+    const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
+    await discard.getByRole('button', { name: 'Stay' }).click();
+    expect(exits()).toBe(0);
+    await closeActive(page).click();
+    await page.getByRole('dialog', { name: 'Close tab' }).getByRole('button', { name: 'Discard and close' }).click();
+
+    // Hold a backup on its way, so that a command is in flight.
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    await page.route('**/__spinrok/command/create_backup*', async (route: NetworkRoute) => {
+      await held;
+      await route.continue();
+    });
+    await page.locator('#work-panel-home').getByRole('button', { name: 'Backups', exact: true }).click();
+    await visible(page).getByRole('button', { name: 'Create backup' }).click();
+    await session.emit('spinrok-exit-request', null);
+    await page.waitForTimeout(300);
+    expect(await page.locator('dialog[open]').count()).toBe(0);
+    expect(exits()).toBe(0);
+    release();
+    await visible(page).getByText('Backup saved.').waitFor();
+    await page.unroute('**/__spinrok/command/create_backup*');
+
+    await session.emit('spinrok-exit-request', null);
+    await expect.poll(exits).toBe(1);
+    await page.unroute('**/__spinrok/command/exit_application*');
+  });
+
+  it('shows the invalid_backup text for a file that is not a database', async () => {
+    await visible(page).locator('input[type="file"]').setInputFiles({
+      name: 'notes.sqlite',
+      mimeType: 'application/octet-stream',
+      buffer: Buffer.from('this is not a database'),
+    });
+    const dialog = page.getByRole('dialog', { name: 'Restore backup' });
+    await dialog.getByText('notes.sqlite').waitFor();
+    await dialog.getByRole('button', { name: 'Confirm restore' }).click();
+    await visible(page).getByText('Invalid backup or a backup from a newer app version.').waitFor();
+    expect(await tabs(page).count()).toBe(1);
+  });
+
+  it('restores a listed backup after the guard, reloading to the dashboard with the settings kept', async () => {
+    const backupsTab = tabs(page).first();
+    await openEditor(page);
+    await visible(page).getByLabel('Tournament name').fill('Unsaved');
+    await backupsTab.click();
+    await visible(page).getByRole('button', { name: 'Restore data' }).first().click();
+    await page.getByRole('dialog', { name: 'Restore backup' }).getByRole('button', { name: 'Confirm restore' }).click();
+    const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
+    const reloaded = page.waitForEvent('load');
+    await discard.getByRole('button', { name: 'Discard and continue' }).click();
+    await reloaded;
+    await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
+    expect(await tabs(page).count()).toBe(0);
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('en');
+  });
+
+  it('lets the window close after one question while a write waits for Try again', async () => {
+    await openEditor(page);
+    await session.fault({ command: 'create_tournament_with_cover', answer: 'storage' });
+    await visible(page).getByLabel('Tournament name').fill('Stuck Open');
+    await visible(page).locator('form button[type="submit"]').click();
+    await visible(page).getByRole('button', { name: 'Try again' }).waitFor();
+    // The tab stays busy while the write waits, which locks the frame.
+    expect(await page.locator('#work-tab-home').isDisabled()).toBe(true);
+
+    await page.getByRole('button', { name: 'Close window' }).click();
+    const question = page.getByRole('dialog', { name: 'A change was not confirmed' });
+    await question.getByRole('button', { name: 'Close anyway' }).click();
+    await expect
+      .poll(async () => ((await session.windowOps()) as { op: string }[]).map((op) => op.op))
+      .toEqual(expect.arrayContaining(['close', 'destroy']));
+  });
+});

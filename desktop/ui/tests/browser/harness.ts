@@ -1,0 +1,215 @@
+/// <reference types="node" />
+// Runs the whole program in a real browser: the test bridge (the real core
+// over a fresh data folder, serving the compiled front end on 127.0.0.1) and
+// Debian's Chromium driven by playwright-core. Each test file starts its own
+// pair with `startSession` and ends it with `session.close()`.
+
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type BrowserContext, type BrowserServer, type Page } from 'playwright-core';
+
+const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const repoDir = resolve(uiDir, '../..');
+
+export const bridgeBinary =
+  process.env.SPINROK_TEST_BRIDGE ?? join(process.env.SPINROK_BUILD_DIR ?? join(repoDir, 'build'), 'bin/spinrok-test-bridge');
+export const screenshotDir = join(uiDir, 'test-results');
+
+const startTimeout = 20_000;
+
+export interface OpenedWindow {
+  label: string;
+  page: string;
+}
+
+export interface Fault {
+  command: string;
+  answer: string;
+  after_commit?: boolean;
+}
+
+export interface PageOptions {
+  theme?: 'light' | 'dark' | 'system';
+  language?: 'sr' | 'en';
+  colorScheme?: 'light' | 'dark';
+  width?: number;
+  height?: number;
+}
+
+export interface Session {
+  url: string;
+  dataDir: string;
+  exportDir: string;
+  // A page of its own browser context (own local storage), opened on `path`
+  // of the bridge ("index.html", "index.html?print=..."), once the settings
+  // are in local storage.
+  open(path?: string, options?: PageOptions): Promise<Page>;
+  windows(): Promise<OpenedWindow[]>;
+  windowOps(): Promise<unknown[]>;
+  // The labels of the windows that asked to be printed, in order.
+  prints(): Promise<string[]>;
+  emit(event: string, payload: unknown): Promise<void>;
+  fault(fault: Fault): Promise<void>;
+  screenshot(page: Page, name: string): Promise<string>;
+  close(): Promise<void>;
+}
+
+async function testEndpoint(base: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(new URL(path, base), {
+    method: body === undefined ? 'GET' : 'POST',
+    headers: body === undefined ? undefined : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${path}: HTTP ${response.status} ${await response.text()}`);
+  const text = await response.text();
+  return text === '' ? null : JSON.parse(text);
+}
+
+// Resolves with the first line on standard output, the bridge's URL.
+function firstLine(child: ChildProcess): Promise<string> {
+  return new Promise((resolveLine, reject) => {
+    const lines = createInterface({ input: child.stdout! });
+    const timer = setTimeout(() => reject(new Error('the test bridge printed no URL')), startTimeout);
+    lines.once('line', (line) => {
+      clearTimeout(timer);
+      resolveLine(line.trim());
+    });
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      reject(new Error(`the test bridge ended at start (${code ?? signal})`));
+    });
+    child.once('error', reject);
+  });
+}
+
+function exited(child: ChildProcess): Promise<void> {
+  return child.exitCode !== null || child.signalCode !== null
+    ? Promise.resolve()
+    : new Promise((done) => child.once('exit', () => done()));
+}
+
+// Ends a process group: politely first, then for sure.
+async function endGroup(child: ChildProcess, signal: NodeJS.Signals): Promise<void> {
+  if (child.pid === undefined) return;
+  const gone = exited(child);
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    return; // already gone
+  }
+  const late = setTimeout(() => {
+    try {
+      process.kill(-child.pid!, 'SIGKILL');
+    } catch {
+      // gone meanwhile
+    }
+  }, 5_000);
+  await gone;
+  clearTimeout(late);
+}
+
+// Bundles a module of the front end's own code (a test probe, which may mount
+// components) and runs it in
+// the page, through the browser's debugging channel rather than a script
+// element, so that the page's policy stays as it is.
+export async function runModule(page: Page, entry: string): Promise<void> {
+  const { build } = await import('vite');
+  const { svelte } = await import('@sveltejs/vite-plugin-svelte');
+  const output = await build({
+    configFile: false,
+    logLevel: 'silent',
+    root: uiDir,
+    // Components bring their styles along in the script.
+    plugins: [svelte({ compilerOptions: { css: 'injected' } })],
+    resolve: { conditions: ['browser'] },
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: resolve(uiDir, entry), formats: ['iife'], name: 'spinrokProbe' },
+    },
+  });
+  const chunk = [output].flat().flatMap((result) => ('output' in result ? result.output : []))[0];
+  if (!chunk || chunk.type !== 'chunk') throw new Error(`${entry}: nothing was bundled`);
+  await page.evaluate(chunk.code);
+}
+
+export async function startSession(): Promise<Session> {
+  const root = await mkdtemp(join(tmpdir(), 'spinrok-browser-'));
+  const dataDir = join(root, 'data');
+  const exportDir = join(root, 'exports');
+  await Promise.all([mkdir(dataDir), mkdir(exportDir), mkdir(screenshotDir, { recursive: true })]);
+
+  // Each in a process group of its own, so that ending it ends its children.
+  const bridge = spawn(bridgeBinary, ['--data-dir', dataDir, '--export-dir', exportDir], {
+    detached: true,
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let server: BrowserServer | undefined;
+  let browser: Browser | undefined;
+  const contexts: BrowserContext[] = [];
+
+  const close = async () => {
+    await Promise.allSettled(contexts.map((context) => context.close()));
+    await browser?.close().catch(() => {});
+    const chromiumProcess = server?.process();
+    await server?.close().catch(() => {});
+    if (chromiumProcess) await endGroup(chromiumProcess, 'SIGKILL');
+    await endGroup(bridge, 'SIGTERM');
+    await rm(root, { recursive: true, force: true });
+  };
+
+  try {
+    const url = await firstLine(bridge);
+    server = await chromium.launchServer({
+      executablePath: '/usr/bin/chromium',
+      args: ['--no-sandbox', '--font-render-hinting=none'],
+    });
+    browser = await chromium.connect(server.wsEndpoint());
+    const connected = browser;
+
+    return {
+      url,
+      dataDir,
+      exportDir,
+      async open(path = 'index.html', options = {}) {
+        const context = await connected.newContext({
+          viewport: { width: options.width ?? 1200, height: options.height ?? 800 },
+          colorScheme: options.colorScheme ?? 'light',
+        });
+        contexts.push(context);
+        const settings: Record<string, string> = {};
+        if (options.theme) settings['spinrok.theme'] = options.theme;
+        if (options.language) settings['spinrok.language'] = options.language;
+        await context.addInitScript((stored) => {
+          for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+        }, settings);
+        const page = await context.newPage();
+        await page.goto(new URL(path, url).href);
+        return page;
+      },
+      windows: () => testEndpoint(url, '/__test/windows') as Promise<OpenedWindow[]>,
+      windowOps: () => testEndpoint(url, '/__test/window-ops') as Promise<unknown[]>,
+      prints: () => testEndpoint(url, '/__test/prints') as Promise<string[]>,
+      emit: async (event, payload) => {
+        await testEndpoint(url, '/__test/emit', { event, payload });
+      },
+      fault: async (fault) => {
+        await testEndpoint(url, '/__test/fault', { after_commit: false, ...fault });
+      },
+      async screenshot(page, name) {
+        const path = join(screenshotDir, `${name}.png`);
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path, fullPage: false });
+        return path;
+      },
+      close,
+    };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}

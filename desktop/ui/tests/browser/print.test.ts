@@ -1,0 +1,133 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startSession, type PageOptions, type Session } from './harness';
+
+let session: Session;
+let main: Page;
+beforeAll(async () => {
+  session = await startSession();
+  main = await session.open('index.html');
+});
+afterAll(() => session?.close());
+
+// Opens a report the way the report actions do, and returns the page of the
+// print window that the program opened for it.
+async function openReport(content: string, options: PageOptions = {}): Promise<{ page: Page; label: string }> {
+  const before = new Set((await session.windows()).map((window) => window.label));
+  await main.evaluate((html) => window.__SPINROK__!.invoke('open_print_report', { content: html }), content);
+  const opened = (await session.windows()).filter((window) => !before.has(window.label));
+  expect(opened).toHaveLength(1);
+  expect(opened[0].label).toMatch(/^report-/);
+  expect(opened[0].page).toBe(`index.html?print=${opened[0].label.slice('report-'.length)}`);
+  return { page: await session.open(opened[0].page, options), label: opened[0].label };
+}
+
+const report = `<style>.report h1 { color: rgb(0, 90, 40); }</style>
+<div class="report"><h1>Rezultati — Kup Srbije</h1>
+<table><tr><th>Mesto</th><th>Igrač</th></tr><tr><td>1</td><td>Ana Jović (MLA)</td></tr>
+<tr><td>2</td><td>Đorđe Šaranović (SPI)</td></tr></table></div>`;
+
+describe('print view', () => {
+  it('shows the report opened for its window and prints it through the program', async () => {
+    const { page, label } = await openReport(report, { language: 'en' });
+    await expect(page.locator('.print-report h1').textContent()).resolves.toBe('Rezultati — Kup Srbije');
+    await expect(page.locator('.print-report h1').evaluate((h1) => getComputedStyle(h1).color)).resolves.toBe(
+      'rgb(0, 90, 40)',
+    );
+    const button = page.getByRole('button', { name: 'Print / Save PDF' });
+    await expect(button.isEnabled()).resolves.toBe(true);
+    await expect(page.locator('.caption').textContent()).resolves.toBe('Print / PDF');
+
+    expect(await session.prints()).toEqual([]);
+    const printed = page.waitForResponse((response) => response.url().includes('/print_report'));
+    await button.click();
+    await printed;
+    expect(await session.prints()).toEqual([label]);
+    await expect(page.getByRole('alert').count()).resolves.toBe(0);
+  });
+
+  it('keeps the report and its button after a failed print', async () => {
+    const { page } = await openReport(report, { language: 'en' });
+    await page.locator('.print-report h1').waitFor();
+    await session.fault({ command: 'print_report', answer: 'storage' });
+    await page.getByRole('button', { name: 'Print / Save PDF' }).click();
+    await expect(page.getByRole('alert').textContent()).resolves.toBe(
+      'Data could not be saved or loaded. Please try again.',
+    );
+    await expect(page.locator('.print-report h1').textContent()).resolves.toBe('Rezultati — Kup Srbije');
+    await expect(page.getByRole('button', { name: 'Print / Save PDF' }).isEnabled()).resolves.toBe(true);
+  });
+
+  it.each([
+    ['index.html?print', 'sr', 'Turnir nije pronađen. Osveži pregled.', 'Štampaj / Sačuvaj PDF'],
+    ['index.html?print=', 'en', 'Tournament not found. Refresh the overview.', 'Print / Save PDF'],
+    ['index.html?print=not-a-token', 'en', 'Tournament not found. Refresh the overview.', 'Print / Save PDF'],
+  ] as const)('%s in %s shows the not-found text', async (path, language, message, print) => {
+    const page = await session.open(path, { language });
+    await expect(page.getByRole('alert').textContent()).resolves.toBe(message);
+    await expect(page.getByRole('button', { name: print }).isDisabled()).resolves.toBe(true);
+    await page.context().close();
+  });
+
+  it('leaves the print button disabled for an empty report', async () => {
+    const { page } = await openReport('');
+    await page.locator('.print-loading').waitFor({ state: 'detached' });
+    await expect(page.getByRole('button', { name: 'Štampaj / Sačuvaj PDF' }).isDisabled()).resolves.toBe(true);
+    await expect(page.getByRole('alert').count()).resolves.toBe(0);
+  });
+
+  it('runs no script of a report while its inline style applies', async () => {
+    const hostile = `<p id="styled" style="color: rgb(1, 2, 3)">Ana</p>
+<img id="probe" src="x" onerror="window.imageHandlerRan = true">
+<script>window.inlineScriptRan = true</script>
+<svg><image href="x" onerror="window.svgHandlerRan = true"/></svg>
+<a id="link" href="javascript:window.linkRan = true">link</a>`;
+    const { page } = await openReport(hostile);
+    await page.locator('#styled').waitFor();
+    // The broken image has failed to load by the time it is complete.
+    await page.waitForFunction(() => (document.getElementById('probe') as HTMLImageElement).complete);
+    await page.locator('#link').click();
+    await page.waitForTimeout(200);
+    const ran = await page.evaluate(() => {
+      const w = window as unknown as Record<string, unknown>;
+      return [w.imageHandlerRan, w.inlineScriptRan, w.svgHandlerRan, w.linkRan];
+    });
+    expect(ran).toEqual([undefined, undefined, undefined, undefined]);
+    await expect(page.locator('#styled').evaluate((p) => getComputedStyle(p).color)).resolves.toBe('rgb(1, 2, 3)');
+    // The page is still the print view: the report replaced nothing.
+    await expect(page.locator('.print-toolbar').count()).resolves.toBe(1);
+  });
+
+  it('prints only the report: no toolbar, no padding, white in the dark theme', async () => {
+    const { page } = await openReport(report, { theme: 'dark' });
+    await page.locator('.print-report h1').waitFor();
+    await page.emulateMedia({ media: 'print' });
+    const paper = await page.evaluate(() => ({
+      toolbar: getComputedStyle(document.querySelector('.print-toolbar')!).display,
+      padding: getComputedStyle(document.querySelector('.print-report')!).padding,
+      background: getComputedStyle(document.querySelector('.print-view')!).backgroundColor,
+      body: getComputedStyle(document.body).backgroundColor,
+      height: getComputedStyle(document.querySelector('.print-view')!).overflowY,
+    }));
+    expect(paper).toEqual({
+      toolbar: 'none',
+      padding: '0px',
+      background: 'rgb(255, 255, 255)',
+      body: 'rgb(255, 255, 255)',
+      height: 'visible',
+    });
+  });
+
+  it.each([
+    ['light', 'sr', 1200, 800],
+    ['dark', 'en', 1200, 800],
+    ['dark', 'sr', 760, 560],
+  ] as const)('looks right in the %s theme in %s at %dx%d', async (theme, language, width, height) => {
+    const { page } = await openReport(report, { theme, language, width, height });
+    await page.locator('.print-report h1').waitFor();
+    await session.screenshot(page, `print-report-${theme}-${language}-${width}`);
+    const missing = await session.open('index.html?print', { theme, language, width, height });
+    await missing.getByRole('alert').waitFor();
+    await session.screenshot(missing, `print-missing-${theme}-${language}-${width}`);
+  });
+});
