@@ -1,5 +1,6 @@
 # One library target per module: sources in src/, public headers in include/,
-# tests in tests/ (one GoogleTest executable per module).
+# tests in tests/ (one GoogleTest executable per module, built when
+# SPINROK_TESTS is on).
 
 function(spinrok_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -8,27 +9,32 @@ function(spinrok_warnings target)
   endif()
 endfunction()
 
-# spinrok_module(<target> DEPS <targets...> [LIBS <external libraries...>])
+# spinrok_module(<target> [DEPS <targets...>] [LIBS <libraries...>]
+#                [PRIVATE_LIBS <libraries...>] [TEST_LIBS <libraries...>])
+#   DEPS, LIBS    modules and libraries whose headers this module's public
+#                 headers use
+#   PRIVATE_LIBS  libraries only this module's sources use; its tests link
+#                 them too, since they may include the module's src/ headers
+#   TEST_LIBS     what the tests alone need (test support targets)
 function(spinrok_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   spinrok_warnings(${target})
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(tests)
+  if(tests AND SPINROK_TESTS)
     add_executable(${target}_tests ${tests})
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LIBS}
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_PRIVATE_LIBS} ${ARG_TEST_LIBS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target}_tests PRIVATE
                                SPINROK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     spinrok_warnings(${target}_tests)
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "SPINROK_TEST=1")
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

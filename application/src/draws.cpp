@@ -65,6 +65,14 @@ std::expected<std::optional<CategoryDraw>, ErrorCode> replayed_save(Store& store
 
 }  // namespace
 
+std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Store& store, const Uuid& tournament_id,
+                                                                        const Uuid& category_id) {
+  if (auto active = find_active_category(store, tournament_id, category_id); !active) {
+    return std::unexpected(active.error());
+  }
+  return store.get_category_draw(category_id);
+}
+
 std::expected<CategoryDraw, ErrorCode> save_category_draw(Store& store, const Uuid& tournament_id,
                                                           CategoryDraw draw, std::uint32_t expected_revision) {
   // Storage answers a repeated request before any of its own checks; the

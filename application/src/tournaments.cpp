@@ -18,6 +18,14 @@ std::expected<CategorySummary, ErrorCode> find_active_category(Store& store, con
   return *found;
 }
 
+std::expected<TournamentSummary, ErrorCode> delete_category(Store& store, const Uuid& tournament_id,
+                                                            const Uuid& category_id) {
+  if (auto deleted = store.delete_category(tournament_id, category_id); !deleted) {
+    return std::unexpected(deleted.error());
+  }
+  return store.load_tournament(tournament_id);
+}
+
 std::expected<TournamentSummary, ErrorCode> create_tournament_with_cover(
     Store& store, const Uuid& tournament_id, std::string_view name, const std::optional<std::string>& cover) {
   // Both checks come first, so a repeat with an invalid cover or name answers

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ranking.hpp"
 #include "spinrok/domain/standings.hpp"
 
 namespace spinrok {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "ranking.hpp"
+
 namespace spinrok {
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "competition_fixtures.hpp"
+#include "ranking.hpp"
 
 namespace spinrok {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// Definitions of the public templates of json.hpp. Each Part's source file
-// includes this and instantiates them for its records with the macros below.
+// Definitions of the public templates of json.hpp. Each *_json.cpp file
+// includes this and instantiates them for the records it describes with the
+// macros below, so the templates are compiled once per record.
 
 #include <exception>
 #include <string>
@@ -75,7 +76,7 @@ ReadResult<T> from_json_value(const nlohmann::json& value) {
 
 }  // namespace spinrok
 
-// Instantiations, used at namespace spinrok scope in the Parts' sources.
+// Instantiations, used at namespace spinrok scope in the *_json.cpp files.
 #define SPINROK_JSON_WRITER(T)                                   \
   template void append_json<T>(std::string&, const T&); \
   template std::string to_json<T>(const T&)

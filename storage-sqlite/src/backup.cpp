@@ -371,14 +371,14 @@ std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& 
         schema.sql = row.optional_text();
         return schema;
       });
-  if (!rows) return std::unexpected(db.last_failure());
+  if (!rows) return std::unexpected(last_failure(db));
   return std::move(*rows);
 }
 
 std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db) {
   const auto violated = sql::query_one(db, "SELECT EXISTS(SELECT 1 FROM pragma_foreign_key_check)",
                                        sql::read_boolean);
-  if (!violated) return std::unexpected(db.last_failure());
+  if (!violated) return std::unexpected(last_failure(db));
   return *violated;
 }
 
@@ -388,7 +388,7 @@ std::expected<bool, SqliteError> has_core_columns(Connection& db) {
       "SELECT EXISTS(SELECT 1 FROM pragma_table_info('tournaments') WHERE name='name') AND "
       "EXISTS(SELECT 1 FROM pragma_table_info('categories') WHERE name='tournament_id')",
       sql::read_boolean);
-  if (!present) return std::unexpected(db.last_failure());
+  if (!present) return std::unexpected(last_failure(db));
   return *present;
 }
 

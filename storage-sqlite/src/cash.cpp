@@ -197,6 +197,12 @@ std::expected<void, ErrorCode> Store::record_cash(const Uuid& tournament_id,
   return transaction->commit();
 }
 
+// Not written with replayable_write: that helper keeps a request's text and
+// its answer's text in a replay row. A settlement has no answer to keep, and
+// its own row in cash_settlements is its replay record: the request's parts
+// stand there in columns (in canonical order) that the ledger reads as well,
+// so a repeat is recognised by comparing those parts, and the file format
+// stays as it is.
 std::expected<void, ErrorCode> Store::settle_player_cash(
     const Uuid& request_id, const Uuid& tournament_id, const Uuid& player_id,
     std::vector<Uuid> entry_ids, bool paid,

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "statement_hooks.hpp"
+
 namespace spinrok {
 
 namespace {
@@ -45,24 +47,24 @@ std::expected<Connection, SqliteError> Connection::open_with_flags(const std::st
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle()) == 0; }
 
-void Connection::set_statement_hook(StatementHook hook) {
-  hook_ = std::move(hook);
-  statements_ = 0;
+void StatementNotes::set_hook(Connection& db, StatementHook hook) {
+  db.hook_ = std::move(hook);
+  db.statements_ = 0;
 }
 
-bool Connection::refuses_statement(std::string_view sql) {
-  ++statements_;
-  if (!hook_ || !hook_(statements_, sql)) return false;
-  note_failure(SQLITE_AUTH, "statement refused by the statement hook");
+bool StatementNotes::refuses(Connection& db, std::string_view sql) {
+  ++db.statements_;
+  if (!db.hook_ || !db.hook_(db.statements_, sql)) return false;
+  note(db, SQLITE_AUTH, "statement refused by the statement hook");
   return true;
 }
 
-void Connection::note_failure(int code) {
-  last_failure_ = SqliteError{code, sqlite3_errmsg(handle())};
+void StatementNotes::note(Connection& db, int code) {
+  db.last_failure_ = SqliteError{code, sqlite3_errmsg(db.handle())};
 }
 
-void Connection::note_failure(int code, std::string_view message) {
-  last_failure_ = SqliteError{code, std::string(message)};
+void StatementNotes::note(Connection& db, int code, std::string_view message) {
+  db.last_failure_ = SqliteError{code, std::string(message)};
 }
 
 }  // namespace spinrok

@@ -267,17 +267,37 @@ std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
 // ---------------------------------------------------------------------------
 // Group orders and knockout fillers
 
-std::expected<CompetitionState, ErrorCode> Store::save_group_order(
-    const GroupOrderRequest& request) {
-  const auto request_text = tagged_request("group_order", to_json(request));
+namespace {
+
+// The opening both decisions share: replayable under the match writes'
+// request ids (the request text tagged with `tag`), refused for a completed
+// category, and decided on the open category's data and the view derived
+// from it.
+template <class Request, class Decide>
+std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db, std::string_view tag,
+                                                            const Request& request,
+                                                            Decide&& decide) {
+  const auto request_text = tagged_request(tag, to_json(request));
   return replayable_write(
-      db_, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
+      db, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
       request_text, [&]() -> std::expected<CompetitionState, ErrorCode> {
-        auto data = load_open_competition(db_, request.tournament_id, request.category_id);
+        auto data = load_open_competition(db, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         const auto view = derive_competition_view(*data);
+        return decide(*data, view);
+      });
+}
+
+}  // namespace
+
+std::expected<CompetitionState, ErrorCode> Store::save_group_order(
+    const GroupOrderRequest& request) {
+  return decide_on_groups(
+      db_, "group_order", request,
+      [&](CompetitionData& data,
+          const CompetitionState& view) -> std::expected<CompetitionState, ErrorCode> {
         if (request.group >= view.groups.size()) return std::unexpected(ErrorCode::invalid_result);
-        if (!is_current_draw(*data, view, request.draw_id)) {
+        if (!is_current_draw(data, view, request.draw_id)) {
           return std::unexpected(ErrorCode::match_conflict);
         }
         const auto group = static_cast<std::size_t>(request.group);
@@ -295,12 +315,12 @@ std::expected<CompetitionState, ErrorCode> Store::save_group_order(
               std::unordered_set<Uuid>(order.begin(), order.end()) != rows) {
             return std::unexpected(ErrorCode::invalid_result);
           }
-          data->group_orders[request.group] = order;
+          data.group_orders[request.group] = order;
         } else {
-          data->group_orders.erase(request.group);
+          data.group_orders.erase(request.group);
         }
-        if (auto settled = settle_cut_off_results(db_, *data, request.draw_id,
-                                                  request.invalidate_downstream);
+        if (auto settled =
+                settle_cut_off_results(db_, data, request.draw_id, request.invalidate_downstream);
             !settled) {
           return std::unexpected(settled.error());
         }
@@ -313,24 +333,21 @@ std::expected<CompetitionState, ErrorCode> Store::save_group_order(
             "revision=excluded.revision,payload=excluded.payload",
             request.draw_id, request.group, *revision, to_json(request.order));
         if (!stored) return std::unexpected(stored.error());
-        data->group_order_revisions[request.group] = *revision;
-        return derive_competition_view(*data);
+        data.group_order_revisions[request.group] = *revision;
+        return derive_competition_view(data);
       });
 }
 
 std::expected<CompetitionState, ErrorCode> Store::save_knockout_fillers(
     const SaveFillersRequest& request) {
-  const auto request_text = tagged_request("knockout_fillers", to_json(request));
-  return replayable_write(
-      db_, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
-      request_text, [&]() -> std::expected<CompetitionState, ErrorCode> {
-        auto data = load_open_competition(db_, request.tournament_id, request.category_id);
-        if (!data) return std::unexpected(data.error());
-        const auto view = derive_competition_view(*data);
-        if (!is_current_draw(*data, view, request.draw_id) ||
+  return decide_on_groups(
+      db_, "knockout_fillers", request,
+      [&](CompetitionData& data,
+          const CompetitionState& view) -> std::expected<CompetitionState, ErrorCode> {
+        if (!is_current_draw(data, view, request.draw_id) ||
             view.match_version != request.expected_match_version ||
             view.filler_revision != request.expected_revision ||
-            data->rules_revision != request.rules_revision ||
+            data.rules_revision != request.rules_revision ||
             view.order_revisions != request.order_revisions ||
             view.result_versions != request.result_versions) {
           return std::unexpected(ErrorCode::match_conflict);
@@ -341,9 +358,9 @@ std::expected<CompetitionState, ErrorCode> Store::save_knockout_fillers(
           return std::unexpected(ErrorCode::invalid_result);
         }
 
-        const auto slot_count = qualification_slots(*data->draw, view.groups).size();
+        const auto slot_count = qualification_slots(*data.draw, view.groups).size();
         std::unordered_set<Uuid> participants;
-        for (const auto& entry : data->draw->participants) participants.insert(entry.id);
+        for (const auto& entry : data.draw->participants) participants.insert(entry.id);
         std::unordered_set<Uuid> chosen;
         for (const auto& [slot, choice] : request.fillers) {
           if (slot >= slot_count) return std::unexpected(ErrorCode::invalid_result);
@@ -353,22 +370,22 @@ std::expected<CompetitionState, ErrorCode> Store::save_knockout_fillers(
           }
         }
 
-        data->fillers = request.fillers;
-        if (auto settled = settle_cut_off_results(db_, *data, request.draw_id,
-                                                  request.invalidate_downstream);
+        data.fillers = request.fillers;
+        if (auto settled =
+                settle_cut_off_results(db_, data, request.draw_id, request.invalidate_downstream);
             !settled) {
           return std::unexpected(settled.error());
         }
         const auto revision = next_revision(request.expected_revision, ErrorCode::match_conflict);
         if (!revision) return std::unexpected(revision.error());
-        data->filler_revision = *revision;
+        data.filler_revision = *revision;
         const auto stored = sql::execute(
             db_,
             "INSERT INTO knockout_fillers(draw_id,revision,payload) VALUES(?1,?2,?3) ON "
             "CONFLICT(draw_id) DO UPDATE SET revision=excluded.revision,payload=excluded.payload",
             request.draw_id, *revision, to_json(request.fillers));
         if (!stored) return std::unexpected(stored.error());
-        return derive_competition_view(*data);
+        return derive_competition_view(data);
       });
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 std::expected<void, SqliteError> run(Connection& db, std::string_view statement) {
-  if (!sql::execute(db, statement)) return std::unexpected(db.last_failure());
+  if (!sql::execute(db, statement)) return std::unexpected(last_failure(db));
   return {};
 }
 
@@ -21,9 +21,9 @@ std::expected<void, SqliteError> run(Connection& db, std::string_view statement)
 // what failed and not the rollback.
 std::expected<void, SqliteError> run_step_text(Connection& db, std::string_view text) {
   auto transaction = sql::Transaction::begin(db, sql::Begin::deferred);
-  if (!transaction) return std::unexpected(db.last_failure());
-  if (!sql::execute_batch(db, text)) return std::unexpected(db.last_failure());
-  if (!transaction->commit()) return std::unexpected(db.last_failure());
+  if (!transaction) return std::unexpected(last_failure(db));
+  if (!sql::execute_batch(db, text)) return std::unexpected(last_failure(db));
+  if (!transaction->commit()) return std::unexpected(last_failure(db));
   return {};
 }
 
@@ -57,22 +57,22 @@ std::expected<void, SqliteError> run_migration_step(Connection& db, int step) {
 
 std::expected<std::int64_t, SqliteError> read_user_version(Connection& db) {
   auto version = sql::query_one(db, "PRAGMA user_version", sql::read_integer);
-  if (!version) return std::unexpected(db.last_failure());
+  if (!version) return std::unexpected(last_failure(db));
   return *version;
 }
 
 std::expected<void, SqliteError> migrate_categories_v8(Connection& db) {
   auto transaction = sql::Transaction::begin(db, sql::Begin::deferred);
-  if (!transaction) return std::unexpected(db.last_failure());
-  if (!sql::execute_batch(db, migration_step_text(8))) return std::unexpected(db.last_failure());
+  if (!transaction) return std::unexpected(last_failure(db));
+  if (!sql::execute_batch(db, migration_step_text(8))) return std::unexpected(last_failure(db));
   const auto violations =
       sql::query_one(db, "SELECT count(*) FROM pragma_foreign_key_check", sql::read_integer);
-  if (!violations) return std::unexpected(db.last_failure());
+  if (!violations) return std::unexpected(last_failure(db));
   if (*violations != 0) {
     return std::unexpected(SqliteError{SQLITE_CONSTRAINT_FOREIGNKEY,
                                        "rows break a foreign key after rebuilding categories"});
   }
-  if (!transaction->commit()) return std::unexpected(db.last_failure());
+  if (!transaction->commit()) return std::unexpected(last_failure(db));
   return {};
 }
 
@@ -80,7 +80,7 @@ std::expected<bool, SqliteError> has_cover_column(Connection& db) {
   auto exists = sql::query_one(
       db, "SELECT EXISTS(SELECT 1 FROM pragma_table_info('tournaments') WHERE name='cover')",
       sql::read_boolean);
-  if (!exists) return std::unexpected(db.last_failure());
+  if (!exists) return std::unexpected(last_failure(db));
   return *exists;
 }
 

@@ -137,19 +137,19 @@ int bind(sqlite3_stmt* statement, int index, const Uuid& value) {
 
 std::expected<Statement, ErrorCode> Statement::prepare_unbound(Connection& db,
                                                                std::string_view sql) {
-  if (db.refuses_statement(sql)) return std::unexpected(ErrorCode::storage);
+  if (refuses_statement(db, sql)) return std::unexpected(ErrorCode::storage);
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw,
                                     &tail);
   Statement statement(db, raw);
   if (rc != SQLITE_OK) {
-    db.note_failure(rc);
+    note_failure(db, rc);
     return std::unexpected(ErrorCode::storage);
   }
   const auto rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));
   if (raw == nullptr || !is_blank(rest)) {
-    db.note_failure(SQLITE_MISUSE, "a statement text must hold exactly one statement");
+    note_failure(db, SQLITE_MISUSE, "a statement text must hold exactly one statement");
     return std::unexpected(ErrorCode::storage);
   }
   return statement;
@@ -159,7 +159,7 @@ std::expected<bool, ErrorCode> Statement::step() {
   const int rc = sqlite3_step(raw());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  db_->note_failure(rc);
+  note_failure(*db_, rc);
   return std::unexpected(ErrorCode::storage);
 }
 
@@ -168,7 +168,7 @@ std::expected<std::int64_t, ErrorCode> run_for_effect(Connection& db, Statement&
   auto has_row = statement.step();
   if (!has_row) return std::unexpected(has_row.error());
   if (*has_row) {
-    db.note_failure(SQLITE_MISUSE, "a statement run for its effect returned rows");
+    note_failure(db, SQLITE_MISUSE, "a statement run for its effect returned rows");
     return std::unexpected(ErrorCode::storage);
   }
   return sqlite3_changes64(db.handle());
@@ -177,14 +177,14 @@ std::expected<std::int64_t, ErrorCode> run_for_effect(Connection& db, Statement&
 
 std::expected<void, ErrorCode> execute_batch(Connection& db, std::string_view sql) {
   while (!is_blank(sql)) {
-    if (db.refuses_statement(sql)) return std::unexpected(ErrorCode::storage);
+    if (refuses_statement(db, sql)) return std::unexpected(ErrorCode::storage);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()),
                                       &raw, &tail);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
     if (rc != SQLITE_OK) {
-      db.note_failure(rc);
+      note_failure(db, rc);
       return std::unexpected(ErrorCode::storage);
     }
     sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
@@ -192,7 +192,7 @@ std::expected<void, ErrorCode> execute_batch(Connection& db, std::string_view sq
     int step = SQLITE_ROW;
     while (step == SQLITE_ROW) step = sqlite3_step(raw);
     if (step != SQLITE_DONE) {
-      db.note_failure(step);
+      note_failure(db, step);
       return std::unexpected(ErrorCode::storage);
     }
   }

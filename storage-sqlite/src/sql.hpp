@@ -31,6 +31,7 @@
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/storage/connection.hpp"
+#include "statement_hooks.hpp"
 
 namespace spinrok::sql {
 
@@ -168,7 +169,7 @@ class Statement {
   // as it sees each prepared statement.
   template <class... Params>
   std::expected<void, ErrorCode> rebind(const Params&... params) {
-    if (db_->refuses_statement(sqlite3_sql(raw()))) return std::unexpected(ErrorCode::storage);
+    if (refuses_statement(*db_, sqlite3_sql(raw()))) return std::unexpected(ErrorCode::storage);
     // The code of the reset repeats the last step's failure, which that step
     // has already answered.
     (void)sqlite3_reset(raw());
@@ -192,14 +193,14 @@ class Statement {
   template <class... Params>
   std::expected<void, ErrorCode> bind_all(const Params&... params) {
     if (sqlite3_bind_parameter_count(raw()) != static_cast<int>(sizeof...(params))) {
-      db_->note_failure(SQLITE_RANGE, "the statement declares another number of parameters");
+      note_failure(*db_, SQLITE_RANGE, "the statement declares another number of parameters");
       return std::unexpected(ErrorCode::storage);
     }
     int index = 0;
     int rc = SQLITE_OK;
     ((rc = rc == SQLITE_OK ? bind(raw(), ++index, params) : rc), ...);
     if (rc != SQLITE_OK) {
-      db_->note_failure(rc);
+      note_failure(*db_, rc);
       return std::unexpected(ErrorCode::storage);
     }
     return {};
@@ -259,7 +260,7 @@ std::expected<std::optional<ReadValue<Reader>>, ErrorCode> query_optional(
   Row row = statement->row();
   auto value = read(row);
   if (!row.complete()) {
-    db.note_failure(SQLITE_MISMATCH, "a stored value cannot be read");
+    note_failure(db, SQLITE_MISMATCH, "a stored value cannot be read");
     return std::unexpected(ErrorCode::storage);
   }
   return std::optional<ReadValue<Reader>>(std::move(value));
@@ -292,7 +293,7 @@ std::expected<std::vector<ReadValue<Reader>>, ErrorCode> query_all(Connection& d
     Row row = statement->row();
     values.push_back(read(row));
     if (!row.complete()) {
-      db.note_failure(SQLITE_MISMATCH, "a stored value cannot be read");
+      note_failure(db, SQLITE_MISMATCH, "a stored value cannot be read");
       return std::unexpected(ErrorCode::storage);
     }
   }

@@ -15,6 +15,7 @@
 
 #include "fault_harness.hpp"
 #include "storage_builders.hpp"
+#include "statement_hooks.hpp"
 #include "store_test_support.hpp"
 
 namespace spinrok {
@@ -396,7 +397,7 @@ TEST_F(Cash, ASettlementRequestIsCheckedBeforeTheDatabaseIsTouched) {
       {"an empty list of amounts", {102}, Expected{}},
   };
   std::uint64_t statements = 0;
-  db().set_statement_hook([&](std::uint64_t, std::string_view) {
+  set_statement_hook(db(), [&](std::uint64_t, std::string_view) {
     ++statements;
     return true;
   });
@@ -405,7 +406,7 @@ TEST_F(Cash, ASettlementRequestIsCheckedBeforeTheDatabaseIsTouched) {
     EXPECT_EQ(settle(50, 1, c.entries, true, c.expected).error(), ErrorCode::invalid_cash);
   }
   EXPECT_EQ(statements, 0u);
-  db().set_statement_hook(nullptr);
+  set_statement_hook(db(), nullptr);
   EXPECT_TRUE(settle(50, 1, {102}, true, Expected{{102, 0}}).error() == ErrorCode::cash_conflict)
       << "an expected amount of 0 is a valid request";
 }

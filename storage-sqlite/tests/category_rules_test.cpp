@@ -6,6 +6,7 @@
 #include <string>
 
 #include "competition_builders.hpp"
+#include "storage_builders.hpp"
 
 namespace spinrok {
 namespace {
@@ -20,19 +21,7 @@ class CategoryRulesStore : public StoreFixture {
     StoreFixture::SetUp();
     c_.tournament();
     c_.category(11, CompetitionFormat::knockout, knockout_rules(), 2);
-    ASSERT_TRUE(store().add_category(tournament_uuid(), summary(12, "Bare")).has_value());
-  }
-  static CategorySummary summary(std::uint32_t c, std::string name,
-                                 CompetitionFormat format = CompetitionFormat::knockout,
-                                 Discipline discipline = Discipline::singles,
-                                 std::int64_t fee = 0) {
-    CategorySummary category;
-    category.id = category_uuid(c);
-    category.name = std::move(name);
-    category.format = format;
-    category.discipline = discipline;
-    category.fee_minor = fee;
-    return category;
+    ASSERT_TRUE(store().add_category(tournament_uuid(), category(12, "Bare")).has_value());
   }
   std::expected<CategoryConfiguration, ErrorCode> save(std::uint32_t c, const CategoryRules& rules,
                                                        std::uint32_t expected,
@@ -134,7 +123,7 @@ TEST_F(CategoryRulesStore, TheLastRevisionCannotBeAdvanced) {
   exec("UPDATE category_configurations SET revision=4294967295");
   const auto before = dump();
   EXPECT_EQ(save(11, best_of(3), 4294967295u).error(), ErrorCode::draw_conflict);
-  EXPECT_EQ(update(summary(11, "Renamed"), knockout_rules(), 4294967295u).error(),
+  EXPECT_EQ(update(category(11, "Renamed"), knockout_rules(), 4294967295u).error(),
             ErrorCode::draw_conflict);
   EXPECT_EQ(dump(), before);
 }
@@ -157,7 +146,7 @@ TEST_F(RulesChangeImpact, IsRefusedUnlessTheClientAllowsInvalidation) {
   const auto before = dump();
   const auto shared = knockout_rules(ThirdPlaceRule::shared);
   EXPECT_EQ(save(13, shared, 1).error(), ErrorCode::result_impact);
-  EXPECT_EQ(update(summary(13, "Category 13"), shared, 1).error(), ErrorCode::result_impact);
+  EXPECT_EQ(update(category(13, "Category 13"), shared, 1).error(), ErrorCode::result_impact);
   EXPECT_EQ(dump(), before);
 
   EXPECT_EQ(save(13, shared, 1, true), (CategoryConfiguration{category_uuid(13), 2, shared}));
@@ -180,11 +169,10 @@ TEST_F(RulesChangeImpact, AChangeThatCutsNothingOffIsWrittenEitherWay) {
 TEST_F(CategoryRulesStore, CreatesACategoryWithItsFirstConfiguration) {
   const auto rules = groups_rules(3, 1);
   ASSERT_TRUE(store()
-                  .create_category_with_rules(
-                      tournament_uuid(),
-                      summary(14, "Ženske", CompetitionFormat::groups_knockout,
-                              Discipline::doubles, 2500),
-                      rules)
+                  .create_category_with_rules(tournament_uuid(),
+                                              category(14, "Ženske", Discipline::doubles,
+                                                       CompetitionFormat::groups_knockout, 2500),
+                                              rules)
                   .has_value());
   EXPECT_EQ(scalar("SELECT name_key || '|' || discipline || '|' || format || '|' || fee_minor || "
                    "'|' || archived FROM categories WHERE id='" + category_uuid(14).to_string() +
@@ -193,29 +181,29 @@ TEST_F(CategoryRulesStore, CreatesACategoryWithItsFirstConfiguration) {
   EXPECT_EQ(store().get_category_rules(category_uuid(14)),
             (CategoryConfiguration{category_uuid(14), 1, rules}));
 
+  EXPECT_EQ(
+      store().create_category_with_rules(test_uuid(2), category(15, "Nowhere"), rules).error(),
+      ErrorCode::not_found);
   EXPECT_EQ(store()
-                .create_category_with_rules(test_uuid(2), summary(15, "Nowhere"), rules)
-                .error(),
-            ErrorCode::not_found);
-  EXPECT_EQ(store()
-                .create_category_with_rules(tournament_uuid(), summary(15, "ženske", CompetitionFormat::knockout, Discipline::doubles), rules)
+                .create_category_with_rules(
+                    tournament_uuid(),
+                    category(15, "ženske", Discipline::doubles, CompetitionFormat::knockout), rules)
                 .error(),
             ErrorCode::storage)
       << "the name key is taken in that discipline";
   complete("tournaments", tournament_uuid());
-  EXPECT_EQ(store()
-                .create_category_with_rules(tournament_uuid(), summary(15, "Late"), rules)
-                .error(),
-            ErrorCode::competition_closed);
+  EXPECT_EQ(
+      store().create_category_with_rules(tournament_uuid(), category(15, "Late"), rules).error(),
+      ErrorCode::competition_closed);
 }
 
 TEST_F(CategoryRulesStore, UpdatingOnlyTheNameAdvancesTheConfiguration) {
-  EXPECT_EQ(update(summary(11, "MEN"), knockout_rules(), 1),
+  EXPECT_EQ(update(category(11, "MEN"), knockout_rules(), 1),
             (CategoryConfiguration{category_uuid(11), 2, knockout_rules()}));
   EXPECT_EQ(scalar("SELECT name || '|' || name_key FROM categories WHERE id='" +
                    category_uuid(11).to_string() + "'"),
             "MEN|men");
-  EXPECT_EQ(update(summary(11, "MEN", CompetitionFormat::knockout, Discipline::singles, 100),
+  EXPECT_EQ(update(category(11, "MEN", Discipline::singles, CompetitionFormat::knockout, 100),
                    knockout_rules(), 2)
                 ->revision,
             3u);
@@ -223,13 +211,13 @@ TEST_F(CategoryRulesStore, UpdatingOnlyTheNameAdvancesTheConfiguration) {
 
 TEST_F(CategoryRulesStore, AnUpdateThatChangesNothingAnswersWithoutWriting) {
   const auto before = dump();
-  EXPECT_EQ(update(summary(11, "Category 11"), knockout_rules(), 9),
+  EXPECT_EQ(update(category(11, "Category 11"), knockout_rules(), 9),
             (CategoryConfiguration{category_uuid(11), 1, knockout_rules()}));
-  EXPECT_EQ(update(summary(12, "Bare"), default_rules(), 9),
+  EXPECT_EQ(update(category(12, "Bare"), default_rules(), 9),
             (CategoryConfiguration{category_uuid(12), 0, default_rules()}))
       << "no row, and the defaults sent";
   EXPECT_EQ(dump(), before);
-  EXPECT_EQ(update(summary(12, "bare"), default_rules(), 0)->revision, 1u)
+  EXPECT_EQ(update(category(12, "bare"), default_rules(), 0)->revision, 1u)
       << "the name compares byte for byte";
 }
 
@@ -238,16 +226,17 @@ TEST_F(CategoryRulesStore, AUsedCategoryKeepsItsDisciplineAndFormat) {
       store().set_entry_status(tournament_uuid(), entry_uuid(11, 1), EntryStatus::withdrawn));
   ASSERT_TRUE(
       store().set_entry_status(tournament_uuid(), entry_uuid(11, 2), EntryStatus::withdrawn));
-  EXPECT_EQ(update(summary(11, "Category 11", CompetitionFormat::groups_knockout), groups_rules(2, 2),
-                   1)
-                .error(),
-            ErrorCode::invalid_rules)
+  EXPECT_EQ(
+      update(category(11, "Category 11", Discipline::singles, CompetitionFormat::groups_knockout),
+             groups_rules(2, 2), 1)
+          .error(),
+      ErrorCode::invalid_rules)
       << "withdrawn entries still count";
-  EXPECT_EQ(update(summary(11, "Category 11", CompetitionFormat::knockout, Discipline::doubles),
+  EXPECT_EQ(update(category(11, "Category 11", Discipline::doubles, CompetitionFormat::knockout),
                    knockout_rules(), 1)
                 .error(),
             ErrorCode::invalid_rules);
-  EXPECT_EQ(update(summary(12, "Bare", CompetitionFormat::groups_knockout, Discipline::doubles),
+  EXPECT_EQ(update(category(12, "Bare", Discipline::doubles, CompetitionFormat::groups_knockout),
                    groups_rules(2, 2), 0)
                 ->revision,
             1u);
@@ -258,21 +247,21 @@ TEST_F(CategoryRulesStore, AUsedCategoryKeepsItsDisciplineAndFormat) {
 
 TEST_F(CategoryRulesStore, UpdateRefusesACompletedTournamentBeforeComparing) {
   complete("tournaments", tournament_uuid());
-  EXPECT_EQ(update(summary(11, "Category 11"), knockout_rules(), 1).error(),
+  EXPECT_EQ(update(category(11, "Category 11"), knockout_rules(), 1).error(),
             ErrorCode::competition_closed);
   exec("UPDATE tournaments SET completed_at=NULL");
   complete("categories", category_uuid(11));
-  EXPECT_EQ(update(summary(11, "Category 11"), knockout_rules(), 1)->revision, 1u)
+  EXPECT_EQ(update(category(11, "Category 11"), knockout_rules(), 1)->revision, 1u)
       << "nothing to change";
-  EXPECT_EQ(update(summary(11, "Renamed"), knockout_rules(), 1).error(),
+  EXPECT_EQ(update(category(11, "Renamed"), knockout_rules(), 1).error(),
             ErrorCode::competition_closed);
-  EXPECT_EQ(update(summary(99, "Unknown"), knockout_rules(), 0).error(), ErrorCode::not_found);
+  EXPECT_EQ(update(category(99, "Unknown"), knockout_rules(), 0).error(), ErrorCode::not_found);
 }
 
 TEST_F(CategoryRulesStore, EditorState) {
   const auto editor = store().get_category_editor_state(tournament_uuid(), category_uuid(11));
   ASSERT_TRUE(editor.has_value());
-  EXPECT_EQ(editor->category, (summary(11, "Category 11")));
+  EXPECT_EQ(editor->category, (category(11, "Category 11")));
   EXPECT_EQ(editor->configuration, (CategoryConfiguration{category_uuid(11), 1, knockout_rules()}));
   EXPECT_TRUE(editor->used);
 

@@ -10,6 +10,7 @@
 #include "competition.hpp"
 #include "competition_builders.hpp"
 #include "spinrok/records/json.hpp"
+#include "statement_hooks.hpp"
 
 namespace spinrok {
 namespace {
@@ -102,13 +103,13 @@ TEST_F(CompetitionView, OnlyAnActiveCategoryOfTheTournamentLoads) {
   exec("UPDATE categories SET archived=1 WHERE id='" + category_uuid(11).to_string() + "'");
   // The archived category is refused before any other statement runs.
   std::vector<std::string> statements;
-  db().set_statement_hook([&](std::uint64_t, std::string_view sql) {
+  set_statement_hook(db(), [&](std::uint64_t, std::string_view sql) {
     statements.emplace_back(sql);
     return false;
   });
   EXPECT_EQ(load_competition_data(db(), tournament_uuid(), category_uuid(11)).error(),
             ErrorCode::not_found);
-  db().set_statement_hook(nullptr);
+  set_statement_hook(db(), nullptr);
   EXPECT_EQ(statements.size(), 1u);
   EXPECT_EQ(store().get_competition_state(tournament_uuid(), category_uuid(11)).error(),
             ErrorCode::not_found);

@@ -11,6 +11,7 @@
 
 #include "convention.hpp"
 #include "fault_harness.hpp"
+#include "statement_hooks.hpp"
 #include "store_test_support.hpp"
 
 namespace spinrok {
@@ -248,7 +249,7 @@ TEST_F(Replay, ADamagedStoredAnswerIsStorage) {
 
 TEST_F(Replay, TheLookupIsTheFirstStatementOfTheImmediateTransaction) {
   std::vector<std::string> statements;
-  db().set_statement_hook([&](std::uint64_t, std::string_view sql) {
+  set_statement_hook(db(), [&](std::uint64_t, std::string_view sql) {
     statements.emplace_back(sql);
     return false;
   });

@@ -31,6 +31,7 @@
 #include <regex>
 #include <string>
 
+#include "statement_hooks.hpp"
 #include "store_test_support.hpp"
 
 namespace spinrok::testing_support {
@@ -93,13 +94,13 @@ void expect_clean_failure_at_every_statement(const StoreSetup& setup, Write&& wr
     // failure is ignored by design), so it is neither counted nor broken.
     std::string failed_statement;
     std::uint64_t counted = 0;
-    db.set_statement_hook([&](std::uint64_t, std::string_view sql) {
+    set_statement_hook(db, [&](std::uint64_t, std::string_view sql) {
       if (sql == "ROLLBACK" || ++counted != n) return false;
       failed_statement = sql;
       return true;
     });
     const auto broken = write(store);
-    db.set_statement_hook(nullptr);
+    set_statement_hook(db, nullptr);
     if (failed_statement.empty()) {
       // The write ran fewer than n statements: every one of them has failed once.
       ASSERT_GT(n, 1u) << "the write ran no statement";
@@ -189,7 +190,7 @@ void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& set
         [&](const std::function<void()>& stop_here) {
           auto store = Store::open(path, counting_uuids(1000));
           if (!store) return 2;
-          StoreTestAccess::connection(*store).set_statement_hook(
+          set_statement_hook(StoreTestAccess::connection(*store), 
               [&](std::uint64_t number, std::string_view) {
                 if (number == n) stop_here();
                 return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "migration.hpp"
+#include "statement_hooks.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "spinrok/storage/store.hpp"
 #include "store_test_support.hpp"
@@ -278,7 +279,7 @@ TEST(StoreOpen, Version17RunsOnlyTheLastStep) {
   auto connection = Connection::open(path.string());
   ASSERT_TRUE(connection.has_value());
   std::vector<std::string> statements;
-  connection->set_statement_hook([&](std::uint64_t, std::string_view sql) {
+  set_statement_hook(*connection, [&](std::uint64_t, std::string_view sql) {
     statements.emplace_back(sql.substr(0, sql.find('\r')));
     return false;
   });
@@ -377,7 +378,7 @@ TEST(Step8, ReportsTheEnforcementPragmaFirstThenTheRebuild) {
     }
     auto connection = Connection::open(path.string());
     ASSERT_TRUE(connection.has_value());
-    connection->set_statement_hook([&](std::uint64_t, std::string_view sql) {
+    set_statement_hook(*connection, [&](std::uint64_t, std::string_view sql) {
       return c.pragma_on_refused && sql == "PRAGMA foreign_keys = ON;";
     });
     const auto result = run_migration_step(*connection, 8);
@@ -385,7 +386,7 @@ TEST(Step8, ReportsTheEnforcementPragmaFirstThenTheRebuild) {
     EXPECT_FALSE(connection->in_transaction());
     EXPECT_EQ(RawDb(path).integer("PRAGMA user_version"), c.dangling_entry ? 7 : 8);
     if (!c.pragma_on_refused) {
-      connection->set_statement_hook(nullptr);
+      set_statement_hook(*connection, nullptr);
       sqlite3_stmt* statement = nullptr;
       sqlite3_prepare_v2(connection->handle(), "PRAGMA foreign_keys", -1, &statement, nullptr);
       ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
@@ -413,7 +414,7 @@ void break_migration_at_every_statement(const fs::path& fixture, bool with_data)
     auto connection = Connection::open(path.string());
     ASSERT_TRUE(connection.has_value());
     bool fired = false;
-    connection->set_statement_hook([&](std::uint64_t number, std::string_view) {
+    set_statement_hook(*connection, [&](std::uint64_t number, std::string_view) {
       fired = fired || number == n;
       return number == n;
     });

@@ -31,7 +31,7 @@ class SqlLayer : public ::testing::Test {
 
   // The statements the connection runs from now on, first line of each.
   std::vector<std::string>& record_statements() {
-    db().set_statement_hook([this](std::uint64_t, std::string_view sql) {
+    set_statement_hook(db(), [this](std::uint64_t, std::string_view sql) {
       statements_.emplace_back(sql.substr(0, sql.find('\n')));
       return false;
     });
@@ -84,7 +84,7 @@ TEST_F(SqlLayer, RefusesMisusedStatementsAsStorage) {
   EXPECT_EQ(sql::execute(db(), "INSERT INTO u VALUES (1, NULL)").error(), ErrorCode::storage);
   EXPECT_EQ(rows("t"), 0);
   EXPECT_EQ(rows("u"), 0);
-  EXPECT_FALSE(db().last_failure().message.empty());
+  EXPECT_FALSE(last_failure(db()).message.empty());
 }
 
 TEST_F(SqlLayer, SingleRowReadsTellAMissingRowFromAFailure) {
@@ -179,9 +179,9 @@ TEST_F(SqlLayer, AStatementRunAgainTakesItsNewValuesAndEachRunCanFail) {
   // Another number of values than the statement declares.
   EXPECT_EQ(sql::execute_again(db(), statement, insert, 4).error(), ErrorCode::storage);
   // A run that the statement hook refuses writes nothing.
-  db().set_statement_hook([](std::uint64_t, std::string_view) { return true; });
+  set_statement_hook(db(), [](std::uint64_t, std::string_view) { return true; });
   EXPECT_EQ(sql::execute_again(db(), statement, insert, 5, "five").error(), ErrorCode::storage);
-  db().set_statement_hook(nullptr);
+  set_statement_hook(db(), nullptr);
   EXPECT_EQ(sql::query_all(db(), "SELECT y FROM u ORDER BY x", sql::read_text),
             (std::vector<std::string>{"one", "two", "three"}));
 }
@@ -218,14 +218,14 @@ TEST_F(SqlLayer, WritesOpenTheirTransactionInTheirOwnModeAndCommit) {
 }
 
 TEST_F(SqlLayer, AFailedCommitIsRolledBack) {
-  db().set_statement_hook([](std::uint64_t, std::string_view sql) { return sql == "COMMIT"; });
+  set_statement_hook(db(), [](std::uint64_t, std::string_view sql) { return sql == "COMMIT"; });
   const auto result = sql::write_transaction(db(), [&]() -> std::expected<void, ErrorCode> {
     if (auto r = sql::execute(db(), "INSERT INTO u VALUES (1, 'a')"); !r) return std::unexpected(r.error());
     return {};
   });
   EXPECT_EQ(result.error(), ErrorCode::storage);
   EXPECT_FALSE(db().in_transaction());
-  db().set_statement_hook(nullptr);
+  set_statement_hook(db(), nullptr);
   EXPECT_EQ(rows("u"), 0);
 }
 
@@ -258,7 +258,7 @@ TEST_F(SqlLayer, ABusyDatabaseRefusesTheBeginAsStorage) {
   const auto result = sql::write_transaction(
       db(), [&]() -> std::expected<void, ErrorCode> { return {}; });
   EXPECT_EQ(result.error(), ErrorCode::storage);
-  EXPECT_EQ(db().last_failure().code & 0xff, SQLITE_BUSY);
+  EXPECT_EQ(last_failure(db()).code & 0xff, SQLITE_BUSY);
   EXPECT_FALSE(db().in_transaction());
   other.exec("ROLLBACK");
 }
@@ -275,11 +275,11 @@ TEST_F(SqlLayer, AReadTransactionAlwaysRollsBackAndKeepsItsAnswer) {
   EXPECT_EQ(rows("u"), 0) << "nothing a read does stays";
 
   // The answer survives a ROLLBACK that fails.
-  db().set_statement_hook([](std::uint64_t, std::string_view sql) { return sql == "ROLLBACK"; });
+  set_statement_hook(db(), [](std::uint64_t, std::string_view sql) { return sql == "ROLLBACK"; });
   const auto kept = sql::read_transaction(
       db(), [&]() -> std::expected<std::int64_t, ErrorCode> { return 42; });
   EXPECT_EQ(kept, 42);
-  db().set_statement_hook(nullptr);
+  set_statement_hook(db(), nullptr);
   sql::rollback_if_open(db());
   EXPECT_FALSE(db().in_transaction());
 }

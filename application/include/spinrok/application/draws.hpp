@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <vector>
 
 #include "spinrok/common/error_code.hpp"
@@ -12,6 +13,12 @@
 #include "spinrok/storage/store.hpp"
 
 namespace spinrok::application {
+
+// The latest draw of an active category of the tournament; none without one.
+// Storage reads draws by category alone, so the category is looked up in the
+// tournament first (not_found when it is not an active one of it).
+std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Store& store, const Uuid& tournament_id,
+                                                                        const Uuid& category_id);
 
 // Stores the draw as the revision after `expected_revision` once it fits the
 // category's rules and registered entries; the stored draw carries the

@@ -50,6 +50,11 @@ std::expected<TournamentSummary, ErrorCode> update_category_with_rules(
     Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules,
     std::uint32_t expected_revision, bool invalidate_downstream);
 
+// Deletes a category without entries, or archives one that has ever had one,
+// and answers the tournament as reloaded afterwards.
+std::expected<TournamentSummary, ErrorCode> delete_category(Store& store, const Uuid& tournament_id,
+                                                            const Uuid& category_id);
+
 // True when another category of the same discipline, archived or not, bears
 // `name` once both are lower-cased. The category `category_id` itself is
 // skipped, so it may change the letter case of its own name.

@@ -1,21 +1,14 @@
 #include "spinrok/commands/competition_commands.hpp"
 
 #include "spinrok/application/draws.hpp"
-#include "spinrok/application/tournaments.hpp"
 
 namespace spinrok {
 
 std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Database& database,
                                                                         const Uuid& tournament_id,
                                                                         const Uuid& category_id) {
-  return database.with([&](OpenDatabase& db) -> std::expected<std::optional<CategoryDraw>, ErrorCode> {
-    // The store reads draws by category alone; the category must be an
-    // active one of this tournament.
-    if (auto active = application::find_active_category(db.store, tournament_id, category_id); !active) {
-      return std::unexpected(active.error());
-    }
-    return db.store.get_category_draw(category_id);
-  });
+  return database.with(
+      [&](OpenDatabase& db) { return application::get_category_draw(db.store, tournament_id, category_id); });
 }
 
 std::expected<CategoryDraw, ErrorCode> preview_category_draw(Database& database, const Uuid& tournament_id,

@@ -58,12 +58,8 @@ std::expected<TournamentSummary, ErrorCode> add_category(Database& database, std
 
 std::expected<TournamentSummary, ErrorCode> delete_category(Database& database, const Uuid& tournament_id,
                                                             const Uuid& category_id) {
-  return database.with([&](OpenDatabase& db) -> std::expected<TournamentSummary, ErrorCode> {
-    if (auto deleted = db.store.delete_category(tournament_id, category_id); !deleted) {
-      return std::unexpected(deleted.error());
-    }
-    return db.store.load_tournament(tournament_id);
-  });
+  return database.with(
+      [&](OpenDatabase& db) { return application::delete_category(db.store, tournament_id, category_id); });
 }
 
 std::expected<TournamentSummary, ErrorCode> create_category_with_rules(

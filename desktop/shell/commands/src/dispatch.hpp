@@ -1,7 +1,9 @@
 #pragma once
 // The parameter kinds of the command table and the one routine that takes
-// them in order, calls a body and answers. A handler is one call of
-// `dispatch` that names its body and lists its parameters:
+// them in order, calls a body and answers. Each command of the table is one
+// call of `dispatch` that names its body and lists its parameters (shared
+// state, the shell's values and the JSON arguments interleaved as the body
+// takes them); the message is refused at the first one that fails:
 //
 //   dispatch(call, list_cash, kDatabase, arg<Uuid>("tournamentId"));
 
@@ -17,8 +19,38 @@
 #include <type_traits>
 #include <utility>
 
-#include "spinrok/commands/handlers.hpp"
+#include "spinrok/commands/dispatcher.hpp"
 #include "spinrok/records/json.hpp"
+
+namespace spinrok {
+
+// One message while its command runs.
+class Call {
+ public:
+  Call(CommandMessage& message, SharedState& state, const App& app)
+      : message_(message), state_(state), app_(app) {}
+
+  const std::string& command() const { return message_.name; }
+  const Payload& payload() const { return message_.payload; }
+  const std::optional<std::string>& window_label() const { return message_.window_label; }
+  SharedState& state() const { return state_; }
+  const App& app() const { return app_; }
+
+  // Each answers the message; only the first answer of a call is sent.
+  void resolve(std::string json_text);
+  void reject(std::string_view text);
+  bool answered() const { return answered_; }
+
+ private:
+  void send(Answer answer);
+
+  CommandMessage& message_;
+  SharedState& state_;
+  const App& app_;
+  bool answered_ = false;
+};
+
+}  // namespace spinrok
 
 namespace spinrok::dispatch_detail {
 

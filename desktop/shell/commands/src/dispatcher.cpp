@@ -4,71 +4,211 @@
 #include <array>
 
 #include "dispatch.hpp"
-#include "spinrok/commands/handlers.hpp"
+#include "spinrok/commands/backup_commands.hpp"
+#include "spinrok/commands/cash_commands.hpp"
+#include "spinrok/commands/competition_commands.hpp"
+#include "spinrok/commands/data_commands.hpp"
+#include "spinrok/commands/report_commands.hpp"
+#include "spinrok/commands/schedule_commands.hpp"
 
 namespace spinrok {
 
 namespace {
 
+using namespace dispatch_detail;
+
 using Handler = void (*)(Call&);
+
+// Exit has no body elsewhere: the shell ends the event loop with code 0 after
+// the answer, and ends the process itself if the loop can no longer take that.
+std::expected<void, ErrorCode> exit_application(const App& app) {
+  app.shell.request_exit(0);
+  return {};
+}
 
 struct Command {
   std::string_view name;
   Handler handle;
 };
 
-// The whole command interface, in the order of the command table.
+// The whole command interface, in the order of the command table. Each entry
+// is the whole of its command's dispatch: the body it calls and the
+// parameters it takes, JSON arguments under the front end's camelCase keys.
 constexpr std::array<Command, 50> kCommands = {{
-    {"list_tournaments", &handle_list_tournaments},
-    {"create_tournament_with_cover", &handle_create_tournament_with_cover},
-    {"update_tournament_details", &handle_update_tournament_details},
-    {"add_category", &handle_add_category},
-    {"create_category_with_rules", &handle_create_category_with_rules},
-    {"update_category_with_rules", &handle_update_category_with_rules},
-    {"delete_category", &handle_delete_category},
-    {"get_category_editor_state", &handle_get_category_editor_state},
-    {"get_category_rules", &handle_get_category_rules},
-    {"save_category_rules", &handle_save_category_rules},
-    {"list_players", &handle_list_players},
-    {"get_player", &handle_get_player},
-    {"save_player_checked", &handle_save_player_checked},
-    {"delete_player", &handle_delete_player},
-    {"list_entries", &handle_list_entries},
-    {"register_entry", &handle_register_entry},
-    {"register_entries", &handle_register_entries},
-    {"set_entry_status", &handle_set_entry_status},
-    {"set_player_attendance", &handle_set_player_attendance},
-    {"get_category_draw", &handle_get_category_draw},
-    {"preview_category_draw", &handle_preview_category_draw},
-    {"save_category_draw", &handle_save_category_draw},
-    {"get_competition_state", &handle_get_competition_state},
-    {"get_match_page", &handle_get_match_page},
-    {"save_match_result", &handle_save_match_result},
-    {"save_group_order", &handle_save_group_order},
-    {"save_knockout_fillers", &handle_save_knockout_fillers},
-    {"get_category_results", &handle_get_category_results},
-    {"get_category_report", &handle_get_category_report},
-    {"get_tournament_progress", &handle_get_tournament_progress},
-    {"change_completion", &handle_change_completion},
-    {"get_schedule", &handle_get_schedule},
-    {"change_schedule", &handle_change_schedule},
-    {"get_match_tables", &handle_get_match_tables},
-    {"list_cash", &handle_list_cash},
-    {"cash_ledger", &handle_cash_ledger},
-    {"record_cash", &handle_record_cash},
-    {"settle_player_cash", &handle_settle_player_cash},
-    {"list_backups", &handle_list_backups},
-    {"create_backup", &handle_create_backup},
-    {"automatic_backup", &handle_automatic_backup},
-    {"export_backup", &handle_export_backup},
-    {"import_backup", &handle_import_backup},
-    {"restore_backup", &handle_restore_backup},
-    {"save_report", &handle_save_report},
-    {"open_print_report", &handle_open_print_report},
-    {"get_print_report", &handle_get_print_report},
-    {"print_report", &handle_print_report},
-    {"open_data_folder", &handle_open_data_folder},
-    {"exit_application", &handle_exit_application},
+    // Tournaments and categories
+    {"list_tournaments", [](Call& call) { dispatch(call, list_tournaments, kDatabase); }},
+    {"create_tournament_with_cover",
+     [](Call& call) {
+       dispatch(call, create_tournament_with_cover, kDatabase, arg<Uuid>("id"), arg<std::string>("name"),
+                optional_arg<std::string>("cover"));
+     }},
+    {"update_tournament_details",
+     [](Call& call) {
+       dispatch(call, update_tournament_details, kDatabase, arg<Uuid>("id"), arg<std::string>("name"),
+                optional_arg<std::string>("cover"), arg<std::string>("expectedName"),
+                optional_arg<std::string>("expectedCover"));
+     }},
+    {"add_category",
+     [](Call& call) {
+       dispatch(call, add_category, kDatabase, arg<std::string>("tournamentId"), arg<std::string>("name"),
+                arg<Discipline>("discipline"), arg<CompetitionFormat>("format"),
+                arg<std::int64_t>("feeMinor"));
+     }},
+    {"create_category_with_rules",
+     [](Call& call) {
+       dispatch(call, create_category_with_rules, kDatabase, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"), arg<std::string>("name"), arg<Discipline>("discipline"),
+                arg<CompetitionFormat>("format"), arg<std::int64_t>("feeMinor"), arg<CategoryRules>("rules"));
+     }},
+    {"update_category_with_rules",
+     [](Call& call) {
+       dispatch(call, update_category_with_rules, kDatabase, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"), arg<std::string>("name"), arg<Discipline>("discipline"),
+                arg<CompetitionFormat>("format"), arg<std::int64_t>("feeMinor"), arg<CategoryRules>("rules"),
+                arg<std::uint32_t>("expectedRevision"), optional_arg<bool>("invalidateDownstream"));
+     }},
+    {"delete_category",
+     [](Call& call) {
+       dispatch(call, delete_category, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+     }},
+    {"get_category_editor_state",
+     [](Call& call) {
+       dispatch(call, get_category_editor_state, kDatabase, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"));
+     }},
+    {"get_category_rules",
+     [](Call& call) {
+       dispatch(call, get_category_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+     }},
+    {"save_category_rules",
+     [](Call& call) {
+       dispatch(call, save_category_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+                arg<CategoryRules>("rules"), arg<std::uint32_t>("expectedRevision"),
+                optional_arg<bool>("invalidateDownstream"));
+     }},
+    // Players
+    {"list_players", [](Call& call) { dispatch(call, list_players, kDatabase); }},
+    {"get_player", [](Call& call) { dispatch(call, get_player, kDatabase, arg<std::string>("id")); }},
+    {"save_player_checked",
+     [](Call& call) {
+       dispatch(call, save_player_checked, kDatabase, arg<Uuid>("requestId"), arg<Uuid>("playerId"),
+                arg<std::string>("name"), arg<std::string>("club"), arg<PlayerProfile>("profile"),
+                optional_arg<Player>("expected"));
+     }},
+    {"delete_player", [](Call& call) { dispatch(call, delete_player, kDatabase, arg<std::string>("id")); }},
+    // Entries and attendance
+    {"list_entries",
+     [](Call& call) { dispatch(call, list_entries, kDatabase, arg<std::string>("categoryId")); }},
+    {"register_entry",
+     [](Call& call) {
+       dispatch(call, register_entry, kDatabase, arg<std::string>("tournamentId"),
+                arg<std::string>("categoryId"), arg<std::vector<std::string>>("playerIds"));
+     }},
+    {"register_entries",
+     [](Call& call) {
+       dispatch(call, register_entries, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+                arg<std::vector<std::vector<Uuid>>>("playerGroups"));
+     }},
+    {"set_entry_status",
+     [](Call& call) {
+       dispatch(call, set_entry_status, kDatabase, arg<std::string>("tournamentId"),
+                arg<std::string>("entryId"), arg<EntryStatus>("status"));
+     }},
+    {"set_player_attendance",
+     [](Call& call) {
+       dispatch(call, set_player_attendance, kDatabase, arg<std::string>("tournamentId"),
+                arg<std::string>("playerId"), arg<bool>("checkedIn"));
+     }},
+    // Draws
+    {"get_category_draw",
+     [](Call& call) {
+       dispatch(call, get_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+     }},
+    {"preview_category_draw",
+     [](Call& call) {
+       dispatch(call, preview_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+                arg<DrawMode>("mode"), arg<DrawSettings>("settings"), arg<std::vector<Uuid>>("seeds"));
+     }},
+    {"save_category_draw",
+     [](Call& call) {
+       dispatch(call, save_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<CategoryDraw>("draw"),
+                arg<std::uint32_t>("expectedRevision"));
+     }},
+    // Competition, results and completion
+    {"get_competition_state",
+     [](Call& call) {
+       dispatch(call, get_competition_state, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+     }},
+    {"get_match_page",
+     [](Call& call) {
+       dispatch(call, get_match_page, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+                arg<std::uint64_t>("group"), arg<std::uint64_t>("round"), arg<std::uint64_t>("page"),
+                arg<bool>("knockout"));
+     }},
+    {"save_match_result",
+     [](Call& call) { dispatch(call, save_match_result, kDatabase, arg<SaveMatchRequest>("request")); }},
+    {"save_group_order",
+     [](Call& call) { dispatch(call, save_group_order, kDatabase, arg<GroupOrderRequest>("request")); }},
+    {"save_knockout_fillers",
+     [](Call& call) {
+       dispatch(call, save_knockout_fillers, kDatabase, arg<SaveFillersRequest>("request"));
+     }},
+    {"get_category_results",
+     [](Call& call) {
+       dispatch(call, get_category_results, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+     }},
+    {"get_category_report",
+     [](Call& call) {
+       dispatch(call, get_category_report, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+     }},
+    {"get_tournament_progress",
+     [](Call& call) { dispatch(call, get_tournament_progress, kDatabase, arg<Uuid>("tournamentId")); }},
+    {"change_completion",
+     [](Call& call) { dispatch(call, change_completion, kDatabase, arg<CompletionRequest>("request")); }},
+    // Table scheduling
+    {"get_schedule", [](Call& call) { dispatch(call, get_schedule, kDatabase, arg<Uuid>("tournamentId")); }},
+    {"change_schedule",
+     [](Call& call) { dispatch(call, change_schedule, kDatabase, arg<ScheduleRequest>("request")); }},
+    {"get_match_tables",
+     [](Call& call) {
+       dispatch(call, get_match_tables, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("drawId"));
+     }},
+    // Cash desk
+    {"list_cash", [](Call& call) { dispatch(call, list_cash, kDatabase, arg<Uuid>("tournamentId")); }},
+    {"cash_ledger", [](Call& call) { dispatch(call, cash_ledger, kDatabase, arg<Uuid>("tournamentId")); }},
+    {"record_cash",
+     [](Call& call) {
+       dispatch(call, record_cash, kDatabase, arg<Uuid>("tournamentId"), arg<CashRecord>("record"));
+     }},
+    {"settle_player_cash",
+     [](Call& call) {
+       dispatch(call, settle_player_cash, kDatabase, arg<Uuid>("requestId"), arg<Uuid>("tournamentId"),
+                arg<Uuid>("playerId"), arg<std::vector<Uuid>>("entryIds"), arg<bool>("paid"),
+                arg<std::vector<ExpectedCashAmount>>("expected"));
+     }},
+    // Backups: the application handle comes before the database.
+    {"list_backups", [](Call& call) { dispatch(call, list_backups, kApp); }},
+    {"create_backup", [](Call& call) { dispatch(call, create_backup, kApp, kDatabase); }},
+    {"automatic_backup", [](Call& call) { dispatch(call, automatic_backup, kApp, kDatabase); }},
+    {"export_backup", [](Call& call) { dispatch(call, export_backup, kApp, arg<std::string>("name")); }},
+    {"import_backup",
+     [](Call& call) { dispatch(call, import_backup, kApp, kDatabase, arg<std::string>("encoded")); }},
+    {"restore_backup",
+     [](Call& call) { dispatch(call, restore_backup, kApp, kDatabase, arg<std::string>("name")); }},
+    // Reports, print windows, folders and exit
+    {"save_report",
+     [](Call& call) {
+       dispatch(call, save_report, kApp, arg<std::string>("kind"), arg<std::string>("format"),
+                arg<std::string>("content"));
+     }},
+    {"open_print_report",
+     [](Call& call) { dispatch(call, open_print_report, kApp, kReports, arg<std::string>("content")); }},
+    {"get_print_report",
+     [](Call& call) { dispatch(call, get_print_report, kWindow, kReports, arg<std::string>("token")); }},
+    {"print_report", [](Call& call) { dispatch(call, print_report, kWindow); }},
+    {"open_data_folder",
+     [](Call& call) { dispatch(call, open_data_folder, kApp, arg<std::string>("kind")); }},
+    {"exit_application", [](Call& call) { dispatch(call, exit_application, kApp); }},
 }};
 
 // Every name once.
@@ -119,6 +259,5 @@ std::string unknown_command_text(std::string_view name) {
 }
 
 std::span<const std::string_view> command_names() { return kAllNames; }
-
 
 }  // namespace spinrok

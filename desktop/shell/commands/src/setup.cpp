@@ -6,7 +6,7 @@
 namespace spinrok {
 
 std::expected<SharedData, std::string> set_up_shared_data(const std::filesystem::path& data_folder,
-                                                          std::ostream& diagnostics, const Clock& now) {
+                                                          std::ostream& diagnostics, const SystemClock& now) {
   if (!create_folder(data_folder)) {
     return std::unexpected("cannot create the data folder " + path_text(data_folder));
   }

@@ -2,11 +2,9 @@
 // Group tables with their tie-breaks, and the knockout that the groups feed:
 // qualification slots, lucky losers and the organiser's filler choices.
 
-#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "spinrok/common/uuid.hpp"
@@ -30,10 +28,6 @@ struct StandingRow {
   friend bool operator==(const StandingRow&, const StandingRow&) = default;
 };
 
-// Rows keyed by their entry_id: the group table, or the mini-table of one run
-// of equal wins.
-using StandingTable = std::unordered_map<Uuid, StandingRow>;
-
 struct GroupStanding {
   std::uint64_t group = 0;
   std::vector<StandingRow> rows;  // rank order, place 1 first
@@ -44,9 +38,6 @@ struct GroupStanding {
   bool manual = false;
   friend bool operator==(const GroupStanding&, const GroupStanding&) = default;
 };
-
-// Results handed down without copying; they stay owned by the caller's map.
-using ResultRefs = std::vector<const MatchResult*>;
 
 // Saved manual orders: group number -> entry ids in rank order.
 using GroupOrders = std::map<std::uint64_t, std::vector<Uuid>>;
@@ -82,28 +73,6 @@ struct FillerChoice {
 
 // Slot index in the bracket (from 0) -> choice.
 using FillersMap = std::map<std::uint64_t, FillerChoice>;
-
-// Exact comparison of a_num/a_den with b_num/b_den; n/0 with n > 0 is infinite.
-std::strong_ordering compare_ratios(std::uint64_t a_num, std::uint64_t a_den, std::uint64_t b_num,
-                                    std::uint64_t b_den);
-
-// less: `a` comes first.
-std::strong_ordering compare_candidates(const LuckyLoserCandidate& a, const LuckyLoserCandidate& b);
-
-// Counts one result into the table for both sides; sides not in the table
-// are skipped.
-void add_result_to_table(StandingTable& table, const MatchResult& result);
-
-// Splits one run of entries with equal wins into sub-runs of entries equal on
-// every criterion, best first.
-std::vector<std::vector<Uuid>> break_ties(const std::vector<Uuid>& run,
-                                          const StandingTable& group_table,
-                                          const ResultRefs& group_results,
-                                          const std::vector<RankingCriterion>& ranking);
-
-GroupStanding rank_group(const DrawSection& section, std::uint64_t group, const ResultRefs& results,
-                         const std::vector<RankingCriterion>& ranking,
-                         const GroupOrders& group_orders);
 
 // One standing per section of the draw, in section order. Never fails.
 std::vector<GroupStanding> compute_group_standings(const CategoryDraw& draw,

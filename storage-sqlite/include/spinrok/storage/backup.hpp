@@ -33,7 +33,8 @@
 
 namespace spinrok {
 
-// The calendar clock that names and ages backups; tests fix it.
+// The calendar clock, the one type of it in the program: it names and ages
+// backups, and the commands take the current year from it. Tests fix it.
 using SystemClock = std::function<std::chrono::system_clock::time_point()>;
 
 inline constexpr std::string_view kManualBackup = "manual";

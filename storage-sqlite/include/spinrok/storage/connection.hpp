@@ -20,12 +20,6 @@ struct SqliteError {
   std::string message;
 };
 
-// Consulted before every statement a connection prepares, with the statement's
-// number (counting from 1 since the hook was set) and its text. Answering true
-// makes the statement fail as if SQLite had refused it. Tests use this to break
-// or interrupt a write at any statement; the program never sets one.
-using StatementHook = std::function<bool(std::uint64_t number, std::string_view sql)>;
-
 // One open SQLite connection: read-write, created when missing, URI names
 // accepted, no SQLite mutex (one thread at a time uses it), 5-second busy
 // timeout. Closed when destroyed.
@@ -45,18 +39,10 @@ class Connection {
   // True while a transaction is open (SQLite's autocommit flag is off).
   bool in_transaction() const;
 
-  void set_statement_hook(StatementHook hook);
-
-  // For the statement layer: counts the statement and asks the hook whether it
-  // must fail. A refused statement is remembered as the last failure.
-  bool refuses_statement(std::string_view sql);
-
-  // Why the last failing statement failed; kept until the next failure.
-  const SqliteError& last_failure() const { return last_failure_; }
-  void note_failure(int code);                            // SQLite's own message
-  void note_failure(int code, std::string_view message);  // a failure of ours
-
  private:
+  // The statement layer's notes on this connection (storage's src/statement_hooks.hpp).
+  friend struct StatementNotes;
+
   struct Close {
     void operator()(sqlite3* db) const;
   };
@@ -66,7 +52,7 @@ class Connection {
                                                                 int flags);
 
   std::unique_ptr<sqlite3, Close> handle_;
-  StatementHook hook_;
+  std::function<bool(std::uint64_t, std::string_view)> hook_;
   std::uint64_t statements_ = 0;
   SqliteError last_failure_;
 };

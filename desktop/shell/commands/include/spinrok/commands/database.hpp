@@ -10,20 +10,18 @@
 #include "spinrok/commands/guarded.hpp"
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
+#include "spinrok/storage/backup.hpp"
 #include "spinrok/storage/store.hpp"
 
 namespace spinrok {
 
-// The calendar clock: it dates backups and gives the current year of the
-// birth-year check.
-using Clock = std::function<std::chrono::system_clock::time_point()>;
-
 // What the data commands work on: the one open store, and the sources of new
 // identifiers and of the time, given by the shell so that tests can fix them.
+// The clock dates backups and gives the current year of the birth-year check.
 struct OpenDatabase {
   Store store;
   UuidSource new_id;
-  Clock now;
+  SystemClock now;
 };
 
 // The UTC calendar year of a moment.

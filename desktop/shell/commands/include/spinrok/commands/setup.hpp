@@ -32,6 +32,7 @@ struct SharedData {
 // description of what went wrong, and nothing is left open.
 std::expected<SharedData, std::string> set_up_shared_data(const std::filesystem::path& data_folder,
                                                           std::ostream& diagnostics,
-                                                          const Clock& now = std::chrono::system_clock::now);
+                                                          const SystemClock& now =
+                                                              std::chrono::system_clock::now);
 
 }  // namespace spinrok

@@ -56,7 +56,7 @@ std::expected<Store, SqliteError> Store::open(const std::filesystem::path& path,
     // The copy keeps the file's own path bytes: a folder name that is not
     // valid UTF-8 must still name the folder the database lives in.
     const auto copy = safety_copy_path(path, new_id()).string();
-    if (!sql::execute(*db, "VACUUM INTO ?1", copy)) return std::unexpected(db->last_failure());
+    if (!sql::execute(*db, "VACUUM INTO ?1", copy)) return std::unexpected(last_failure(*db));
   }
   auto migrated = migrate(std::move(*db));
   if (!migrated) return std::unexpected(migrated.error());
