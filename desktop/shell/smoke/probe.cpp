@@ -10,222 +10,23 @@
 //
 // Run under X11 (Xvfb in CI): every window operation is the real one.
 
-#include <gtk/gtk.h>
-#include <gdk/gdkx.h>
-#include <webkit2/webkit2.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
-#include "spinrok/program/program.hpp"
 
 namespace spinrok {
 namespace {
 
-using nlohmann::json;
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  if (ok) {
-    std::cout << "ok    " << what << std::endl;
-  } else {
-    std::cerr << "FAIL  " << what << std::endl;
-    ++failures;
-  }
-}
-
-template <class A, class B>
-void check_eq(const A& actual, const B& expected, const std::string& what) {
-  const bool same = actual == expected;
-  if (!same) std::cerr << "      got " << json(actual).dump() << ", expected " << json(expected).dump() << std::endl;
-  check(same, what);
-}
-
-// Serves the loop until `done` holds; false after `seconds` (a bound for a
-// failure, not a measurement).
-bool wait_until(const std::function<bool()>& done, double seconds = 20) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return true;
-}
-
-void settle(double seconds) {
-  wait_until([] { return false; }, seconds);
-}
-
-// The outcome of a script run in a page: the JSON of its value, or the JSON
-// of what it threw.
-struct ScriptResult {
-  bool done = false;
-  bool ok = false;
-  json value;
-};
-
-// Runs `body` as the body of an async function in the page and waits for its
-// promise.
-ScriptResult run_script(WebKitWebView* view, const std::string& body, double seconds = 20) {
-  auto* result = new ScriptResult();
-  const std::string wrapped =
-      "try { return JSON.stringify({ok: true, value: await (async () => {" + body +
-      "})()}); } catch (e) { return JSON.stringify({ok: false, value: (e instanceof Error) ? String(e) : e}); }";
-  webkit_web_view_call_async_javascript_function(
-      view, wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* async, gpointer data) {
-        auto* out = static_cast<ScriptResult*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
-        out->done = true;
-        if (value == nullptr) {
-          out->value = std::string("script error: ") + (error ? error->message : "?");
-          if (error) g_error_free(error);
-          return;
-        }
-        char* text = jsc_value_to_string(value);
-        const auto parsed = json::parse(text ? text : "null", nullptr, false);
-        g_free(text);
-        g_object_unref(value);
-        if (parsed.is_object()) {
-          out->ok = parsed.value("ok", false);
-          out->value = parsed.contains("value") ? parsed["value"] : json();
-        }
-      },
-      result);
-  if (!wait_until([&] { return result->done; }, seconds)) {
-    // The callback still owns the result; leave it to it.
-    return ScriptResult{false, false, "timed out"};
-  }
-  ScriptResult copy = *result;
-  delete result;
-  return copy;
-}
-
-json resolved(WebKitWebView* view, const std::string& body, const std::string& what) {
-  const auto result = run_script(view, body);
-  if (!result.ok) std::cerr << "      " << what << " threw " << result.value.dump() << std::endl;
-  check(result.ok, what + " resolves");
-  return result.value;
-}
-
-json rejected(WebKitWebView* view, const std::string& body, const std::string& what) {
-  const auto result = run_script(view, body);
-  check(result.done && !result.ok, what + " rejects");
-  return result.value;
-}
-
-bool page_ready(WebKitWebView* view) {
-  const auto result = run_script(view, "return document.readyState === 'complete' && !!window.__SPINROK__;", 5);
-  return result.ok && result.value == true;
-}
-
-bool wait_for_page(Application& app, const std::string& label) {
-  return wait_until([&] {
-    WebKitWebView* view = app.web_view(label);
-    return view != nullptr && page_ready(view);
-  });
-}
-
-// The X11 property the window manager reads for the frame: decorations are
-// the third of its longs, valid when bit 1 of the first is set.
-std::optional<long> motif_decorations(GtkWindow* window) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
-  Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", True);
-  if (hints == None) return std::nullopt;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), hints, 0, 5, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) != Success ||
-      data == nullptr) {
-    return std::nullopt;
-  }
-  const long* values = reinterpret_cast<const long*>(data);
-  std::optional<long> decorations;
-  if (count >= 3 && (values[0] & 2) != 0) decorations = values[2];
-  XFree(data);
-  return decorations;
-}
-
-std::pair<int, int> window_size(GtkWindow* window) {
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(window, &width, &height);
-  return {width, height};
-}
-
-// A screenshot of the whole screen, as a person would see it; true when it
-// shows more than one colour inside the main window.
-bool screenshot(GtkWindow* window, const std::string& path) {
-  GdkWindow* root = gdk_get_default_root_window();
-  const int width = gdk_window_get_width(root);
-  const int height = gdk_window_get_height(root);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, width, height);
-  if (shot == nullptr) return false;
-  if (!path.empty()) gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-  int x = 0;
-  int y = 0;
-  gtk_window_get_position(window, &x, &y);
-  const auto [w, h] = window_size(window);
-  const int channels = gdk_pixbuf_get_n_channels(shot);
-  const int stride = gdk_pixbuf_get_rowstride(shot);
-  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-  std::set<std::uint32_t> colours;
-  for (int row = std::max(0, y); row < std::min(height, y + h); row += 3) {
-    for (int column = std::max(0, x); column < std::min(width, x + w); column += 3) {
-      const guchar* p = pixels + row * stride + column * channels;
-      colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
-    }
-  }
-  g_object_unref(shot);
-  std::cout << "      screenshot: " << colours.size() << " colours in the main window" << std::endl;
-  return colours.size() > 1;
-}
-
-// The web processes this process started (WebKit names them so).
-std::vector<pid_t> web_processes() {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const std::string comm = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == getpid() && comm.starts_with("WebKitWebProces")) found.push_back(std::stoi(name));
-  }
-  return found;
-}
+using namespace probe;
 
 const std::string kDeepArguments = "'['.repeat(200000) + ']'.repeat(200000)";
 
@@ -518,39 +319,6 @@ void foreign_page(Application& app) {
              json{{"err", "Spinrok: this page may not call the program"}}, "refused: " + message);
   }
   check(app.has_window("main"), "nothing was done for it");
-}
-
-// The pointer as a person moves it: X's test extension, so the window
-// manager sees ordinary presses and motion.
-struct Pointer {
-  Display* display = gdk_x11_get_default_xdisplay();
-  void move(int x, int y) {
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XFlush(display);
-    settle(0.05);
-  }
-  void button(bool down) {
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-    XFlush(display);
-    settle(0.1);
-  }
-};
-
-struct Frame {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Frame&, const Frame&) = default;
-};
-
-Frame frame_of(GtkWindow* window) {
-  Frame frame;
-  gdk_window_get_root_origin(gtk_widget_get_window(GTK_WIDGET(window)), &frame.x, &frame.y);
-  gtk_window_get_size(window, &frame.width, &frame.height);
-  return frame;
-}
-
-std::string text(const Frame& f) {
-  return std::to_string(f.width) + "x" + std::to_string(f.height) + "+" + std::to_string(f.x) + "+" +
-         std::to_string(f.y);
 }
 
 // Under a window manager: the operations of the custom frame really change

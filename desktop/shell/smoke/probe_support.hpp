@@ -1,0 +1,90 @@
+// What every real-window scenario of spinrok-window-probe uses: checks that
+// count failures, waiting while the program's loop runs, scripts evaluated
+// in a page, screenshots and the X pointer.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "spinrok/program/program.hpp"
+
+namespace spinrok::probe {
+
+using nlohmann::json;
+
+// Failed checks so far; the probe's exit code depends on it.
+extern int failures;
+
+void check(bool ok, const std::string& what);
+
+template <class A, class B>
+void check_eq(const A& actual, const B& expected, const std::string& what) {
+  const bool same = actual == expected;
+  if (!same) std::cerr << "      got " << json(actual).dump() << ", expected " << json(expected).dump() << std::endl;
+  check(same, what);
+}
+
+// Serves the loop until `done` holds; false after `seconds` (a bound for a
+// failure, not a measurement).
+bool wait_until(const std::function<bool()>& done, double seconds = 20);
+void settle(double seconds);
+
+// The outcome of a script run in a page: the JSON of its value, or the JSON
+// of what it threw.
+struct ScriptResult {
+  bool done = false;
+  bool ok = false;
+  json value;
+};
+
+// Runs `body` as the body of an async function in the page and waits for its
+// promise.
+ScriptResult run_script(WebKitWebView* view, const std::string& body, double seconds = 20);
+// The value of a script that must resolve, or must reject (each is a check).
+json resolved(WebKitWebView* view, const std::string& body, const std::string& what);
+json rejected(WebKitWebView* view, const std::string& body, const std::string& what);
+
+bool page_ready(WebKitWebView* view);
+bool wait_for_page(Application& app, const std::string& label);
+
+// The window manager's decorations flag from _MOTIF_WM_HINTS, when set.
+std::optional<long> motif_decorations(GtkWindow* window);
+std::pair<int, int> window_size(GtkWindow* window);
+
+// A screenshot of the whole screen, as a person would see it; true when it
+// shows more than one colour inside the main window.
+bool screenshot(GtkWindow* window, const std::string& path);
+
+// The web processes this process started.
+std::vector<pid_t> web_processes();
+
+// The pointer as a person moves it: X's test extension, so the window
+// manager sees ordinary presses and motion.
+struct Pointer {
+  Display* display = gdk_x11_get_default_xdisplay();
+  void move(int x, int y);
+  void button(bool down);
+};
+
+struct Frame {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+Frame frame_of(GtkWindow* window);
+std::string text(const Frame& f);
+
+}  // namespace spinrok::probe
