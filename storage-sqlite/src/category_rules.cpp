@@ -42,11 +42,12 @@ std::expected<CompetitionFormat, ErrorCode> read_category_format(Connection& db,
 // Checks a rules change against the stored knockout results: the results the
 // new rules would cut off the bracket answer result_impact, unless the caller
 // allows invalidating them here, inside its transaction.
-std::expected<void, ErrorCode> apply_rules_change(Connection& db, const Uuid& tournament_id,
+std::expected<void, ErrorCode> apply_rules_change(Connection& db, PayloadCaches& payloads,
+                                                  const Uuid& tournament_id,
                                                   const Uuid& category_id,
                                                   const CategoryRules& rules,
                                                   bool invalidate_downstream) {
-  auto data = load_competition_data(db, tournament_id, category_id);
+  auto data = load_competition_data(db, payloads, tournament_id, category_id);
   if (!data) return std::unexpected(data.error());
   if (data->rules == rules) return {};
   data->rules = rules;
@@ -137,7 +138,8 @@ std::expected<CategoryConfiguration, ErrorCode> Store::save_category_rules(
     return std::unexpected(valid.error());
   }
   if (auto applied =
-          apply_rules_change(db_, tournament_id, category_id, rules, invalidate_downstream);
+          apply_rules_change(db_, *payloads_, tournament_id, category_id, rules,
+                             invalidate_downstream);
       !applied) {
     return std::unexpected(applied.error());
   }
@@ -210,7 +212,8 @@ std::expected<CategoryConfiguration, ErrorCode> Store::update_category_with_rule
   }
   // Before the row changes, so that the check sees the stored format.
   if (auto applied =
-          apply_rules_change(db_, tournament_id, category.id, rules, invalidate_downstream);
+          apply_rules_change(db_, *payloads_, tournament_id, category.id, rules,
+                             invalidate_downstream);
       !applied) {
     return std::unexpected(applied.error());
   }

@@ -32,22 +32,13 @@ std::optional<std::uint64_t> group_of_key(std::string_view key) {
   return parse_match_key_number(digits);
 }
 
-// Texts kept per thread: a few times the payloads of a large tournament.
-constexpr std::size_t kResultTextBudget = std::size_t{32} << 20;
-constexpr std::size_t kDrawTextBudget = std::size_t{8} << 20;
-
 // A match_results payload: "null" marks an invalidated result.
-std::optional<std::optional<MatchResult>> parse_result_payload(std::string_view payload) {
+std::optional<std::optional<MatchResult>> parse_result_payload(ParsedPayloads<MatchResult>& parsed,
+                                                               std::string_view payload) {
   if (payload == "null") return std::optional<MatchResult>();
-  thread_local ParsedPayloads<MatchResult> parsed(kResultTextBudget);
   auto result = parsed.read(payload);
   if (!result) return std::nullopt;
   return std::optional<MatchResult>(std::move(*result));
-}
-
-std::optional<CategoryDraw> parse_draw_payload(std::string_view payload) {
-  thread_local ParsedPayloads<CategoryDraw> parsed(kDrawTextBudget);
-  return parsed.read(payload);
 }
 
 // The ids as a set: sorted, each once.
@@ -134,6 +125,7 @@ std::expected<MatchKey, ErrorCode> parse_match_key(std::string_view key) {
 }
 
 std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
+                                                                PayloadCaches& payloads,
                                                                 const Uuid& tournament_id,
                                                                 const Uuid& category_id) {
   const auto format = sql::query_one(
@@ -153,7 +145,10 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
 
   auto draw = sql::query_optional(
       db, "SELECT payload FROM category_draws WHERE category_id=?1 ORDER BY revision DESC LIMIT 1",
-      [](sql::Row& row) { return row.parsed(parse_draw_payload); }, category_id);
+      [&](sql::Row& row) {
+        return row.parsed([&](std::string_view text) { return payloads.draws.read(text); });
+      },
+      category_id);
   if (!draw) return std::unexpected(draw.error());
   if (!*draw) return data;
   data.draw = std::move(**draw);
@@ -177,11 +172,12 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
       db,
       "SELECT match_key,revision,payload FROM match_results WHERE id IN (SELECT MAX(id) FROM "
       "match_results WHERE draw_id=?1 GROUP BY match_key)",
-      [](sql::Row& row) {
+      [&](sql::Row& row) {
         StoredResult stored;
         stored.key = row.text();
         stored.revision = row.integer_as<std::uint32_t>();
-        stored.result = row.parsed(parse_result_payload);
+        stored.result = row.parsed(
+            [&](std::string_view text) { return parse_result_payload(payloads.results, text); });
         return stored;
       },
       draw_id);

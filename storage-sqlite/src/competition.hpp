@@ -28,6 +28,7 @@
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/connection.hpp"
 #include "convention.hpp"
+#include "parsed_payloads.hpp"
 
 namespace spinrok {
 
@@ -60,9 +61,11 @@ bool is_group_key(std::string_view key);
 // invalid_result for any text that is not exactly one of the two key forms.
 std::expected<MatchKey, ErrorCode> parse_match_key(std::string_view key);
 
-// The category's competition facts, inside the caller's transaction.
+// The category's competition facts, inside the caller's transaction, with the
+// payloads read through the store's caches.
 // not_found when the tournament has no active category with that id.
 std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
+                                                                PayloadCaches& payloads,
                                                                 const Uuid& tournament_id,
                                                                 const Uuid& category_id);
 

@@ -22,8 +22,6 @@ namespace spinrok {
 
 namespace {
 
-constexpr std::size_t kSnapshotTextBudget = std::size_t{16} << 20;
-
 // A category's competition as loaded and derived once, for a caller that needs
 // it beside the category's results.
 struct LiveCompetition {
@@ -119,7 +117,9 @@ std::unordered_set<Uuid> knockout_entrants(const CategoryDraw& draw,
   return entrants;
 }
 
-// The live results of an open category from its derived competition.
+// The live results of an open category from its derived competition, all
+// but the draw: the caller moves or copies that in, as it still needs `data`
+// or not.
 CategoryResults live_results(const Uuid& category_id, std::string name,
                              const CompletionState& category, const CompletionState& tournament,
                              const CompetitionData& data, const CompetitionState& view) {
@@ -130,7 +130,6 @@ CategoryResults live_results(const Uuid& category_id, std::string name,
   results.completion = CompletionState{category.revision, std::nullopt};
   results.tournament_completion = tournament;
   results.version = live_category_version(view, category.revision, tournament.revision);
-  results.draw = data.draw;
 
   const auto any_group = [&](auto&& test) {
     return std::any_of(view.groups.begin(), view.groups.end(), test);
@@ -173,6 +172,7 @@ CategoryResults live_results(const Uuid& category_id, std::string name,
 // it is completed, else derived live (from `live` when the caller has already
 // loaded the competition).
 std::expected<CategoryResults, ErrorCode> category_results(Connection& db,
+                                                           PayloadCaches& payloads,
                                                            const Uuid& tournament_id,
                                                            const Uuid& category_id,
                                                            const LiveCompetition* live = nullptr) {
@@ -194,10 +194,7 @@ std::expected<CategoryResults, ErrorCode> category_results(Connection& db,
 
   if (category->completed_at) {
     if (!row->snapshot) return std::unexpected(ErrorCode::storage);
-    // A tournament's progress reads every completed category's snapshot,
-    // each holding the category's whole draw.
-    thread_local ParsedPayloads<CategoryResults> snapshots(kSnapshotTextBudget);
-    auto frozen = snapshots.read(*row->snapshot);
+    auto frozen = payloads.snapshots.read(*row->snapshot);
     if (!frozen) return std::unexpected(ErrorCode::storage);
     frozen->completion = *category;
     frozen->tournament_completion = *tournament;
@@ -207,16 +204,23 @@ std::expected<CategoryResults, ErrorCode> category_results(Connection& db,
   }
 
   if (live != nullptr) {
-    return live_results(category_id, std::move(row->name), *category, *tournament, live->data,
-                        live->view);
+    auto results = live_results(category_id, std::move(row->name), *category, *tournament,
+                                live->data, live->view);
+    results.draw = live->data.draw;
+    return results;
   }
-  const auto data = load_competition_data(db, tournament_id, category_id);
+  auto data = load_competition_data(db, payloads, tournament_id, category_id);
   if (!data) return std::unexpected(data.error());
-  return live_results(category_id, std::move(row->name), *category, *tournament, *data,
-                      derive_competition_view(*data));
+  auto results = live_results(category_id, std::move(row->name), *category, *tournament, *data,
+                              derive_competition_view(*data));
+  // A tournament's progress holds every category's draw: this one is not
+  // copied again.
+  results.draw = std::move(data->draw);
+  return results;
 }
 
 std::expected<TournamentProgress, ErrorCode> tournament_progress(Connection& db,
+                                                                 PayloadCaches& payloads,
                                                                  const Uuid& tournament_id) {
   const auto completion = read_completion(db, CompletionOf::tournament, tournament_id);
   if (!completion) return std::unexpected(completion.error());
@@ -232,7 +236,7 @@ std::expected<TournamentProgress, ErrorCode> tournament_progress(Connection& db,
   for (const auto& text : *ids) {
     const auto id = Uuid::parse(text);
     if (!id) return std::unexpected(ErrorCode::storage);
-    auto results = category_results(db, tournament_id, *id);
+    auto results = category_results(db, payloads, tournament_id, *id);
     if (!results) return std::unexpected(results.error());
     progress.categories.push_back(std::move(*results));
   }
@@ -248,22 +252,23 @@ std::expected<TournamentProgress, ErrorCode> tournament_progress(Connection& db,
 std::expected<CategoryResults, ErrorCode> Store::get_category_results(const Uuid& tournament_id,
                                                                       const Uuid& category_id) {
   return sql::read_transaction(
-      db_, [&] { return category_results(db_, tournament_id, category_id); });
+      db_, [&] { return category_results(db_, *payloads_, tournament_id, category_id); });
 }
 
 std::expected<TournamentProgress, ErrorCode> Store::get_tournament_progress(
     const Uuid& tournament_id) {
-  return sql::read_transaction(db_, [&] { return tournament_progress(db_, tournament_id); });
+  return sql::read_transaction(db_,
+                               [&] { return tournament_progress(db_, *payloads_, tournament_id); });
 }
 
 std::expected<CategoryReport, ErrorCode> Store::get_category_report(const Uuid& tournament_id,
                                                                     const Uuid& category_id) {
   return sql::read_transaction(db_, [&]() -> std::expected<CategoryReport, ErrorCode> {
-    auto data = load_competition_data(db_, tournament_id, category_id);
+    auto data = load_competition_data(db_, *payloads_, tournament_id, category_id);
     if (!data) return std::unexpected(data.error());
     LiveCompetition live{std::move(*data), {}};
     live.view = derive_competition_view(live.data);
-    auto results = category_results(db_, tournament_id, category_id, &live);
+    auto results = category_results(db_, *payloads_, tournament_id, category_id, &live);
     if (!results) return std::unexpected(results.error());
     return CategoryReport{std::move(*results), std::move(live.view), std::move(live.data.rules)};
   });
@@ -284,11 +289,12 @@ std::expected<TournamentProgress, ErrorCode> Store::change_completion(
           if (auto open = ensure_tournament_open(db_, request.tournament_id); !open) {
             return std::unexpected(open.error());
           }
-          auto results = category_results(db_, request.tournament_id, *request.category_id);
+          auto results =
+              category_results(db_, *payloads_, request.tournament_id, *request.category_id);
           if (!results) return std::unexpected(results.error());
           category = std::move(*results);
         } else {
-          auto progress = tournament_progress(db_, request.tournament_id);
+          auto progress = tournament_progress(db_, *payloads_, request.tournament_id);
           if (!progress) return std::unexpected(progress.error());
           tournament = std::move(*progress);
         }
@@ -338,7 +344,7 @@ std::expected<TournamentProgress, ErrorCode> Store::change_completion(
             category ? "category" : "tournament",
             category ? *request.category_id : request.tournament_id, *revision, payload);
         if (!recorded) return std::unexpected(recorded.error());
-        return tournament_progress(db_, request.tournament_id);
+        return tournament_progress(db_, *payloads_, request.tournament_id);
       });
 }
 

@@ -26,12 +26,13 @@ namespace {
 // The competition facts a write starts from: competition_closed when the
 // category or its tournament is completed, before anything is loaded.
 std::expected<CompetitionData, ErrorCode> load_open_competition(Connection& db,
+                                                                PayloadCaches& payloads,
                                                                 const Uuid& tournament_id,
                                                                 const Uuid& category_id) {
   if (auto open = ensure_category_open(db, category_id); !open) {
     return std::unexpected(open.error());
   }
-  return load_competition_data(db, tournament_id, category_id);
+  return load_competition_data(db, payloads, tournament_id, category_id);
 }
 
 constexpr std::uint64_t kPageSize = 32;
@@ -148,7 +149,7 @@ std::string tagged_request(std::string_view kind, std::string_view request_json)
 std::expected<CompetitionState, ErrorCode> Store::get_competition_state(
     const Uuid& tournament_id, const Uuid& category_id) {
   return sql::read_transaction(db_, [&]() -> std::expected<CompetitionState, ErrorCode> {
-    const auto data = load_competition_data(db_, tournament_id, category_id);
+    const auto data = load_competition_data(db_, *payloads_, tournament_id, category_id);
     if (!data) return std::unexpected(data.error());
     return derive_competition_view(*data);
   });
@@ -162,7 +163,7 @@ std::expected<MatchPage, ErrorCode> Store::get_match_page(const Uuid& tournament
     return std::unexpected(ErrorCode::invalid_result);
   }
   return sql::read_transaction(db_, [&]() -> std::expected<MatchPage, ErrorCode> {
-    auto data = load_competition_data(db_, tournament_id, category_id);
+    auto data = load_competition_data(db_, *payloads_, tournament_id, category_id);
     if (!data) return std::unexpected(data.error());
     auto matches = matches_of_page(*data, group, round, knockout);
     MatchPage answer;
@@ -198,7 +199,8 @@ std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
       request_text, [&]() -> std::expected<ScheduledMatch, ErrorCode> {
         const auto key = parse_match_key(request.key);
         if (!key) return std::unexpected(key.error());
-        auto data = load_open_competition(db_, request.tournament_id, request.category_id);
+        auto data =
+            load_open_competition(db_, *payloads_, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         if (!data->draw) return std::unexpected(ErrorCode::invalid_draw);
         if (data->stale || data->draw->id != request.draw_id ||
@@ -274,14 +276,17 @@ namespace {
 // category, and decided on the open category's data and the view derived
 // from it.
 template <class Request, class Decide>
-std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db, std::string_view tag,
+std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db,
+                                                            PayloadCaches& payloads,
+                                                            std::string_view tag,
                                                             const Request& request,
                                                             Decide&& decide) {
   const auto request_text = tagged_request(tag, to_json(request));
   return replayable_write(
       db, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
       request_text, [&]() -> std::expected<CompetitionState, ErrorCode> {
-        auto data = load_open_competition(db, request.tournament_id, request.category_id);
+        auto data =
+            load_open_competition(db, payloads, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         const auto view = derive_competition_view(*data);
         return decide(*data, view);
@@ -293,7 +298,7 @@ std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db, std:
 std::expected<CompetitionState, ErrorCode> Store::save_group_order(
     const GroupOrderRequest& request) {
   return decide_on_groups(
-      db_, "group_order", request,
+      db_, *payloads_, "group_order", request,
       [&](CompetitionData& data,
           const CompetitionState& view) -> std::expected<CompetitionState, ErrorCode> {
         if (request.group >= view.groups.size()) return std::unexpected(ErrorCode::invalid_result);
@@ -341,7 +346,7 @@ std::expected<CompetitionState, ErrorCode> Store::save_group_order(
 std::expected<CompetitionState, ErrorCode> Store::save_knockout_fillers(
     const SaveFillersRequest& request) {
   return decide_on_groups(
-      db_, "knockout_fillers", request,
+      db_, *payloads_, "knockout_fillers", request,
       [&](CompetitionData& data,
           const CompetitionState& view) -> std::expected<CompetitionState, ErrorCode> {
         if (!is_current_draw(data, view, request.draw_id) ||

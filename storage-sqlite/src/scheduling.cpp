@@ -290,7 +290,8 @@ std::expected<std::vector<ScheduleCategory>, ErrorCode> schedule_categories(
       tournament_id);
 }
 
-std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, const Uuid& tournament_id) {
+std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, PayloadCaches& payloads,
+                                                       const Uuid& tournament_id) {
   const auto completion = read_completion(db, CompletionOf::tournament, tournament_id);
   if (!completion) return std::unexpected(completion.error());
   const auto scheduling = sql::query_optional(
@@ -320,7 +321,7 @@ std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, const Uui
   for (const auto& category : *categories) {
     const auto category_id = Uuid::parse(category.id);
     if (!category_id) return std::unexpected(ErrorCode::storage);
-    const auto data = load_competition_data(db, tournament_id, *category_id);
+    const auto data = load_competition_data(db, payloads, tournament_id, *category_id);
     if (!data) return std::unexpected(data.error());
     const auto view = derive_competition_view(*data);
     // Every category is part of the version, also one that offers no match.
@@ -359,7 +360,8 @@ std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, const Uui
 }
 
 std::expected<ScheduleState, ErrorCode> Store::get_schedule(const Uuid& tournament_id) {
-  return sql::read_transaction(db_, [&] { return schedule_state(db_, tournament_id); });
+  return sql::read_transaction(db_,
+                               [&] { return schedule_state(db_, *payloads_, tournament_id); });
 }
 
 std::expected<MatchTables, ErrorCode> Store::get_match_tables(const Uuid& tournament_id,
@@ -448,9 +450,9 @@ namespace {
 // given. Every busy and table check looks at the kept assignments only.
 class ScheduleChange {
  public:
-  ScheduleChange(Connection& db, const Uuid& tournament_id,
+  ScheduleChange(Connection& db, PayloadCaches& payloads, const Uuid& tournament_id,
                  const std::vector<TableAssignment>& kept)
-      : db_(db), tournament_id_(tournament_id), kept_(kept) {}
+      : db_(db), payloads_(payloads), tournament_id_(tournament_id), kept_(kept) {}
 
   std::expected<void, ErrorCode> operator()(const ScheduleAction::Configure& configure) {
     if (configure.table_count > kMaxTable) return std::unexpected(ErrorCode::table_busy);
@@ -479,7 +481,7 @@ class ScheduleChange {
     }
     if (auto open = ensure_category_open(db_, *category_id); !open) return open;
     // Also settles that the draw's category belongs to this tournament.
-    const auto data = load_competition_data(db_, tournament_id_, *category_id);
+    const auto data = load_competition_data(db_, payloads_, tournament_id_, *category_id);
     if (!data) return std::unexpected(data.error());
     const auto view = derive_competition_view(*data);
     if (!data->draw || data->stale || !view.draw_id || *view.draw_id != assign.draw_id) {
@@ -562,6 +564,7 @@ class ScheduleChange {
   }
 
   Connection& db_;
+  PayloadCaches& payloads_;
   const Uuid& tournament_id_;
   const std::vector<TableAssignment>& kept_;
 };
@@ -606,7 +609,7 @@ std::expected<ScheduleState, ErrorCode> Store::change_schedule(ScheduleRequest r
         if (auto open = ensure_tournament_open(db_, tournament_id); !open) {
           return std::unexpected(open.error());
         }
-        const auto before = schedule_state(db_, tournament_id);
+        const auto before = schedule_state(db_, *payloads_, tournament_id);
         if (!before) return before;
         if (before->version != request.expected_version) {
           return std::unexpected(ErrorCode::schedule_conflict);
@@ -615,7 +618,7 @@ std::expected<ScheduleState, ErrorCode> Store::change_schedule(ScheduleRequest r
             !released) {
           return std::unexpected(released.error());
         }
-        if (auto applied = std::visit(ScheduleChange(db_, tournament_id, before->assignments),
+        if (auto applied = std::visit(ScheduleChange(db_, *payloads_, tournament_id, before->assignments),
                                       request.action.change);
             !applied) {
           return std::unexpected(applied.error());
@@ -625,7 +628,7 @@ std::expected<ScheduleState, ErrorCode> Store::change_schedule(ScheduleRequest r
             db_, "UPDATE tournament_scheduling SET revision=revision+1 WHERE tournament_id=?1",
             tournament_id);
         if (!bumped) return std::unexpected(bumped.error());
-        return schedule_state(db_, tournament_id);
+        return schedule_state(db_, *payloads_, tournament_id);
       });
 }
 

@@ -29,10 +29,13 @@
 
 namespace spinrok {
 
+struct PayloadCaches;
+
 // The tournament's schedule as it stands, inside the caller's transaction:
 // the read transaction of a schedule read, or the immediate transaction of a
 // change, which computes it before and after its writes. Writes nothing.
-std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, const Uuid& tournament_id);
+std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, PayloadCaches& payloads,
+                                                       const Uuid& tournament_id);
 
 // One non-archived category of a tournament, as the schedule walks them.
 struct ScheduleCategory {

@@ -4,6 +4,7 @@
 
 #include "convention.hpp"
 #include "migration.hpp"
+#include "parsed_payloads.hpp"
 #include "spinrok/common/unicode.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "spinrok/storage/store.hpp"
@@ -45,6 +46,15 @@ std::expected<TournamentSummary, ErrorCode> summarise(Connection& db, Tournament
 }
 
 }  // namespace
+
+Store::Store(Connection db, UuidSource new_id)
+    : db_(std::move(db)),
+      new_id_(std::move(new_id)),
+      payloads_(std::make_unique<PayloadCaches>()) {}
+
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+Store::~Store() = default;
 
 std::expected<Store, SqliteError> Store::open(const std::filesystem::path& path,
                                               UuidSource new_id) {

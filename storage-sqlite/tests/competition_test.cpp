@@ -66,7 +66,7 @@ class CompetitionView : public StoreFixture {
     c_.save(c_.groups_draw(12, 1, {section(12, {1, 2, 3, 4}), section(12, {5, 6, 7, 8})}, 2));
   }
   CompetitionData load(std::uint32_t c) {
-    auto data = load_competition_data(db(), tournament_uuid(), category_uuid(c));
+    auto data = load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(c));
     EXPECT_TRUE(data.has_value());
     return data ? std::move(*data) : CompetitionData{};
   }
@@ -98,7 +98,7 @@ TEST_F(CompetitionView, OnlyAnActiveCategoryOfTheTournamentLoads) {
   other.id = test_uuid(2);
   other.name = "Other";
   ASSERT_TRUE(store().insert_tournament(other).has_value());
-  EXPECT_EQ(load_competition_data(db(), test_uuid(2), category_uuid(11)).error(),
+  EXPECT_EQ(load_competition_data(db(), payloads(), test_uuid(2), category_uuid(11)).error(),
             ErrorCode::not_found);
   exec("UPDATE categories SET archived=1 WHERE id='" + category_uuid(11).to_string() + "'");
   // The archived category is refused before any other statement runs.
@@ -107,7 +107,7 @@ TEST_F(CompetitionView, OnlyAnActiveCategoryOfTheTournamentLoads) {
     statements.emplace_back(sql);
     return false;
   });
-  EXPECT_EQ(load_competition_data(db(), tournament_uuid(), category_uuid(11)).error(),
+  EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(11)).error(),
             ErrorCode::not_found);
   set_statement_hook(db(), nullptr);
   EXPECT_EQ(statements.size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(CompetitionView, EveryLoadSeesTheBytesStoredNow) {
   EXPECT_EQ(load(11).results.at("ko:0:0").result, other);
   exec("UPDATE match_results SET payload=substr(payload, 2)");
   for (int read = 0; read < 2; ++read) {
-    EXPECT_EQ(load_competition_data(db(), tournament_uuid(), category_uuid(11)).error(),
+    EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(11)).error(),
               ErrorCode::storage);
   }
 }
@@ -289,11 +289,11 @@ TEST_F(CompetitionView, DamagedStoredFactsAnswerStorage) {
     SCOPED_TRACE(c.what);
     exec("SAVEPOINT damage");
     exec(c.damage);
-    EXPECT_EQ(load_competition_data(db(), tournament_uuid(), category_uuid(12)).error(),
+    EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(12)).error(),
               ErrorCode::storage);
     exec("ROLLBACK TO damage; RELEASE damage");
   }
-  EXPECT_TRUE(load_competition_data(db(), tournament_uuid(), category_uuid(12)).has_value());
+  EXPECT_TRUE(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(12)).has_value());
 }
 
 }  // namespace

@@ -20,10 +20,12 @@
 namespace spinrok {
 
 // The friend that lets tests reach a store's connection (to set a statement
-// hook or to dump the database) without widening the store's public face.
+// hook or to dump the database) and its payload caches without widening the
+// store's public face.
 class StoreTestAccess {
  public:
   static Connection& connection(Store& store) { return store.db_; }
+  static PayloadCaches& payloads(Store& store) { return *store.payloads_; }
   static void set_uuid_source(Store& store, UuidSource source) {
     store.new_id_ = std::move(source);
   }
@@ -104,6 +106,7 @@ class StoreFixture : public ::testing::Test {
   void SetUp() override;
   Store& store() { return *store_; }
   Connection& db() { return StoreTestAccess::connection(*store_); }
+  PayloadCaches& payloads() { return StoreTestAccess::payloads(*store_); }
   const std::filesystem::path& path() const { return path_; }
 
   // Runs a batch on the store's connection; a failure fails the test.

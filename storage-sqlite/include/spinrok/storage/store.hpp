@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@
 
 namespace spinrok {
 
+struct PayloadCaches;
+
 class Store {
  public:
   // Opens (creating when missing) and migrates the database file. Before
@@ -41,8 +44,9 @@ class Store {
   static std::expected<Store, SqliteError> open(const std::filesystem::path& path,
                                                 UuidSource new_id = Uuid::random_v4);
 
-  Store(Store&&) noexcept = default;
-  Store& operator=(Store&&) noexcept = default;
+  Store(Store&&) noexcept;
+  Store& operator=(Store&&) noexcept;
+  ~Store();
 
   // --- Tournaments and categories -------------------------------------------
 
@@ -247,10 +251,13 @@ class Store {
   // The backup functions copy the live connection and replace its content.
   friend class BackupAccess;
 
-  Store(Connection db, UuidSource new_id) : db_(std::move(db)), new_id_(std::move(new_id)) {}
+  Store(Connection db, UuidSource new_id);
 
   Connection db_;
   UuidSource new_id_;
+  // The records read from stored payload texts, kept so that the next read of
+  // the same text does not parse it again (storage's src/parsed_payloads.hpp).
+  std::unique_ptr<PayloadCaches> payloads_;
 };
 
 }  // namespace spinrok
