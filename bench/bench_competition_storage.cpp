@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -616,6 +617,67 @@ void scale_sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_Scale_GetTournamentProgress)->Apply(scale_sizes);
 BENCHMARK(BM_Scale_GetCompetitionState)->Apply(scale_sizes);
 BENCHMARK(BM_Scale_ChangeCompletion)->Apply(scale_sizes)->UseManualTime();
+
+// The processor time of this thread: what the work costs, without the time
+// other programs on the machine hold the processor.
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The three sizes side by side: each iteration times `read` on every size,
+// starting with another size each time, and the counters give each size's
+// median and the ratios of the larger sizes to the smallest. Within one round
+// the load of the machine weighs on every size alike, so these ratios hold
+// where separately timed sizes drift apart. Each timed read follows an
+// untimed one of the same size, so that no size is timed on the processor
+// caches another size has just filled. A figure worth reporting needs a long
+// run (--benchmark_min_time=20).
+void time_sizes_side_by_side(benchmark::State& state,
+                             const std::function<void(const Tournament&)>& read) {
+  std::vector<const Tournament*> sizes;
+  for (const auto size : kScaleSizes) {
+    sizes.push_back(&tournament(static_cast<std::uint32_t>(size / 2)));
+  }
+  std::vector<std::vector<double>> seconds(sizes.size());
+  std::size_t round = 0;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      const std::size_t i = (round + k) % sizes.size();
+      read(*sizes[i]);
+      const double start = thread_cpu_seconds();
+      read(*sizes[i]);
+      seconds[i].push_back(thread_cpu_seconds() - start);
+    }
+    ++round;
+  }
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const auto size = std::to_string(kScaleSizes[i]);
+    state.counters["ms_" + size] = median(seconds[i]) * 1e3;
+    if (i > 0) {
+      state.counters["ratio_" + size + "_to_" + std::to_string(kScaleSizes[0])] =
+          median(seconds[i]) / median(seconds[0]);
+    }
+  }
+}
+
+void BM_Scale_SideBySide_GetTournamentProgress(benchmark::State& state) {
+  time_sizes_side_by_side(state, [](const Tournament& t) {
+    auto progress = must(reading_store(t.per_format).get_tournament_progress(t.id), "progress");
+    benchmark::DoNotOptimize(progress);
+  });
+}
+BENCHMARK(BM_Scale_SideBySide_GetTournamentProgress)->Unit(benchmark::kMillisecond);
+
+void BM_Scale_SideBySide_GetCompetitionState(benchmark::State& state) {
+  time_sizes_side_by_side(state, [](const Tournament& t) {
+    const auto& c = t.first(CompetitionFormat::knockout);
+    auto answer = must(reading_store(t.per_format).get_competition_state(t.id, c.id), "state");
+    benchmark::DoNotOptimize(answer);
+  });
+}
+BENCHMARK(BM_Scale_SideBySide_GetCompetitionState)->Unit(benchmark::kMillisecond);
 
 void BM_BareInsertTransaction(benchmark::State& state) {
   const auto work = tournament().dir / "bare.sqlite";
