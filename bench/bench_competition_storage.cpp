@@ -484,8 +484,7 @@ BENCHMARK_CAPTURE(BM_SaveMatchResult, knockout_invalidating, CompetitionFormat::
 // The statements a group correction must run whatever the store does around
 // them: the replay lookup, the reset of the group's manual order, the result
 // row and the replay row, with the same texts, in one BEGIN IMMEDIATE
-// transaction. They go to another category's draw, so that the measured
-// category stays as the saves leave it.
+// transaction.
 struct RequiredWrites {
   std::string draw;
   std::string key;
@@ -513,43 +512,55 @@ struct RequiredWrites {
 
 // The same correction saved again and again on one store, each time over the
 // revision the previous one made: the steady state of an organiser at work,
-// without a fresh file per save. Afterwards, with the store idle, a second
-// connection runs the statements each save had to run, as often; the counter
-// ratio_to_required compares the medians.
+// without a fresh file per save. Beside each save a second connection runs the
+// statements that save had to run (RequiredWrites), the two taking turns at
+// going first, so that both meet the disk's flushes at the same moments: a
+// flush costs several times more at one moment than at the next. The counter
+// ratio_to_required compares the medians. The required writes go to a copy of
+// the file, so that the store stays the only connection to its own, as in the
+// program, and keeps what it has read.
 void BM_SaveMatchResult_GroupRepeated(benchmark::State& state) {
   const auto& t = tournament();
   const auto& c = t.first(CompetitionFormat::groups_knockout);
   auto request = match_request(c, "group:0:0:0", true);
   const auto work = t.dir / "repeated.sqlite";
+  const auto copy = t.dir / "required.sqlite";
   fresh_copy(t.played, work);
+  fresh_copy(t.played, copy);
   Store store = open_store(work);
   must(store.get_competition_state(t.id, c.id), "warm-up read");
   std::uint32_t next = 0;
   std::vector<double> saves;
-  std::string answer_text;
-  for (auto _ : state) {
+  const auto save = [&] {
     request.request_id = numbered_uuid(0x8F, ++next);
     const auto start = Clock::now();
     const auto saved = must(store.save_match_result(request), "save");
     saves.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     request.expected_revision = saved.revision;
-    if (answer_text.empty()) answer_text = to_json(saved);
-  }
-
-  const auto other = std::find_if(t.categories.rbegin(), t.categories.rend(), [](const Category& x) {
-    return x.format == CompetitionFormat::groups_knockout;
-  });
-  RequiredWrites required{other->draw_id.to_string(), request.key, to_json(request), to_json(request.result),
-                          answer_text};
-  RawConnection raw(work);
+    return saved;
+  };
+  // The first save gives the answer text that every later one stores.
+  RequiredWrites required{c.draw_id.to_string(), request.key, to_json(request),
+                          to_json(request.result), to_json(save())};
+  saves.clear();
+  RawConnection raw(copy);
   required.seconds(raw);  // the first one reads the schema
   std::vector<double> writes;
-  for (std::size_t i = 0; i < std::min<std::size_t>(saves.size(), 200); ++i) writes.push_back(required.seconds(raw));
+  for (auto _ : state) {
+    if (saves.size() % 2 == 0) {
+      save();
+      writes.push_back(required.seconds(raw));
+    } else {
+      writes.push_back(required.seconds(raw));
+      save();
+    }
+    state.SetIterationTime(saves.back());
+  }
   state.counters["median_ms"] = median(saves) * 1e3;
   state.counters["required_ms"] = median(writes) * 1e3;
   state.counters["ratio_to_required"] = median(saves) / median(writes);
 }
-BENCHMARK(BM_SaveMatchResult_GroupRepeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMatchResult_GroupRepeated)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ChangeCompletion_Category(benchmark::State& state) {
   const auto& t = tournament();

@@ -3,12 +3,9 @@
 // stage, including a restore killed in the middle of replacing the live file.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +16,7 @@
 
 #include "backup_internal.hpp"
 #include "fault_harness.hpp"
+#include "file_size_limit.hpp"
 #include "spinrok/storage/backup.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "storage_builders.hpp"
@@ -502,22 +500,13 @@ TEST_F(Backups, AnImportWhoseWriteFailsDeletesItsPartialFile) {
   grow(2);
   const auto upload = bytes_of(candidate("upload.sqlite"));
   fs::create_directories(folder_);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The file-size limit cuts the write off after 64 KiB, as a full disk would.
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{65'536, 65'536};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+  // The write is cut off after 64 KiB, as a full disk would cut it off.
+  EXPECT_TRUE(passes_with_file_size_limit(65'536, [&] {
     auto store = Store::open(path(), counting_uuids(1000));
-    if (!store) _exit(3);
+    if (!store) return false;
     const auto imported = import_backup_bytes(*store, folder_, upload, at(kNow));
-    _exit(!imported && imported.error() == ErrorCode::storage ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the import must fail with storage";
+    return !imported && imported.error() == ErrorCode::storage;
+  })) << "the import must fail with storage";
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
 

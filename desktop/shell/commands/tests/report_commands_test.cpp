@@ -1,13 +1,10 @@
 #include "spinrok/commands/report_commands.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
+#include "file_size_limit.hpp"
 #include "spinrok/commands/fake_shell_services.hpp"
 #include "test_support.hpp"
 
@@ -17,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::counting_id_text;
 using testing_support::counting_ids;
+using testing_support::passes_with_file_size_limit;
 using testing_support::read_file;
 using testing_support::TempFolder;
 using testing_support::write_file;
@@ -116,20 +114,11 @@ TEST_F(ReportCommands, SaveReportNeedsAWritableExportFolder) {
 
 TEST_F(ReportCommands, ASaveCutShortLeavesNoPartialFile) {
   ASSERT_TRUE(ensure_export_folder(app).has_value());
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The file-size limit cuts the write off after 64 KiB, as a full disk would.
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{65'536, 65'536};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+  // The write is cut off after 64 KiB, as a full disk would cut it off.
+  EXPECT_TRUE(passes_with_file_size_limit(65'536, [&] {
     const auto saved = save_report(app, "results", "html", std::string(1'048'576, 'a'));
-    _exit(saved == std::unexpected(ErrorCode::storage) ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save must fail with storage";
+    return saved == std::unexpected(ErrorCode::storage);
+  })) << "the save must fail with storage";
   EXPECT_TRUE(fs::is_empty(root / "Downloads" / "Spinrok"));
 }
 
