@@ -143,6 +143,144 @@ std::expected<std::int64_t, ErrorCode> settlement_amount(const EntryAccount& acc
   return std::max<std::int64_t>(*owed - player_paid, 0);
 }
 
+// The request of a settlement in its canonical form: the entries sorted, and
+// the expected amounts in the same order, so that a repeat that lists them in
+// another order is the same request. Sorts both in place. invalid_cash for no
+// entries, too many, a repeated one, or expected amounts that do not match the
+// entries one for one.
+std::expected<SettlementRow, ErrorCode> canonical_settlement(
+    const Uuid& tournament_id, const Uuid& player_id, std::vector<Uuid>& entry_ids, bool paid,
+    std::optional<std::vector<ExpectedCashAmount>>& expected) {
+  if (entry_ids.empty() || entry_ids.size() > kMaxSettledEntries) {
+    return std::unexpected(ErrorCode::invalid_cash);
+  }
+  std::sort(entry_ids.begin(), entry_ids.end());
+  if (std::adjacent_find(entry_ids.begin(), entry_ids.end()) != entry_ids.end()) {
+    return std::unexpected(ErrorCode::invalid_cash);
+  }
+  SettlementRow request;
+  request.tournament_id = tournament_id.to_string();
+  request.player_id = player_id.to_string();
+  request.paid = paid;
+  if (expected) {
+    std::stable_sort(expected->begin(), expected->end(),
+                     [](const ExpectedCashAmount& a, const ExpectedCashAmount& b) {
+                       return a.entry_id < b.entry_id;
+                     });
+    if (expected->size() != entry_ids.size()) return std::unexpected(ErrorCode::invalid_cash);
+    for (std::size_t j = 0; j < entry_ids.size(); ++j) {
+      const auto& amount = (*expected)[j];
+      if (amount.entry_id != entry_ids[j] || amount.amount_minor < 0 ||
+          amount.amount_minor > max_cash_amount) {
+        return std::unexpected(ErrorCode::invalid_cash);
+      }
+    }
+    request.expected_payload = to_json(*expected);
+  }
+  for (const Uuid& id : entry_ids) {
+    if (!request.entry_keys.empty()) request.entry_keys += ',';
+    request.entry_keys += id.to_string();
+  }
+  return request;
+}
+
+// The stored settlement of a request id; none when the id is new.
+std::expected<std::optional<SettlementRow>, ErrorCode> find_settlement(Connection& db,
+                                                                        const Uuid& request_id) {
+  return sql::query_optional(
+      db,
+      "SELECT tournament_id,player_id,entry_keys,paid,expected_payload FROM cash_settlements "
+      "WHERE id=?1",
+      [](sql::Row& row) {
+        SettlementRow settlement;
+        settlement.tournament_id = row.text();
+        settlement.player_id = row.text();
+        settlement.entry_keys = row.text();
+        settlement.paid = row.boolean();
+        settlement.expected_payload = row.text();
+        return settlement;
+      },
+      request_id);
+}
+
+std::expected<void, ErrorCode> insert_settlement(Connection& db, const Uuid& request_id,
+                                                 const SettlementRow& request) {
+  const auto inserted = sql::execute(
+      db,
+      "INSERT INTO cash_settlements(id,tournament_id,player_id,entry_keys,paid,expected_payload) "
+      "VALUES(?1,?2,?3,?4,?5,?6)",
+      request_id, request.tournament_id, request.player_id, request.entry_keys, request.paid,
+      request.expected_payload);
+  if (!inserted) return std::unexpected(inserted.error());
+  return {};
+}
+
+// One entry of a settlement, with the amount the client expects for it.
+struct EntrySettlement {
+  const Uuid& entry_id;
+  const Uuid& tournament_id;
+  const Uuid& player_id;
+  bool paid = false;
+  const std::int64_t* expected_amount = nullptr;  // none without expected amounts
+};
+
+// The player's seat in an entry: their position among its members, and how
+// many members it has. not_found when the entry is not the player's in the
+// tournament.
+struct Seat {
+  std::int64_t position = 0;
+  std::int64_t members = 0;
+};
+
+std::expected<Seat, ErrorCode> seat_of_player(Connection& db, const EntrySettlement& entry) {
+  const auto member = sql::query_one(
+      db,
+      "SELECT EXISTS(SELECT 1 FROM entries e JOIN categories c ON c.id=e.category_id JOIN "
+      "entry_members m ON m.entry_id=e.id WHERE e.id=?1 AND c.tournament_id=?2 AND "
+      "m.player_id=?3)",
+      sql::read_boolean, entry.entry_id, entry.tournament_id, entry.player_id);
+  if (!member) return std::unexpected(member.error());
+  if (!*member) return std::unexpected(ErrorCode::not_found);
+  return missing_is_storage(sql::query_one(
+      db,
+      "SELECT m.position,(SELECT count(*) FROM entry_members WHERE entry_id=?1) FROM "
+      "entry_members m WHERE m.entry_id=?1 AND m.player_id=?2",
+      [](sql::Row& row) { return Seat{row.integer(), row.integer()}; }, entry.entry_id,
+      entry.player_id));
+}
+
+// Pays or refunds the player's part of one entry: a record and its
+// allocation to the player, or nothing when the amount is 0. cash_conflict
+// when the amount is not the expected one.
+std::expected<void, ErrorCode> settle_entry(Connection& db, const CashHistory& history,
+                                            const EntrySettlement& entry,
+                                            const UuidSource& new_id) {
+  const auto seat = seat_of_player(db, entry);
+  if (!seat) return std::unexpected(seat.error());
+  auto account = history.account(entry.entry_id, entry.player_id);
+  if (!account) return std::unexpected(account.error());
+  const auto amount = settlement_amount(*account, seat->position, seat->members, entry.paid);
+  if (!amount) return std::unexpected(amount.error());
+  if (entry.expected_amount != nullptr && *entry.expected_amount != *amount) {
+    return std::unexpected(ErrorCode::cash_conflict);
+  }
+  if (*amount == 0) return {};
+  const CashKind kind = entry.paid ? CashKind::payment : CashKind::refund;
+  if (auto applied = checked(apply_cash_amount(account->totals, kind, *amount)); !applied) {
+    return applied;
+  }
+  const Uuid record_id = new_id();
+  const auto inserted = sql::execute(
+      db, "INSERT INTO cash_records(id,entry_id,kind,amount_minor,note) VALUES(?1,?2,?3,?4,'')",
+      record_id, entry.entry_id, column_text(kind), *amount);
+  if (!inserted) return std::unexpected(inserted.error());
+  const auto allocated = sql::execute(
+      db, "INSERT INTO cash_allocations(record_id,player_id,amount_minor) VALUES(?1,?2,?3)",
+      record_id, entry.player_id, *amount);
+  if (!allocated) return std::unexpected(allocated.error());
+  return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -207,59 +345,17 @@ std::expected<void, ErrorCode> Store::settle_player_cash(
     const Uuid& request_id, const Uuid& tournament_id, const Uuid& player_id,
     std::vector<Uuid> entry_ids, bool paid,
     std::optional<std::vector<ExpectedCashAmount>> expected) {
-  // The request in its canonical form first: sorted, so that a repeat that
-  // lists the same entries or amounts in another order is the same request.
-  if (entry_ids.empty() || entry_ids.size() > kMaxSettledEntries) {
-    return std::unexpected(ErrorCode::invalid_cash);
-  }
-  std::sort(entry_ids.begin(), entry_ids.end());
-  if (std::adjacent_find(entry_ids.begin(), entry_ids.end()) != entry_ids.end()) {
-    return std::unexpected(ErrorCode::invalid_cash);
-  }
-  SettlementRow request;
-  request.tournament_id = tournament_id.to_string();
-  request.player_id = player_id.to_string();
-  request.paid = paid;
-  if (expected) {
-    std::stable_sort(expected->begin(), expected->end(),
-                     [](const ExpectedCashAmount& a, const ExpectedCashAmount& b) {
-                       return a.entry_id < b.entry_id;
-                     });
-    if (expected->size() != entry_ids.size()) return std::unexpected(ErrorCode::invalid_cash);
-    for (std::size_t j = 0; j < entry_ids.size(); ++j) {
-      const auto& amount = (*expected)[j];
-      if (amount.entry_id != entry_ids[j] || amount.amount_minor < 0 ||
-          amount.amount_minor > max_cash_amount) {
-        return std::unexpected(ErrorCode::invalid_cash);
-      }
-    }
-    request.expected_payload = to_json(*expected);
-  }
-  for (const Uuid& id : entry_ids) {
-    if (!request.entry_keys.empty()) request.entry_keys += ',';
-    request.entry_keys += id.to_string();
-  }
+  const auto request =
+      canonical_settlement(tournament_id, player_id, entry_ids, paid, expected);
+  if (!request) return std::unexpected(request.error());
 
   auto transaction = sql::Transaction::begin(db_, sql::Begin::immediate);
   if (!transaction) return std::unexpected(transaction.error());
-  const auto stored = sql::query_optional(
-      db_,
-      "SELECT tournament_id,player_id,entry_keys,paid,expected_payload FROM cash_settlements "
-      "WHERE id=?1",
-      [](sql::Row& row) {
-        SettlementRow settlement;
-        settlement.tournament_id = row.text();
-        settlement.player_id = row.text();
-        settlement.entry_keys = row.text();
-        settlement.paid = row.boolean();
-        settlement.expected_payload = row.text();
-        return settlement;
-      },
-      request_id);
+  const auto stored = find_settlement(db_, request_id);
   if (!stored) return std::unexpected(stored.error());
   if (*stored) {
     // Answered as the first time, and rolled back: a repeat writes nothing.
-    if (**stored != request) return std::unexpected(ErrorCode::invalid_cash);
+    if (**stored != *request) return std::unexpected(ErrorCode::invalid_cash);
     return {};
   }
 
@@ -272,60 +368,13 @@ std::expected<void, ErrorCode> Store::settle_player_cash(
   // One entry after the other, in id order: the first that fails decides the
   // code, and the rollback takes back what the earlier ones wrote.
   for (std::size_t j = 0; j < entry_ids.size(); ++j) {
-    const Uuid& entry_id = entry_ids[j];
-    const auto member = sql::query_one(
-        db_,
-        "SELECT EXISTS(SELECT 1 FROM entries e JOIN categories c ON c.id=e.category_id JOIN "
-        "entry_members m ON m.entry_id=e.id WHERE e.id=?1 AND c.tournament_id=?2 AND "
-        "m.player_id=?3)",
-        sql::read_boolean, entry_id, tournament_id, player_id);
-    if (!member) return std::unexpected(member.error());
-    if (!*member) return std::unexpected(ErrorCode::not_found);
-    struct Seat {
-      std::int64_t position;
-      std::int64_t members;
-    };
-    const auto seat = missing_is_storage(sql::query_one(
-        db_,
-        "SELECT m.position,(SELECT count(*) FROM entry_members WHERE entry_id=?1) FROM "
-        "entry_members m WHERE m.entry_id=?1 AND m.player_id=?2",
-        [](sql::Row& row) {
-          return Seat{row.integer(), row.integer()};
-        },
-        entry_id, player_id));
-    if (!seat) return std::unexpected(seat.error());
-
-    auto account = history.account(entry_id, player_id);
-    if (!account) return std::unexpected(account.error());
-    const auto amount = settlement_amount(*account, seat->position, seat->members, paid);
-    if (!amount) return std::unexpected(amount.error());
-    if (expected && (*expected)[j].amount_minor != *amount) {
-      return std::unexpected(ErrorCode::cash_conflict);
-    }
-    if (*amount == 0) continue;
-    const CashKind kind = paid ? CashKind::payment : CashKind::refund;
-    if (auto applied = checked(apply_cash_amount(account->totals, kind, *amount)); !applied) {
-      return applied;
-    }
-    const Uuid record_id = new_id_();
-    const auto inserted = sql::execute(
-        db_, "INSERT INTO cash_records(id,entry_id,kind,amount_minor,note) VALUES(?1,?2,?3,?4,'')",
-        record_id, entry_id, column_text(kind), *amount);
-    if (!inserted) return std::unexpected(inserted.error());
-    const auto allocated = sql::execute(
-        db_, "INSERT INTO cash_allocations(record_id,player_id,amount_minor) VALUES(?1,?2,?3)",
-        record_id, player_id, *amount);
-    if (!allocated) return std::unexpected(allocated.error());
+    const EntrySettlement entry{entry_ids[j], tournament_id, player_id, paid,
+                                expected ? &(*expected)[j].amount_minor : nullptr};
+    if (auto settled = settle_entry(db_, history, entry, new_id_); !settled) return settled;
   }
 
   // The row is the request's replay key, written also when nothing was owed.
-  const auto settled = sql::execute(
-      db_,
-      "INSERT INTO cash_settlements(id,tournament_id,player_id,entry_keys,paid,expected_payload) "
-      "VALUES(?1,?2,?3,?4,?5,?6)",
-      request_id, request.tournament_id, request.player_id, request.entry_keys, paid,
-      request.expected_payload);
-  if (!settled) return std::unexpected(settled.error());
+  if (auto kept = insert_settlement(db_, request_id, *request); !kept) return kept;
   return transaction->commit();
 }
 
