@@ -436,7 +436,9 @@ SaveMatchRequest match_request(const Category& c, const std::string& key, bool s
       if (m.key == key) match = m;
     }
   } else {
-    const auto page = must(store.get_match_page(t.id, c.id, 0, 0, 0, false), "page");
+    unsigned long long group = 0, round = 0;
+    if (std::sscanf(key.c_str(), "group:%llu:%llu:", &group, &round) != 2) fail("no key " + key);
+    const auto page = must(store.get_match_page(t.id, c.id, group, round, 0, false), "page");
     for (const auto& m : page.matches) {
       if (m.key == key) match = m;
     }
@@ -510,19 +512,26 @@ struct RequiredWrites {
   }
 };
 
-// The same correction saved again and again on one store, each time over the
-// revision the previous one made: the steady state of an organiser at work,
-// without a fresh file per save. Beside each save a second connection runs the
-// statements that save had to run (RequiredWrites), the two taking turns at
-// going first, so that both meet the disk's flushes at the same moments: a
-// flush costs several times more at one moment than at the next. The counter
-// ratio_to_required compares the medians. The required writes go to a copy of
-// the file, so that the store stays the only connection to its own, as in the
-// program, and keeps what it has read.
+// Corrections of the first-round group matches saved again and again on one
+// store, each over the revision the previous save of its match made: the
+// steady state of an organiser at work, without a fresh file per save. Beside
+// each save a second connection runs the statements that save had to run
+// (RequiredWrites), the two taking turns at going first, so that both meet
+// the disk's flushes at the same moments: a flush costs several times more at
+// one moment than at the next. The counter ratio_to_required compares the
+// medians. The required writes go to a copy of the file, so that the store
+// stays the only connection to its own, as in the program, and keeps what it
+// has read.
 void BM_SaveMatchResult_GroupRepeated(benchmark::State& state) {
   const auto& t = tournament();
   const auto& c = t.first(CompetitionFormat::groups_knockout);
-  auto request = match_request(c, "group:0:0:0", true);
+  std::vector<SaveMatchRequest> requests;
+  for (std::uint64_t g = 0; g < kGroups; ++g) {
+    for (int i = 0; i < 2; ++i) {
+      requests.push_back(
+          match_request(c, "group:" + std::to_string(g) + ":0:" + std::to_string(i), true));
+    }
+  }
   const auto work = t.dir / "repeated.sqlite";
   const auto copy = t.dir / "required.sqlite";
   fresh_copy(t.played, work);
@@ -532,6 +541,7 @@ void BM_SaveMatchResult_GroupRepeated(benchmark::State& state) {
   std::uint32_t next = 0;
   std::vector<double> saves;
   const auto save = [&] {
+    auto& request = requests[next % requests.size()];
     request.request_id = numbered_uuid(0x8F, ++next);
     const auto start = Clock::now();
     const auto saved = must(store.save_match_result(request), "save");
@@ -539,9 +549,10 @@ void BM_SaveMatchResult_GroupRepeated(benchmark::State& state) {
     request.expected_revision = saved.revision;
     return saved;
   };
-  // The first save gives the answer text that every later one stores.
-  RequiredWrites required{c.draw_id.to_string(), request.key, to_json(request),
-                          to_json(request.result), to_json(save())};
+  // The first save gives the texts that the required writes store each time.
+  const auto& first = requests.front();
+  RequiredWrites required{c.draw_id.to_string(), first.key, to_json(first),
+                          to_json(first.result), to_json(save())};
   saves.clear();
   RawConnection raw(copy);
   required.seconds(raw);  // the first one reads the schema

@@ -49,7 +49,7 @@ std::optional<int> Row::take_nullable(int type, bool& is_null) {
   return column;
 }
 
-std::string_view Row::text_view_at(int column) {
+std::string_view Row::stored_bytes_at(int column) {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   const int size = sqlite3_column_bytes(statement_, column);
   if (bytes == nullptr) {
@@ -58,7 +58,11 @@ std::string_view Row::text_view_at(int column) {
     if (sqlite3_errcode(sqlite3_db_handle(statement_)) == SQLITE_NOMEM) reject();
     return {};
   }
-  const std::string_view text(bytes, static_cast<std::size_t>(size));
+  return std::string_view(bytes, static_cast<std::size_t>(size));
+}
+
+std::string_view Row::text_view_at(int column) {
+  const auto text = stored_bytes_at(column);
   // SQLite hands back the stored bytes as they are; a file from elsewhere can
   // hold any. Such a text is an unreadable value, so that no answer ever
   // carries bytes that are not UTF-8.
@@ -72,6 +76,11 @@ std::string_view Row::text_view_at(int column) {
 std::string_view Row::text_view() {
   auto column = take(SQLITE_TEXT);
   return column ? text_view_at(*column) : std::string_view();
+}
+
+std::string_view Row::stored_bytes_view() {
+  auto column = take(SQLITE_TEXT);
+  return column ? stored_bytes_at(*column) : std::string_view();
 }
 
 std::string Row::text() { return std::string(text_view()); }

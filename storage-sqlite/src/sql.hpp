@@ -68,9 +68,13 @@ class Row {
 
   // A text turned into a value by `parse`, which answers nullopt (or an
   // error) for a text it does not accept: an enumeration name, a JSON record.
+  // Every such reader accepts valid UTF-8 alone (enumeration names are ASCII,
+  // the JSON reader refuses ill-formed UTF-8), so the text is not checked
+  // beforehand as well: a payload of tens of kilobytes is read once, not
+  // twice, on every load.
   template <class Parse>
   auto parsed(Parse&& parse) {
-    auto value = parse(text_view());
+    auto value = parse(stored_bytes_view());
     using Value = std::remove_cvref_t<decltype(*value)>;
     if (!value) {
       reject();
@@ -102,6 +106,9 @@ class Row {
   std::optional<int> take(int type);
   std::optional<int> take_nullable(int type, bool& is_null);
   std::string_view text_view_at(int column);
+  // The next column's stored bytes, not checked to be UTF-8.
+  std::string_view stored_bytes_view();
+  std::string_view stored_bytes_at(int column);
 
   sqlite3_stmt* statement_;
   int next_ = 0;

@@ -272,6 +272,11 @@ TEST_F(CompetitionView, DamagedStoredFactsAnswerStorage) {
        "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES "
        "('" + draw_uuid(12, 2).to_string() + "', '" + category_uuid(12).to_string() +
            "', 2, '', '{\"id\":')"},
+      {"draw text not UTF-8",
+       "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) SELECT '" +
+           draw_uuid(12, 2).to_string() +
+           "', category_id, 2, '', replace(payload, '\"name\":\"', '\"name\":\"' || "
+           "CAST(x'c0af' AS TEXT)) FROM category_draws WHERE id='" + draw + "'"},
       {"rules payload", "UPDATE category_configurations SET payload='[]'"},
       {"rules revision", "UPDATE category_configurations SET revision=4294967296"},
       {"result payload",
