@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "frame_scenarios.hpp"
 #include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
 
@@ -431,9 +432,10 @@ int main(int argc, char** argv) {
       {"foreign-page", foreign_page},
       {"first-answer", first_answer},
       {"window-manager", window_manager},
+      {"window-frame", window_frame},
   };
   // Scenarios after which the program ends by itself.
-  const std::set<std::string> ending = {"exit-application", "dead-page"};
+  const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
   const auto found = scenarios.find(scenario);
   if (found == scenarios.end()) {
     std::cerr << "unknown scenario " << scenario << "\n";

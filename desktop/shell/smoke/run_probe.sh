@@ -4,6 +4,7 @@
 #   run_probe.sh PROBE SCENARIO [SCREENSHOT]   one scenario of spinrok-window-probe
 #   run_probe.sh PROBE restart                 local storage across two starts
 #   run_probe.sh PROBE window-manager          the frame's operations under a window manager
+#   run_probe.sh PROBE window-frame            the page's own frame under a window manager
 #   run_probe.sh PROGRAM unwritable            start-up with a data folder that cannot be made
 set -euo pipefail
 program=$1
@@ -23,10 +24,10 @@ case "$scenario" in
     in_x "$program" storage-write
     in_x "$program" storage-read
     ;;
-  window-manager)
+  window-manager|window-frame)
     # Openbox stands for the desktop's window manager: it maximizes, iconifies
     # and carries out the move and resize drags the page starts.
-    in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" window-manager; code=$?; kill $wm; exit $code' "$program"
+    in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario"
     ;;
   unwritable)
     # A file where the data folder's parent should be: nothing can be created.
