@@ -433,6 +433,7 @@ int main(int argc, char** argv) {
       {"first-answer", first_answer},
       {"window-manager", window_manager},
       {"window-frame", window_frame},
+      {"backup-import", backup_import},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
