@@ -172,7 +172,145 @@ void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* 
         "with nothing unsaved the close button closes the window");
 }
 
+// What is wrong with the frame's layout as drawn now: title-bar items that
+// overlap or leave the bar, and content that no longer fits the window.
+const std::string layout_problems = R"js(
+const problems = [];
+const width = innerWidth;
+const box = (e) => e.getBoundingClientRect();
+const shown = (e) => box(e).width > 0 && box(e).height > 0;
+const nameOf = (e) => e.getAttribute('aria-label') || e.className.split(' ')[0] || e.tagName;
+let right = -Infinity;
+let before = '';
+for (const item of [...document.querySelector('.titlebar').children].filter(shown)) {
+  const r = box(item);
+  if (r.left < right - 0.5) problems.push(`${nameOf(item)} overlaps ${before}`);
+  if (r.left < -0.5 || r.right > width + 0.5 || r.top < -0.5 || r.bottom > 48.5) problems.push(`${nameOf(item)} leaves the title bar`);
+  right = r.right;
+  before = nameOf(item);
+}
+for (const button of document.querySelectorAll('.titlebar > button, .titlebar .controls button')) {
+  const r = box(button);
+  if (r.left < -0.5 || r.right > width + 0.5) problems.push(`${nameOf(button)} is cut off`);
+}
+const active = document.querySelector('.titlebar [role=tab][aria-selected=true]');
+if (active) {
+  const strip = box(active.closest('[role=tablist]'));
+  const entry = box(active.parentElement);
+  if (entry.left < strip.left - 0.5 || entry.right > strip.right + 0.5) problems.push(`the active tab is cut off: strip ${strip.left}-${strip.right}, entry ${entry.left}-${entry.right}`);
+}
+if (document.documentElement.scrollWidth > width + 1) problems.push('the page is wider than the window');
+const shownPanel = panel();
+const scroller = shownPanel.querySelector('.workspace-scroll');
+if (scroller && scroller.scrollWidth > scroller.clientWidth + 1) problems.push('the tab scrolls sideways');
+const header = shownPanel.querySelector('.workspace-header');
+if (header) {
+  const edge = box(header).right;
+  for (const item of header.querySelectorAll('button, select, .preference')) {
+    if (shown(item) && box(item).right > edge + 0.5) problems.push(`${nameOf(item)} leaves the header`);
+  }
+}
+return problems;
+)js";
+
+bool save_window_shot(GtkWindow* window, const std::string& path) {
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
+  const auto [width, height] = window_size(window);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+  if (shot == nullptr) return false;
+  const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  return saved;
+}
+
+bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
+  gtk_window_resize(window, width, height);
+  const bool done = wait_until([&] { return window_size(window) == std::pair{width, height}; }, 10) &&
+                    wait_for_script(view, "innerWidth === " + std::to_string(width) + " && innerHeight === " +
+                                              std::to_string(height));
+  // Labels are measured again after a resize.
+  settle(0.5);
+  return done;
+}
+
+struct Look {
+  std::string language, theme, name_label;
+};
+
+// Work tabs on the players, the backups and a tournament editor with a long
+// unsaved name, which stays the active tab.
+bool open_work_tabs(WebKitWebView* view, const Look& look) {
+  const auto result = run_script(
+      view, page_helpers +
+                "const home = document.getElementById('work-panel-home');"
+                "const homeButton = document.getElementById('work-tab-home');"
+                "home.querySelector('.mode[data-open-tab]').click();"
+                "for (const entry of [1, 2]) {"
+                "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], 'the sidebar')).click();"
+                "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
+                // The home button is locked while the new tab loads.
+                "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
+                "}"
+                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the list')).click();"
+                "await until(() => document.querySelectorAll('[role=tab]').length === 3, 'the editor tab');"
+                "const input = await until(() => [...panel().querySelectorAll('label')].find("
+                "  (l) => l.textContent.includes(" + json(look.name_label).dump() + "))?.querySelector('input'), 'the name field');"
+                "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
+                "input.dispatchEvent(new Event('input', {bubbles: true}));"
+                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the unsaved mark');"
+                "return true;");
+  if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
+  return result.ok;
+}
+
 }  // namespace
+
+void frame_screenshots(Application& app, const std::string& folder) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  std::filesystem::create_directories(folder);
+  const Look looks[] = {{"sr", "light", "Naziv turnira"},
+                        {"sr", "dark", "Naziv turnira"},
+                        {"en", "light", "Tournament name"},
+                        {"en", "dark", "Tournament name"}};
+  const std::pair<int, int> sizes[] = {{1200, 800}, {760, 560}};
+  for (const Look& look : looks) {
+    const std::string name = look.language + "-" + look.theme;
+    check(reload_with(view, look.language, look.theme), name + ": the page loads with these settings");
+    check(resize_to(window, view, 1200, 800), name + ": the window is 1200 x 800");
+    check(open_work_tabs(view, look), name + ": three work tabs open, the editor holds unsaved input");
+    // The editor tab, then the home tab's dashboard (Ctrl+T).
+    for (const std::string shown : {"editor", "dashboard"}) {
+      if (shown == "dashboard") {
+        resolved(view,
+                 "dispatchEvent(new KeyboardEvent('keydown', {key: 't', ctrlKey: true, bubbles: true}));"
+                 "return null;",
+                 "Ctrl+T");
+        check(wait_for_script(view, "panel().id === 'work-panel-home' && panel().querySelector('.mode')"),
+              name + ": Ctrl+T shows the dashboard");
+      }
+      for (const auto& [width, height] : sizes) {
+        const std::string shot = name + "-" + shown + "-" + std::to_string(width) + "x" + std::to_string(height);
+        check(resize_to(window, view, width, height), shot + ": the window takes the size");
+        const auto problems = resolved(view, page_helpers + layout_problems, shot + " layout");
+        if (!problems.empty()) std::cerr << "      " << problems.dump() << std::endl;
+        check(problems == json::array(), shot + ": nothing overlaps or leaves the window");
+        check(save_window_shot(window, folder + "/frame-" + shot + ".png"), shot + ": saved");
+      }
+    }
+    // Nothing unsaved may hold back the next reload.
+    check(run_script(view, page_helpers +
+                               "document.querySelector('[role=tab] .dot').closest('.entry').querySelector('.close').click();"
+                               "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
+                               "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
+                               "return true;")
+              .ok,
+          name + ": the dirty tab is closed");
+  }
+}
 
 void window_frame(Application& app) {
   GtkWindow* window = app.native_window("main");

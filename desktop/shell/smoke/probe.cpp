@@ -434,6 +434,7 @@ int main(int argc, char** argv) {
       {"window-manager", window_manager},
       {"window-frame", window_frame},
       {"backup-import", backup_import},
+      {"frame-screenshots", [&](Application& app) { frame_screenshots(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
