@@ -10,7 +10,9 @@
 //   dom      the press on save to the card's change
 //   command  the bare save_match_result command from the same page, on another
 //            match (the baseline: what the core and the bridge cost alone)
-//   page     the bare read of the shown page of matches
+//   page, schedule, tables
+//            the bare reads that the list makes after a save: the shown page
+//            of matches, the tournament's table schedule, the draw's tables
 // Cases: knockout (the first round's page of 32 cards) and groups_knockout
 // (64 groups of four; the page of one group's round). Without a display the
 // benchmark starts its own Xvfb.
@@ -37,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Figures {
-  double ui = 0, dom = 0, command = 0, page = 0;
+  double ui = 0, dom = 0, command = 0, page = 0, schedule = 0, tables = 0;
 };
 
 // One program under the probe, spoken to through its standard input and output.
@@ -94,7 +96,7 @@ class ProbeSession {
     while (read_line(line, 30'000)) {
       if (!line.starts_with("saved ")) continue;
       Figures f;
-      std::istringstream(line.substr(6)) >> f.ui >> f.dom >> f.command >> f.page;
+      std::istringstream(line.substr(6)) >> f.ui >> f.dom >> f.command >> f.page >> f.schedule >> f.tables;
       return f;
     }
     return std::nullopt;
@@ -163,6 +165,8 @@ void run(benchmark::State& state, const std::string& format, Timed timed) {
     sum.dom += figures->dom;
     sum.command += figures->command;
     sum.page += figures->page;
+    sum.schedule += figures->schedule;
+    sum.tables += figures->tables;
     ++runs;
   }
   if (runs == 0) return;
@@ -170,6 +174,8 @@ void run(benchmark::State& state, const std::string& format, Timed timed) {
   state.counters["dom_ms"] = sum.dom / runs;
   state.counters["command_ms"] = sum.command / runs;
   state.counters["page_ms"] = sum.page / runs;
+  state.counters["schedule_ms"] = sum.schedule / runs;
+  state.counters["tables_ms"] = sum.tables / runs;
 }
 
 void BM_SaveToUpdatedList(benchmark::State& state, const char* format) { run(state, format, Timed::list); }

@@ -96,6 +96,14 @@ bool PrintDialogDriver::advance() {
   GtkPrintUnixDialog* dialog = shown_print_dialog();
   if (dialog == nullptr) return true;
   PrinterRow row = file_printer_row(dialog);
+  // The probe's own code waits behind the dialog: a dialog that cannot be
+  // driven is cancelled, so that the run ends with a failure, not a hang.
+  if (++ticks_ > kGiveUpTicks) {
+    if (row.path != nullptr) gtk_tree_path_free(row.path);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    finished_ = true;
+    return false;
+  }
   if (row.path == nullptr) return true;  // the printers are still being listed
   printer_ = gtk_printer_get_name(row.printer);
   bool going_on = true;

@@ -32,7 +32,9 @@ class PrintDialogDriver {
 
   std::filesystem::path pdf_;
   std::filesystem::path picture_;
+  static constexpr int kGiveUpTicks = 400;  // 20 s of 50 ms ticks
   guint source_ = 0;
+  int ticks_ = 0;
   int stage_ = 0;
   int waited_ = 0;
   bool finished_ = false;

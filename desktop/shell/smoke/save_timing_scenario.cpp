@@ -83,7 +83,8 @@ const char* const kArm = R"JS(
 )JS";
 
 // The same kind of save through the bare command, on a match that the list
-// does not show, and the read of the shown page, for comparison.
+// does not show, and the three reads with which the list reloads after a
+// save, for comparison.
 const char* const kBare = R"JS(
   const clock = await d.until(() => window.__clock.painted !== null && window.__clock, 'the list shows the result');
   const call = (name, args) => __SPINROK__.invoke(name, args);
@@ -104,7 +105,12 @@ const char* const kBare = R"JS(
   const saved = performance.now();
   await call('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: false });
   const read = performance.now();
-  return { ui: clock.painted - clock.pressed, dom: clock.listed - clock.pressed, command: saved - began, page: read - saved };
+  await call('get_schedule', { tournamentId: ids.tournamentId });
+  const scheduled = performance.now();
+  await call('get_match_tables', { tournamentId: ids.tournamentId, drawId: other.draw.id });
+  const tabled = performance.now();
+  return { ui: clock.painted - clock.pressed, dom: clock.listed - clock.pressed, command: saved - began, page: read - saved,
+    schedule: scheduled - read, tables: tabled - scheduled };
 )JS";
 
 std::string with(std::string body, const std::string& name, const std::string& value) {
@@ -162,8 +168,9 @@ void save_timing(Application& app, const std::string& format) {
     page.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), 'Sačuvaj rezultat')", "press save");
     const json took = page.step(fill(kBare), "the list shows the result");
     if (!took.is_object()) break;
-    std::printf("saved %.3f %.3f %.3f %.3f\n", took["ui"].get<double>(), took["dom"].get<double>(),
-                took["command"].get<double>(), took["page"].get<double>());
+    std::printf("saved %.3f %.3f %.3f %.3f %.3f %.3f\n", took["ui"].get<double>(), took["dom"].get<double>(),
+                took["command"].get<double>(), took["page"].get<double>(), took["schedule"].get<double>(),
+                took["tables"].get<double>());
     std::fflush(stdout);
   }
 }

@@ -508,7 +508,7 @@ void print_results(Run& run, const std::string& winner) {
 void whole_tournament(Application& app, const std::string& language, const std::filesystem::path& pictures) {
   const Words& w = language == "en" ? kEnglish : kSerbian;
   std::filesystem::create_directories(pictures);
-  for (const auto& old : std::filesystem::directory_iterator(pictures)) std::filesystem::remove(old.path());
+  for (const auto& old : std::filesystem::directory_iterator(pictures)) std::filesystem::remove_all(old.path());
   check(wait_for_page(app, "main"), "the program's page loads");
   Run run{app, w, pictures, PageDriver(app, "main")};
   open_tournaments(run);

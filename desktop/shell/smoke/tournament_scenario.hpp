@@ -19,11 +19,12 @@ void whole_tournament(Application& app, const std::string& language, const std::
 // Prepares a category of 256 entries of `format` ("knockout" or
 // "groups_knockout") with a saved draw, opens its matches and prints "ready";
 // then, for each line "save" on standard input, saves one result through the
-// dialog and prints "saved UI DOM COMMAND PAGE" in milliseconds: from the
-// press on the save button to the first frame of the list showing the result
-// (and to the list's change itself), and beside them the bare
-// save_match_result command and the read of the shown page. Ends at any
-// other line or at the end of the input.
+// dialog and prints "saved UI DOM COMMAND PAGE SCHEDULE TABLES" in
+// milliseconds: from the press on the save button to the first frame of the
+// list showing the result (and to the list's change itself), and beside them
+// the bare save_match_result command and the three reads of the list's
+// reload (get_match_page, get_schedule, get_match_tables). Ends at any other
+// line or at the end of the input.
 void save_timing(Application& app, const std::string& format);
 
 }  // namespace spinrok::probe
