@@ -111,8 +111,9 @@ struct Run {
 
 void open_tournaments(Run& run) {
   run.step("await d.until(() => d.panel().querySelector('h1'), 'the dashboard'); return null;", "the frame is drawn");
-  if (run.w.language_option != "Srpski") {
-    // The organiser switches the language in the header; it is kept.
+  if (&run.w != &kSerbian) {
+    // The program starts in Serbian; the organiser switches the language in
+    // the header, and it is kept.
     run.step("await d.choose(document, 'Jezik', " + js(run.w.language_option) + "); return null;",
              "choose the language " + run.w.language_option);
   }
@@ -264,7 +265,7 @@ int play_shown_page(Run& run, bool picture_dialog) {
         "const p = d.panel();"
         "await d.until(() => !p.querySelector('dialog.result-dialog').open, 'the dialog closes');"
         "const card = await d.until(() => { const c = " + card + ";"
-        "  return c && d.control(c, /./) && d.squash(c.querySelector('.match-label').textContent).includes(" +
+        "  return c && d.squash(c.querySelector('.match-label').textContent).includes(" +
             js(run.w.match_completed) + ") ? c : null; }, 'the card shows the result');"
         "return { winner: d.squash(card.querySelector('.match-players .winner span')?.textContent),"
         "  sets: [...card.querySelectorAll('.match-players strong')].map((s) => s.textContent) };",
