@@ -1,7 +1,8 @@
 /// <reference types="node" />
 // Journeys of the matches tab in Chromium over the test bridge: a list of
-// more than one page, retirements and walkovers, and the conflicts that
-// another window causes while the result dialog is open.
+// more than one page, retirements and walkovers, the conflicts that another
+// window causes while the result dialog is open, and a knockout that is not
+// finished or whose draw went stale, beside its results tab.
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { membersLabel } from '../../src/lib/players';
@@ -117,6 +118,14 @@ describe('retirements and walkovers', () => {
     const unfinished: [number, number] = loser === first ? [7, 3] : [3, 7];
 
     await card.getByRole('button', { name: 'Enter result' }).click();
+    // Best of five: three sets to start with, at most five.
+    await count(dialog.locator('.set-row'), 3);
+    await dialog.getByRole('button', { name: 'Add set' }).click();
+    await dialog.getByRole('button', { name: 'Add set' }).click();
+    await count(dialog.locator('.set-row'), 5);
+    await disabled(dialog.getByRole('button', { name: 'Add set' }));
+    await dialog.getByRole('button', { name: 'Remove set 5' }).click();
+    await dialog.getByRole('button', { name: 'Remove set 4' }).click();
     // An empty score is refused by the form; nothing is sent.
     await enterSets(dialog, [[11, 5], [5, 11]]);
     expect(saves()).toHaveLength(0);
@@ -282,6 +291,42 @@ describe('conflicts with another window', () => {
     await dialog.getByRole('button', { name: 'Discard', exact: true }).click();
     await dialogClosed(dialog);
     expect((await resultFor(run.invoke, c, first, false)).revision).toBe(stored.revision);
+  });
+});
+
+describe('an unfinished knockout', () => {
+  it('names what is missing in the results tab, and locks every result once the draw is stale', async () => {
+    const c = await category(run.invoke, 'knockout', ['Ana', 'Bora', 'Cane', 'Dule']);
+    await saveAutomaticDraw(run.invoke, c, { group_count: 1, qualifiers_per_group: 1 });
+    const page = await host();
+    await showDay(page, { screen: 'matches', ...c }, { screen: 'results', ...c });
+    const [matches, results] = [screen(page, 0), screen(page, 1)];
+    const dialog = matches.locator('dialog.result-dialog');
+    await matches.locator('.match-card').first().getByRole('button', { name: 'Enter result' }).click();
+    await enterSets(dialog, threeSets(true));
+    await dialogClosed(dialog);
+
+    await visible(results.locator('.result-status').getByText('1/3'));
+    await visible(results.locator('.pill', { hasText: 'In progress' }));
+    await count(results.locator('.result-status').getByText('Groups'), 0);
+    expect(await results.locator('.blockers li').allInnerTexts()).toEqual(['Knockout matches and the final are incomplete.']);
+    await count(results.getByRole('button', { name: 'Groups' }), 0);
+    await results.getByRole('button', { name: 'Settings' }).click();
+    await results.getByRole('button', { name: 'Matches' }).click();
+    expect(await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs()))
+      .toEqual(['settings', 'matches']);
+
+    // A withdrawal leaves the saved draw behind.
+    await run.invoke('set_entry_status', { tournamentId: c.tournamentId, entryId: c.entries[3].id, status: 'withdrawn' });
+    await matches.getByRole('button', { name: 'Refresh' }).click();
+    await results.getByRole('button', { name: 'Refresh' }).click();
+    await visible(matches.getByRole('alert').getByText(/Save a current draw before entering results\./));
+    const buttons = matches.locator('.match-card button');
+    await until(async () => (await buttons.evaluateAll((all) => all.filter((b) => !(b as HTMLButtonElement).disabled).length)), 0,
+      'enabled result buttons');
+    expect(await buttons.count()).toBeGreaterThan(0);
+    await visible(results.locator('.blockers').getByText('The draw is outdated or incomplete.'));
+    await run.session.screenshot(page, 'match-list-stale');
   });
 });
 
