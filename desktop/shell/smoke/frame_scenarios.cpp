@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "page_driver.hpp"
 #include "page_pointer.hpp"
 
 namespace spinrok::probe {
@@ -213,18 +214,6 @@ if (header) {
 return problems;
 )js";
 
-bool save_window_shot(GtkWindow* window, const std::string& path) {
-  int x = 0;
-  int y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
-  const auto [width, height] = window_size(window);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
-  if (shot == nullptr) return false;
-  const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-  return saved;
-}
-
 bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
   gtk_window_resize(window, width, height);
   const bool done = wait_until([&] { return window_size(window) == std::pair{width, height}; }, 10) &&
@@ -298,7 +287,7 @@ void frame_screenshots(Application& app, const std::string& folder) {
         const auto problems = resolved(view, page_helpers + layout_problems, shot + " layout");
         if (!problems.empty()) std::cerr << "      " << problems.dump() << std::endl;
         check(problems == json::array(), shot + ": nothing overlaps or leaves the window");
-        check(save_window_shot(window, folder + "/frame-" + shot + ".png"), shot + ": saved");
+        check(window_picture(window, folder + "/frame-" + shot + ".png"), shot + ": saved, not blank");
       }
     }
     // Nothing unsaved may hold back the next reload.

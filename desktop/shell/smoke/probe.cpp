@@ -1,4 +1,4 @@
-// spinrok-window-probe SCENARIO [SCREENSHOT.png]
+// spinrok-window-probe SCENARIO [SCREENSHOT.png | PICTURE FOLDER | FORMAT]
 //
 // The desktop program exactly as `spinrok` runs it (same start-up, set-up,
 // shell and asset store), with a probe that runs once the program is ready:
@@ -22,6 +22,7 @@
 
 #include "frame_scenarios.hpp"
 #include "probe_support.hpp"
+#include "tournament_scenario.hpp"
 #include "spinrok/commands/print_reports.hpp"
 
 namespace spinrok {
@@ -435,6 +436,9 @@ int main(int argc, char** argv) {
       {"window-frame", window_frame},
       {"backup-import", backup_import},
       {"frame-screenshots", [&](Application& app) { frame_screenshots(app, screenshot_path); }},
+      {"tournament-sr", [&](Application& app) { probe::whole_tournament(app, "sr", screenshot_path); }},
+      {"tournament-en", [&](Application& app) { probe::whole_tournament(app, "en", screenshot_path); }},
+      {"save-timing", [&](Application& app) { probe::save_timing(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
