@@ -138,6 +138,7 @@ struct Peaks {
   long hwm_kb = 0;   // the kernel's own high-water mark of the resident set
   long rss_kb = 0;   // the largest resident set sampled
   long pss_kb = 0;   // the largest proportional share sampled
+  long start_rss_kb = -1;  // the resident set when the watch began
 };
 
 long field_kb(const fs::path& file, const std::string& field) {
@@ -197,6 +198,7 @@ class MemoryWatch {
       std::lock_guard lock(mutex_);
       Peaks& peak = peaks_[pid];
       peak.name = name;
+      if (peak.start_rss_kb < 0) peak.start_rss_kb = rss;
       peak.hwm_kb = std::max(peak.hwm_kb, hwm);
       peak.rss_kb = std::max(peak.rss_kb, rss);
       peak.pss_kb = std::max(peak.pss_kb, pss);
@@ -223,16 +225,18 @@ void report(MemoryWatch& watch, std::uintmax_t file_bytes, double reading, doubl
   std::cout << "      a backup of " << file_bytes << " bytes (" << mb(static_cast<long>(file_bytes / 1024))
             << "): chosen to question " << std::fixed << std::setprecision(1) << reading
             << " s, confirmed to reloaded page " << importing << " s; peak memory meanwhile:" << std::endl;
-  std::cout << "      " << std::left << std::setw(34) << "process" << std::setw(14) << "VmHWM" << std::setw(14)
-            << "peak RSS" << "peak PSS" << std::endl;
+  std::cout << "      " << std::left << std::setw(34) << "process" << std::setw(14) << "RSS before" << std::setw(14)
+            << "VmHWM" << std::setw(14) << "peak RSS" << "peak PSS" << std::endl;
   long hwm_sum = 0;
   for (const auto& [pid, peak] : watch.peaks()) {
     hwm_sum += peak.hwm_kb;
-    std::cout << "      " << std::setw(34) << (peak.name + " " + std::to_string(pid)) << std::setw(14) << mb(peak.hwm_kb)
+    std::cout << "      " << std::setw(34) << (peak.name + " " + std::to_string(pid)) << std::setw(14)
+              << mb(peak.start_rss_kb) << std::setw(14) << mb(peak.hwm_kb)
               << std::setw(14) << mb(peak.rss_kb) << mb(peak.pss_kb) << std::endl;
   }
-  std::cout << "      " << std::setw(34) << "all (sum of peaks)" << std::setw(14) << mb(hwm_sum) << std::endl;
-  std::cout << "      " << std::setw(34) << "all at once (largest sum)" << std::setw(14) << "" << std::setw(14)
+  std::cout << "      " << std::setw(34) << "all (sum of peaks)" << std::setw(14) << "" << std::setw(14) << mb(hwm_sum)
+            << std::endl;
+  std::cout << "      " << std::setw(34) << "all at once (largest sum)" << std::setw(28) << "" << std::setw(14)
             << mb(watch.total_rss_kb()) << mb(watch.total_pss_kb()) << std::right << std::endl;
 }
 
