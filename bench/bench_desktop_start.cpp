@@ -29,45 +29,11 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_process.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// A virtual X server for the whole run, when there is no display.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    if (std::getenv("DISPLAY") != nullptr) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got > 0) {
-      std::string display(1, ':');
-      display.append(number, std::strcspn(number, "\n"));
-      setenv("DISPLAY", display.c_str(), 1);
-    }
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::map<pid_t, pid_t> parents() {
   std::map<pid_t, pid_t> parent_of;
@@ -126,12 +92,7 @@ Started start_once(const std::vector<std::string>& argv, const fs::path& home) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
+    spinrok::bench::use_fresh_home(home);
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -162,7 +123,7 @@ Started start_once(const std::vector<std::string>& argv, const fs::path& home) {
 }
 
 void run(benchmark::State& state, const std::vector<std::string>& argv) {
-  static VirtualDisplay display;
+  static spinrok::bench::VirtualDisplay display;
   const fs::path home = fs::temp_directory_path() / ("spinrok-bench-start-" + std::to_string(getpid()));
   fs::create_directories(home);
   double pss = 0;

@@ -1,4 +1,4 @@
-// spinrok-window-probe SCENARIO [SCREENSHOT.png]
+// spinrok-window-probe SCENARIO [SCREENSHOT.png | PICTURE FOLDER | FORMAT]
 //
 // The desktop program exactly as `spinrok` runs it (same start-up, set-up,
 // shell and asset store), with a probe that runs once the program is ready:
@@ -20,7 +20,9 @@
 #include <set>
 #include <string>
 
+#include "frame_scenarios.hpp"
 #include "probe_support.hpp"
+#include "tournament_scenario.hpp"
 #include "spinrok/commands/print_reports.hpp"
 
 namespace spinrok {
@@ -431,9 +433,15 @@ int main(int argc, char** argv) {
       {"foreign-page", foreign_page},
       {"first-answer", first_answer},
       {"window-manager", window_manager},
+      {"window-frame", window_frame},
+      {"backup-import", backup_import},
+      {"frame-screenshots", [&](Application& app) { frame_screenshots(app, screenshot_path); }},
+      {"tournament-sr", [&](Application& app) { probe::whole_tournament(app, "sr", screenshot_path); }},
+      {"tournament-en", [&](Application& app) { probe::whole_tournament(app, "en", screenshot_path); }},
+      {"save-timing", [&](Application& app) { probe::save_timing(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
-  const std::set<std::string> ending = {"exit-application", "dead-page"};
+  const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
   const auto found = scenarios.find(scenario);
   if (found == scenarios.end()) {
     std::cerr << "unknown scenario " << scenario << "\n";

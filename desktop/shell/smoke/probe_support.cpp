@@ -158,9 +158,8 @@ bool screenshot(GtkWindow* window, const std::string& path) {
   return colours.size() > 1;
 }
 
-// The web processes this process started (WebKit names them so).
-std::vector<pid_t> web_processes() {
-  std::vector<pid_t> found;
+std::vector<Child> child_processes() {
+  std::vector<Child> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -170,12 +169,20 @@ std::vector<pid_t> web_processes() {
     const auto open = line.find('(');
     const auto close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
-    const std::string comm = line.substr(open + 1, close - open - 1);
     std::istringstream rest(line.substr(close + 2));
     char state = 0;
     pid_t parent = 0;
     rest >> state >> parent;
-    if (parent == getpid() && comm.starts_with("WebKitWebProces")) found.push_back(std::stoi(name));
+    if (parent == getpid()) found.push_back({std::stoi(name), line.substr(open + 1, close - open - 1)});
+  }
+  return found;
+}
+
+// The web processes this process started (WebKit names them so).
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  for (const Child& child : child_processes()) {
+    if (child.name.starts_with("WebKitWebProces")) found.push_back(child.pid);
   }
   return found;
 }

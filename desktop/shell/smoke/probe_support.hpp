@@ -68,7 +68,13 @@ std::pair<int, int> window_size(GtkWindow* window);
 // shows more than one colour inside the main window.
 bool screenshot(GtkWindow* window, const std::string& path);
 
-// The web processes this process started.
+// The processes this process started, with their short names.
+struct Child {
+  pid_t pid = 0;
+  std::string name;
+};
+std::vector<Child> child_processes();
+// The web processes among them.
 std::vector<pid_t> web_processes();
 
 // The pointer as a person moves it: X's test extension, so the window

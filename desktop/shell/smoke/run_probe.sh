@@ -4,6 +4,7 @@
 #   run_probe.sh PROBE SCENARIO [SCREENSHOT]   one scenario of spinrok-window-probe
 #   run_probe.sh PROBE restart                 local storage across two starts
 #   run_probe.sh PROBE window-manager          the frame's operations under a window manager
+#   run_probe.sh PROBE window-frame            the page's own frame under a window manager
 #   run_probe.sh PROGRAM unwritable            start-up with a data folder that cannot be made
 set -euo pipefail
 program=$1
@@ -13,7 +14,7 @@ shift 2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
-export XDG_RUNTIME_DIR="$home/runtime" GDK_BACKEND=x11 NO_AT_BRIDGE=1
+export XDG_RUNTIME_DIR="$home/runtime" GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 
 in_x() { xvfb-run -a -s "-screen 0 1600x1200x24" "$@"; }
@@ -23,10 +24,10 @@ case "$scenario" in
     in_x "$program" storage-write
     in_x "$program" storage-read
     ;;
-  window-manager)
+  window-manager|window-frame)
     # Openbox stands for the desktop's window manager: it maximizes, iconifies
     # and carries out the move and resize drags the page starts.
-    in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" window-manager; code=$?; kill $wm; exit $code' "$program"
+    in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario"
     ;;
   unwritable)
     # A file where the data folder's parent should be: nothing can be created.

@@ -94,6 +94,29 @@ void pointer_position(GtkWindow* window, int& x, int& y) {
   gdk_device_get_position(pointer, nullptr, &x, &y);
 }
 
+// The window manager takes the pointer for a move or resize drag, so the web
+// view never sees the release of the press that started it. It would then
+// take every later motion for a drag with the button held (selecting the
+// page's text) and the next press for a second button (no pointerdown). It is
+// told of the release as soon as the drag has begun.
+void release_press_in_page(WebKitWebView* view) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  GdkWindow* target = gtk_widget_get_window(widget);
+  if (target == nullptr) return;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  event->button.window = GDK_WINDOW(g_object_ref(target));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.button = 1;
+  event->button.state = GDK_BUTTON1_MASK;
+  gdk_window_get_device_position_double(target, pointer, &event->button.x, &event->button.y, nullptr);
+  gdk_device_get_position_double(pointer, nullptr, &event->button.x_root, &event->button.y_root);
+  gdk_event_set_device(event, pointer);
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
 // Runs `work` once the loop is idle: after the handler that asked for it has
 // returned, and so after the page that asked has its answer.
 void when_idle(std::function<void()> work) {
@@ -268,6 +291,7 @@ struct Application::Impl {
       int y = 0;
       pointer_position(window, x, y);
       gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
+      release_press_in_page(entry.view);
     } else if (op == "start_resize_dragging") {
       std::optional<ResizeEdge> edge;
       if (args->is_object()) {
@@ -281,6 +305,7 @@ struct Application::Impl {
       int y = 0;
       pointer_position(window, x, y);
       gtk_window_begin_resize_drag(window, gdk_edge(*edge), 1, x, y, GDK_CURRENT_TIME);
+      release_press_in_page(entry.view);
     } else {
       return refusal(window_refusal_text(op, entry.label));
     }

@@ -26,17 +26,22 @@ export function modifiedText(seconds: number, lang: Language): string {
   });
 }
 
-const chunkBytes = 32_768;
 // A multiple of three, so that the base64 of consecutive slices joins into
 // the base64 of the whole file without padding in between.
 export const sliceBytes = 3 * 1024 * 1024;
 
-export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let at = 0; at < bytes.length; at += chunkBytes) {
-    binary += String.fromCharCode(...bytes.subarray(at, at + chunkBytes));
-  }
-  return btoa(binary);
+// The browser's own encoder, through a data URL of the slice: several times
+// faster than building a binary string in script and handing it to btoa.
+function sliceToBase64(part: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result);
+      resolve(url.slice(url.indexOf(',') + 1));
+    };
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(part);
+  });
 }
 
 // Reads and encodes a file one slice at a time: a binary string of the whole
@@ -46,8 +51,7 @@ export async function encodeFile(file: Blob, slice = sliceBytes): Promise<string
   if (slice % 3 !== 0) throw new RangeError('slice size must be a multiple of 3');
   const parts: string[] = [];
   for (let at = 0; at < file.size; at += slice) {
-    const bytes = new Uint8Array(await file.slice(at, at + slice).arrayBuffer());
-    parts.push(bytesToBase64(bytes));
+    parts.push(await sliceToBase64(file.slice(at, at + slice)));
   }
   return parts.join('');
 }

@@ -2,103 +2,30 @@
 // Journeys of the day of the event in Chromium over the test bridge: results
 // and tables in the matches tab, a knockout played to completion, a group
 // correction that clears dependent knockout results, and the cash desk.
-import { randomUUID } from 'node:crypto';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { CashLedger, CategoryDraw, Entry, MatchPage, ScheduleState } from '../../src/lib/records';
-import { defaultCategoryRules } from '../../src/lib/rules';
+import { describe, expect, it } from 'vitest';
+import type { CashLedger, MatchPage, ScheduleState } from '../../src/lib/records';
 import { text } from '../../src/lib/texts';
-import { runModule, startSession, type PageOptions, type Session } from './harness';
-import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, type Category, type Invoke } from './setup';
+import {
+  dayHost, daySession, dialogClosed, enterSets, playKnockoutRound, recordCommands, resultFor, screen, showDay, threeSets, type DayScreen,
+} from './day';
+import type { PageOptions } from './harness';
+import { cashTournament, category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
 import { count, disabled, until, visible } from './wait';
 
-let session: Session;
-let invoke: Invoke;
-beforeAll(async () => {
-  session = await startSession();
-  invoke = pageInvoke(await host());
-});
-afterAll(() => session?.close());
+const run = daySession();
 
-interface DayScreen {
-  screen: 'matches' | 'results' | 'cash' | 'groups' | 'overview';
-  tournamentId: string;
-  categoryId?: string;
-  language?: 'sr' | 'en';
-}
-
-async function host(options: PageOptions = {}): Promise<Page> {
-  const page = await session.open('index.html?print', { language: 'en', ...options });
-  await page.getByRole('alert').waitFor();
-  await runModule(page, 'tests/browser/probes/day-probe.ts');
-  return page;
-}
-
-async function show(page: Page, ...screens: DayScreen[]) {
-  await page.evaluate((s) => (window as unknown as { dayProbe: { show(s: unknown): Promise<void> } }).dayProbe.show(s), screens);
-}
-
-const screen = (page: Page, index = 0) => page.locator(`[data-screen="${index}"]`);
-
-// The bodies of the commands the page sent, by name.
-function recordCommands(page: Page): Map<string, unknown[]> {
-  const sent = new Map<string, unknown[]>();
-  page.on('request', (request) => {
-    const name = /\/__spinrok\/command\/([a-z_]+)/.exec(request.url())?.[1];
-    if (!name) return;
-    sent.set(name, [...(sent.get(name) ?? []), JSON.parse(request.postData() ?? '{}')]);
-  });
-  return sent;
-}
-
-// Fills the open result dialog's sets and saves.
-async function enterSets(dialog: Locator, sets: [number, number][]) {
-  for (const [index, [first, second]] of sets.entries()) {
-    const inputs = dialog.locator('.set-row').nth(index).locator('input');
-    await inputs.nth(0).fill(String(first));
-    await inputs.nth(1).fill(String(second));
-  }
-  await dialog.getByRole('button', { name: 'Save result' }).click();
-}
-
-const threeSets = (won: boolean): [number, number][] => Array.from({ length: 3 }, () => (won ? [11, 5] : [5, 11]));
-
-async function resultFor(c: Category, key: string, knockout: boolean) {
-  const ids = { tournamentId: c.tournamentId, categoryId: c.categoryId };
-  for (let round = 0; ; round++) {
-    const page = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout });
-    const found = page.matches.find((m) => m.key === key);
-    if (found) return found;
-    if (round >= page.round_count) throw new Error(`no match ${key}`);
-  }
-}
-
-// Plays every knockout match of one round through the core; the first side wins.
-async function playKnockoutRound(c: Category, draw: CategoryDraw, round: number, knockout: boolean) {
-  const ids = { tournamentId: c.tournamentId, categoryId: c.categoryId };
-  const page = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout });
-  for (const match of page.matches) {
-    if (match.bye || match.result || !match.first || !match.second) continue;
-    await invoke('save_match_result', {
-      request: {
-        request_id: randomUUID(), tournament_id: c.tournamentId, category_id: c.categoryId, draw_id: draw.id,
-        rules_revision: page.rules_revision, key: match.key, expected_revision: match.revision,
-        result: { first: match.first, second: match.second, winner: match.first, outcome: 'played', sets: threeSets(true).map(([first, second]) => ({ first, second })), rules: page.rules },
-        invalidate_downstream: false,
-      },
-    });
-  }
-}
+const host = (options: PageOptions = {}) => dayHost(run.session, options);
+const show = showDay;
 
 const kept: { groups?: Category; knockout?: Category; cash?: { tournamentId: string } } = {};
 
 describe('group matches and tables', () => {
   it('refuses a bad set and bad tables, assigns a table, meets a busy player and updates the groups view', async () => {
-    const c = await category(invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
+    const c = await category(run.invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
       { group_count: 2, qualifiers_per_group: 2 });
-    await saveAutomaticDraw(invoke, c, { group_count: 2, qualifiers_per_group: 2 });
+    await saveAutomaticDraw(run.invoke, c, { group_count: 2, qualifiers_per_group: 2 });
     kept.groups = c;
     const page = await host();
     const sent = recordCommands(page);
@@ -128,7 +55,7 @@ describe('group matches and tables', () => {
     await table.fill('3');
     await dialog.getByRole('button', { name: 'Save table' }).click();
     await visible(dialog.getByText('Table saved.'));
-    const schedule = await invoke<ScheduleState>('get_schedule', { tournamentId: c.tournamentId });
+    const schedule = await run.invoke<ScheduleState>('get_schedule', { tournamentId: c.tournamentId });
     expect(schedule.assignments.map((a) => [a.table, a.scheduled.key])).toEqual([[3, key]]);
 
     // A saved table is no unsaved input: Cancel closes at once.
@@ -144,21 +71,21 @@ describe('group matches and tables', () => {
     await visible(dialog.getByRole('alert').getByText(text('en', 'player_busy')));
     await dialog.getByLabel('Table number').fill('');
     await dialog.getByRole('button', { name: 'Cancel' }).click();
-    await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+    await dialogClosed(dialog);
 
     // 12:9 is no finished set: the core refuses it.
     await choose(page, 'Round', 'Round 1');
     await matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Enter result' }).click();
     await enterSets(dialog, [[12, 9], [11, 5], [11, 5]]);
     await visible(dialog.getByRole('alert').getByText(text('en', 'invalid_result')));
-    await session.screenshot(page, 'day-result-dialog-error');
+    await run.session.screenshot(page, 'day-result-dialog-error');
     await enterSets(dialog, [[12, 10], [11, 5], [11, 5]]);
-    await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+    await dialogClosed(dialog);
     await visible(matches.locator(`[data-match="${key}"]`).getByText('Completed'));
     await visible(matches.locator(`[data-match="${key}"] .winner`).getByText('3'));
     // The other screen of the page hears the saved result at once.
     await visible(screen(page, 1).locator('.group-card').first().getByText('1/6 matches'));
-    const saved = await resultFor(c, key, false);
+    const saved = await resultFor(run.invoke, c, key, false);
     expect(saved.result?.sets).toEqual([{ first: 12, second: 10 }, { first: 11, second: 5 }, { first: 11, second: 5 }]);
   });
 });
@@ -180,17 +107,17 @@ describe('a result whose answer is lost', () => {
     const key = (await card.getAttribute('data-match'))!;
     await card.getByRole('button', { name: 'Enter result' }).click();
     const dialog = matches.locator('dialog.result-dialog');
-    await session.fault({ command: 'save_match_result', answer: 'storage', after_commit: true });
+    await run.session.fault({ command: 'save_match_result', answer: 'storage', after_commit: true });
     await enterSets(dialog, threeSets(false));
     await visible(dialog.getByRole('alert').getByText(text('en', 'storage')));
     await disabled(dialog.locator('.set-row input').first());
     await disabled(dialog.getByRole('button', { name: 'Cancel' }));
     await dialog.getByRole('button', { name: 'Try again' }).click();
-    await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+    await dialogClosed(dialog);
     const requests = (sent.get('save_match_result') ?? []) as { request: { request_id: string } }[];
     expect(requests).toHaveLength(2);
     expect(requests[1]).toEqual(requests[0]);
-    expect((await resultFor(c, key, false)).revision).toBe(1);
+    expect((await resultFor(run.invoke, c, key, false)).revision).toBe(1);
     // The results tab of the page hears the saved result and reloads.
     await visible(results.locator('.result-status').getByText('2/12'));
   });
@@ -198,10 +125,10 @@ describe('a result whose answer is lost', () => {
 
 describe('knockout to completion', () => {
   it('plays to the final, shows the podium with a shared third place and completes and reopens', async () => {
-    const c = await category(invoke, 'knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana']);
-    const draw = await saveAutomaticDraw(invoke, c, { group_count: 1, qualifiers_per_group: 1 });
+    const c = await category(run.invoke, 'knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana']);
+    const draw = await saveAutomaticDraw(run.invoke, c, { group_count: 1, qualifiers_per_group: 1 });
     kept.knockout = c;
-    await playKnockoutRound(c, draw, 0, false);
+    await playKnockoutRound(run.invoke, c, draw.id, 0, false);
     const page = await host();
     await show(page, { screen: 'matches', ...c });
     const matches = screen(page);
@@ -212,7 +139,7 @@ describe('knockout to completion', () => {
       for (let i = 0; i < cards; i++) {
         await matches.locator('.match-card').nth(i).getByRole('button', { name: 'Enter result' }).click();
         await enterSets(dialog, threeSets(i === 0));
-        await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+        await dialogClosed(dialog);
       }
     }
     await count(matches.getByText('Completed'), 1);
@@ -258,13 +185,13 @@ describe('knockout to completion', () => {
 
 describe('correction with impact', () => {
   it('asks, resends under a new request id and leaves the dependent knockout matches waiting', async () => {
-    const c = await category(invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
+    const c = await category(run.invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
       { group_count: 2, qualifiers_per_group: 2 });
-    const draw = await saveAutomaticDraw(invoke, c, { group_count: 2, qualifiers_per_group: 2 });
+    const draw = await saveAutomaticDraw(run.invoke, c, { group_count: 2, qualifiers_per_group: 2 });
     // A strict order in every group: the earlier registered entry wins.
     const rank = new Map(c.entries.map((entry, index) => [entry.id, index]));
-    await playGroups(invoke, c, draw, (_, a, b) => (rank.get(a)! < rank.get(b)! ? a : b));
-    await playKnockoutRound(c, draw, 0, true);
+    await playGroups(run.invoke, c, draw, (_, a, b) => (rank.get(a)! < rank.get(b)! ? a : b));
+    await playKnockoutRound(run.invoke, c, draw.id, 0, true);
 
     // Second and third of group A swap by turning their match round.
     const group = draw.sections[0] as string[];
@@ -275,12 +202,12 @@ describe('correction with impact', () => {
     let key = '';
     let secondFirst = false;
     for (; ; round++) {
-      const p = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout: false });
+      const p = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout: false });
       const m = p.matches.find((x) => [x.first, x.second].includes(second) && [x.first, x.second].includes(third));
       if (m) { key = m.key; secondFirst = m.first === second; break; }
     }
 
-    const knockoutBefore = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
+    const knockoutBefore = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
     expect(knockoutBefore.matches.every((m) => m.result !== null)).toBe(true);
 
     const page = await host();
@@ -292,9 +219,9 @@ describe('correction with impact', () => {
     const dialog = matches.locator('dialog.result-dialog');
     await enterSets(dialog, threeSets(!secondFirst));
     await visible(dialog.getByText(/This correction changes qualifiers or a winner/));
-    await session.screenshot(page, 'day-impact-question');
+    await run.session.screenshot(page, 'day-impact-question');
     await dialog.getByRole('button', { name: 'Confirm correction' }).click();
-    await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+    await dialogClosed(dialog);
 
     const requests = (sent.get('save_match_result') ?? []) as { request: { request_id: string; invalidate_downstream: boolean } }[];
     expect(requests).toHaveLength(2);
@@ -303,7 +230,7 @@ describe('correction with impact', () => {
 
     // The semifinal that held the old qualifier waits for a new result; the other keeps its own.
     const before = new Map(knockoutBefore.matches.map((m) => [m.key, m]));
-    const knockout = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
+    const knockout = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
     const cleared = knockout.matches.filter((m) => m.result === null).map((m) => m.key);
     const touched = knockoutBefore.matches.filter((m) => m.first === second || m.second === second).map((m) => m.key);
     expect(cleared).toEqual(touched);
@@ -318,29 +245,8 @@ describe('correction with impact', () => {
 
 describe('cash desk', () => {
   it('splits a doubles fee, collects, refunds, survives a lost answer and saves the CSV', async () => {
-    const tournamentId = randomUUID();
-    const doubles = randomUUID();
-    const singles = randomUUID();
+    const { tournamentId, ana, bora, pair } = await cashTournament(run.invoke);
     kept.cash = { tournamentId };
-    await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Novog Sada', cover: null });
-    for (const [categoryId, name, discipline, feeMinor] of [[doubles, 'Parovi', 'doubles', 1001], [singles, 'Pojedinačno', 'singles', 500]] as const) {
-      await invoke('create_category_with_rules', {
-        tournamentId, categoryId, name, discipline, format: 'knockout', feeMinor, rules: defaultCategoryRules(),
-      });
-    }
-    const player = async (name: string, club: string) => {
-      const playerId = randomUUID();
-      await invoke('save_player_checked', {
-        requestId: randomUUID(), playerId, name, club,
-        profile: { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null }, expected: null,
-      });
-      return playerId;
-    };
-    const ana = await player('Ana Kovač', 'Mladost');
-    const bora = await player('Bora Ilić', '');
-    const zoran = await player('=Zoran', '');
-    const [pair] = await invoke<Entry[]>('register_entries', { tournamentId, categoryId: doubles, playerGroups: [[ana, bora]] });
-    await invoke('register_entries', { tournamentId, categoryId: singles, playerGroups: [[ana], [zoran]] });
 
     const page = await host({ language: 'sr' });
     await show(page, { screen: 'cash', tournamentId, language: 'sr' });
@@ -371,23 +277,23 @@ describe('cash desk', () => {
     await visible(row(ana).getByText(/5,01/));
 
     // The answer of Bora's settlement is lost after it was stored.
-    await session.fault({ command: 'settle_player_cash', answer: 'storage', after_commit: true });
+    await run.session.fault({ command: 'settle_player_cash', answer: 'storage', after_commit: true });
     await select(bora, 'Bora Ilić').check();
     await row(bora).getByRole('button', { name: 'Naplati: Bora Ilić' }).click();
     await visible(desk.getByText(text('sr', 'cashRetryHint')));
     await visible(desk.getByRole('alert').getByText(text('sr', 'storage')));
     await disabled(select(bora, 'Bora Ilić'));
-    await session.screenshot(page, 'day-cash-retry');
+    await run.session.screenshot(page, 'day-cash-retry');
     await desk.locator('.cash-retry').getByRole('button', { name: 'Pokušaj ponovo' }).click();
     await visible(desk.getByText('Zapis je sačuvan.'));
     await visible(row(bora).getByText('Plaćeno'));
-    const ledger = await invoke<CashLedger>('cash_ledger', { tournamentId });
+    const ledger = await run.invoke<CashLedger>('cash_ledger', { tournamentId });
     const payments = ledger.records.filter((r) => r.entry_id === pair.id && r.kind === 'payment');
     expect(payments.map((r) => r.amount_minor).sort()).toEqual([500, 501]);
 
     await desk.getByRole('button', { name: 'CSV' }).click();
-    await until(() => readdirSync(session.exportDir).length, 1, 'saved report');
-    const bytes = readFileSync(join(session.exportDir, readdirSync(session.exportDir)[0]));
+    await until(() => readdirSync(run.session.exportDir).length, 1, 'saved report');
+    const bytes = readFileSync(join(run.session.exportDir, readdirSync(run.session.exportDir)[0]));
     expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
     const csv = bytes.toString('utf8').slice(1);
     expect(csv.endsWith('\r\n')).toBe(true);
@@ -414,14 +320,14 @@ describe('pictures', () => {
           for (const [name, shown, ready] of shots) {
             await show(page, shown);
             await visible(screen(page).locator(ready));
-            await session.screenshot(page, `day-${name}-${theme}-${language}-${width}`);
+            await run.session.screenshot(page, `day-${name}-${theme}-${language}-${width}`);
             if (name !== 'matches') continue;
             const dialog = screen(page).locator('dialog.result-dialog');
             await screen(page).locator('.match-card button').first().click();
             await visible(dialog.locator('.set-row'));
-            await session.screenshot(page, `day-dialog-${theme}-${language}-${width}`);
+            await run.session.screenshot(page, `day-dialog-${theme}-${language}-${width}`);
             await page.keyboard.press('Escape');
-            await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+            await dialogClosed(dialog);
           }
         }
       }

@@ -1,9 +1,9 @@
 /// <reference types="node" />
 // Builds journey data through the core's own commands.
 import { randomUUID } from 'node:crypto';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import type {
-  CategoryDraw, CategoryRules, CompetitionFormat, CompetitionState, Entry, MatchPage,
+  CategoryDraw, CategoryRules, CompetitionFormat, CompetitionState, Entry, MatchPage, ScheduledMatch,
 } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 
@@ -58,7 +58,48 @@ export async function saveAutomaticDraw(invoke: Invoke, c: Category, settings: {
   });
 }
 
-// Plays every group match; `winner` picks the winning side of each.
+// A tournament with a doubles category (fee 10,01) and a singles one (5,00):
+// Ana and Bora play as a pair, Ana and "=Zoran" in the singles.
+export async function cashTournament(invoke: Invoke) {
+  const tournamentId = randomUUID();
+  const doubles = randomUUID();
+  const singles = randomUUID();
+  await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Novog Sada', cover: null });
+  for (const [categoryId, name, discipline, feeMinor] of [[doubles, 'Parovi', 'doubles', 1001], [singles, 'Pojedinačno', 'singles', 500]] as const) {
+    await invoke('create_category_with_rules', {
+      tournamentId, categoryId, name, discipline, format: 'knockout', feeMinor, rules: defaultCategoryRules(),
+    });
+  }
+  const player = async (name: string, club: string) => {
+    const playerId = randomUUID();
+    await invoke('save_player_checked', { requestId: randomUUID(), playerId, name, club, profile, expected: null });
+    return playerId;
+  };
+  const ana = await player('Ana Kovač', 'Mladost');
+  const bora = await player('Bora Ilić', '');
+  const zoran = await player('=Zoran', '');
+  const [pair] = await invoke<Entry[]>('register_entries', { tournamentId, categoryId: doubles, playerGroups: [[ana, bora]] });
+  const solo = await invoke<Entry[]>('register_entries', { tournamentId, categoryId: singles, playerGroups: [[ana], [zoran]] });
+  return { tournamentId, doubles, singles, ana, bora, zoran, pair, anaSingles: solo[0] };
+}
+
+// Saves a played result of three sets through the core, won by `winner`.
+export async function saveResult(invoke: Invoke, c: Category, drawId: string, page: MatchPage,
+  match: ScheduledMatch, winner: string) {
+  const a = match.first!;
+  const set = winner === a ? { first: 11, second: 5 } : { first: 5, second: 11 };
+  return invoke<ScheduledMatch>('save_match_result', {
+    request: {
+      request_id: randomUUID(), tournament_id: c.tournamentId, category_id: c.categoryId, draw_id: drawId,
+      rules_revision: page.rules_revision, key: match.key, expected_revision: match.revision,
+      result: { first: a, second: match.second, winner, outcome: 'played', sets: [set, set, set], rules: page.rules },
+      invalidate_downstream: false,
+    },
+  });
+}
+
+// Plays every group match that has no result yet; `winner` picks the winning
+// side of each.
 export async function playGroups(invoke: Invoke, c: Category, draw: CategoryDraw,
   winner: (group: number, first: string, second: string) => string) {
   const ids = { tournamentId: c.tournamentId, categoryId: c.categoryId };
@@ -67,18 +108,8 @@ export async function playGroups(invoke: Invoke, c: Category, draw: CategoryDraw
     for (let round = 0; round < first.round_count; round++) {
       const page = await invoke<MatchPage>('get_match_page', { ...ids, group, round, page: 0, knockout: false });
       for (const match of page.matches) {
-        const a = match.first!;
-        const b = match.second!;
-        const won = winner(group, a, b);
-        const set = won === a ? { first: 11, second: 5 } : { first: 5, second: 11 };
-        await invoke('save_match_result', {
-          request: {
-            request_id: randomUUID(), tournament_id: c.tournamentId, category_id: c.categoryId, draw_id: draw.id,
-            rules_revision: page.rules_revision, key: match.key, expected_revision: match.revision,
-            result: { first: a, second: b, winner: won, outcome: 'played', sets: [set, set, set], rules: page.rules },
-            invalidate_downstream: false,
-          },
-        });
+        if (match.result) continue;
+        await saveResult(invoke, c, draw.id, page, match, winner(group, match.first!, match.second!));
       }
     }
   }
@@ -91,8 +122,9 @@ export async function show(page: Page, c: Category, screen: string, options: { v
     .competitionProbe.show(shown), [{ screen, tournamentId: c.tournamentId, categoryId: c.categoryId, ...options }] as const);
 }
 
-// Picks an option of a SelectControl by its accessible name and option text.
-export async function choose(page: Page, label: string, option: string | RegExp) {
-  await page.getByRole('combobox', { name: label, exact: true }).click();
-  await page.getByRole('listbox', { name: label, exact: true }).getByRole('option', { name: option }).first().click();
+// Picks an option of a SelectControl by its accessible name and option text,
+// in the page or in one screen of it.
+export async function choose(scope: Page | Locator, label: string, option: string | RegExp) {
+  await scope.getByRole('combobox', { name: label, exact: true }).click();
+  await scope.getByRole('listbox', { name: label, exact: true }).getByRole('option', { name: option }).first().click();
 }

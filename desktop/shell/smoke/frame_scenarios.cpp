@@ -1,0 +1,319 @@
+#include "frame_scenarios.hpp"
+
+#include <filesystem>
+
+#include "page_driver.hpp"
+#include "page_pointer.hpp"
+
+namespace spinrok::probe {
+
+namespace {
+
+bool iconified(GtkWindow* window) {
+  return (gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window))) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+std::string window_button(int index) {
+  return "document.querySelectorAll('.titlebar .controls button')[" + std::to_string(index) + "]";
+}
+
+std::string label_of(WebKitWebView* view, const std::string& element) {
+  const auto result = run_script(view, "return " + element + "?.getAttribute('aria-label') ?? null;", 5);
+  return result.ok && result.value.is_string() ? result.value.get<std::string>() : "";
+}
+
+// A press on the element, a move of the pointer while the button is held,
+// and the release: the window's frame before and after.
+std::pair<Frame, Frame> drag_element(GtkWindow* window, WebKitWebView* view, Pointer& pointer,
+                                     const std::string& element, int dx, int dy) {
+  const Frame before = frame_of(window);
+  const auto box = element_box(view, element);
+  if (!box) {
+    check(false, element + " is on screen");
+    return {before, before};
+  }
+  const auto [x, y] = screen_point(window, view, box->x + box->width / 2, box->y + box->height / 2);
+  pointer.move(x, y);
+  pointer.button(true);
+  // The page asks the shell to start the drag while the button is down.
+  settle(0.3);
+  for (int step = 1; step <= 4; ++step) pointer.move(x + dx * step / 4, y + dy * step / 4);
+  pointer.button(false);
+  settle(0.5);
+  // The page must know the button is up again: moving over it selects
+  // nothing.
+  const Frame after = frame_of(window);
+  pointer.move(after.x + after.width / 4, after.y + after.height / 3);
+  pointer.move(after.x + after.width * 3 / 4, after.y + after.height * 2 / 3);
+  settle(0.2);
+  check_eq(resolved(view, "return String(getSelection());", "selection").get<std::string>(), std::string(),
+           "after the drag a move over the page selects nothing");
+  return {before, after};
+}
+
+void window_buttons(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
+  click_element(window, view, pointer, window_button(0), "minimize");
+  check(wait_until([&] { return iconified(window); }, 5), "the page's minimize button iconifies the window");
+  gtk_window_deiconify(window);
+  gtk_window_present(window);
+  check(wait_until([&] { return !iconified(window); }, 5), "the window comes back");
+  settle(0.5);
+
+  check_eq(label_of(view, window_button(1)), std::string("Maximize window"), "the second button maximizes");
+  click_element(window, view, pointer, window_button(1), "maximize");
+  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5), "the page's maximize button maximizes");
+  check(wait_for_script(view, window_button(1) + ".getAttribute('aria-label') === 'Restore window'"),
+        "the same button now offers to restore");
+  check(wait_for_script(view,
+                        "document.documentElement.classList.contains('window-flush') && "
+                        "!document.querySelector('.outline') && !document.querySelector('[data-resize-edge]')"),
+        "a maximized window has no outline and no resize edges");
+  settle(0.3);
+  click_element(window, view, pointer, window_button(1), "restore");
+  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5), "the same button restores the window");
+  check(wait_for_script(view,
+                        window_button(1) + ".getAttribute('aria-label') === 'Maximize window' && "
+                        "!document.documentElement.classList.contains('window-flush') && "
+                        "document.querySelector('.outline') && document.querySelectorAll('[data-resize-edge]').length === 8"),
+        "the restored window has its outline and resize edges again");
+  settle(0.5);
+}
+
+void drags_and_edges(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
+  for (const char* area : {".titlebar .drag.first", ".titlebar .drag.rest"}) {
+    const auto [before, after] = drag_element(window, view, pointer, std::string("document.querySelector('") + area + "')",
+                                              60, 40);
+    check_eq(text(after), text(Frame{before.x + 60, before.y + 40, before.width, before.height}),
+             std::string("a press and drag on ") + area + " moves the window with the pointer");
+  }
+
+  // The second press of a double click maximizes instead, and restores.
+  for (const bool maximized : {true, false}) {
+    const auto box = element_box(view, "document.querySelector('.titlebar .drag.rest')");
+    if (!box) break;
+    const auto [x, y] = screen_point(window, view, box->x + box->width / 2, box->y + box->height / 2);
+    pointer.move(x, y);
+    for (int click = 0; click < 2; ++click) {
+      pointer.button(true);
+      pointer.button(false);
+    }
+    check(wait_until([&] { return gtk_window_is_maximized(window) == maximized; }, 5),
+          maximized ? "a double click on the title bar maximizes" : "and a second one restores");
+    settle(0.5);
+  }
+
+  // Each edge named in the direction follows the pointer; the others stay.
+  for (const std::string direction :
+       {"north", "south", "east", "west", "north-east", "north-west", "south-east", "south-west"}) {
+    const bool north = direction.starts_with("north");
+    const bool south = direction.starts_with("south");
+    const bool east = direction.ends_with("east");
+    const bool west = direction.ends_with("west");
+    const int dx = east ? 40 : west ? -40 : 0;
+    const int dy = south ? 30 : north ? -30 : 0;
+    const auto [before, after] = drag_element(
+        window, view, pointer, "document.querySelector('[data-resize-edge=\"" + direction + "\"]')", dx, dy);
+    const int left = before.x + (west ? dx : 0);
+    const int top = before.y + (north ? dy : 0);
+    const int right = before.x + before.width + (east ? dx : 0);
+    const int bottom = before.y + before.height + (south ? dy : 0);
+    check_eq(text(after), text(Frame{left, top, right - left, bottom - top}),
+             "the page's " + direction + " resize edge resizes the window");
+  }
+}
+
+// Opens the tournament editor in a work tab from the home tab's list and
+// types a name into it.
+bool open_dirty_editor(WebKitWebView* view, const std::string& name_label, const std::string& name) {
+  const auto result = run_script(view, page_helpers +
+                                           "const home = document.getElementById('work-panel-home');"
+                                           "home.querySelector('.mode[data-open-tab]').click();"
+                                           "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'),"
+                                           "  'the tournament list')).click();"
+                                           "const input = await until(() => [...panel().querySelectorAll('label')].find("
+                                           "  (l) => l.textContent.includes(" + json(name_label).dump() +
+                                           "))?.querySelector('input'), 'the name field');"
+                                           "input.value = " + json(name).dump() +
+                                           ";"
+                                           "input.dispatchEvent(new Event('input', {bubbles: true}));"
+                                           "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'),"
+                                           "  'the unsaved mark');"
+                                           "return true;");
+  if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
+  return result.ok;
+}
+
+const std::string discard_question = "document.querySelector('dialog[open][aria-labelledby=\"discard-changes-title\"]')";
+
+void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
+  check(open_dirty_editor(view, "Tournament name", "Probe Open"), "an editor holds unsaved input");
+  click_element(window, view, pointer, window_button(2), "close");
+  check(wait_for_script(view, discard_question), "the close button asks whether to discard the unsaved input");
+  settle(1);
+  check(app.has_window("main"), "the window stays while the question waits");
+  click_element(window, view, pointer, discard_question + ".querySelector('button.secondary')", "Stay");
+  check(wait_for_script(view, "!document.querySelector('dialog[open]')"), "Stay closes the question");
+  settle(0.5);
+  check(app.has_window("main"), "Stay keeps the window");
+  check_eq(resolved(view, page_helpers + "return [...panel().querySelectorAll('label')].find("
+                                      "(l) => l.textContent.includes('Tournament name')).querySelector('input').value;",
+                    "the name field")
+               .get<std::string>(),
+           std::string("Probe Open"), "Stay keeps the input");
+  // Throw the input away with its tab; nothing unsaved is left.
+  check(run_script(view, page_helpers +
+                             "document.querySelector('[role=tab][aria-selected=true] + button').click();"
+                             "(await until(() => byText(document.querySelector('dialog[open]'), 'Discard and close'))).click();"
+                             "await until(() => document.querySelectorAll('[role=tab]').length === 0, 'the tab to close');"
+                             "return true;")
+            .ok,
+        "the dirty tab is closed");
+  click_element(window, view, pointer, window_button(2), "close");
+  check(wait_until([&] { return !app.has_window("main"); }, 10),
+        "with nothing unsaved the close button closes the window");
+}
+
+// What is wrong with the frame's layout as drawn now: title-bar items that
+// overlap or leave the bar, and content that no longer fits the window.
+const std::string layout_problems = R"js(
+const problems = [];
+const width = innerWidth;
+const box = (e) => e.getBoundingClientRect();
+const shown = (e) => box(e).width > 0 && box(e).height > 0;
+const nameOf = (e) => e.getAttribute('aria-label') || e.className.split(' ')[0] || e.tagName;
+let right = -Infinity;
+let before = '';
+for (const item of [...document.querySelector('.titlebar').children].filter(shown)) {
+  const r = box(item);
+  if (r.left < right - 0.5) problems.push(`${nameOf(item)} overlaps ${before}`);
+  if (r.left < -0.5 || r.right > width + 0.5 || r.top < -0.5 || r.bottom > 48.5) problems.push(`${nameOf(item)} leaves the title bar`);
+  right = r.right;
+  before = nameOf(item);
+}
+for (const button of document.querySelectorAll('.titlebar > button, .titlebar .controls button')) {
+  const r = box(button);
+  if (r.left < -0.5 || r.right > width + 0.5) problems.push(`${nameOf(button)} is cut off`);
+}
+const active = document.querySelector('.titlebar [role=tab][aria-selected=true]');
+if (active) {
+  const strip = box(active.closest('[role=tablist]'));
+  const entry = box(active.parentElement);
+  if (entry.left < strip.left - 0.5 || entry.right > strip.right + 0.5) problems.push(`the active tab is cut off: strip ${strip.left}-${strip.right}, entry ${entry.left}-${entry.right}`);
+}
+if (document.documentElement.scrollWidth > width + 1) problems.push('the page is wider than the window');
+const shownPanel = panel();
+const scroller = shownPanel.querySelector('.workspace-scroll');
+if (scroller && scroller.scrollWidth > scroller.clientWidth + 1) problems.push('the tab scrolls sideways');
+const header = shownPanel.querySelector('.workspace-header');
+if (header) {
+  const edge = box(header).right;
+  for (const item of header.querySelectorAll('button, select, .preference')) {
+    if (shown(item) && box(item).right > edge + 0.5) problems.push(`${nameOf(item)} leaves the header`);
+  }
+}
+return problems;
+)js";
+
+bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
+  gtk_window_resize(window, width, height);
+  const bool done = wait_until([&] { return window_size(window) == std::pair{width, height}; }, 10) &&
+                    wait_for_script(view, "innerWidth === " + std::to_string(width) + " && innerHeight === " +
+                                              std::to_string(height));
+  // Labels are measured again after a resize.
+  settle(0.5);
+  return done;
+}
+
+struct Look {
+  std::string language, theme, name_label;
+};
+
+// Work tabs on the players, the backups and a tournament editor with a long
+// unsaved name, which stays the active tab.
+bool open_work_tabs(WebKitWebView* view, const Look& look) {
+  const auto result = run_script(
+      view, page_helpers +
+                "const home = document.getElementById('work-panel-home');"
+                "const homeButton = document.getElementById('work-tab-home');"
+                "home.querySelector('.mode[data-open-tab]').click();"
+                "for (const entry of [1, 2]) {"
+                "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], 'the sidebar')).click();"
+                "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
+                // The home button is locked while the new tab loads.
+                "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
+                "}"
+                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the list')).click();"
+                "await until(() => document.querySelectorAll('[role=tab]').length === 3, 'the editor tab');"
+                "const input = await until(() => [...panel().querySelectorAll('label')].find("
+                "  (l) => l.textContent.includes(" + json(look.name_label).dump() + "))?.querySelector('input'), 'the name field');"
+                "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
+                "input.dispatchEvent(new Event('input', {bubbles: true}));"
+                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the unsaved mark');"
+                "return true;");
+  if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
+  return result.ok;
+}
+
+}  // namespace
+
+void frame_screenshots(Application& app, const std::string& folder) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  std::filesystem::create_directories(folder);
+  const Look looks[] = {{"sr", "light", "Naziv turnira"},
+                        {"sr", "dark", "Naziv turnira"},
+                        {"en", "light", "Tournament name"},
+                        {"en", "dark", "Tournament name"}};
+  const std::pair<int, int> sizes[] = {{1200, 800}, {760, 560}};
+  for (const Look& look : looks) {
+    const std::string name = look.language + "-" + look.theme;
+    check(reload_with(view, look.language, look.theme), name + ": the page loads with these settings");
+    check(resize_to(window, view, 1200, 800), name + ": the window is 1200 x 800");
+    check(open_work_tabs(view, look), name + ": three work tabs open, the editor holds unsaved input");
+    // The editor tab, then the home tab's dashboard (Ctrl+T).
+    for (const std::string shown : {"editor", "dashboard"}) {
+      if (shown == "dashboard") {
+        resolved(view,
+                 "dispatchEvent(new KeyboardEvent('keydown', {key: 't', ctrlKey: true, bubbles: true}));"
+                 "return null;",
+                 "Ctrl+T");
+        check(wait_for_script(view, "panel().id === 'work-panel-home' && panel().querySelector('.mode')"),
+              name + ": Ctrl+T shows the dashboard");
+      }
+      for (const auto& [width, height] : sizes) {
+        const std::string shot = name + "-" + shown + "-" + std::to_string(width) + "x" + std::to_string(height);
+        check(resize_to(window, view, width, height), shot + ": the window takes the size");
+        const auto problems = resolved(view, page_helpers + layout_problems, shot + " layout");
+        if (!problems.empty()) std::cerr << "      " << problems.dump() << std::endl;
+        check(problems == json::array(), shot + ": nothing overlaps or leaves the window");
+        check(window_picture(window, folder + "/frame-" + shot + ".png"), shot + ": saved, not blank");
+      }
+    }
+    // Nothing unsaved may hold back the next reload.
+    check(run_script(view, page_helpers +
+                               "document.querySelector('[role=tab] .dot').closest('.entry').querySelector('.close').click();"
+                               "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
+                               "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
+                               "return true;")
+              .ok,
+          name + ": the dirty tab is closed");
+  }
+}
+
+void window_frame(Application& app) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  check(reload_with(view, "en", "light"), "the page loads again in English");
+  check(wait_for_script(view, "document.querySelectorAll('.titlebar .controls button').length === 3"),
+        "the page draws the Linux window controls");
+  gtk_window_move(window, 100, 100);
+  settle(0.5);
+  Pointer pointer;
+  window_buttons(window, view, pointer);
+  drags_and_edges(window, view, pointer);
+  close_through_the_page(app, window, view, pointer);
+}
+
+}  // namespace spinrok::probe

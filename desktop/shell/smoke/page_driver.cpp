@@ -1,0 +1,172 @@
+#include "page_driver.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+namespace spinrok::probe {
+
+namespace {
+
+// What a person does in the page, as small helpers. Buttons are found by
+// what they say (their accessible name), fields by their caption, and every
+// wait has a bound that names what was awaited.
+const char* const kHelpers = R"JS((() => {
+  const squash = (s) => (s ?? '').replace(/\s+/g, ' ').trim();
+  const shown = (el) => !!el && el.isConnected && el.getClientRects().length > 0;
+  const named = (el) => squash(el.getAttribute('aria-label') ?? el.textContent);
+  const fits = (value, want) => (want instanceof RegExp ? want.test(value) : value === want);
+  const all = (root, css) => [...root.querySelectorAll(css)].filter(shown);
+  // The visible work tab, where the organiser is looking.
+  const panel = () => document.querySelector('[role="tabpanel"]:not([hidden])') ?? document.body;
+  const controls = 'button, [role="link"], [role="option"], [role="combobox"], [role="tab"]';
+  const control = (root, want, css = controls) => all(root, css).find((el) => fits(named(el), want)) ?? null;
+  async function until(read, what, ms = 10000) {
+    const end = performance.now() + ms;
+    for (;;) {
+      const seen = await read();
+      if (seen) return seen;
+      if (performance.now() > end) throw new Error(`${what}: not seen within ${ms} ms`);
+      await new Promise((done) => setTimeout(done, 15));
+    }
+  }
+  const enabled = (root, want, css) => until(() => {
+    const el = control(root, want, css);
+    return el && !el.disabled ? el : null;
+  }, `an enabled control "${want}"`);
+  async function click(root, want, css) {
+    const el = await enabled(root, want, css);
+    el.click();
+    return el;
+  }
+  // A field by its caption: the label's own text, or the field's accessible name.
+  function field(root, caption) {
+    for (const label of all(root, 'label')) {
+      const own = label.querySelector('span') ?? label.firstChild;
+      if (squash(own?.textContent) === caption) return label.querySelector('input, textarea');
+    }
+    return all(root, 'input, textarea').find((input) => input.getAttribute('aria-label') === caption) ?? null;
+  }
+  // Typing: the value as the field's own setter takes it, then the events a
+  // keyboard would have sent.
+  function type(input, value) {
+    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(input), 'value').set;
+    setter.call(input, String(value));
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  async function fill(root, caption, value) {
+    const input = await until(() => {
+      const found = field(root, caption);
+      return found && !found.disabled ? found : null;
+    }, `the field "${caption}"`);
+    type(input, value);
+  }
+  // A choice in one of the program's own select controls.
+  async function choose(root, caption, option) {
+    const box = await enabled(root, caption, '[role="combobox"]');
+    if (squash(box.textContent) === option) return;
+    box.click();
+    const list = await until(() => all(document, '[role="listbox"]').find((l) => l.getAttribute('aria-label') === caption),
+      `the list "${caption}"`);
+    (await until(() => control(list, option, '[role="option"]'), `the option "${option}"`)).click();
+    await until(() => squash(box.textContent) === option, `"${option}" chosen in "${caption}"`);
+  }
+  const text = (root) => squash(root.innerText);
+  const sees = (root, want, what) => until(() => (want instanceof RegExp ? want.test(text(root)) : text(root).includes(want)),
+    what ?? `the text "${want}"`);
+  const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  // Brings an element into view and answers its centre for the X pointer; the
+  // next click is recorded, so that the probe can tell whether it landed.
+  async function aim(el) {
+    el.scrollIntoView({ block: 'center', inline: 'nearest' });
+    await frame();
+    const box = el.getBoundingClientRect();
+    window.__landed = null;
+    document.addEventListener('click', (event) => { window.__landed = el.contains(event.target); }, { capture: true, once: true });
+    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+  }
+  return { squash, shown, named, all, panel, control, until, enabled, click, field, type, fill, choose, text, sees, frame, aim };
+})())JS";
+
+}  // namespace
+
+std::string js(const json& value) { return value.dump(); }
+
+PageDriver::PageDriver(Application& app, std::string label) : app_(app), label_(std::move(label)) {}
+
+WebKitWebView* PageDriver::view() const { return app_.web_view(label_); }
+GtkWindow* PageDriver::window() const { return app_.native_window(label_); }
+
+json PageDriver::step(const std::string& body, const std::string& what, double seconds) {
+  WebKitWebView* page = view();
+  if (page == nullptr) {
+    check(false, what + " (no window " + label_ + ")");
+    return nullptr;
+  }
+  const std::string full = std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" + body;
+  const auto result = run_script(page, full, seconds);
+  if (!result.ok) std::cerr << "      " << what << ": " << result.value.dump() << std::endl;
+  check(result.ok, what);
+  return result.ok ? result.value : json();
+}
+
+void PageDriver::press(const std::string& locate, const std::string& what) {
+  const json at = step("return await d.aim(await (" + locate + "));", what + " (aim)");
+  if (!at.is_object()) return;
+  GtkWidget* view_widget = GTK_WIDGET(view());
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window())), &origin_x, &origin_y);
+  int view_x = 0;
+  int view_y = 0;
+  gtk_widget_translate_coordinates(view_widget, GTK_WIDGET(window()), 0, 0, &view_x, &view_y);
+  Pointer pointer;
+  pointer.move(origin_x + view_x + at["x"].get<int>(), origin_y + view_y + at["y"].get<int>());
+  pointer.button(true);
+  pointer.button(false);
+  bool landed = false;
+  wait_until(
+      [&] {
+        const auto r = run_script(view(), "return window.__landed;", 2);
+        landed = r.ok && r.value == true;
+        return r.ok && !r.value.is_null();
+      },
+      5);
+  check(landed, what);
+}
+
+void PageDriver::picture(const std::filesystem::path& path) {
+  // Two frames for the page, then a moment for the drawing to reach X.
+  run_script(view(), "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));", 5);
+  settle(0.15);
+  check(window_picture(window(), path), "picture " + path.filename().string());
+}
+
+bool window_picture(GtkWindow* window, const std::filesystem::path& path) {
+  if (window == nullptr) return false;
+  const Frame frame = frame_of(window);
+  GdkWindow* root = gdk_get_default_root_window();
+  const int x = std::max(0, frame.x);
+  const int y = std::max(0, frame.y);
+  const int width = std::min(frame.width, gdk_window_get_width(root) - x);
+  const int height = std::min(frame.height, gdk_window_get_height(root) - y);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, x, y, width, height);
+  if (shot == nullptr) return false;
+  std::filesystem::create_directories(path.parent_path());
+  const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr) != FALSE;
+  const int channels = gdk_pixbuf_get_n_channels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  std::set<std::uint32_t> colours;
+  for (int row = 0; row < height && colours.size() < 2; row += 4) {
+    for (int column = 0; column < width; column += 4) {
+      const guchar* p = pixels + row * stride + column * channels;
+      colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
+    }
+  }
+  g_object_unref(shot);
+  return saved && colours.size() > 1;
+}
+
+}  // namespace spinrok::probe

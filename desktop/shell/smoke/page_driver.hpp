@@ -1,0 +1,44 @@
+// Driving one window of the running program as its user does: steps run as
+// scripts in its page (clicks on the real buttons, typing into the real
+// fields), presses through the X pointer, and pictures of the window.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "probe_support.hpp"
+
+namespace spinrok::probe {
+
+class PageDriver {
+ public:
+  PageDriver(Application& app, std::string label);
+
+  WebKitWebView* view() const;
+  GtkWindow* window() const;
+
+  // Runs `body` (an async function body that sees the helpers as `d`) and
+  // answers its value; a throw is one failed check named `what`.
+  json step(const std::string& body, const std::string& what, double seconds = 30);
+
+  // Presses the element that `locate` (an expression over `d`, awaited)
+  // finds, with the real pointer, and checks that the click reached it.
+  void press(const std::string& locate, const std::string& what);
+
+  // A picture of this window alone, once the page has drawn its last change.
+  void picture(const std::filesystem::path& path);
+
+ private:
+  void install();
+
+  Application& app_;
+  std::string label_;
+};
+
+// The PNG of one window of the screen; true when it holds more than one colour.
+bool window_picture(GtkWindow* window, const std::filesystem::path& path);
+
+// A JSON text for a script.
+std::string js(const json& value);
+
+}  // namespace spinrok::probe

@@ -1,0 +1,45 @@
+// The toolkit's print dialog, driven as its user drives it. The program
+// runs the dialog in a loop of its own, so the probe's ordinary code waits
+// behind it; this driver works from a timer of the main context instead,
+// which that loop serves too.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <string>
+
+namespace spinrok::probe {
+
+class PrintDialogDriver {
+ public:
+  // Once a print dialog shows: chooses the printer that prints to a file,
+  // asks for PDF at `pdf`, keeps a picture of the dialog at `picture` and
+  // presses Print.
+  PrintDialogDriver(std::filesystem::path pdf, std::filesystem::path picture);
+  ~PrintDialogDriver();
+  PrintDialogDriver(const PrintDialogDriver&) = delete;
+  PrintDialogDriver& operator=(const PrintDialogDriver&) = delete;
+
+  bool finished() const { return finished_; }
+  // Print was pressed with the file printer chosen and the file asked for.
+  bool chose_file_printer() const { return chose_file_printer_; }
+  const std::string& printer() const { return printer_; }
+
+ private:
+  static gboolean tick(gpointer self);
+  bool advance();
+
+  std::filesystem::path pdf_;
+  std::filesystem::path picture_;
+  static constexpr int kGiveUpTicks = 400;  // 20 s of 50 ms ticks
+  guint source_ = 0;
+  int ticks_ = 0;
+  int stage_ = 0;
+  int waited_ = 0;
+  bool finished_ = false;
+  bool chose_file_printer_ = false;
+  std::string printer_;
+};
+
+}  // namespace spinrok::probe

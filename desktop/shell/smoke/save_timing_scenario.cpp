@@ -1,0 +1,178 @@
+// The time from pressing "save" on a match result to the match list showing
+// it, in the real window, for a category of 256 entries. Measured by
+// bench/bench_match_save.cpp, which sends "save" lines and reads the figures.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "page_driver.hpp"
+#include "tournament_scenario.hpp"
+
+namespace spinrok::probe {
+
+namespace {
+
+constexpr int kEntries = 256;
+
+// The category is made through the commands (the screens are not what is
+// measured here): a tournament, 256 players registered, an automatic draw.
+const char* const kPrepare = R"JS(
+  const call = (name, args) => __SPINROK__.invoke(name, args);
+  const tournamentId = crypto.randomUUID();
+  const categoryId = crypto.randomUUID();
+  const groups = FORMAT === 'groups_knockout';
+  const rules = {
+    third_place: 'shared', knockout_filling: 'bye', age_enabled: false, age_min: null, age_max: null,
+    group_count: groups ? ENTRIES / 4 : 2, qualifiers_per_group: 2, best_of: 5, points_to_win: 11, win_by: 2,
+    ranking: ['head_to_head', 'set_ratio', 'point_ratio'],
+  };
+  await call('create_tournament_with_cover', { id: tournamentId, name: 'Veliki turnir', cover: null });
+  await call('create_category_with_rules', {
+    tournamentId, categoryId, name: 'Otvoreno', discipline: 'singles', format: FORMAT, feeMinor: 0, rules,
+  });
+  const profile = { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null };
+  const players = [];
+  for (let i = 0; i < ENTRIES; i++) {
+    const playerId = crypto.randomUUID();
+    await call('save_player_checked', {
+      requestId: crypto.randomUUID(), playerId, name: `Igrač ${i + 1}`, club: `Klub ${i % 16}`, profile, expected: null,
+    });
+    players.push([playerId]);
+  }
+  await call('register_entries', { tournamentId, categoryId, playerGroups: players });
+  const settings = { group_count: rules.group_count, qualifiers_per_group: rules.qualifiers_per_group };
+  const draft = await call('preview_category_draw', { tournamentId, categoryId, mode: 'automatic', settings, seeds: [] });
+  await call('save_category_draw', { tournamentId, draw: { ...draft, id: crypto.randomUUID(), revision: 0 }, expectedRevision: 0 });
+  return { tournamentId, categoryId };
+)JS";
+
+// Opens the match at `index` of the shown page, types three sets that the
+// first side wins and arms the clock: the press on "save" starts it, and the
+// first frame after the card shows the new sets stops it.
+const char* const kArm = R"JS(
+  const p = d.panel();
+  const cards = [...p.querySelectorAll('.match-card')];
+  const card = cards[INDEX % cards.length];
+  const key = card.dataset.match;
+  (await d.enabled(card, /^(Unesi|Ispravi) rezultat$/)).click();
+  const dialog = await d.until(() => { const x = p.querySelector('dialog.result-dialog');
+    return x?.open && x.querySelectorAll('.set-row').length >= 3 ? x : null; }, 'the result dialog');
+  const loser = 3 + (SCORE % 5);
+  dialog.querySelectorAll('.set-row').forEach((row, i) => {
+    const [a, b] = row.querySelectorAll('input');
+    if (i < 3) { d.type(a, 11); d.type(b, loser); } else { row.querySelector('button').click(); }
+  });
+  await d.until(() => dialog.querySelectorAll('.set-row').length === 3, 'three sets');
+  const shown = `Set 1: 11:${loser}`;
+  const clock = window.__clock = { pressed: null, listed: null, painted: null };
+  const save = await d.enabled(dialog, 'Sačuvaj rezultat');
+  save.addEventListener('click', () => { clock.pressed = performance.now(); }, { capture: true, once: true });
+  const watch = new MutationObserver(() => {
+    const now = p.querySelector(`[data-match="${key}"]`);
+    if (clock.pressed === null || clock.listed !== null || dialog.open || !now) return;
+    if (!d.squash(now.querySelector('.match-set-summary')?.textContent).startsWith(shown)) return;
+    clock.listed = performance.now();
+    watch.disconnect();
+    requestAnimationFrame(() => { clock.painted = performance.now(); });
+  });
+  watch.observe(p, { subtree: true, childList: true, characterData: true, attributes: true });
+  return key;
+)JS";
+
+// The same kind of save through the bare command, on a match that the list
+// does not show, and the three reads with which the list reloads after a
+// save, for comparison.
+const char* const kBare = R"JS(
+  const clock = await d.until(() => window.__clock.painted !== null && window.__clock, 'the list shows the result');
+  const call = (name, args) => __SPINROK__.invoke(name, args);
+  const ids = { tournamentId: IDS.tournamentId, categoryId: IDS.categoryId };
+  const groups = FORMAT === 'groups_knockout';
+  const other = await call('get_match_page', { ...ids, group: groups ? 1 : 0, round: 0, page: groups ? 0 : 1, knockout: false });
+  const match = other.matches[INDEX % other.matches.length];
+  const loser = 3 + (SCORE % 5);
+  const request = {
+    request_id: crypto.randomUUID(), tournament_id: ids.tournamentId, category_id: ids.categoryId, draw_id: other.draw.id,
+    rules_revision: other.rules_revision, key: match.key, expected_revision: match.revision,
+    result: { first: match.first, second: match.second, winner: match.first, outcome: 'played',
+      sets: [0, 1, 2].map(() => ({ first: 11, second: loser })), rules: other.rules },
+    invalidate_downstream: false,
+  };
+  const began = performance.now();
+  await call('save_match_result', { request });
+  const saved = performance.now();
+  await call('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: false });
+  const read = performance.now();
+  await call('get_schedule', { tournamentId: ids.tournamentId });
+  const scheduled = performance.now();
+  await call('get_match_tables', { tournamentId: ids.tournamentId, drawId: other.draw.id });
+  const tabled = performance.now();
+  return { ui: clock.painted - clock.pressed, dom: clock.listed - clock.pressed, command: saved - began, page: read - saved,
+    schedule: scheduled - read, tables: tabled - scheduled };
+)JS";
+
+std::string with(std::string body, const std::string& name, const std::string& value) {
+  for (auto at = body.find(name); at != std::string::npos; at = body.find(name, at + value.size())) {
+    body.replace(at, name.size(), value);
+  }
+  return body;
+}
+
+// A line of standard input, serving the program's loop while none is there.
+bool read_line(std::string& line) {
+  line.clear();
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (!wait_until([&] { return poll(&input, 1, 0) > 0; }, 600)) return false;
+    char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) return false;
+    if (c == '\n') return true;
+    line.push_back(c);
+  }
+}
+
+}  // namespace
+
+void save_timing(Application& app, const std::string& format) {
+  check(wait_for_page(app, "main"), "the program's page loads");
+  PageDriver page(app, "main");
+  const std::string shape = js(format);
+  const json ids = page.step(with(with(kPrepare, "FORMAT", shape), "ENTRIES", std::to_string(kEntries)),
+                             "prepare a category of 256 entries", 120);
+  // To its matches as the organiser goes: the list, the card, the category.
+  page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
+  page.press("d.until(() => d.control(d.panel(), 'Veliki turnir', '[role=\"link\"]'))", "open the tournament");
+  page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
+  page.press("d.until(() => d.panel().querySelector('.row button.open'))", "the category");
+  page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Mečevi')", "its matches");
+  const json cards = page.step(
+      "const p = d.panel(); await d.until(() => d.squash(p.querySelector('.match-count')?.textContent).endsWith('mečeva'), 'the list');"
+      "return p.querySelectorAll('.match-card').length;",
+      "the match list shows");
+  std::printf("%s\n", failures == 0 ? "ready" : "failed");
+  std::fflush(stdout);
+  if (failures != 0) return;
+  std::printf("      %s matches shown of a category of %d entries\n", cards.dump().c_str(), kEntries);
+
+  std::string line;
+  for (int i = 0; read_line(line) && line == "save"; ++i) {
+    const std::string index = std::to_string(i);
+    // Each visit of a card changes its score, so the new result is always news.
+    const std::string score = std::to_string(i + i / 7);
+    const auto fill = [&](const char* body) {
+      return with(with(with(with(body, "INDEX", index), "SCORE", score), "FORMAT", shape), "IDS", ids.dump());
+    };
+    page.step(fill(kArm), "open a match and type its result");
+    page.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), 'Sačuvaj rezultat')", "press save");
+    const json took = page.step(fill(kBare), "the list shows the result");
+    if (!took.is_object()) break;
+    std::printf("saved %.3f %.3f %.3f %.3f %.3f %.3f\n", took["ui"].get<double>(), took["dom"].get<double>(),
+                took["command"].get<double>(), took["page"].get<double>(), took["schedule"].get<double>(),
+                took["tables"].get<double>());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace spinrok::probe

@@ -1,0 +1,30 @@
+// The day of the event in the real window: a whole tournament run through
+// the organiser's screens, and the time from saving a result to the updated
+// match list of a large category.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "spinrok/program/program.hpp"
+
+namespace spinrok::probe {
+
+// Creates a tournament, a groups-and-knockout category and eight players,
+// registers them, draws, enters every result, completes the category and
+// the tournament and prints the results to a PDF through the print dialog,
+// in `language` ("sr" or "en"), keeping a picture of every step in `pictures`.
+void whole_tournament(Application& app, const std::string& language, const std::filesystem::path& pictures);
+
+// Prepares a category of 256 entries of `format` ("knockout" or
+// "groups_knockout") with a saved draw, opens its matches and prints "ready";
+// then, for each line "save" on standard input, saves one result through the
+// dialog and prints "saved UI DOM COMMAND PAGE SCHEDULE TABLES" in
+// milliseconds: from the press on the save button to the first frame of the
+// list showing the result (and to the list's change itself), and beside them
+// the bare save_match_result command and the three reads of the list's
+// reload (get_match_page, get_schedule, get_match_tables). Ends at any other
+// line or at the end of the input.
+void save_timing(Application& app, const std::string& format);
+
+}  // namespace spinrok::probe

@@ -1,0 +1,64 @@
+/// <reference types="node" />
+// The cash desk in two work tabs at once, in Chromium over the test bridge: a
+// settlement based on balances that the other tab has changed meanwhile.
+import { describe, expect, it } from 'vitest';
+import type { CashLedger } from '../../src/lib/records';
+import { text } from '../../src/lib/texts';
+import { dayHost, daySession, recordCommands, screen, showDay } from './day';
+import { cashTournament } from './setup';
+import { count, until, visible } from './wait';
+
+const run = daySession();
+
+describe('two cash desks', () => {
+  it('refuses a settlement on changed balances, reloads them, keeps the selection and then collects the rest', async () => {
+    const { tournamentId, ana, pair, anaSingles } = await cashTournament(run.invoke);
+    const page = await dayHost(run.session);
+    const sent = recordCommands(page);
+    await showDay(page, { screen: 'cash', tournamentId }, { screen: 'cash', tournamentId });
+    const [here, there] = [screen(page, 0), screen(page, 1)];
+    const anaRow = (desk: typeof here) => desk.locator(`tr[data-player="${ana}"]`);
+    const box = (desk: typeof here, category: string) => anaRow(desk).getByRole('checkbox',
+      { name: `Select category for payment or refund: Ana Kovač (MLA) · ${category}` });
+    const collect = (desk: typeof here) => anaRow(desk).getByRole('button', { name: 'Collect: Ana Kovač (MLA)' });
+    await count(here.locator('tbody tr'), 3);
+    await count(there.locator('tbody tr'), 3);
+
+    // The second tab selects both of Ana's categories: 5,01 + 5,00.
+    await box(there, 'Parovi · Doubles').check();
+    await box(there, 'Pojedinačno · Singles').check();
+    await visible(anaRow(there).getByText(/10\.01/));
+
+    // The first tab collects her singles fee.
+    await box(here, 'Pojedinačno · Singles').check();
+    await visible(anaRow(here).getByText(/Selected for payment: .*5\.00/));
+    await collect(here).click();
+    await visible(here.getByText('Record saved.'));
+    await visible(anaRow(here).getByText('Paid'));
+
+    // The second tab still expects 5,00 for the singles: refused, reloaded,
+    // both boxes still checked, and only the doubles share left to pay.
+    await collect(there).click();
+    await visible(there.getByRole('alert').getByText(text('en', 'cash_conflict')));
+    await visible(anaRow(there).getByText('Paid'));
+    expect(await box(there, 'Parovi · Doubles').isChecked()).toBe(true);
+    expect(await box(there, 'Pojedinačno · Singles').isChecked()).toBe(true);
+    await count(there.getByText(text('en', 'cashRetryHint')), 0);
+    await visible(anaRow(there).locator('td.cash-total .amount').getByText(/5\.01/));
+    await run.session.screenshot(page, 'cash-conflict');
+
+    await collect(there).click();
+    await visible(there.getByText('Record saved.'));
+    await count(anaRow(there).getByText('Paid'), 2);
+    const settlements = (sent.get('settle_player_cash') ?? []) as { entryIds: string[]; requestId: string }[];
+    expect(settlements.map((s) => s.entryIds)).toEqual([[anaSingles.id], [pair.id, anaSingles.id], [pair.id]]);
+    expect(new Set(settlements.map((s) => s.requestId)).size).toBe(3);
+
+    // Each fee was paid once.
+    await until(async () => (await run.invoke<CashLedger>('cash_ledger', { tournamentId })).records
+      .filter((r) => r.kind === 'payment').length, 2, 'payments');
+    const ledger = await run.invoke<CashLedger>('cash_ledger', { tournamentId });
+    const paid = ledger.records.filter((r) => r.kind === 'payment').map((r) => [r.entry_id, r.amount_minor]);
+    expect(paid.sort()).toEqual([[pair.id, 501], [anaSingles.id, 500]].sort());
+  });
+});
