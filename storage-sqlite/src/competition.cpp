@@ -288,6 +288,12 @@ CompetitionState derive_competition_view(const CompetitionData& data) {
 }
 
 std::vector<StoredResult> stale_knockout_results(const CompetitionData& data) {
+  // Through the group stage no knockout result is stored yet, and working out
+  // the bracket would be wasted on every group save.
+  const bool any_knockout_result = std::ranges::any_of(data.results, [](const auto& stored) {
+    return is_knockout_key(stored.first) && stored.second.result.has_value();
+  });
+  if (!any_knockout_result) return {};
   const auto matches = derived_knockout_matches(data);
   std::unordered_map<std::string_view, const ScheduledMatch*> by_key;
   by_key.reserve(matches.size());
