@@ -243,15 +243,8 @@ void report(MemoryWatch& watch, std::uintmax_t file_bytes, double reading, doubl
 // --- The file chooser ----------------------------------------------------------
 
 GtkFileChooser* open_file_chooser() {
-  GtkFileChooser* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item != nullptr; item = item->next) {
-    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-      found = GTK_FILE_CHOOSER(item->data);
-    }
-  }
-  g_list_free(windows);
-  return found;
+  GtkWidget* shown = shown_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  return shown != nullptr ? GTK_FILE_CHOOSER(shown) : nullptr;
 }
 
 // Chooses the file as a person does in the dialog: select it, then Open.

@@ -12,15 +12,8 @@ namespace spinrok::probe {
 namespace {
 
 GtkPrintUnixDialog* shown_print_dialog() {
-  GtkPrintUnixDialog* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item != nullptr; item = item->next) {
-    if (GTK_IS_PRINT_UNIX_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
-      found = GTK_PRINT_UNIX_DIALOG(item->data);
-    }
-  }
-  g_list_free(windows);
-  return found;
+  GtkWidget* shown = shown_toplevel(GTK_TYPE_PRINT_UNIX_DIALOG);
+  return shown != nullptr ? GTK_PRINT_UNIX_DIALOG(shown) : nullptr;
 }
 
 void each_widget(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit) {

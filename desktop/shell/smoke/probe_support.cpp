@@ -89,6 +89,18 @@ json rejected(WebKitWebView* view, const std::string& body, const std::string& w
   return result.value;
 }
 
+GtkWidget* shown_toplevel(GType type) {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
+      found = GTK_WIDGET(item->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
 bool page_ready(WebKitWebView* view) {
   const auto result = run_script(view, "return document.readyState === 'complete' && !!window.__SPINROK__;", 5);
   return result.ok && result.value == true;

@@ -58,6 +58,10 @@ json resolved(WebKitWebView* view, const std::string& body, const std::string& w
 json rejected(WebKitWebView* view, const std::string& body, const std::string& what);
 
 bool page_ready(WebKitWebView* view);
+
+// The last shown toplevel window of `type` (a dialog the web view opened), or
+// null while none is on screen.
+GtkWidget* shown_toplevel(GType type);
 bool wait_for_page(Application& app, const std::string& label);
 
 // The window manager's decorations flag from _MOTIF_WM_HINTS, when set.
