@@ -1,6 +1,7 @@
 #include "spinrok/domain/standings.hpp"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -278,6 +279,23 @@ std::vector<GroupStanding> compute_group_standings(const CategoryDraw& draw,
     standings.push_back(rank_group(draw.sections[i], i, buckets[i], rules.ranking, group_orders));
   }
   return standings;
+}
+
+std::optional<GroupStanding> compute_group_standing(const CategoryDraw& draw,
+                                                    const CategoryRules& rules,
+                                                    const StoredResults& results,
+                                                    const GroupOrders& group_orders,
+                                                    std::uint64_t group) {
+  if (group >= draw.sections.size()) return std::nullopt;
+  // Only a key that begins as the group's own keys do can belong to it.
+  const auto prefix = "group:" + std::to_string(group) + ":";
+  ResultRefs bucket;
+  for (const auto& [key, stored] : results) {
+    if (stored.result && key.starts_with(prefix) && group_of_key(key) == group) {
+      bucket.push_back(&*stored.result);
+    }
+  }
+  return rank_group(draw.sections[group], group, bucket, rules.ranking, group_orders);
 }
 
 }  // namespace spinrok

@@ -178,6 +178,7 @@ std::vector<GroupStanding> play_groups(const Scenario& s, const CategoryDraw& dr
   EXPECT_EQ(standings.size(), draw.sections.size());
   for (std::uint64_t g = 0; g < standings.size(); ++g) {
     const auto& st = standings[g];
+    EXPECT_EQ(compute_group_standing(draw, s.rules, results, orders, g), st) << "group " << g;
     auto members = filled_slot_entries(draw.sections[g]);
     std::vector<Uuid> ranked;
     std::uint64_t wins = 0;
@@ -205,7 +206,10 @@ std::vector<GroupStanding> play_groups(const Scenario& s, const CategoryDraw& dr
   for (const auto& st : standings) {
     EXPECT_TRUE(st.resolved);
     EXPECT_EQ(st.manual, orders.contains(st.group));
+    EXPECT_EQ(compute_group_standing(draw, s.rules, results, orders, st.group), st)
+        << "group " << st.group << " alone";
   }
+  EXPECT_EQ(compute_group_standing(draw, s.rules, results, orders, standings.size()), std::nullopt);
   return standings;
 }
 

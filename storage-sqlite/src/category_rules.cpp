@@ -51,6 +51,7 @@ std::expected<void, ErrorCode> apply_rules_change(Connection& db, PayloadCaches&
   if (!data) return std::unexpected(data.error());
   if (data->rules == rules) return {};
   data->rules = rules;
+  data->standings.reset();
   if (!data->draw) return {};  // no draw, no results to cut off
   return settle_cut_off_results(db, *data, data->draw->id, invalidate_downstream);
 }

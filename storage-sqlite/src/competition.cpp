@@ -124,14 +124,42 @@ std::expected<MatchKey, ErrorCode> parse_match_key(std::string_view key) {
   return std::unexpected(ErrorCode::invalid_result);
 }
 
+std::optional<KeptCompetition::Stamp> KeptCompetition::stamp(Connection& db) {
+  Stamp stamp;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_DATA_VERSION, &stamp.data_version) !=
+      SQLITE_OK) {
+    return std::nullopt;
+  }
+  stamp.changes = sqlite3_total_changes64(db.handle());
+  return stamp;
+}
+
+std::optional<CompetitionData> KeptCompetition::take(Connection& db, const Uuid& category_id) {
+  if (!kept_ || kept_->category_id != category_id) return std::nullopt;
+  auto kept = std::move(*kept_);
+  kept_.reset();
+  if (stamp(db) != kept.stamp) return std::nullopt;
+  return std::move(kept.data);
+}
+
+void KeptCompetition::keep(Connection& db, const Uuid& category_id, CompetitionData data) {
+  kept_.reset();
+  if (const auto now = stamp(db)) kept_.emplace(Kept{category_id, *now, std::move(data)});
+}
+
 std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
                                                                 PayloadCaches& payloads,
                                                                 const Uuid& tournament_id,
-                                                                const Uuid& category_id) {
+                                                                const Uuid& category_id,
+                                                                KeptStandings standings) {
   const auto format = sql::query_one(
       db, "SELECT format FROM categories WHERE id=?1 AND tournament_id=?2 AND archived=0",
       sql::read_text, category_id, tournament_id);
   if (!format) return std::unexpected(format.error());
+  if (auto kept = payloads.competition.take(db, category_id)) {
+    if (standings == KeptStandings::dropped) kept->standings.reset();
+    return std::move(*kept);
+  }
 
   CompetitionData data;
   const auto configuration = read_stored_configuration(db, category_id);
@@ -227,18 +255,21 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
 namespace {
 
 // The part of the view that places entries in the knockout: for a groups
-// draw the standings and the qualification slots, and in both formats the
-// knockout matches. The draw must exist.
-void derive_bracket(const CompetitionData& data, CompetitionState& state) {
+// draw the qualification slots, and the standings too with `with_groups`, and
+// in both formats the knockout matches. The draw must exist.
+void derive_bracket(const CompetitionData& data, CompetitionState& state, bool with_groups) {
   const CategoryDraw& draw = *data.draw;
   if (draw.format == CompetitionFormat::knockout) {
     state.matches = knockout_matches_from_draw(draw, data.results);
     add_third_place_match(state.matches, data.rules, data.results);
     return;
   }
-  state.groups = compute_group_standings(draw, data.rules, data.results, data.group_orders);
-  state.slots =
-      fill_qualification_slots(draw, state.groups, data.rules.knockout_filling, data.fillers);
+  std::vector<GroupStanding> derived;
+  if (!data.standings) {
+    derived = compute_group_standings(draw, data.rules, data.results, data.group_orders);
+  }
+  const auto& groups = data.standings ? *data.standings : derived;
+  state.slots = fill_qualification_slots(draw, groups, data.rules.knockout_filling, data.fillers);
   std::vector<BracketSlot> bracket;
   bracket.reserve(state.slots.size());
   for (const auto& slot : state.slots) {
@@ -246,15 +277,16 @@ void derive_bracket(const CompetitionData& data, CompetitionState& state) {
   }
   state.matches = knockout_matches_from_slots(std::move(bracket), data.results);
   add_third_place_match(state.matches, data.rules, data.results);
+  if (with_groups) state.groups = data.standings ? *data.standings : std::move(derived);
 }
 
 // The derived knockout matches alone, as derive_competition_view has them:
-// what the checks of a write look at, without the counters and lucky-loser
-// candidates that only the answered state carries.
+// what the checks of a write look at, without the standings, counters and
+// lucky-loser candidates that only the answered state carries.
 std::vector<ScheduledMatch> derived_knockout_matches(const CompetitionData& data) {
   if (!data.draw) return {};
   CompetitionState state;
-  derive_bracket(data, state);
+  derive_bracket(data, state, false);
   return std::move(state.matches);
 }
 
@@ -270,7 +302,7 @@ CompetitionState derive_competition_view(const CompetitionData& data) {
   if (!data.draw) return state;
   const CategoryDraw& draw = *data.draw;
   state.draw_id = draw.id;
-  derive_bracket(data, state);
+  derive_bracket(data, state, true);
   if (draw.format == CompetitionFormat::knockout) return state;
 
   const auto group_count = state.groups.size();

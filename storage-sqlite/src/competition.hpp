@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "competition_data.hpp"
+#include "convention.hpp"
+#include "parsed_payloads.hpp"
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/domain/draw.hpp"
@@ -27,23 +30,8 @@
 #include "spinrok/records/competition.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/connection.hpp"
-#include "convention.hpp"
-#include "parsed_payloads.hpp"
 
 namespace spinrok {
-
-// The stored facts of one category's competition, read in one pass.
-struct CompetitionData {
-  CategoryRules rules;               // the defaults when no configuration is stored
-  std::uint32_t rules_revision = 0;  // 0 without a configuration row
-  std::optional<CategoryDraw> draw;  // the latest draw revision
-  StoredResults results;             // latest row of every match key of the draw
-  GroupOrders group_orders;          // groups whose latest order is not null
-  std::map<std::uint64_t, std::uint32_t> group_order_revisions;  // every order row
-  FillersMap fillers;
-  std::uint32_t filler_revision = 0;  // 0 without a filler row
-  bool stale = false;  // the draw no longer fits the registrations, format or settings
-};
 
 // The parsed form of a match key: (group, round, index) for "group:g:r:i",
 // (0, round, position) for "ko:r:p". Whether a key is a knockout key is always
@@ -61,13 +49,20 @@ bool is_group_key(std::string_view key);
 // invalid_result for any text that is not exactly one of the two key forms.
 std::expected<MatchKey, ErrorCode> parse_match_key(std::string_view key);
 
+// Whether a load hands over the group standings kept with the facts
+// (CompetitionData::standings). Only a caller that keeps them true through
+// every change it makes to the facts asks for them.
+enum class KeptStandings : std::uint8_t { dropped, handed_over };
+
 // The category's competition facts, inside the caller's transaction, with the
-// payloads read through the store's caches.
+// payloads read through the store's caches. When the store kept the facts of
+// this category and the file has not changed since, it hands them over
+// instead of reading them again, and keeps nothing until it is given facts
+// to keep (KeptCompetition::keep).
 // not_found when the tournament has no active category with that id.
-std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
-                                                                PayloadCaches& payloads,
-                                                                const Uuid& tournament_id,
-                                                                const Uuid& category_id);
+std::expected<CompetitionData, ErrorCode> load_competition_data(
+    Connection& db, PayloadCaches& payloads, const Uuid& tournament_id, const Uuid& category_id,
+    KeptStandings standings = KeptStandings::dropped);
 
 CompetitionState derive_competition_view(const CompetitionData& data);
 

@@ -25,14 +25,13 @@ namespace {
 
 // The competition facts a write starts from: competition_closed when the
 // category or its tournament is completed, before anything is loaded.
-std::expected<CompetitionData, ErrorCode> load_open_competition(Connection& db,
-                                                                PayloadCaches& payloads,
-                                                                const Uuid& tournament_id,
-                                                                const Uuid& category_id) {
+std::expected<CompetitionData, ErrorCode> load_open_competition(
+    Connection& db, PayloadCaches& payloads, const Uuid& tournament_id, const Uuid& category_id,
+    KeptStandings standings = KeptStandings::dropped) {
   if (auto open = ensure_category_open(db, category_id); !open) {
     return std::unexpected(open.error());
   }
-  return load_competition_data(db, payloads, tournament_id, category_id);
+  return load_competition_data(db, payloads, tournament_id, category_id, standings);
 }
 
 constexpr std::uint64_t kPageSize = 32;
@@ -79,13 +78,15 @@ namespace {
 // insert_match_result on a statement that stays prepared across the rows of
 // one command (see sql::execute_again): the insert compiles the table's
 // closed-competition trigger each time it is prepared.
-std::expected<void, ErrorCode> insert_match_result_again(
-    Connection& db, std::optional<sql::Statement>& statement, const Uuid& draw_id,
-    std::string_view key, std::uint32_t revision, const std::optional<MatchResult>& result) {
+std::expected<void, ErrorCode> insert_match_result_again(Connection& db,
+                                                         std::optional<sql::Statement>& statement,
+                                                         const Uuid& draw_id, std::string_view key,
+                                                         std::uint32_t revision,
+                                                         const std::optional<MatchResult>& result) {
   const auto inserted = sql::execute_again(
       db, statement,
-      "INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)",
-      draw_id, key, revision, result ? to_json(*result) : std::string("null"));
+      "INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)", draw_id,
+      key, revision, result ? to_json(*result) : std::string("null"));
   if (!inserted) return std::unexpected(inserted.error());
   return {};
 }
@@ -112,6 +113,7 @@ std::expected<void, ErrorCode> invalidate_results(Connection& db, CompetitionDat
       return inserted;
     }
     data.results.insert_or_assign(stored.key, StoredResult{stored.key, *revision, std::nullopt});
+    if (!is_knockout_key(stored.key)) data.standings.reset();
   }
   return {};
 }
@@ -146,12 +148,16 @@ std::string tagged_request(std::string_view kind, std::string_view request_json)
 // ---------------------------------------------------------------------------
 // Reads
 
-std::expected<CompetitionState, ErrorCode> Store::get_competition_state(
-    const Uuid& tournament_id, const Uuid& category_id) {
+std::expected<CompetitionState, ErrorCode> Store::get_competition_state(const Uuid& tournament_id,
+                                                                        const Uuid& category_id) {
   return sql::read_transaction(db_, [&]() -> std::expected<CompetitionState, ErrorCode> {
-    const auto data = load_competition_data(db_, *payloads_, tournament_id, category_id);
+    auto data = load_competition_data(db_, *payloads_, tournament_id, category_id,
+                                      KeptStandings::handed_over);
     if (!data) return std::unexpected(data.error());
-    return derive_competition_view(*data);
+    auto view = derive_competition_view(*data);
+    data->standings = view.groups;
+    payloads_->competition.keep(db_, category_id, std::move(*data));
+    return view;
   });
 }
 
@@ -163,7 +169,8 @@ std::expected<MatchPage, ErrorCode> Store::get_match_page(const Uuid& tournament
     return std::unexpected(ErrorCode::invalid_result);
   }
   return sql::read_transaction(db_, [&]() -> std::expected<MatchPage, ErrorCode> {
-    auto data = load_competition_data(db_, *payloads_, tournament_id, category_id);
+    auto data = load_competition_data(db_, *payloads_, tournament_id, category_id,
+                                      KeptStandings::handed_over);
     if (!data) return std::unexpected(data.error());
     auto matches = matches_of_page(*data, group, round, knockout);
     MatchPage answer;
@@ -177,10 +184,11 @@ std::expected<MatchPage, ErrorCode> Store::get_match_page(const Uuid& tournament
     const auto last = std::min<std::uint64_t>(first + kPageSize, matches.size());
     answer.matches.assign(std::make_move_iterator(matches.begin() + first),
                           std::make_move_iterator(matches.begin() + last));
-    answer.draw = std::move(data->draw);
-    answer.rules = std::move(data->rules);
+    answer.draw = data->draw;
+    answer.rules = data->rules;
     answer.rules_revision = data->rules_revision;
     answer.stale = data->stale;
+    payloads_->competition.keep(db_, category_id, std::move(*data));
     return answer;
   });
 }
@@ -188,19 +196,20 @@ std::expected<MatchPage, ErrorCode> Store::get_match_page(const Uuid& tournament
 // ---------------------------------------------------------------------------
 // Match results
 
-std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
-    const SaveMatchRequest& request) {
+std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(const SaveMatchRequest& request) {
   if (auto valid = checked(validate_match_result(request.result)); !valid) {
     return std::unexpected(valid.error());
   }
   const auto request_text = to_json(request);
-  return replayable_write(
+  // The category's facts as the save leaves them, kept once it has committed.
+  std::optional<CompetitionData> written;
+  auto saved = replayable_write(
       db_, match_writes_replay<ScheduledMatch>(ErrorCode::match_conflict), request.request_id,
       request_text, [&]() -> std::expected<ScheduledMatch, ErrorCode> {
         const auto key = parse_match_key(request.key);
         if (!key) return std::unexpected(key.error());
-        auto data =
-            load_open_competition(db_, *payloads_, request.tournament_id, request.category_id);
+        auto data = load_open_competition(db_, *payloads_, request.tournament_id,
+                                          request.category_id, KeptStandings::handed_over);
         if (!data) return std::unexpected(data.error());
         if (!data->draw) return std::unexpected(ErrorCode::invalid_draw);
         if (data->stale || data->draw->id != request.draw_id ||
@@ -241,9 +250,24 @@ std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
 
         data->results.insert_or_assign(request.key,
                                        StoredResult{request.key, *revision, request.result});
-        if (group_key) data->group_orders.erase(key->group);
-        if (auto settled = settle_cut_off_results(db_, *data, request.draw_id,
-                                                  request.invalidate_downstream);
+        if (group_key) {
+          data->group_orders.erase(key->group);
+          // The reset below, of an order row the group has.
+          const auto order = data->group_order_revisions.find(key->group);
+          if (order != data->group_order_revisions.end()) ++order->second;
+          // Only this group's standing changes.
+          if (data->standings) {
+            auto standing = compute_group_standing(*data->draw, data->rules, data->results,
+                                                   data->group_orders, key->group);
+            if (standing && key->group < data->standings->size()) {
+              (*data->standings)[key->group] = std::move(*standing);
+            } else {
+              data->standings.reset();
+            }
+          }
+        }
+        if (auto settled =
+                settle_cut_off_results(db_, *data, request.draw_id, request.invalidate_downstream);
             !settled) {
           return std::unexpected(settled.error());
         }
@@ -262,8 +286,11 @@ std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
         }
         match.result = request.result;
         match.revision = *revision;
+        written = std::move(*data);
         return match;
       });
+  if (saved && written) payloads_->competition.keep(db_, request.category_id, std::move(*written));
+  return saved;
 }
 
 // ---------------------------------------------------------------------------
@@ -276,8 +303,7 @@ namespace {
 // category, and decided on the open category's data and the view derived
 // from it.
 template <class Request, class Decide>
-std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db,
-                                                            PayloadCaches& payloads,
+std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db, PayloadCaches& payloads,
                                                             std::string_view tag,
                                                             const Request& request,
                                                             Decide&& decide) {
@@ -285,8 +311,7 @@ std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db,
   return replayable_write(
       db, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
       request_text, [&]() -> std::expected<CompetitionState, ErrorCode> {
-        auto data =
-            load_open_competition(db, payloads, request.tournament_id, request.category_id);
+        auto data = load_open_competition(db, payloads, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         const auto view = derive_competition_view(*data);
         return decide(*data, view);
@@ -324,6 +349,7 @@ std::expected<CompetitionState, ErrorCode> Store::save_group_order(
         } else {
           data.group_orders.erase(request.group);
         }
+        data.standings.reset();
         if (auto settled =
                 settle_cut_off_results(db_, data, request.draw_id, request.invalidate_downstream);
             !settled) {

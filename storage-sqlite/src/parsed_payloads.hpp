@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "competition_data.hpp"
 #include "spinrok/domain/draw.hpp"
 #include "spinrok/domain/match_result.hpp"
 #include "spinrok/records/competition.hpp"
@@ -109,8 +110,9 @@ class ParsedPayloads {
   std::size_t budget_;
 };
 
-// The parsed payloads one store keeps, each kind within a few times what a
-// large tournament holds. They belong to the store and are used only by its
+// What one store keeps of what it has read: the parsed payloads, each kind
+// within a few times what a large tournament holds, and the facts of the one
+// category it read last. They belong to the store and are used only by its
 // caller of the moment, under the same rule as its connection.
 struct PayloadCaches {
   ParsedPayloads<MatchResult> results{std::size_t{32} << 20};
@@ -118,6 +120,7 @@ struct PayloadCaches {
   // A tournament's progress reads every completed category's snapshot, each
   // holding the category's whole draw.
   ParsedPayloads<CategoryResults> snapshots{std::size_t{16} << 20};
+  KeptCompetition competition;
 };
 
 }  // namespace spinrok

@@ -151,6 +151,19 @@ class Competition {
     return draw(c, k, CompetitionFormat::groups_knockout, std::move(groups), settings);
   }
 
+  // Category c in two groups of four, entries 1..4 and 5..8, two qualifiers
+  // each: draw 1 saved, nothing played.
+  void two_groups_of_four(std::uint32_t c) {
+    category(c, CompetitionFormat::groups_knockout, groups_rules(2, 2), 8);
+    save(groups_draw(c, 1, {section(c, {1, 2, 3, 4}), section(c, {5, 6, 7, 8})}, 2));
+  }
+
+  // The same with every group match played, the lower entry number winning.
+  void played_groups_of_four(std::uint32_t c) {
+    two_groups_of_four(c);
+    play_groups(c);
+  }
+
   // Saves the draw as the category's next revision; the stored draw.
   CategoryDraw save(const CategoryDraw& draw) {
     const auto current = store_.get_category_draw(draw.category_id);
@@ -208,6 +221,25 @@ class Competition {
     request.result = straight_win(first, second, first_wins ? first : second,
                                   configuration ? configuration->rules : default_rules());
     request.invalidate_downstream = invalidate_downstream;
+    return request;
+  }
+
+  // A request for a group's manual order (nullopt to drop it), against the
+  // counters of the state as the client sees it now.
+  GroupOrderRequest group_order_request(std::uint32_t c, std::uint64_t group,
+                                        std::optional<std::vector<Uuid>> order) {
+    const auto seen = state(c);
+    GroupOrderRequest request;
+    request.request_id = next_request_id();
+    request.tournament_id = tournament_uuid();
+    request.category_id = category_uuid(c);
+    request.draw_id = seen.draw_id.value_or(Uuid());
+    request.group = group;
+    if (group < seen.groups.size()) {
+      request.expected_revision = seen.order_revisions[group];
+      request.expected_result_version = seen.result_versions[group];
+    }
+    request.order = std::move(order);
     return request;
   }
 

@@ -31,9 +31,7 @@ void competition_state(Store& store) {
   c.save(c.knockout_draw(11, 1, {1, 2, 3, 4}));
   c.play_knockout(11);
 
-  c.category(12, CompetitionFormat::groups_knockout, groups_rules(2, 2), 8);
-  c.save(c.groups_draw(12, 1, {section(12, {1, 2, 3, 4}), section(12, {5, 6, 7, 8})}, 2));
-  c.play_groups(12);
+  c.played_groups_of_four(12);
   const auto state = c.state(12);
   GroupOrderRequest order;
   order.request_id = c.next_request_id();

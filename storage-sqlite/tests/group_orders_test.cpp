@@ -24,31 +24,12 @@ class GroupDecisions : public StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     c_.tournament();
-    c_.category(12, CompetitionFormat::groups_knockout, groups_rules(2, 2), 8);
-    c_.save(c_.groups_draw(12, 1, {section(12, {1, 2, 3, 4}), section(12, {5, 6, 7, 8})}, 2));
-    c_.play_groups(12);
+    c_.played_groups_of_four(12);
     c_.category(13, CompetitionFormat::groups_knockout,
                 groups_rules(3, 1, KnockoutFilling::lucky_loser_manual), 9);
     c_.save(c_.groups_draw(
         13, 1, {section(13, {1, 2, 3}), section(13, {4, 5, 6}), section(13, {7, 8, 9})}, 1));
     c_.play_groups(13);
-  }
-
-  GroupOrderRequest order_request(std::uint32_t c, std::uint64_t group,
-                                  std::optional<std::vector<Uuid>> order) {
-    const auto state = c_.state(c);
-    GroupOrderRequest request;
-    request.request_id = c_.next_request_id();
-    request.tournament_id = tournament_uuid();
-    request.category_id = category_uuid(c);
-    request.draw_id = state.draw_id.value_or(Uuid());
-    request.group = group;
-    if (group < state.groups.size()) {
-      request.expected_revision = state.order_revisions[group];
-      request.expected_result_version = state.result_versions[group];
-    }
-    request.order = std::move(order);
-    return request;
   }
 
   SaveFillersRequest fillers_request(std::uint32_t c, FillersMap fillers) {
@@ -92,7 +73,7 @@ class GroupDecisions : public StoreFixture {
 };
 
 TEST_F(GroupDecisions, AnOrderReplacesTheRankingOfItsCompleteGroup) {
-  const auto request = order_request(12, 0, entries(12, {2, 1, 4, 3}));
+  const auto request = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   const auto state = store().save_group_order(request);
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(*state, c_.state(12));
@@ -106,7 +87,7 @@ TEST_F(GroupDecisions, AnOrderReplacesTheRankingOfItsCompleteGroup) {
 }
 
 TEST_F(GroupDecisions, ClearingAnOrderThatNeverExistedStillCountsARevision) {
-  const auto state = store().save_group_order(order_request(12, 1, std::nullopt));
+  const auto state = store().save_group_order(c_.group_order_request(12, 1, std::nullopt));
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(order_rows(), "1:1:null");
   EXPECT_EQ(state->order_revisions, (std::vector<std::uint32_t>{0, 1}));
@@ -121,10 +102,10 @@ TEST_F(GroupDecisions, OrdersThatAreNotAPermutationOfTheGroup) {
       entries(12, {1, 2, 3, 4, 5}),  // one too many
   };
   for (const auto& order : wrong) {
-    EXPECT_EQ(store().save_group_order(order_request(12, 0, order)).error(),
+    EXPECT_EQ(store().save_group_order(c_.group_order_request(12, 0, order)).error(),
               ErrorCode::invalid_result);
   }
-  EXPECT_EQ(store().save_group_order(order_request(12, 2, std::nullopt)).error(),
+  EXPECT_EQ(store().save_group_order(c_.group_order_request(12, 2, std::nullopt)).error(),
             ErrorCode::invalid_result)
       << "no group 2";
   EXPECT_EQ(order_rows(), "");
@@ -133,22 +114,22 @@ TEST_F(GroupDecisions, OrdersThatAreNotAPermutationOfTheGroup) {
 TEST_F(GroupDecisions, TheClientMustHaveSeenTheGroupAsItIs) {
   c_.category(14, CompetitionFormat::groups_knockout, groups_rules(2, 1), 4);
   c_.save(c_.groups_draw(14, 1, {section(14, {1, 2}), section(14, {3, 4})}, 1));
-  EXPECT_EQ(store().save_group_order(order_request(14, 0, entries(14, {2, 1}))).error(),
+  EXPECT_EQ(store().save_group_order(c_.group_order_request(14, 0, entries(14, {2, 1}))).error(),
             ErrorCode::match_conflict)
       << "the group is not complete";
 
-  const auto seen = order_request(12, 0, entries(12, {2, 1, 4, 3}));
+  const auto seen = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   c_.play(12, "group:0:0:0", false);  // a result saved after the client loaded the state
   EXPECT_EQ(store().save_group_order(seen).error(), ErrorCode::match_conflict);
 
-  auto other_draw = order_request(12, 0, entries(12, {2, 1, 4, 3}));
+  auto other_draw = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   other_draw.draw_id = draw_uuid(12, 2);
   EXPECT_EQ(store().save_group_order(other_draw).error(), ErrorCode::match_conflict);
-  auto old_revision = order_request(12, 0, entries(12, {2, 1, 4, 3}));
+  auto old_revision = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   old_revision.expected_revision = 1;
   EXPECT_EQ(store().save_group_order(old_revision).error(), ErrorCode::match_conflict);
 
-  const auto stale = order_request(12, 0, entries(12, {2, 1, 4, 3}));
+  const auto stale = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   c_.add_entries(12, 9, 9);
   EXPECT_EQ(store().save_group_order(stale).error(), ErrorCode::match_conflict);
   EXPECT_EQ(order_rows(), "");
@@ -157,7 +138,7 @@ TEST_F(GroupDecisions, TheClientMustHaveSeenTheGroupAsItIs) {
 TEST_F(GroupDecisions, AnOrderThatChangesTheBracketCutsOffKnockoutResults) {
   c_.play_knockout(12);
   const auto before = dump();
-  auto request = order_request(12, 0, entries(12, {4, 3, 2, 1}));
+  auto request = c_.group_order_request(12, 0, entries(12, {4, 3, 2, 1}));
   EXPECT_EQ(store().save_group_order(request).error(), ErrorCode::result_impact);
   EXPECT_EQ(dump(), before);
   request.invalidate_downstream = true;  // the same request id, now allowed
@@ -174,7 +155,7 @@ TEST_F(GroupDecisions, RequestIdsAreSharedWithTheOtherCompetitionWrites) {
   const auto result = c_.result_request(12, "group:0:0:0", true);
   ASSERT_TRUE(store().save_match_result(result).has_value());
   // The result's id is now taken: an order or fillers under it are conflicts.
-  auto order = order_request(12, 0, std::nullopt);
+  auto order = c_.group_order_request(12, 0, std::nullopt);
   order.request_id = result.request_id;
   EXPECT_EQ(store().save_group_order(order).error(), ErrorCode::match_conflict);
   auto fillers = fillers_request(13, {});
@@ -182,7 +163,7 @@ TEST_F(GroupDecisions, RequestIdsAreSharedWithTheOtherCompetitionWrites) {
   EXPECT_EQ(store().save_knockout_fillers(fillers).error(), ErrorCode::match_conflict);
 
   // And an order's id cannot be reused for fillers of the same shape.
-  const auto saved = order_request(12, 1, std::nullopt);
+  const auto saved = c_.group_order_request(12, 1, std::nullopt);
   ASSERT_TRUE(store().save_group_order(saved).has_value());
   EXPECT_EQ(store().save_group_order(saved), c_.state(12)) << "a repeat replays";
   fillers.request_id = saved.request_id;
@@ -193,7 +174,7 @@ TEST_F(GroupDecisions, TheLastOrderRevisionCannotBeAdvanced) {
   c_.exec("INSERT INTO group_orders (draw_id, group_number, revision, payload) VALUES ('" +
           draw_uuid(12, 1).to_string() + "', 0, 4294967295, 'null')");
   const auto before = dump();
-  const auto request = order_request(12, 0, entries(12, {2, 1, 4, 3}));
+  const auto request = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   ASSERT_EQ(request.expected_revision, std::numeric_limits<std::uint32_t>::max());
   EXPECT_EQ(store().save_group_order(request).error(), ErrorCode::match_conflict);
   EXPECT_EQ(dump(), before);
@@ -297,7 +278,7 @@ TEST_F(GroupDecisions, FillersNeedEveryCounterAsTheClientSawIt) {
 }
 
 TEST_F(GroupDecisions, ClosedAndMissingCategories) {
-  auto order = order_request(12, 0, std::nullopt);
+  auto order = c_.group_order_request(12, 0, std::nullopt);
   auto fillers = fillers_request(13, {});
   c_.exec("UPDATE tournaments SET completed_at='2025-01-01T00:00:00.000Z'");
   EXPECT_EQ(store().save_group_order(order).error(), ErrorCode::competition_closed);

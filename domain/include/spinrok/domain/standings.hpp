@@ -80,6 +80,14 @@ std::vector<GroupStanding> compute_group_standings(const CategoryDraw& draw,
                                                    const StoredResults& results,
                                                    const GroupOrders& group_orders);
 
+// The standing of one section of the draw, the one compute_group_standings
+// gives at that place; nullopt for a group the draw does not have.
+std::optional<GroupStanding> compute_group_standing(const CategoryDraw& draw,
+                                                    const CategoryRules& rules,
+                                                    const StoredResults& results,
+                                                    const GroupOrders& group_orders,
+                                                    std::uint64_t group);
+
 // The bracket fed by the groups, in bracket order: a power-of-two number of
 // slots, or empty when group_count x qualifiers_per_group is outside 2..4096.
 std::vector<QualificationSlot> qualification_slots(const CategoryDraw& draw,

@@ -256,7 +256,9 @@ class Store {
   Connection db_;
   UuidSource new_id_;
   // The records read from stored payload texts, kept so that the next read of
-  // the same text does not parse it again (storage's src/parsed_payloads.hpp).
+  // the same text does not parse it again, and the facts of the category read
+  // last, kept while the file stays as they describe it (storage's
+  // src/parsed_payloads.hpp and src/competition_data.hpp).
   std::unique_ptr<PayloadCaches> payloads_;
 };
 
