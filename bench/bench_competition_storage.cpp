@@ -310,18 +310,35 @@ Store& reading_store(std::uint32_t per_format = kCategoriesPerFormat) {
 // ---------------------------------------------------------------------------
 // Reads
 
-void BM_GetCompetitionState(benchmark::State& state, CompetitionFormat format) {
+// A store keeps the facts of the category it read last while the file stays
+// unchanged, so a read again of the same category starts from them. With
+// `cold`, each timed read follows an untimed read of another category, and
+// the store reads the category from the file, as it does after any change.
+void BM_GetCompetitionState(benchmark::State& state, CompetitionFormat format, bool cold) {
   const auto& t = tournament();
   const auto& c = t.first(format);
+  const auto& other = t.first(format == CompetitionFormat::knockout
+                                  ? CompetitionFormat::groups_knockout
+                                  : CompetitionFormat::knockout);
   Store& store = reading_store();
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      must(store.get_competition_state(t.id, other.id), "other state");
+      state.ResumeTiming();
+    }
     auto answer = must(store.get_competition_state(t.id, c.id), "state");
     benchmark::DoNotOptimize(answer);
   }
 }
-BENCHMARK_CAPTURE(BM_GetCompetitionState, knockout_256, CompetitionFormat::knockout)
+BENCHMARK_CAPTURE(BM_GetCompetitionState, knockout_256, CompetitionFormat::knockout, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GetCompetitionState, groups_64x4, CompetitionFormat::groups_knockout)
+BENCHMARK_CAPTURE(BM_GetCompetitionState, groups_64x4, CompetitionFormat::groups_knockout, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetCompetitionState, knockout_256_cold, CompetitionFormat::knockout, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetCompetitionState, groups_64x4_cold, CompetitionFormat::groups_knockout,
+                  true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_GetMatchPage(benchmark::State& state, bool knockout) {
@@ -653,11 +670,12 @@ double thread_cpu_seconds() {
 // median and the ratios of the larger sizes to the smallest. Within one round
 // the load of the machine weighs on every size alike, so these ratios hold
 // where separately timed sizes drift apart. Each timed read follows an
-// untimed one of the same size, so that no size is timed on the processor
-// caches another size has just filled. A figure worth reporting needs a long
-// run (--benchmark_min_time=20).
+// untimed one of the same size (`before`, or the read itself), so that no
+// size is timed on the processor caches another size has just filled. A
+// figure worth reporting needs a long run (--benchmark_min_time=20).
 void time_sizes_side_by_side(benchmark::State& state,
-                             const std::function<void(const Tournament&)>& read) {
+                             const std::function<void(const Tournament&)>& read,
+                             const std::function<void(const Tournament&)>& before = {}) {
   std::vector<const Tournament*> sizes;
   for (const auto size : kScaleSizes) {
     sizes.push_back(&tournament(static_cast<std::uint32_t>(size / 2)));
@@ -667,7 +685,7 @@ void time_sizes_side_by_side(benchmark::State& state,
   for (auto _ : state) {
     for (std::size_t k = 0; k < sizes.size(); ++k) {
       const std::size_t i = (round + k) % sizes.size();
-      read(*sizes[i]);
+      (before ? before : read)(*sizes[i]);
       const double start = thread_cpu_seconds();
       read(*sizes[i]);
       seconds[i].push_back(thread_cpu_seconds() - start);
@@ -692,14 +710,25 @@ void BM_Scale_SideBySide_GetTournamentProgress(benchmark::State& state) {
 }
 BENCHMARK(BM_Scale_SideBySide_GetTournamentProgress)->Unit(benchmark::kMillisecond);
 
-void BM_Scale_SideBySide_GetCompetitionState(benchmark::State& state) {
-  time_sizes_side_by_side(state, [](const Tournament& t) {
-    const auto& c = t.first(CompetitionFormat::knockout);
+// The competition state read again, from the facts the store kept, and, with
+// `cold`, read from the file after a read of another category.
+void BM_Scale_SideBySide_GetCompetitionState(benchmark::State& state, bool cold) {
+  const auto read_state = [](const Tournament& t, CompetitionFormat format) {
+    const auto& c = t.first(format);
     auto answer = must(reading_store(t.per_format).get_competition_state(t.id, c.id), "state");
     benchmark::DoNotOptimize(answer);
-  });
+  };
+  const auto read = [&](const Tournament& t) { read_state(t, CompetitionFormat::knockout); };
+  const auto other = [&](const Tournament& t) {
+    read_state(t, CompetitionFormat::groups_knockout);
+  };
+  time_sizes_side_by_side(state, read, cold ? std::function<void(const Tournament&)>(other)
+                                            : std::function<void(const Tournament&)>());
 }
-BENCHMARK(BM_Scale_SideBySide_GetCompetitionState)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scale_SideBySide_GetCompetitionState, kept, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scale_SideBySide_GetCompetitionState, cold, true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BareInsertTransaction(benchmark::State& state) {
   const auto work = tournament().dir / "bare.sqlite";
