@@ -119,7 +119,6 @@ std::vector<QualificationSlot> fill_qualification_slots(const CategoryDraw& draw
   auto slots = qualification_slots(draw, standings);
   const auto initial = slots;
   const bool ready = groups_ready(draw, standings);
-  const auto candidates = lucky_loser_candidates(draw, standings);
   const auto places = draw.settings.qualifiers_per_group;
 
   std::unordered_set<Uuid> used;
@@ -127,13 +126,14 @@ std::vector<QualificationSlot> fill_qualification_slots(const CategoryDraw& draw
     if (choice.kind == FillerKind::entry) used.insert(choice.entry_id);
   }
 
-  // Where each ranked entry stands: its first row in list order.
+  // Where each ranked entry stands: its first row in list order. Only the
+  // organiser's chosen entries are looked up here.
   struct Ranked {
     std::uint64_t group;
     std::uint64_t place;
   };
   std::unordered_map<Uuid, Ranked> ranked;
-  if (ready) {
+  if (ready && !used.empty()) {
     for (std::size_t g = 0; g < standings.size(); ++g) {
       const auto& rows = standings[g].rows;
       for (std::size_t r = 0; r < rows.size(); ++r)
@@ -173,6 +173,7 @@ std::vector<QualificationSlot> fill_qualification_slots(const CategoryDraw& draw
   }
   if (filling == KnockoutFilling::lucky_loser_manual || !ready) return slots;
 
+  const auto candidates = lucky_loser_candidates(draw, standings);
   std::vector<const LuckyLoserCandidate*> unplaced;
   for (const auto& candidate : candidates) {
     if (!used.contains(candidate.standing.entry_id)) unplaced.push_back(&candidate);
