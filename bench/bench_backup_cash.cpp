@@ -89,12 +89,11 @@ struct BackupScene {
 
   BackupScene() {
     must(Store::open(live, counting(1)).has_value(), "create");
-    run_sql(live,
-            "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                std::to_string(database_megabytes * 214) +
-                ") INSERT INTO players (id, name, club, notes) SELECT "
-                "printf('00000000-0000-4000-8000-%012x', i), 'Player ' || i, 'Club', "
-                "hex(randomblob(2000)) FROM n; COMMIT;");
+    run_sql(live, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                      std::to_string(database_megabytes * 214) +
+                      ") INSERT INTO players (id, name, club, notes) SELECT "
+                      "printf('00000000-0000-4000-8000-%012x', i), 'Player ' || i, 'Club', "
+                      "hex(randomblob(2000)) FROM n; COMMIT;");
     auto opened = Store::open(live, counting(1'000'000));
     must(opened.has_value(), "open");
     store = std::make_unique<Store>(std::move(*opened));
@@ -162,8 +161,7 @@ BENCHMARK(BM_sqlite_backup_unpaced)->Unit(benchmark::kMillisecond);
 void BM_restore(benchmark::State& state) {
   auto& scene = backup_scene();
   for (auto _ : state) {
-    must(restore_listed_backup(*scene.store, scene.backups, scene.backup.name).has_value(),
-         "restore");
+    must(restore_listed_backup(*scene.store, scene.backups, scene.backup.name).has_value(), "restore");
     state.PauseTiming();
     scene.prune();
     state.ResumeTiming();
@@ -228,8 +226,7 @@ struct CashScene {
       entry.category_id = bench_uuid(e < 1000 ? 10 : 11);
       const std::uint64_t first = e < 1000 ? e : 1000 + 2 * (e - 1000);
       entry.members.push_back({bench_uuid(100'000 + first), "Player", "Club", false});
-      if (e >= 1000)
-        entry.members.push_back({bench_uuid(100'001 + first), "Player", "Club", false});
+      if (e >= 1000) entry.members.push_back({bench_uuid(100'001 + first), "Player", "Club", false});
       entries.push_back(entry);
     }
     must(store->insert_entries(entries).has_value(), "entries");
@@ -240,19 +237,15 @@ struct CashScene {
       const std::string entry_id = entries[e].id.to_string();
       if (e % 3 == 0) {
         history += "INSERT INTO cash_records (id,entry_id,kind,amount_minor,note) VALUES ('" +
-                   bench_uuid(300'000 + e).to_string() + "','" + entry_id +
-                   "','payment',700,'Cash');";
+                   bench_uuid(300'000 + e).to_string() + "','" + entry_id + "','payment',700,'Cash');";
       } else if (e % 3 == 1) {
         for (std::size_t m = 0; m < entries[e].members.size(); ++m) {
           const std::string record = bench_uuid(400'000 + 2 * e + m).to_string();
           const std::string player = entries[e].members[m].id.to_string();
-          const std::string share = entries[e].members.size() == 1 ? "1501"
-                                    : m == 0                       ? "751"
-                                                                   : "750";
-          history += "INSERT INTO cash_records (id,entry_id,kind,amount_minor,note) VALUES ('" +
-                     record + "','" + entry_id + "','payment'," + share + ",'');" +
-                     "INSERT INTO cash_allocations VALUES ('" + record + "','" + player + "'," +
-                     share + ");";
+          const std::string share = entries[e].members.size() == 1 ? "1501" : m == 0 ? "751" : "750";
+          history += "INSERT INTO cash_records (id,entry_id,kind,amount_minor,note) VALUES ('" + record +
+                     "','" + entry_id + "','payment'," + share + ",'');" +
+                     "INSERT INTO cash_allocations VALUES ('" + record + "','" + player + "'," + share + ");";
         }
       }
     }

@@ -50,7 +50,6 @@ constexpr std::uint32_t kEntries = 256;
 constexpr std::uint64_t kGroups = 64;
 constexpr std::uint64_t kQualifiers = 2;
 
-
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "bench_competition_storage: %s\n", what.c_str());
   std::abort();
@@ -94,8 +93,7 @@ class RawConnection {
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) fail(sql);
     int index = 0;
     for (const auto text : texts) {
-      sqlite3_bind_text(statement, ++index, text.data(), static_cast<int>(text.size()),
-                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(statement, ++index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     const int rc = sqlite3_step(statement);
     sqlite3_finalize(statement);
@@ -138,8 +136,9 @@ struct Tournament {
 
 MatchResult win(const ScheduledMatch& match, bool first_wins, const CategoryRules& rules,
                 std::uint64_t variety) {
-  MatchResult result{*match.first, *match.second, first_wins ? *match.first : *match.second,
-                     MatchOutcome::played, {}, rules};
+  MatchResult result{
+      *match.first, *match.second, first_wins ? *match.first : *match.second, MatchOutcome::played,
+      {},           rules};
   const std::uint16_t lost = static_cast<std::uint16_t>(variety % 10);
   for (int set = 0; set < 3; ++set) {
     result.sets.push_back(first_wins ? SetScore{11, lost} : SetScore{lost, 11});
@@ -153,8 +152,7 @@ MatchResult win(const ScheduledMatch& match, bool first_wins, const CategoryRule
 // Stores each match's result in 1 to 3 revisions, the earlier ones being
 // corrections that the last one replaced.
 void store_results(RawConnection& raw, const Uuid& draw_id,
-                   const std::vector<std::pair<std::string, MatchResult>>& results,
-                   std::uint64_t& counter) {
+                   const std::vector<std::pair<std::string, MatchResult>>& results, std::uint64_t& counter) {
   raw.exec("BEGIN IMMEDIATE");
   const std::string draw = draw_id.to_string();
   for (const auto& [key, result] : results) {
@@ -163,8 +161,8 @@ void store_results(RawConnection& raw, const Uuid& draw_id,
     for (std::uint64_t revision = 1; revision <= revisions; ++revision) {
       const std::string text = std::to_string(revision);
       raw.run("INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)",
-              {draw, key, text, revision == 2 && revisions == 3 ? std::string_view("null")
-                                                                : std::string_view(payload)});
+              {draw, key, text,
+               revision == 2 && revisions == 3 ? std::string_view("null") : std::string_view(payload)});
     }
   }
   raw.exec("COMMIT");
@@ -178,8 +176,8 @@ void play_knockout(Store& store, RawConnection& raw, const Uuid& tournament, con
     std::vector<std::pair<std::string, MatchResult>> round;
     for (const auto& match : state.matches) {
       if (match.bye || match.result || !match.first || !match.second) continue;
-      round.emplace_back(match.key, win(match, (match.position + match.round) % 3 != 2, c.rules,
-                                        counter + round.size()));
+      round.emplace_back(
+          match.key, win(match, (match.position + match.round) % 3 != 2, c.rules, counter + round.size()));
     }
     if (round.empty()) return;
     store_results(raw, c.draw_id, round, counter);
@@ -206,8 +204,7 @@ void build_tournament(Tournament& t, std::uint32_t per_format) {
   for (std::uint32_t n = 0; n < 2 * per_format; ++n) {
     Category c;
     c.id = numbered_uuid(0xCA, n);
-    c.format = n < per_format ? CompetitionFormat::knockout
-                                        : CompetitionFormat::groups_knockout;
+    c.format = n < per_format ? CompetitionFormat::knockout : CompetitionFormat::groups_knockout;
     c.rules = default_rules();
     if (c.format == CompetitionFormat::groups_knockout) {
       c.rules.group_count = kGroups;
@@ -227,9 +224,10 @@ void build_tournament(Tournament& t, std::uint32_t per_format) {
     for (std::uint32_t e = 0; e < kEntries; ++e) {
       const Uuid player = numbered_uuid(0xB0, next_player++);
       const std::string name = "Igrač " + std::to_string(next_player);
-      raw.run("INSERT INTO players(id,name,club) VALUES(?1,?2,?3)",
-              {player.to_string(), name, "STK Klub"});
-      entries.push_back(Entry{numbered_uuid(0xE0, n * kEntries + e), c.id, EntryStatus::registered,
+      raw.run("INSERT INTO players(id,name,club) VALUES(?1,?2,?3)", {player.to_string(), name, "STK Klub"});
+      entries.push_back(Entry{numbered_uuid(0xE0, n * kEntries + e),
+                              c.id,
+                              EntryStatus::registered,
                               {EntryMember{player, name, "STK Klub", false}}});
     }
     raw.exec("COMMIT");
@@ -264,8 +262,8 @@ void build_tournament(Tournament& t, std::uint32_t per_format) {
         for (std::uint64_t round = 0; round < 3; ++round) {
           for (const auto& match : group_round_matches(draw, g, round, {})) {
             // The entry drawn first in the group ranks first, and so on.
-            group_results.emplace_back(
-                match.key, win(match, *match.first < *match.second, c.rules, counter + g));
+            group_results.emplace_back(match.key,
+                                       win(match, *match.first < *match.second, c.rules, counter + g));
           }
         }
       }
@@ -317,9 +315,8 @@ Store& reading_store(std::uint32_t per_format = kCategoriesPerFormat) {
 void BM_GetCompetitionState(benchmark::State& state, CompetitionFormat format, bool cold) {
   const auto& t = tournament();
   const auto& c = t.first(format);
-  const auto& other = t.first(format == CompetitionFormat::knockout
-                                  ? CompetitionFormat::groups_knockout
-                                  : CompetitionFormat::knockout);
+  const auto& other = t.first(format == CompetitionFormat::knockout ? CompetitionFormat::groups_knockout
+                                                                    : CompetitionFormat::knockout);
   Store& store = reading_store();
   for (auto _ : state) {
     if (cold) {
@@ -337,8 +334,7 @@ BENCHMARK_CAPTURE(BM_GetCompetitionState, groups_64x4, CompetitionFormat::groups
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GetCompetitionState, knockout_256_cold, CompetitionFormat::knockout, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GetCompetitionState, groups_64x4_cold, CompetitionFormat::groups_knockout,
-                  true)
+BENCHMARK_CAPTURE(BM_GetCompetitionState, groups_64x4_cold, CompetitionFormat::groups_knockout, true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_GetMatchPage(benchmark::State& state, bool knockout) {
@@ -410,8 +406,8 @@ double median(std::vector<double> values) {
 // read, as the program's one long-lived connection would have. Beside each
 // write, on the same file, a second connection times a bare transaction; the
 // counters compare the medians of the two.
-void time_write(benchmark::State& state, const Tournament& t, const fs::path& source,
-                const Uuid& category, const std::function<bool(Store&)>& write) {
+void time_write(benchmark::State& state, const Tournament& t, const fs::path& source, const Uuid& category,
+                const std::function<bool(Store&)>& write) {
   const auto work = t.dir / "work.sqlite";
   std::vector<double> writes;
   std::vector<double> bare;
@@ -487,16 +483,13 @@ void BM_SaveMatchResult(benchmark::State& state, CompetitionFormat format, const
                         bool same_winner) {
   const auto& c = tournament().first(format);
   const auto request = match_request(c, key, same_winner);
-  time_write(state, tournament(), tournament().played, c.id, [&](Store& store) {
-    return store.save_match_result(request).has_value();
-  });
+  time_write(state, tournament(), tournament().played, c.id,
+             [&](Store& store) { return store.save_match_result(request).has_value(); });
 }
-BENCHMARK_CAPTURE(BM_SaveMatchResult, group, CompetitionFormat::groups_knockout, "group:0:0:0",
-                  true)
+BENCHMARK_CAPTURE(BM_SaveMatchResult, group, CompetitionFormat::groups_knockout, "group:0:0:0", true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SaveMatchResult, knockout_invalidating, CompetitionFormat::knockout,
-                  "ko:0:0", false)
+BENCHMARK_CAPTURE(BM_SaveMatchResult, knockout_invalidating, CompetitionFormat::knockout, "ko:0:0", false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -545,8 +538,7 @@ void BM_SaveMatchResult_GroupRepeated(benchmark::State& state) {
   std::vector<SaveMatchRequest> requests;
   for (std::uint64_t g = 0; g < kGroups; ++g) {
     for (int i = 0; i < 2; ++i) {
-      requests.push_back(
-          match_request(c, "group:" + std::to_string(g) + ":0:" + std::to_string(i), true));
+      requests.push_back(match_request(c, "group:" + std::to_string(g) + ":0:" + std::to_string(i), true));
     }
   }
   const auto work = t.dir / "repeated.sqlite";
@@ -568,8 +560,8 @@ void BM_SaveMatchResult_GroupRepeated(benchmark::State& state) {
   };
   // The first save gives the texts that the required writes store each time.
   const auto& first = requests.front();
-  RequiredWrites required{c.draw_id.to_string(), first.key, to_json(first),
-                          to_json(first.result), to_json(save())};
+  RequiredWrites required{c.draw_id.to_string(), first.key, to_json(first), to_json(first.result),
+                          to_json(save())};
   saves.clear();
   RawConnection raw(copy);
   required.seconds(raw);  // the first one reads the schema
@@ -673,8 +665,7 @@ double thread_cpu_seconds() {
 // untimed one of the same size (`before`, or the read itself), so that no
 // size is timed on the processor caches another size has just filled. A
 // figure worth reporting needs a long run (--benchmark_min_time=20).
-void time_sizes_side_by_side(benchmark::State& state,
-                             const std::function<void(const Tournament&)>& read,
+void time_sizes_side_by_side(benchmark::State& state, const std::function<void(const Tournament&)>& read,
                              const std::function<void(const Tournament&)>& before = {}) {
   std::vector<const Tournament*> sizes;
   for (const auto size : kScaleSizes) {
@@ -719,16 +710,13 @@ void BM_Scale_SideBySide_GetCompetitionState(benchmark::State& state, bool cold)
     benchmark::DoNotOptimize(answer);
   };
   const auto read = [&](const Tournament& t) { read_state(t, CompetitionFormat::knockout); };
-  const auto other = [&](const Tournament& t) {
-    read_state(t, CompetitionFormat::groups_knockout);
-  };
-  time_sizes_side_by_side(state, read, cold ? std::function<void(const Tournament&)>(other)
-                                            : std::function<void(const Tournament&)>());
+  const auto other = [&](const Tournament& t) { read_state(t, CompetitionFormat::groups_knockout); };
+  time_sizes_side_by_side(
+      state, read,
+      cold ? std::function<void(const Tournament&)>(other) : std::function<void(const Tournament&)>());
 }
-BENCHMARK_CAPTURE(BM_Scale_SideBySide_GetCompetitionState, kept, false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Scale_SideBySide_GetCompetitionState, cold, true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scale_SideBySide_GetCompetitionState, kept, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scale_SideBySide_GetCompetitionState, cold, true)->Unit(benchmark::kMillisecond);
 
 void BM_BareInsertTransaction(benchmark::State& state) {
   const auto work = tournament().dir / "bare.sqlite";

@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -144,7 +144,9 @@ void run(benchmark::State& state, const std::vector<std::string>& argv) {
 }
 
 void BM_StartToFirstAnswer_Bare(benchmark::State& state) { run(state, {SPINROK_BARE_WINDOW}); }
-void BM_StartToFirstAnswer_Spinrok(benchmark::State& state) { run(state, {SPINROK_WINDOW_PROBE, "first-answer"}); }
+void BM_StartToFirstAnswer_Spinrok(benchmark::State& state) {
+  run(state, {SPINROK_WINDOW_PROBE, "first-answer"});
+}
 
 BENCHMARK(BM_StartToFirstAnswer_Bare)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstAnswer_Spinrok)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -31,10 +31,8 @@ std::vector<Entry> bench_entries(std::size_t count, SplitMix64& rng) {
   std::vector<Entry> list;
   list.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    list.push_back({bench_id(rng),
-                    category_id,
-                    EntryStatus::registered,
-                    {{bench_id(rng), "Player", "Club", false}}});
+    list.push_back(
+        {bench_id(rng), category_id, EntryStatus::registered, {{bench_id(rng), "Player", "Club", false}}});
   }
   return list;
 }
@@ -58,8 +56,8 @@ MatchResult three_nil(const Uuid& first, const Uuid& second, bool first_wins) {
 }
 
 // Decides every playable match, round after round, until the bracket is done.
-void play_bracket(const std::vector<BracketSlot>& slots, const CategoryRules& rules,
-                  StoredResults& results, SplitMix64& rng) {
+void play_bracket(const std::vector<BracketSlot>& slots, const CategoryRules& rules, StoredResults& results,
+                  SplitMix64& rng) {
   for (bool progressed = true; progressed;) {
     progressed = false;
     auto matches = knockout_matches_from_slots(slots, results);
@@ -83,17 +81,14 @@ void generate(benchmark::State& state, CompetitionFormat format) {
   const UuidSource new_id = [] { return Uuid(); };
   for (auto _ : state) {
     // Groups of four, two of each going on.
-    auto draw =
-        generate_draw(category, entries, DrawMode::automatic, count / 4, 2, seeds, seed, new_id);
+    auto draw = generate_draw(category, entries, DrawMode::automatic, count / 4, 2, seeds, seed, new_id);
     if (!draw) state.SkipWithError("draw refused");
     benchmark::DoNotOptimize(draw);
   }
   state.SetComplexityN(state.range(0));
 }
 
-void BM_GenerateDrawKnockout(benchmark::State& state) {
-  generate(state, CompetitionFormat::knockout);
-}
+void BM_GenerateDrawKnockout(benchmark::State& state) { generate(state, CompetitionFormat::knockout); }
 BENCHMARK(BM_GenerateDrawKnockout)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 void BM_GenerateDrawGroupsKnockout(benchmark::State& state) {
@@ -110,10 +105,9 @@ void BM_DeriveGroupsKnockout(benchmark::State& state) {
   const auto entries = bench_entries(count, rng);
   auto rules = default_rules();
   rules.knockout_filling = KnockoutFilling::lucky_loser;
-  const auto draw =
-      generate_draw(bench_category(CompetitionFormat::groups_knockout), entries,
-                    DrawMode::automatic, count / 4, 2, {}, bench_id(rng), [] { return Uuid(); })
-          .value();
+  const auto draw = generate_draw(bench_category(CompetitionFormat::groups_knockout), entries,
+                                  DrawMode::automatic, count / 4, 2, {}, bench_id(rng), [] { return Uuid(); })
+                        .value();
   StoredResults results;
   for (std::uint64_t g = 0; g < draw.sections.size(); ++g) {
     for (std::uint64_t r = 0; r < 3; ++r) {

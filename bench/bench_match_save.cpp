@@ -58,7 +58,8 @@ class ProbeSession {
       dup2(from_probe[1], STDOUT_FILENO);
       for (const int fd : {to_probe[0], to_probe[1], from_probe[0], from_probe[1]}) close(fd);
       spinrok::bench::use_fresh_home(home_);
-      execl(SPINROK_WINDOW_PROBE, SPINROK_WINDOW_PROBE, "save-timing", format.c_str(), static_cast<char*>(nullptr));
+      execl(SPINROK_WINDOW_PROBE, SPINROK_WINDOW_PROBE, "save-timing", format.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(to_probe[0]);
@@ -181,7 +182,9 @@ void run(benchmark::State& state, const std::string& format, Timed timed) {
 void BM_SaveToUpdatedList(benchmark::State& state, const char* format) { run(state, format, Timed::list); }
 void BM_SaveCommand(benchmark::State& state, const char* format) { run(state, format, Timed::command); }
 
-BENCHMARK_CAPTURE(BM_SaveToUpdatedList, knockout_256, "knockout")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveToUpdatedList, knockout_256, "knockout")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveCommand, knockout_256, "knockout")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveToUpdatedList, groups_knockout_256, "groups_knockout")
     ->UseManualTime()

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_ids.hpp"
 #include "spinrok/domain/draw.hpp"
 #include "spinrok/domain/match_result.hpp"
 #include "spinrok/records/json.hpp"
-#include "bench_ids.hpp"
 
 namespace spinrok {
 namespace {
@@ -41,7 +41,8 @@ CategoryPayloads make_payloads() {
   for (std::uint32_t i = 0; i < 16; ++i) draw.seeds.push_back(numbered_uuid(0xE0, i));
   for (std::uint32_t group = 0; group < 64; ++group) {
     DrawSection section;
-    for (std::uint32_t place = 0; place < 4; ++place) section.push_back(numbered_uuid(0xE0, group * 4 + place));
+    for (std::uint32_t place = 0; place < 4; ++place)
+      section.push_back(numbered_uuid(0xE0, group * 4 + place));
     draw.sections.push_back(section);
   }
 
@@ -54,7 +55,8 @@ CategoryPayloads make_payloads() {
     result.winner = i % 2 ? result.first : result.second;
     result.outcome = i % 50 == 0 ? MatchOutcome::walkover : MatchOutcome::played;
     for (std::uint32_t set = 0; set < 3 + i % 3; ++set) {
-      result.sets.push_back({static_cast<std::uint16_t>(11 + set % 2), static_cast<std::uint16_t>(set * 3 % 10)});
+      result.sets.push_back(
+          {static_cast<std::uint16_t>(11 + set % 2), static_cast<std::uint16_t>(set * 3 % 10)});
     }
     result.rules = default_rules();
     payloads.results.push_back(to_json(result));

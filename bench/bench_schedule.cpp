@@ -13,15 +13,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench_ids.hpp"
 #include "spinrok/domain/matches.hpp"
 #include "spinrok/domain/rules.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/store.hpp"
-#include "bench_ids.hpp"
 
 namespace spinrok {
 namespace {
@@ -110,7 +110,9 @@ std::vector<TableRow> add_category(Store& store, RawConnection& raw, std::uint32
     const std::string club = "STK \u0160pin " + std::to_string(i % 40);
     players += "INSERT INTO players(id,name,club) VALUES(" + quoted(numbered_uuid(0xB0, n).to_string()) +
                "," + quoted(name) + "," + quoted(club) + ");";
-    draw.participants.push_back(Entry{numbered_uuid(0xE0, n), category.id, EntryStatus::registered,
+    draw.participants.push_back(Entry{numbered_uuid(0xE0, n),
+                                      category.id,
+                                      EntryStatus::registered,
                                       {EntryMember{numbered_uuid(0xB0, n), name, club, false}}});
   }
   raw.exec(players + "COMMIT;");
@@ -165,8 +167,10 @@ std::uint32_t next_request = 0;
 // directly, since placing them one change at a time would recompute the whole
 // schedule twice for each of them.
 void fill_tables(RawConnection& raw, const std::vector<TableRow>& rows) {
-  std::string sql = "BEGIN;INSERT INTO tournament_scheduling(tournament_id,table_count,revision) "
-                    "VALUES(" + quoted(kTournament.to_string()) + ",128,192);";
+  std::string sql =
+      "BEGIN;INSERT INTO tournament_scheduling(tournament_id,table_count,revision) "
+      "VALUES(" +
+      quoted(kTournament.to_string()) + ",128,192);";
   std::uint64_t table = 0;
   for (const auto& row : rows) {
     ++table;
@@ -179,17 +183,24 @@ void fill_tables(RawConnection& raw, const std::vector<TableRow>& rows) {
     };
     const Entry& first = entry(*row.match.first);
     const Entry& second = entry(*row.match.second);
-    ReadyMatch ready{row.draw.category_id, row.category_name, row.draw.id, row.match.key,
-                     row.match.key.starts_with("ko:") ? "knockout" : "groups", row.match.round,
-                     first.id, second.id, first.members[0].name + " (STK)",
+    ReadyMatch ready{row.draw.category_id,
+                     row.category_name,
+                     row.draw.id,
+                     row.match.key,
+                     row.match.key.starts_with("ko:") ? "knockout" : "groups",
+                     row.match.round,
+                     first.id,
+                     second.id,
+                     first.members[0].name + " (STK)",
                      second.members[0].name + " (STK)",
                      {first.members[0].id, second.members[0].id}};
     const bool running = table % 2 == 0;
-    sql += "INSERT INTO match_assignments(tournament_id,draw_id,match_key,table_number,status,"
-           "payload,started_at) VALUES(" + quoted(kTournament.to_string()) + "," +
-           quoted(row.draw.id.to_string()) + "," + quoted(row.match.key) + "," +
-           std::to_string(table) + "," + (running ? "'running'" : "'queued'") + "," +
-           quoted(to_json(ready)) + "," + (running ? "'2025-03-01T09:15:30.250Z'" : "NULL") + ");";
+    sql +=
+        "INSERT INTO match_assignments(tournament_id,draw_id,match_key,table_number,status,"
+        "payload,started_at) VALUES(" +
+        quoted(kTournament.to_string()) + "," + quoted(row.draw.id.to_string()) + "," +
+        quoted(row.match.key) + "," + std::to_string(table) + "," + (running ? "'running'" : "'queued'") +
+        "," + quoted(to_json(ready)) + "," + (running ? "'2025-03-01T09:15:30.250Z'" : "NULL") + ");";
   }
   raw.exec(sql + "COMMIT;");
 }
@@ -250,10 +261,10 @@ void BM_ChangeSchedule(benchmark::State& state) {
   Store& store = *tournament().store;
   auto version = must(store.get_schedule(kTournament), "schedule").version;
   for (auto _ : state) {
-    auto after = must(store.change_schedule(ScheduleRequest{numbered_uuid(0x31, ++next_request),
-                                                            kTournament, version,
-                                                            ScheduleAction{ScheduleConfigure{kTables}}}),
-                      "configure");
+    auto after =
+        must(store.change_schedule(ScheduleRequest{numbered_uuid(0x31, ++next_request), kTournament, version,
+                                                   ScheduleAction{ScheduleConfigure{kTables}}}),
+             "configure");
     version = std::move(after.version);
   }
 }

@@ -16,8 +16,9 @@ struct DrawGround {
   std::vector<Entry> entries;
 };
 
-std::expected<DrawGround, ErrorCode> draw_ground(Store& store, const Uuid& tournament_id, const Uuid& category_id,
-                                                 std::uint64_t group_count, std::uint64_t qualifiers_per_group) {
+std::expected<DrawGround, ErrorCode> draw_ground(Store& store, const Uuid& tournament_id,
+                                                 const Uuid& category_id, std::uint64_t group_count,
+                                                 std::uint64_t qualifiers_per_group) {
   auto category = find_active_category(store, tournament_id, category_id);
   if (!category) return std::unexpected(category.error());
   const auto configuration = store.get_category_rules(category_id);
@@ -65,7 +66,8 @@ std::expected<std::optional<CategoryDraw>, ErrorCode> replayed_save(Store& store
 
 }  // namespace
 
-std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Store& store, const Uuid& tournament_id,
+std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Store& store,
+                                                                        const Uuid& tournament_id,
                                                                         const Uuid& category_id) {
   if (auto active = find_active_category(store, tournament_id, category_id); !active) {
     return std::unexpected(active.error());
@@ -74,7 +76,8 @@ std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Store& s
 }
 
 std::expected<CategoryDraw, ErrorCode> save_category_draw(Store& store, const Uuid& tournament_id,
-                                                          CategoryDraw draw, std::uint32_t expected_revision) {
+                                                          CategoryDraw draw,
+                                                          std::uint32_t expected_revision) {
   // Storage answers a repeated request before any of its own checks; the
   // checks here must not get in its way, since what they look at (entries,
   // rules, the category) may have changed since the first save.
@@ -92,11 +95,9 @@ std::expected<CategoryDraw, ErrorCode> save_category_draw(Store& store, const Uu
   return store.save_category_draw(std::move(draw), expected_revision);
 }
 
-std::expected<CategoryDraw, ErrorCode> preview_category_draw(Store& store, const UuidSource& new_id,
-                                                             const Uuid& tournament_id, const Uuid& category_id,
-                                                             DrawMode mode, std::uint64_t group_count,
-                                                             std::uint64_t qualifiers_per_group,
-                                                             std::vector<Uuid> seeds) {
+std::expected<CategoryDraw, ErrorCode> preview_category_draw(
+    Store& store, const UuidSource& new_id, const Uuid& tournament_id, const Uuid& category_id, DrawMode mode,
+    std::uint64_t group_count, std::uint64_t qualifiers_per_group, std::vector<Uuid> seeds) {
   auto ground = draw_ground(store, tournament_id, category_id, group_count, qualifiers_per_group);
   if (!ground) return std::unexpected(ground.error());
   const Uuid random_seed = new_id();

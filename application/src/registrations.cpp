@@ -11,7 +11,8 @@ namespace {
 
 // The players of one group, loaded in the given order before their number
 // is judged, so an unknown player wins over a wrong count.
-std::expected<std::vector<Player>, ErrorCode> load_players(Store& store, const std::vector<Uuid>& player_ids) {
+std::expected<std::vector<Player>, ErrorCode> load_players(Store& store,
+                                                           const std::vector<Uuid>& player_ids) {
   std::vector<Player> players;
   players.reserve(player_ids.size());
   for (const Uuid& id : player_ids) {
@@ -32,7 +33,8 @@ std::unordered_set<Uuid> members_of(const std::vector<Entry>& entries) {
 }
 
 // A new entry of the category for one group of players.
-std::expected<Entry, ErrorCode> make_entry(Store& store, const UuidSource& new_id, const CategorySummary& category,
+std::expected<Entry, ErrorCode> make_entry(Store& store, const UuidSource& new_id,
+                                           const CategorySummary& category,
                                            const std::vector<Uuid>& player_ids) {
   auto players = load_players(store, player_ids);
   if (!players) return std::unexpected(players.error());
@@ -65,8 +67,9 @@ std::expected<std::vector<Entry>, ErrorCode> insert_and_list(Store& store, const
 
 }  // namespace
 
-std::expected<Entry, ErrorCode> register_entry(Store& store, const UuidSource& new_id, const Uuid& tournament_id,
-                                               const Uuid& category_id, const std::vector<Uuid>& player_ids) {
+std::expected<Entry, ErrorCode> register_entry(Store& store, const UuidSource& new_id,
+                                               const Uuid& tournament_id, const Uuid& category_id,
+                                               const std::vector<Uuid>& player_ids) {
   auto category = find_active_category(store, tournament_id, category_id);
   if (!category) return std::unexpected(category.error());
   auto entry = make_entry(store, new_id, *category, player_ids);
@@ -81,9 +84,9 @@ std::expected<Entry, ErrorCode> register_entry(Store& store, const UuidSource& n
   return std::move(stored->front());
 }
 
-std::expected<std::vector<Entry>, ErrorCode> register_entries(Store& store, const UuidSource& new_id,
-                                                              const Uuid& tournament_id, const Uuid& category_id,
-                                                              const std::vector<std::vector<Uuid>>& player_groups) {
+std::expected<std::vector<Entry>, ErrorCode> register_entries(
+    Store& store, const UuidSource& new_id, const Uuid& tournament_id, const Uuid& category_id,
+    const std::vector<std::vector<Uuid>>& player_groups) {
   if (player_groups.empty() || player_groups.size() > max_registration_groups) {
     return std::unexpected(ErrorCode::invalid_members);
   }

@@ -117,7 +117,8 @@ std::expected<TournamentSummary, ErrorCode> create_category_with_rules(
     return tournament;
   }
 
-  if (auto added = tournament_add_category(*tournament, name, discipline, format, [&] { return category_id; });
+  if (auto added =
+          tournament_add_category(*tournament, name, discipline, format, [&] { return category_id; });
       !added) {
     return std::unexpected(to_error_code(added.error()));
   }

@@ -31,8 +31,9 @@ class CashUseCase : public UseCaseTest {
 };
 
 TEST_F(CashUseCase, AmountsFromOneToAThousandMillion) {
-  for (std::int64_t amount : {std::int64_t{0}, std::int64_t{-5}, std::int64_t{1'000'000'001},
-                              std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+  for (std::int64_t amount :
+       {std::int64_t{0}, std::int64_t{-5}, std::int64_t{1'000'000'001},
+        std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
     EXPECT_EQ(record(1, amount), std::unexpected(ErrorCode::invalid_cash)) << amount;
   }
   EXPECT_TRUE(record(2, 1).has_value());

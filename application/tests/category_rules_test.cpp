@@ -29,8 +29,8 @@ class CategoryRulesUseCases : public UseCaseTest {
                                                      const CategoryRules& rules = default_rules(),
                                                      const Uuid& id = kCategory,
                                                      Discipline discipline = Discipline::singles) {
-    return create_category_with_rules(store, kTestTournament, id, name, discipline, CompetitionFormat::knockout,
-                                      fee, rules);
+    return create_category_with_rules(store, kTestTournament, id, name, discipline,
+                                      CompetitionFormat::knockout, fee, rules);
   }
 
   std::expected<TournamentSummary, ErrorCode> update(std::string_view name, std::uint32_t expected,
@@ -97,7 +97,8 @@ TEST_F(CategoryRulesUseCases, AnArchivedCategoryKeepsItsIdAndItsName) {
   register_players(kCategory, 1, 1);
   ASSERT_TRUE(store.delete_category(kTestTournament, kCategory).has_value());
   EXPECT_EQ(create("Seniori"), std::unexpected(ErrorCode::draw_conflict));
-  EXPECT_EQ(create("seniori", 100, default_rules(), kUnknown), std::unexpected(ErrorCode::duplicate_category));
+  EXPECT_EQ(create("seniori", 100, default_rules(), kUnknown),
+            std::unexpected(ErrorCode::duplicate_category));
   EXPECT_TRUE(create("seniori", 100, default_rules(), kUnknown, Discipline::doubles).has_value());
   EXPECT_EQ(update("Seniori", 1), std::unexpected(ErrorCode::not_found));
 }

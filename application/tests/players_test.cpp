@@ -23,11 +23,12 @@ PlayerProfile profile_born(std::optional<std::uint16_t> year) {
 
 class PlayerUseCase : public testing::Test {
  protected:
-  std::expected<Player, ErrorCode> save(std::uint64_t request, std::string_view name, const PlayerProfile& profile,
+  std::expected<Player, ErrorCode> save(std::uint64_t request, std::string_view name,
+                                        const PlayerProfile& profile,
                                         const std::optional<Player>& expected = std::nullopt,
                                         const Uuid& player_id = kPlayer) {
-    return save_player_checked(store, 2026, counting_ids(request)(), player_id, name, " STK Vojvodina ", profile,
-                               expected);
+    return save_player_checked(store, 2026, counting_ids(request)(), player_id, name, " STK Vojvodina ",
+                               profile, expected);
   }
 
   TempFolder folder;

@@ -25,7 +25,8 @@ class Registrations : public testing::Test {
   }
 
   Uuid add(std::string_view name, Discipline discipline) {
-    auto tournament = add_category(store, new_id, kTournament, name, discipline, CompetitionFormat::knockout, 0);
+    auto tournament =
+        add_category(store, new_id, kTournament, name, discipline, CompetitionFormat::knockout, 0);
     EXPECT_TRUE(tournament.has_value());
     return tournament->categories.back().id;
   }
@@ -91,7 +92,8 @@ TEST_F(Registrations, TheCategoryMustBeActiveAndOfTheTournament) {
 
 TEST_F(Registrations, ABatchHoldsOneToAThousandGroups) {
   // Refused before anything is read, so even for an unknown tournament.
-  EXPECT_EQ(register_entries(store, new_id, kUnknown, singles, {}), std::unexpected(ErrorCode::invalid_members));
+  EXPECT_EQ(register_entries(store, new_id, kUnknown, singles, {}),
+            std::unexpected(ErrorCode::invalid_members));
   std::vector<std::vector<Uuid>> groups;
   for (std::uint64_t n = 1; n <= 1001; ++n) groups.push_back({player_id(n)});
   EXPECT_EQ(register_entries(store, new_id, kUnknown, singles, groups),

@@ -29,7 +29,8 @@ class TournamentUseCases : public testing::Test {
   }
 
   std::expected<TournamentSummary, ErrorCode> add(std::string_view name, Discipline discipline,
-                                                  std::int64_t fee = 0, const Uuid& tournament = kTournament) {
+                                                  std::int64_t fee = 0,
+                                                  const Uuid& tournament = kTournament) {
     return add_category(store, new_id, tournament, name, discipline, CompetitionFormat::knockout, fee);
   }
 
@@ -80,8 +81,9 @@ TEST_F(TournamentUseCases, ChecksComeBeforeTheRepeat) {
 
 TEST_F(TournamentUseCases, AddCategoryChecksTheFeeFirstAndAppendsTheCategory) {
   create("Kup");
-  for (std::int64_t fee : {std::int64_t{-1}, std::int64_t{1'000'000'001}, std::numeric_limits<std::int64_t>::min(),
-                           std::numeric_limits<std::int64_t>::max()}) {
+  for (std::int64_t fee :
+       {std::int64_t{-1}, std::int64_t{1'000'000'001}, std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::int64_t>::max()}) {
     EXPECT_EQ(add("Seniori", Discipline::singles, fee), std::unexpected(ErrorCode::invalid_cash)) << fee;
     // Nothing is read before the fee, so an unknown tournament does not matter.
     EXPECT_EQ(add("Seniori", Discipline::singles, fee, kOther), std::unexpected(ErrorCode::invalid_cash));

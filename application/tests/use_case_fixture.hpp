@@ -14,15 +14,17 @@ inline const Uuid kTestTournament = *Uuid::parse("7a000000-0000-4000-8000-000000
 class UseCaseTest : public testing::Test {
  protected:
   UseCaseTest() {
-    EXPECT_TRUE(application::create_tournament_with_cover(store, kTestTournament, "Kup", std::nullopt).has_value());
+    EXPECT_TRUE(
+        application::create_tournament_with_cover(store, kTestTournament, "Kup", std::nullopt).has_value());
   }
 
   // A new category of the tournament with its rules; answers its id.
-  Uuid category(std::uint64_t n, std::string_view name, CompetitionFormat format = CompetitionFormat::knockout,
+  Uuid category(std::uint64_t n, std::string_view name,
+                CompetitionFormat format = CompetitionFormat::knockout,
                 const CategoryRules& rules = default_rules(), Discipline discipline = Discipline::singles) {
     const Uuid id = counting_ids(3'000 + n)();
-    EXPECT_TRUE(application::create_category_with_rules(store, kTestTournament, id, name, discipline, format, 0,
-                                                         rules)
+    EXPECT_TRUE(application::create_category_with_rules(store, kTestTournament, id, name, discipline, format,
+                                                        0, rules)
                     .has_value());
     return id;
   }

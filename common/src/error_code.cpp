@@ -44,9 +44,7 @@ constexpr std::array<Names, error_code_count> kNames = {{
 
 }  // namespace
 
-std::string_view error_code_name(ErrorCode code) {
-  return kNames[static_cast<std::size_t>(code)].wire;
-}
+std::string_view error_code_name(ErrorCode code) { return kNames[static_cast<std::size_t>(code)].wire; }
 
 std::string_view error_code_debug_name(ErrorCode code) {
   return kNames[static_cast<std::size_t>(code)].debug;

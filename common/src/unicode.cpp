@@ -30,8 +30,7 @@ std::string map_case(std::string_view text, CaseMapper mapper) {
   UErrorCode status = U_ZERO_ERROR;
   // "" is the root locale. A null locale would mean the process's default
   // one, and a Turkish default would map "I" to dotless "ı".
-  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                           &ucasemap_close);
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status), &ucasemap_close);
   if (U_FAILURE(status)) throw std::bad_alloc();
 
   const auto length = static_cast<int32_t>(text.size());
@@ -39,8 +38,8 @@ std::string map_case(std::string_view text, CaseMapper mapper) {
   std::string out(text.size(), '\0');
   for (;;) {
     status = U_ZERO_ERROR;
-    const int32_t needed = mapper(map.get(), out.data(), static_cast<int32_t>(out.size()),
-                                  text.data(), length, &status);
+    const int32_t needed =
+        mapper(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(), length, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.resize(static_cast<std::size_t>(needed));
       continue;

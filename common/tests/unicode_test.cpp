@@ -10,11 +10,9 @@ namespace {
 
 // Every character listed in the White_Space property, as UTF-8.
 const char* const kWhiteSpace[] = {
-    "\t",           "\n",           "\v",           "\f",           "\r",
-    " ",            "\u0085",       "\u00A0",       "\u1680",       "\u2000",
-    "\u2001",       "\u2002",       "\u2003",       "\u2004",       "\u2005",
-    "\u2006",       "\u2007",       "\u2008",       "\u2009",       "\u200A",
-    "\u2028",       "\u2029",       "\u202F",       "\u205F",       "\u3000",
+    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
 
 TEST(TrimWhiteSpace, RemovesEveryWhiteSpaceCharacterFromBothEnds) {
@@ -35,9 +33,7 @@ void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class Trim : public testing::TestWithParam<TrimCase> {};
 
-TEST_P(Trim, KeepsEverythingElse) {
-  EXPECT_EQ(trim_white_space(GetParam().text), GetParam().trimmed);
-}
+TEST_P(Trim, KeepsEverythingElse) { EXPECT_EQ(trim_white_space(GetParam().text), GetParam().trimmed); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Trim,
@@ -48,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"zero_width_behind_space", " \u200B ", "\u200B"},
                     // Neighbours of listed characters are not white space.
                     TrimCase{"neighbours", "\u200B\u2027\u2030", "\u200B\u2027\u2030"},
-                    TrimCase{"unit_separator_stays", "\x1F" "a", "\x1F" "a"},
+                    TrimCase{"unit_separator_stays",
+                             "\x1F"
+                             "a",
+                             "\x1F"
+                             "a"},
                     TrimCase{"inner_kept", "a \t b", "a \t b"},
                     // Ill-formed bytes are never white space and are kept whole.
                     TrimCase{"stray_continuation", " \x80 ", "\x80"},
@@ -64,10 +64,12 @@ TEST(ToValidUtf8, ReplacesEachIllFormedSubsequenceOnceAndKeepsTheRest) {
   } cases[] = {
       {"", ""},
       {"Preuzimanja/\u0160ah", "Preuzimanja/\u0160ah"},
-      {"a\x80" "b", "a\uFFFDb"},
-      {"\xE3\x80", "\uFFFD"},                  // a cut three-byte sequence is one fault
-      {"\xC0\xA0", "\uFFFD\uFFFD"},           // an overlong form: two faults
-      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"a\x80"
+       "b",
+       "a\uFFFDb"},
+      {"\xE3\x80", "\uFFFD"},                            // a cut three-byte sequence is one fault
+      {"\xC0\xA0", "\uFFFD\uFFFD"},                      // an overlong form: two faults
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate
       {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"x\xFFy\xF0\x9F\x8F\x93", "x\uFFFDy\U0001F3D3"},
   };
@@ -94,21 +96,20 @@ TEST_P(Count, CountsScalarValuesAndFlagsIllFormedText) {
   EXPECT_EQ(is_valid_utf8(GetParam().text), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Count,
-    testing::Values(CountCase{"empty", "", 0, true}, CountCase{"ascii", "abc", 3, true},
-                    CountCase{"two_byte", "\u0161\u0107", 2, true},
-                    CountCase{"three_byte", "\u3000\u20AC", 2, true},
-                    // One scalar value that UTF-16 holds as two units.
-                    CountCase{"four_byte", "\U0001F3D3", 1, true},
-                    CountCase{"combining_mark_counts", "e\u0301", 2, true},
-                    CountCase{"lone_continuation", "a\x80z", 3, false},
-                    CountCase{"truncated_three_byte", "a\xE3\x80", 2, false},
-                    CountCase{"overlong_two_byte", "\xC1\xBF", 2, false},
-                    CountCase{"surrogate", "\xED\xA0\x80", 3, false},
-                    CountCase{"above_max", "\xF4\x90\x80\x80", 4, false},
-                    CountCase{"byte_ff", "\xFF", 1, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Count,
+                         testing::Values(CountCase{"empty", "", 0, true}, CountCase{"ascii", "abc", 3, true},
+                                         CountCase{"two_byte", "\u0161\u0107", 2, true},
+                                         CountCase{"three_byte", "\u3000\u20AC", 2, true},
+                                         // One scalar value that UTF-16 holds as two units.
+                                         CountCase{"four_byte", "\U0001F3D3", 1, true},
+                                         CountCase{"combining_mark_counts", "e\u0301", 2, true},
+                                         CountCase{"lone_continuation", "a\x80z", 3, false},
+                                         CountCase{"truncated_three_byte", "a\xE3\x80", 2, false},
+                                         CountCase{"overlong_two_byte", "\xC1\xBF", 2, false},
+                                         CountCase{"surrogate", "\xED\xA0\x80", 3, false},
+                                         CountCase{"above_max", "\xF4\x90\x80\x80", 4, false},
+                                         CountCase{"byte_ff", "\xFF", 1, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(CountScalarValues, NamesAtTheLengthLimit) {
   std::string two_byte_letters;
@@ -136,24 +137,28 @@ TEST_P(CaseMapping, UsesFullMappingOfTheRootLocale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaseMapping,
-    testing::Values(
-        CaseCase{"empty", "", "", ""}, CaseCase{"ascii", "Open 2025", "open 2025", "OPEN 2025"},
-        CaseCase{"serbian_latin", "\u0160abac \u0110", "\u0161abac \u0111", "\u0160ABAC \u0110"},
-        CaseCase{"serbian_cyrillic", "\u0409\u0443\u0431\u0430", "\u0459\u0443\u0431\u0430",
-                 "\u0409\u0423\u0411\u0410"},
-        // ΟΔΟΣ: the sigma that ends the word becomes final ς, one inside stays σ.
-        CaseCase{"final_sigma", "\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2",
-                 "\u039F\u0394\u039F\u03A3"},
-        CaseCase{"final_sigma_per_word", "\u03A3\u039F\u03A3 \u039F\u03A3",
-                 "\u03C3\u03BF\u03C2 \u03BF\u03C2", "\u03A3\u039F\u03A3 \u039F\u03A3"},
-        // Dotted capital I expands to i + combining dot outside Turkish.
-        CaseCase{"dotted_capital_i", "\u0130", "i\u0307", "\u0130"},
-        CaseCase{"plain_i_not_turkish", "Ii", "ii", "II"},
-        CaseCase{"sharp_s_expands", "Stra\u00DFe", "stra\u00DFe", "STRASSE"},
-        CaseCase{"ligature_expands", "\uFB01", "\uFB01", "FI"},
-        // Ill-formed bytes pass through unchanged around mapped letters.
-        CaseCase{"ill_formed_kept", "A\xFF" "b\xE3\x80", "a\xFF" "b\xE3\x80",
-                 "A\xFF" "B\xE3\x80"}),
+    testing::Values(CaseCase{"empty", "", "", ""}, CaseCase{"ascii", "Open 2025", "open 2025", "OPEN 2025"},
+                    CaseCase{"serbian_latin", "\u0160abac \u0110", "\u0161abac \u0111", "\u0160ABAC \u0110"},
+                    CaseCase{"serbian_cyrillic", "\u0409\u0443\u0431\u0430", "\u0459\u0443\u0431\u0430",
+                             "\u0409\u0423\u0411\u0410"},
+                    // ΟΔΟΣ: the sigma that ends the word becomes final ς, one inside stays σ.
+                    CaseCase{"final_sigma", "\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2",
+                             "\u039F\u0394\u039F\u03A3"},
+                    CaseCase{"final_sigma_per_word", "\u03A3\u039F\u03A3 \u039F\u03A3",
+                             "\u03C3\u03BF\u03C2 \u03BF\u03C2", "\u03A3\u039F\u03A3 \u039F\u03A3"},
+                    // Dotted capital I expands to i + combining dot outside Turkish.
+                    CaseCase{"dotted_capital_i", "\u0130", "i\u0307", "\u0130"},
+                    CaseCase{"plain_i_not_turkish", "Ii", "ii", "II"},
+                    CaseCase{"sharp_s_expands", "Stra\u00DFe", "stra\u00DFe", "STRASSE"},
+                    CaseCase{"ligature_expands", "\uFB01", "\uFB01", "FI"},
+                    // Ill-formed bytes pass through unchanged around mapped letters.
+                    CaseCase{"ill_formed_kept",
+                             "A\xFF"
+                             "b\xE3\x80",
+                             "a\xFF"
+                             "b\xE3\x80",
+                             "A\xFF"
+                             "B\xE3\x80"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CaseMapping, LongTextThatGrowsIsMappedWhole) {
@@ -180,22 +185,25 @@ TEST_P(FirstAlphanumerics, KeepsLettersAndDigitsOfEveryScriptUpToTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstAlphanumerics,
-    testing::Values(
-        AlphanumericCase{"empty", "", 3, ""},
-        AlphanumericCase{"spaces_and_digits", "FK Spin 2", 3, "FKS"},
-        AlphanumericCase{"digits_count", " 1. TTC", 3, "1TT"},
-        AlphanumericCase{"punctuation_only", "- / .", 3, ""},
-        AlphanumericCase{"fewer_than_limit", "a-b", 3, "ab"},
-        AlphanumericCase{"zero_limit", "abc", 0, ""},
-        AlphanumericCase{"serbian_cyrillic", "\u0421\u0422\u041A \u0416\u0435\u043B", 3,
-                         "\u0421\u0422\u041A"},
-        AlphanumericCase{"han", "\u4E2D\u56FD\u961F\u4E00", 3, "\u4E2D\u56FD\u961F"},
-        // Arabic-Indic digits and superscript two are numbers; the combining
-        // acute accent is neither letter nor digit and is passed over.
-        AlphanumericCase{"other_digits", "\u0661\u00B2e\u0301x", 4, "\u0661\u00B2ex"},
-        AlphanumericCase{"astral_letter", ".\U0001D400z", 3, "\U0001D400z"},
-        AlphanumericCase{"emoji_is_not_a_letter", "\U0001F3D3ab", 3, "ab"},
-        AlphanumericCase{"ill_formed_skipped", "\xFF" "a\xE3\x80" "b", 3, "ab"}),
+    testing::Values(AlphanumericCase{"empty", "", 3, ""},
+                    AlphanumericCase{"spaces_and_digits", "FK Spin 2", 3, "FKS"},
+                    AlphanumericCase{"digits_count", " 1. TTC", 3, "1TT"},
+                    AlphanumericCase{"punctuation_only", "- / .", 3, ""},
+                    AlphanumericCase{"fewer_than_limit", "a-b", 3, "ab"},
+                    AlphanumericCase{"zero_limit", "abc", 0, ""},
+                    AlphanumericCase{"serbian_cyrillic", "\u0421\u0422\u041A \u0416\u0435\u043B", 3,
+                                     "\u0421\u0422\u041A"},
+                    AlphanumericCase{"han", "\u4E2D\u56FD\u961F\u4E00", 3, "\u4E2D\u56FD\u961F"},
+                    // Arabic-Indic digits and superscript two are numbers; the combining
+                    // acute accent is neither letter nor digit and is passed over.
+                    AlphanumericCase{"other_digits", "\u0661\u00B2e\u0301x", 4, "\u0661\u00B2ex"},
+                    AlphanumericCase{"astral_letter", ".\U0001D400z", 3, "\U0001D400z"},
+                    AlphanumericCase{"emoji_is_not_a_letter", "\U0001F3D3ab", 3, "ab"},
+                    AlphanumericCase{"ill_formed_skipped",
+                                     "\xFF"
+                                     "a\xE3\x80"
+                                     "b",
+                                     3, "ab"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

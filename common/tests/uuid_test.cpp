@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -37,23 +37,19 @@ const std::string kC(kCanonical);
 INSTANTIATE_TEST_SUITE_P(
     Cases, UuidParse,
     testing::Values(
-        ParseCase{"hyphenated", kC, kC},
-        ParseCase{"upper_case", "0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0", kC},
+        ParseCase{"hyphenated", kC, kC}, ParseCase{"upper_case", "0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0", kC},
         ParseCase{"mixed_case", "0f1E2d3C-4b5A-4968-8776-a5B4c3D2e1F0", kC},
         ParseCase{"simple", "0f1e2d3c4b5a49688776a5b4c3d2e1f0", kC},
         ParseCase{"simple_upper", "0F1E2D3C4B5A49688776A5B4C3D2E1F0", kC},
         ParseCase{"braced", "{0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0}", kC},
         ParseCase{"urn", "urn:uuid:0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0", kC},
         ParseCase{"urn_upper_digits", "urn:uuid:0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0", kC},
-        ParseCase{"nil", "00000000-0000-0000-0000-000000000000",
-                  "00000000-0000-0000-0000-000000000000"},
+        ParseCase{"nil", "00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"},
         // No version or variant check: version 1, variant bits cleared.
         ParseCase{"version_1", "6ba7b810-9dad-11d1-00b4-00c04fd430c8",
                   "6ba7b810-9dad-11d1-00b4-00c04fd430c8"},
-        ParseCase{"max", "ffffffff-ffff-ffff-ffff-ffffffffffff",
-                  "ffffffff-ffff-ffff-ffff-ffffffffffff"},
-        ParseCase{"empty", "", std::nullopt},
-        ParseCase{"one_short", kC.substr(0, 35), std::nullopt},
+        ParseCase{"max", "ffffffff-ffff-ffff-ffff-ffffffffffff", "ffffffff-ffff-ffff-ffff-ffffffffffff"},
+        ParseCase{"empty", "", std::nullopt}, ParseCase{"one_short", kC.substr(0, 35), std::nullopt},
         ParseCase{"one_long", "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f00", std::nullopt},
         ParseCase{"hyphen_moved", "0f1e2d3c4-b5a-4968-8776-a5b4c3d2e1f0", std::nullopt},
         ParseCase{"hyphen_replaced", "0f1e2d3c_4b5a-4968-8776-a5b4c3d2e1f0", std::nullopt},
@@ -62,14 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"simple_with_non_hex", "0f1e2d3c4b5a49688776a5b4c3d2e1fz", std::nullopt},
         ParseCase{"brace_unclosed", "{0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0)", std::nullopt},
         ParseCase{"brace_around_simple", "{0f1e2d3c4b5a49688776a5b4c3d2e1f0}", std::nullopt},
-        ParseCase{"urn_wrong_prefix", "urn:uid::0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0",
-                  std::nullopt},
-        ParseCase{"urn_prefix_upper", "URN:UUID:0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0",
-                  std::nullopt},
+        ParseCase{"urn_wrong_prefix", "urn:uid::0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0", std::nullopt},
+        ParseCase{"urn_prefix_upper", "URN:UUID:0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0", std::nullopt},
         ParseCase{"urn_simple", "urn:uuid:0f1e2d3c4b5a49688776a5b4c3d2e1f0", std::nullopt},
         ParseCase{"surrounding_space", " f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0", std::nullopt},
-        ParseCase{"embedded_nul", std::string("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f\0", 36),
-                  std::nullopt}),
+        ParseCase{"embedded_nul", std::string("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f\0", 36), std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Uuid, DefaultIsNilAndRoundTripsThroughText) {

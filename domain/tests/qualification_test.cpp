@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 

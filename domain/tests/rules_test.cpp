@@ -44,14 +44,18 @@ auto age(bool enabled, std::optional<std::uint8_t> lo, std::optional<std::uint8_
     r.age_max = hi;
   };
 }
-auto best_of(std::uint8_t v) { return [=](CategoryRules& r) { r.best_of = v; }; }
+auto best_of(std::uint8_t v) {
+  return [=](CategoryRules& r) { r.best_of = v; };
+}
 auto points(std::uint8_t p, std::uint8_t w) {
   return [=](CategoryRules& r) {
     r.points_to_win = p;
     r.win_by = w;
   };
 }
-auto ranking(std::vector<RankingCriterion> v) { return [=](CategoryRules& r) { r.ranking = v; }; }
+auto ranking(std::vector<RankingCriterion> v) {
+  return [=](CategoryRules& r) { r.ranking = v; };
+}
 auto groups(std::uint64_t g, std::uint64_t q) {
   return [=](CategoryRules& r) {
     r.group_count = g;
@@ -76,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         RulesCase{"best_of_2", best_of(2), KO, false},
         RulesCase{"best_of_10", best_of(10), KO, false},
         RulesCase{"best_of_11", best_of(11), KO, false},
-        RulesCase{"best_of_1", best_of(1), KO, true},
-        RulesCase{"best_of_9", best_of(9), KO, true},
+        RulesCase{"best_of_1", best_of(1), KO, true}, RulesCase{"best_of_9", best_of(9), KO, true},
         RulesCase{"points_0", points(0, 2), KO, false},
         RulesCase{"points_100", points(100, 2), KO, false},
         RulesCase{"points_1", points(1, 1), KO, true},
@@ -86,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         RulesCase{"win_by_11", points(11, 11), KO, false},
         RulesCase{"win_by_10_points_1", points(1, 10), KO, true},
         RulesCase{"ranking_reordered", ranking({point_ratio, head_to_head, set_ratio}), KO, true},
-        RulesCase{"ranking_repeated", ranking({head_to_head, head_to_head, point_ratio}), KO, false},
+        RulesCase{"ranking_repeated", ranking({head_to_head, head_to_head, point_ratio}), KO,
+                  false},
         RulesCase{"ranking_two", ranking({head_to_head, set_ratio}), KO, false},
         RulesCase{"ranking_four", ranking({head_to_head, set_ratio, point_ratio, set_ratio}), KO,
                   false},

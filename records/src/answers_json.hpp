@@ -15,12 +15,9 @@ template <>
 struct Schema<CategorySummary> {
   static constexpr std::string_view name = "struct CategorySummary";
   static constexpr auto fields = std::tuple{
-      field("completed", &CategorySummary::completed),
-      field("archived", &CategorySummary::archived),
-      field("fee_minor", &CategorySummary::fee_minor),
-      field("id", &CategorySummary::id),
-      field("name", &CategorySummary::name),
-      field("discipline", &CategorySummary::discipline),
+      field("completed", &CategorySummary::completed), field("archived", &CategorySummary::archived),
+      field("fee_minor", &CategorySummary::fee_minor), field("id", &CategorySummary::id),
+      field("name", &CategorySummary::name),           field("discipline", &CategorySummary::discipline),
       field("format", &CategorySummary::format),
   };
 };
@@ -62,12 +59,9 @@ template <>
 struct Schema<CashRecord> {
   static constexpr std::string_view name = "struct CashRecord";
   static constexpr auto fields = std::tuple{
-      field("id", &CashRecord::id),
-      field("entry_id", &CashRecord::entry_id),
-      field("kind", &CashRecord::kind),
-      field("amount_minor", &CashRecord::amount_minor),
-      field("note", &CashRecord::note),
-      field("created_at", &CashRecord::created_at),
+      field("id", &CashRecord::id),     field("entry_id", &CashRecord::entry_id),
+      field("kind", &CashRecord::kind), field("amount_minor", &CashRecord::amount_minor),
+      field("note", &CashRecord::note), field("created_at", &CashRecord::created_at),
   };
 };
 

@@ -19,13 +19,11 @@ struct EnumTexts<ThirdPlaceRule> {
 };
 template <>
 struct EnumTexts<KnockoutFilling> {
-  static constexpr std::array<std::string_view, 3> texts = {"bye", "lucky_loser",
-                                                            "lucky_loser_manual"};
+  static constexpr std::array<std::string_view, 3> texts = {"bye", "lucky_loser", "lucky_loser_manual"};
 };
 template <>
 struct EnumTexts<RankingCriterion> {
-  static constexpr std::array<std::string_view, 3> texts = {"head_to_head", "set_ratio",
-                                                            "point_ratio"};
+  static constexpr std::array<std::string_view, 3> texts = {"head_to_head", "set_ratio", "point_ratio"};
 };
 template <>
 struct EnumTexts<CompetitionFormat> {
@@ -49,14 +47,12 @@ struct EnumTexts<EntryStatus> {
 };
 template <>
 struct EnumTexts<CashKind> {
-  static constexpr std::array<std::string_view, 4> texts = {"charge", "discount", "payment",
-                                                            "refund"};
+  static constexpr std::array<std::string_view, 4> texts = {"charge", "discount", "payment", "refund"};
 };
 
 template <>
 struct EnumTexts<PlacementStage> {
-  static constexpr std::array<std::string_view, 4> texts = {"winner", "finalist", "knockout",
-                                                            "groups"};
+  static constexpr std::array<std::string_view, 4> texts = {"winner", "finalist", "knockout", "groups"};
 };
 // The variant of a FillerChoice.
 template <>

@@ -77,11 +77,11 @@ ReadResult<T> from_json_value(const nlohmann::json& value) {
 }  // namespace spinrok
 
 // Instantiations, used at namespace spinrok scope in the *_json.cpp files.
-#define SPINROK_JSON_WRITER(T)                                   \
+#define SPINROK_JSON_WRITER(T)                          \
   template void append_json<T>(std::string&, const T&); \
   template std::string to_json<T>(const T&)
 
-#define SPINROK_JSON_READER(T)                                          \
+#define SPINROK_JSON_READER(T)                                \
   template ReadResult<T> from_json_text<T>(std::string_view); \
   template ReadResult<T> from_json_value<T>(const nlohmann::json&)
 

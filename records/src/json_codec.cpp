@@ -29,11 +29,21 @@ std::string describe_string(std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           out += "\\u{";
@@ -51,9 +61,7 @@ std::string describe_string(std::string_view text) {
 
 namespace {
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::string shown(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -87,8 +95,8 @@ std::string describe_uuid_fault(std::string_view text) {
     case 32:
       for (std::size_t i = 0; i < 32 && fault.empty(); ++i) {
         if (!is_hex(text[i])) {
-          fault = "invalid character: expected a hexadecimal digit, found `" + shown(text[i]) +
-                  "` at " + std::to_string(i + 1);
+          fault = "invalid character: expected a hexadecimal digit, found `" + shown(text[i]) + "` at " +
+                  std::to_string(i + 1);
         }
       }
       break;
@@ -110,8 +118,7 @@ std::string describe_uuid_fault(std::string_view text) {
       }
       break;
     default:
-      fault = "invalid length: expected 32, 36, 38 or 45 characters, found " +
-              std::to_string(text.size());
+      fault = "invalid length: expected 32, 36, 38 or 45 characters, found " + std::to_string(text.size());
   }
   return fault.empty() ? "not an accepted UUID form" : fault;
 }

@@ -66,15 +66,24 @@ std::string describe_uuid_fault(std::string_view text);
 template <class Source>
 std::string describe(const Source& source, typename Source::Value v) {
   switch (source.kind(v)) {
-    case Kind::null: return "null";
-    case Kind::boolean: return source.boolean(v) ? "boolean `true`" : "boolean `false`";
-    case Kind::unsigned_integer: return "integer `" + std::to_string(source.unsigned_value(v)) + "`";
-    case Kind::negative_integer: return "integer `" + std::to_string(source.signed_value(v)) + "`";
-    case Kind::floating: return describe_float(source.float_value(v));
-    case Kind::string: return describe_string(source.string(v));
-    case Kind::array: return "sequence";
-    case Kind::object: return "map";
-    case Kind::other: break;
+    case Kind::null:
+      return "null";
+    case Kind::boolean:
+      return source.boolean(v) ? "boolean `true`" : "boolean `false`";
+    case Kind::unsigned_integer:
+      return "integer `" + std::to_string(source.unsigned_value(v)) + "`";
+    case Kind::negative_integer:
+      return "integer `" + std::to_string(source.signed_value(v)) + "`";
+    case Kind::floating:
+      return describe_float(source.float_value(v));
+    case Kind::string:
+      return describe_string(source.string(v));
+    case Kind::array:
+      return "sequence";
+    case Kind::object:
+      return "map";
+    case Kind::other:
+      break;
   }
   return "byte array";
 }
@@ -88,9 +97,7 @@ inline std::string invalid_length(std::size_t n, std::string_view expected) {
   return "invalid length " + std::to_string(n) + ", expected " + std::string(expected);
 }
 
-inline std::string missing_field(std::string_view key) {
-  return "missing field `" + std::string(key) + "`";
-}
+inline std::string missing_field(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
 
 inline std::string duplicate_field(std::string_view key) {
   return "duplicate field `" + std::string(key) + "`";
@@ -173,8 +180,7 @@ struct Codec<Int> {
  private:
   template <class S>
   static bool out_of_range(Reader<S>& r, const std::string& digits) {
-    return r.fail("invalid value: integer `" + digits + "`, expected " +
-                  std::string(integer_name<Int>));
+    return r.fail("invalid value: integer `" + digits + "`, expected " + std::string(integer_name<Int>));
   }
 };
 
@@ -411,8 +417,7 @@ bool read_field_at(Reader<S>& r, int index, typename S::Value v, R& out) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     bool ok = false;
     ((I == static_cast<std::size_t>(index)
-          ? (ok = Codec<MemberType<R, I>>::read(r, v, out.*(std::get<I>(Schema<R>::fields).member)),
-             true)
+          ? (ok = Codec<MemberType<R, I>>::read(r, v, out.*(std::get<I>(Schema<R>::fields).member)), true)
           : false) ||
      ...);
     return ok;

@@ -37,9 +37,7 @@ class TapeSource {
   std::uint64_t unsigned_value(Value v) const { return tokens_[v].payload; }
   std::int64_t signed_value(Value v) const { return static_cast<std::int64_t>(tokens_[v].payload); }
   double float_value(Value v) const { return std::bit_cast<double>(tokens_[v].payload); }
-  std::string_view string(Value v) const {
-    return {strings_.data() + tokens_[v].payload, tokens_[v].extent};
-  }
+  std::string_view string(Value v) const { return {strings_.data() + tokens_[v].payload, tokens_[v].extent}; }
 
   class Elements {
    public:
@@ -105,18 +103,26 @@ class ValueSource {
 
   Kind kind(Value v) const {
     switch (v->type()) {
-      case nlohmann::json::value_t::null: return Kind::null;
-      case nlohmann::json::value_t::boolean: return Kind::boolean;
+      case nlohmann::json::value_t::null:
+        return Kind::null;
+      case nlohmann::json::value_t::boolean:
+        return Kind::boolean;
       case nlohmann::json::value_t::number_integer:
         // A value built in code holds small non-negative numbers here too.
         return v->get_ref<const nlohmann::json::number_integer_t&>() < 0 ? Kind::negative_integer
                                                                          : Kind::unsigned_integer;
-      case nlohmann::json::value_t::number_unsigned: return Kind::unsigned_integer;
-      case nlohmann::json::value_t::number_float: return Kind::floating;
-      case nlohmann::json::value_t::string: return Kind::string;
-      case nlohmann::json::value_t::array: return Kind::array;
-      case nlohmann::json::value_t::object: return Kind::object;
-      default: return Kind::other;
+      case nlohmann::json::value_t::number_unsigned:
+        return Kind::unsigned_integer;
+      case nlohmann::json::value_t::number_float:
+        return Kind::floating;
+      case nlohmann::json::value_t::string:
+        return Kind::string;
+      case nlohmann::json::value_t::array:
+        return Kind::array;
+      case nlohmann::json::value_t::object:
+        return Kind::object;
+      default:
+        return Kind::other;
     }
   }
   bool boolean(Value v) const { return v->get_ref<const nlohmann::json::boolean_t&>(); }
@@ -125,9 +131,7 @@ class ValueSource {
                ? v->get_ref<const nlohmann::json::number_unsigned_t&>()
                : static_cast<std::uint64_t>(v->get_ref<const nlohmann::json::number_integer_t&>());
   }
-  std::int64_t signed_value(Value v) const {
-    return v->get_ref<const nlohmann::json::number_integer_t&>();
-  }
+  std::int64_t signed_value(Value v) const { return v->get_ref<const nlohmann::json::number_integer_t&>(); }
   double float_value(Value v) const { return v->get_ref<const nlohmann::json::number_float_t&>(); }
   std::string_view string(Value v) const { return v->get_ref<const nlohmann::json::string_t&>(); }
 

@@ -97,8 +97,8 @@ bool parse_to_tape(std::string_view text, Tape& tape, std::string& error) {
   tape.tokens.reserve(text.size() / 8 + 4);
   TapeBuilder builder(tape, error);
   try {
-    return nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                     nlohmann::json::input_format_t::json, /*strict=*/true);
+    return nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                                     /*strict=*/true);
   } catch (const std::exception& failure) {
     // Only allocation can throw here; no exception leaves the records library.
     error = failure.what();

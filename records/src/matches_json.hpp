@@ -24,12 +24,9 @@ template <>
 struct Schema<MatchResult> {
   static constexpr std::string_view name = "struct MatchResult";
   static constexpr auto fields = std::tuple{
-      field("first", &MatchResult::first),
-      field("second", &MatchResult::second),
-      field("winner", &MatchResult::winner),
-      field("outcome", &MatchResult::outcome),
-      field("sets", &MatchResult::sets),
-      field("rules", &MatchResult::rules),
+      field("first", &MatchResult::first),   field("second", &MatchResult::second),
+      field("winner", &MatchResult::winner), field("outcome", &MatchResult::outcome),
+      field("sets", &MatchResult::sets),     field("rules", &MatchResult::rules),
   };
 };
 
@@ -192,8 +189,7 @@ struct Codec<FillersMap> {
         return r.fail("invalid value: integer `" + std::to_string(static_cast<std::int64_t>(payload)) +
                       "`, expected u64");
       default:
-        return r.fail("invalid type: " + describe_float(std::bit_cast<double>(payload)) +
-                      ", expected u64");
+        return r.fail("invalid type: " + describe_float(std::bit_cast<double>(payload)) + ", expected u64");
     }
   }
 };

@@ -99,14 +99,13 @@ struct Schema<ScheduleAction::Remove> {
 // anywhere when read. The array form is the tag followed by the fields.
 template <>
 struct Codec<ScheduleAction> {
-  static constexpr std::array<std::string_view, 5> kinds = {"configure", "assign", "start",
-                                                            "clear", "remove"};
+  static constexpr std::array<std::string_view, 5> kinds = {"configure", "assign", "start", "clear",
+                                                            "remove"};
 
   static void write(std::string& out, const ScheduleAction& action) {
     out.append("{\"kind\":");
     write_string(out, kinds[action.change.index()]);
-    std::visit([&](const auto& variant) { write_fields(out, variant, /*first=*/false); },
-               action.change);
+    std::visit([&](const auto& variant) { write_fields(out, variant, /*first=*/false); }, action.change);
     out.push_back('}');
   }
 
@@ -150,9 +149,9 @@ struct Codec<ScheduleAction> {
           typename S::Value surplus{};
           if (!elements.next(surplus)) return true;
           constexpr std::size_t count = field_count<Variant>;
-          return r.fail(invalid_length(r.source.element_count(v) - 1,
-                                       std::to_string(count) +
-                                           (count == 1 ? " element in sequence" : " elements in sequence")));
+          return r.fail(invalid_length(
+              r.source.element_count(v) - 1,
+              std::to_string(count) + (count == 1 ? " element in sequence" : " elements in sequence")));
         });
         if (!ok) return false;
         r.leave();

@@ -28,12 +28,9 @@ template <>
 struct Schema<GroupStanding> {
   static constexpr std::string_view name = "struct GroupStanding";
   static constexpr auto fields = std::tuple{
-      field("group", &GroupStanding::group),
-      field("rows", &GroupStanding::rows),
-      field("completed", &GroupStanding::completed),
-      field("total", &GroupStanding::total),
-      field("complete", &GroupStanding::complete),
-      field("resolved", &GroupStanding::resolved),
+      field("group", &GroupStanding::group),         field("rows", &GroupStanding::rows),
+      field("completed", &GroupStanding::completed), field("total", &GroupStanding::total),
+      field("complete", &GroupStanding::complete),   field("resolved", &GroupStanding::resolved),
       field("manual", &GroupStanding::manual),
   };
 };
@@ -64,10 +61,8 @@ template <>
 struct Schema<FinalPlacement> {
   static constexpr std::string_view name = "struct FinalPlacement";
   static constexpr auto fields = std::tuple{
-      field("entry_id", &FinalPlacement::entry_id),
-      field("place", &FinalPlacement::place),
-      field("place_end", &FinalPlacement::place_end),
-      field("stage", &FinalPlacement::stage),
+      field("entry_id", &FinalPlacement::entry_id),         field("place", &FinalPlacement::place),
+      field("place_end", &FinalPlacement::place_end),       field("stage", &FinalPlacement::stage),
       field("round", &FinalPlacement::round, Absent::null),
   };
 };

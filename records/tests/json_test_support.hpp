@@ -47,9 +47,8 @@ inline const char* side_name(Side side) { return side == Side::stored ? "stored"
 template <class T>
 std::string read_outcome(Side side, std::string_view text) {
   const std::string filled = fill(text);
-  ReadResult<T> result = side == Side::stored
-                             ? from_json_text<T>(filled)
-                             : from_json_value<T>(nlohmann::json::parse(filled));
+  ReadResult<T> result =
+      side == Side::stored ? from_json_text<T>(filled) : from_json_value<T>(nlohmann::json::parse(filled));
   return result ? "ok" : result.error().message;
 }
 

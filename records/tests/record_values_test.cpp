@@ -22,7 +22,8 @@ using testing_support::read_argument;
 using testing_support::read_stored;
 
 TEST(RecordValues, RulesWithOnlyRequiredKeysTakeTheTableDefaults) {
-  const char* text = R"({"group_count":3,"qualifiers_per_group":1,"best_of":7,"points_to_win":21,"win_by":2,"ranking":[]})";
+  const char* text =
+      R"({"group_count":3,"qualifiers_per_group":1,"best_of":7,"points_to_win":21,"win_by":2,"ranking":[]})";
   for (const CategoryRules& rules : {read_stored<CategoryRules>(text), read_argument<CategoryRules>(text)}) {
     EXPECT_EQ(rules.third_place, ThirdPlaceRule::shared);
     EXPECT_FALSE(rules.age_enabled);
@@ -40,8 +41,18 @@ TEST(RecordValues, RulesWithOnlyRequiredKeysTakeTheTableDefaults) {
 TEST(RecordValues, RulesArrayInTableOrder) {
   const auto rules = read_stored<CategoryRules>(
       R"(["bronze_match",true,"lucky_loser",10,18,4,2,3,15,1,["point_ratio","set_ratio","head_to_head"]])");
-  CategoryRules expected{ThirdPlaceRule::bronze_match, true, KnockoutFilling::lucky_loser, 10, 18, 4, 2, 3, 15, 1,
-                         {RankingCriterion::point_ratio, RankingCriterion::set_ratio, RankingCriterion::head_to_head}};
+  CategoryRules expected{
+      ThirdPlaceRule::bronze_match,
+      true,
+      KnockoutFilling::lucky_loser,
+      10,
+      18,
+      4,
+      2,
+      3,
+      15,
+      1,
+      {RankingCriterion::point_ratio, RankingCriterion::set_ratio, RankingCriterion::head_to_head}};
   EXPECT_EQ(rules, expected);
 }
 
@@ -60,13 +71,15 @@ TEST(RecordValues, DrawSectionsKeepEverySlot) {
 TEST(RecordValues, IdentifiersAreWrittenInTheCanonicalForm) {
   const auto amount = read_stored<ExpectedCashAmount>(
       R"({"entry_id":"{A0000000-0000-4000-8000-00000000000F}","amount_minor":-3})");
-  EXPECT_EQ(to_json(amount), fill(R"({"entry_id":"a0000000-0000-4000-8000-00000000000f","amount_minor":-3})"));
+  EXPECT_EQ(to_json(amount),
+            fill(R"({"entry_id":"a0000000-0000-4000-8000-00000000000f","amount_minor":-3})"));
 }
 
 TEST(RecordValues, PlayerAndProfileDefaults) {
   const auto player = read_stored<Player>(R"({"id":"$A","name":"Ana","club":"Spin"})");
   EXPECT_EQ(player, (Player{id(1), "Ana", "Spin", {}}));
-  const auto with_null_year = read_argument<Player>(R"({"id":"$A","name":"Ana","club":"","birth_year":null})");
+  const auto with_null_year =
+      read_argument<Player>(R"({"id":"$A","name":"Ana","club":"","birth_year":null})");
   EXPECT_EQ(with_null_year.profile.birth_year, std::nullopt);
   const auto profile = read_argument<PlayerProfile>(R"([null,"Novi Sad"])");
   EXPECT_EQ(profile, (PlayerProfile{std::nullopt, "Novi Sad", "", "", "", "", std::nullopt}));
@@ -103,8 +116,9 @@ TEST(RecordValues, AbsentAndNullOptionalReadAlike) {
   EXPECT_EQ(absent, null);
   EXPECT_EQ(to_json(absent), fill(head + R"("category_id":null,)" + tail));
 
-  const std::string order_head = R"({"request_id":"$A","tournament_id":"$B","category_id":"$C","draw_id":"$D",)"
-                                 R"("group":0,"expected_revision":0,"expected_result_version":0,)";
+  const std::string order_head =
+      R"({"request_id":"$A","tournament_id":"$B","category_id":"$C","draw_id":"$D",)"
+      R"("group":0,"expected_revision":0,"expected_result_version":0,)";
   const auto no_order = read_argument<GroupOrderRequest>(order_head + R"("invalidate_downstream":false})");
   const auto empty_order =
       read_argument<GroupOrderRequest>(order_head + R"("order":[],"invalidate_downstream":false})");
@@ -119,15 +133,18 @@ TEST(RecordValues, ScheduleActionReadsWhereverTheTagStands) {
   EXPECT_EQ(tag_last, tag_first);
   EXPECT_EQ(read_stored<ScheduleAction>(R"(["start",3])"), tag_first);
 
-  const auto clear = read_argument<ScheduleAction>(R"({"kind":"clear","table":1,"draw_id":"$A","key":"ko:0:0"})");
+  const auto clear =
+      read_argument<ScheduleAction>(R"({"kind":"clear","table":1,"draw_id":"$A","key":"ko:0:0"})");
   EXPECT_EQ(to_json(clear), R"({"kind":"clear","table":1})");
-  const auto assign = read_stored<ScheduleAction>(R"({"table":5,"key":"ko:0:0","draw_id":"$A","kind":"assign"})");
+  const auto assign =
+      read_stored<ScheduleAction>(R"({"table":5,"key":"ko:0:0","draw_id":"$A","kind":"assign"})");
   EXPECT_EQ(assign, (ScheduleAction{ScheduleAction::Assign{id(1), "ko:0:0", 5}}));
 }
 
 TEST(RecordValues, FillerChoiceMembersInEitherOrder) {
   EXPECT_EQ(read_stored<FillerChoice>(R"({"entry_id":"$A","kind":"entry"})"), FillerChoice::entry(id(1)));
-  EXPECT_EQ(read_stored<FillerChoice>(R"({"kind":"entry","x":[1],"entry_id":"$A"})"), FillerChoice::entry(id(1)));
+  EXPECT_EQ(read_stored<FillerChoice>(R"({"kind":"entry","x":[1],"entry_id":"$A"})"),
+            FillerChoice::entry(id(1)));
   const auto bye = read_stored<FillerChoice>(R"({"entry_id":null,"kind":"bye"})");
   EXPECT_EQ(bye, FillerChoice::bye());
   EXPECT_EQ(to_json(bye), R"({"kind":"bye"})");

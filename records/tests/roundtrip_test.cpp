@@ -63,18 +63,26 @@ CategoryDraw sample(Sample<CategoryDraw>) {
 }
 SetScore sample(Sample<SetScore>) { return {65535, 0}; }
 MatchResult sample(Sample<MatchResult>) {
-  return {id(5), id(6), id(6), MatchOutcome::retired, {{11, 9}, {3, 11}, {2, 0}}, sample(Sample<CategoryRules>{})};
+  return {id(5),
+          id(6),
+          id(6),
+          MatchOutcome::retired,
+          {{11, 9}, {3, 11}, {2, 0}},
+          sample(Sample<CategoryRules>{})};
 }
 ScheduledMatch sample(Sample<ScheduledMatch>) {
   return {"ko:2:1", 2, 1, id(5), id(6), false, sample(Sample<MatchResult>{}), 3};
 }
 FillerChoice sample(Sample<FillerChoice>) { return FillerChoice::entry(id(7)); }
 FillersMap sample(Sample<FillersMap>) {
-  return {{0, FillerChoice::bye()}, {9, FillerChoice::entry(id(7))}, {18446744073709551615u, FillerChoice::bye()}};
+  return {{0, FillerChoice::bye()},
+          {9, FillerChoice::entry(id(7))},
+          {18446744073709551615u, FillerChoice::bye()}};
 }
 StandingRow sample(Sample<StandingRow>) { return {id(5), 3, 2, 1, 7, 4, 120, 99, true}; }
 GroupStanding sample(Sample<GroupStanding>) {
-  return {1, {sample(Sample<StandingRow>{}), {id(6), 3, 1, 2, 4, 7, 99, 120, false}}, 5, 6, false, true, true};
+  return {1,   {sample(Sample<StandingRow>{}), {id(6), 3, 1, 2, 4, 7, 99, 120, false}}, 5, 6, false, true,
+          true};
 }
 QualificationSlot sample(Sample<QualificationSlot>) { return {id(5), 0, 1, false, true}; }
 LuckyLoserCandidate sample(Sample<LuckyLoserCandidate>) { return {2, 3, sample(Sample<StandingRow>{})}; }
@@ -89,8 +97,10 @@ CompetitionState sample(Sample<CompetitionState>) {
   state.draw_id = id(10);
   state.stale = true;
   state.groups = {sample(Sample<GroupStanding>{})};
-  state.slots = {sample(Sample<QualificationSlot>{}), {std::nullopt, std::nullopt, std::nullopt, true, false}};
-  state.matches = {sample(Sample<ScheduledMatch>{}), {"ko:0:0", 0, 0, std::nullopt, std::nullopt, false, std::nullopt, 0}};
+  state.slots = {sample(Sample<QualificationSlot>{}),
+                 {std::nullopt, std::nullopt, std::nullopt, true, false}};
+  state.matches = {sample(Sample<ScheduledMatch>{}),
+                   {"ko:0:0", 0, 0, std::nullopt, std::nullopt, false, std::nullopt, 0}};
   state.order_revisions = {0, 4294967295u};
   state.result_versions = {7, 0};
   return state;
@@ -111,22 +121,36 @@ CategoryResults sample(Sample<CategoryResults>) {
   results.group_total = 6;
   results.knockout_completed = 1;
   results.knockout_total = 3;
-  results.placements = {sample(Sample<FinalPlacement>{}), {id(6), 5, 8, PlacementStage::groups, std::nullopt}};
+  results.placements = {sample(Sample<FinalPlacement>{}),
+                        {id(6), 5, 8, PlacementStage::groups, std::nullopt}};
   return results;
 }
 TournamentProgress sample(Sample<TournamentProgress>) {
   return {id(11), {1, "2024-05-01T10:00:00.000Z"}, "[1]", true, {sample(Sample<CategoryResults>{}), {}}};
 }
 ReadyMatch sample(Sample<ReadyMatch>) {
-  return {id(9), "Parovi", id(10), "group:1:0:1", "groups", 0, id(5), id(6),
-          "Ana (SPI) / Bea", "Cica (NOV) / Dea (NOV)", {id(1), id(2), id(3), id(4)}};
+  return {id(9),
+          "Parovi",
+          id(10),
+          "group:1:0:1",
+          "groups",
+          0,
+          id(5),
+          id(6),
+          "Ana (SPI) / Bea",
+          "Cica (NOV) / Dea (NOV)",
+          {id(1), id(2), id(3), id(4)}};
 }
 TableAssignment sample(Sample<TableAssignment>) {
   return {128, "running", sample(Sample<ReadyMatch>{}), "2024-05-01T10:00:00.000Z"};
 }
 ScheduleState sample(Sample<ScheduleState>) {
-  return {id(11), 128, "[3,128,1]", {sample(Sample<TableAssignment>{}), {1, "queued", {}, std::nullopt}},
-          {sample(Sample<ReadyMatch>{})}, true};
+  return {id(11),
+          128,
+          "[3,128,1]",
+          {sample(Sample<TableAssignment>{}), {1, "queued", {}, std::nullopt}},
+          {sample(Sample<ReadyMatch>{})},
+          true};
 }
 ScheduleAction sample(Sample<ScheduleAction>) { return {ScheduleAction::Assign{id(10), "ko:0:3", 4}}; }
 ScheduleRequest sample(Sample<ScheduleRequest>) {
@@ -144,40 +168,49 @@ SaveFillersRequest sample(Sample<SaveFillersRequest>) {
 CompletionRequest sample(Sample<CompletionRequest>) { return {id(20), id(11), id(9), 1, "[\"x\"]", false}; }
 ExpectedCashAmount sample(Sample<ExpectedCashAmount>) { return {id(5), -9223372036854775807 - 1}; }
 CategorySummary sample(Sample<CategorySummary>) {
-  return {true, true, 1000000000, id(9), "Veterani 50+", Discipline::doubles, CompetitionFormat::groups_knockout};
+  return {
+      true, true, 1000000000, id(9), "Veterani 50+", Discipline::doubles, CompetitionFormat::groups_knockout};
 }
 TournamentSummary sample(Sample<TournamentSummary>) {
   return {true, 17, "data:image/jpeg;base64,/9j/", id(11), "Kup", {sample(Sample<CategorySummary>{}), {}}};
 }
-CategoryConfiguration sample(Sample<CategoryConfiguration>) { return {id(9), 7, sample(Sample<CategoryRules>{})}; }
+CategoryConfiguration sample(Sample<CategoryConfiguration>) {
+  return {id(9), 7, sample(Sample<CategoryRules>{})};
+}
 CategoryEditorState sample(Sample<CategoryEditorState>) {
   return {sample(Sample<CategorySummary>{}), sample(Sample<CategoryConfiguration>{}), true};
 }
-CashRecord sample(Sample<CashRecord>) { return {id(30), id(5), CashKind::discount, 250, "popust", "2024-05-01T10:00:00.000Z"}; }
+CashRecord sample(Sample<CashRecord>) {
+  return {id(30), id(5), CashKind::discount, 250, "popust", "2024-05-01T10:00:00.000Z"};
+}
 CashAllocation sample(Sample<CashAllocation>) { return {id(30), id(1), -125}; }
 CashLedger sample(Sample<CashLedger>) {
   return {{sample(Sample<CashRecord>{})}, {sample(Sample<CashAllocation>{}), {id(30), id(2), 125}}};
 }
-BackupFile sample(Sample<BackupFile>) { return {"spinrok-manual-1714557600-x.sqlite", 18446744073709551615u, 1714557600}; }
+BackupFile sample(Sample<BackupFile>) {
+  return {"spinrok-manual-1714557600-x.sqlite", 18446744073709551615u, 1714557600};
+}
 MatchPage sample(Sample<MatchPage>) {
-  return {sample(Sample<CategoryDraw>{}), sample(Sample<CategoryRules>{}), 3, true, 3, 64,
+  return {sample(Sample<CategoryDraw>{}),    sample(Sample<CategoryRules>{}), 3, true, 3, 64,
           {sample(Sample<ScheduledMatch>{})}};
 }
 CategoryReport sample(Sample<CategoryReport>) {
-  return {sample(Sample<CategoryResults>{}), sample(Sample<CompetitionState>{}), sample(Sample<CategoryRules>{})};
+  return {sample(Sample<CategoryResults>{}), sample(Sample<CompetitionState>{}),
+          sample(Sample<CategoryRules>{})};
 }
 
 template <class T>
 class RoundTrip : public ::testing::Test {};
 
-using Records = ::testing::Types<
-    CategoryRules, DrawSettings, CategoryDraw, Player, EntryMember, Entry, SetScore, MatchResult,
-    ScheduledMatch, FillerChoice, FillersMap, StandingRow, GroupStanding, QualificationSlot,
-    LuckyLoserCandidate, FinalPlacement, CompetitionState, CompletionState, CategoryResults,
-    TournamentProgress, ReadyMatch, TableAssignment, ScheduleState, ScheduleAction, ScheduleRequest,
-    SaveMatchRequest, GroupOrderRequest, SaveFillersRequest, CompletionRequest, ExpectedCashAmount,
-    CategorySummary, TournamentSummary, CategoryConfiguration, CategoryEditorState, CashRecord,
-    CashAllocation, CashLedger, BackupFile, MatchPage, CategoryReport>;
+using Records =
+    ::testing::Types<CategoryRules, DrawSettings, CategoryDraw, Player, EntryMember, Entry, SetScore,
+                     MatchResult, ScheduledMatch, FillerChoice, FillersMap, StandingRow, GroupStanding,
+                     QualificationSlot, LuckyLoserCandidate, FinalPlacement, CompetitionState,
+                     CompletionState, CategoryResults, TournamentProgress, ReadyMatch, TableAssignment,
+                     ScheduleState, ScheduleAction, ScheduleRequest, SaveMatchRequest, GroupOrderRequest,
+                     SaveFillersRequest, CompletionRequest, ExpectedCashAmount, CategorySummary,
+                     TournamentSummary, CategoryConfiguration, CategoryEditorState, CashRecord,
+                     CashAllocation, CashLedger, BackupFile, MatchPage, CategoryReport>;
 TYPED_TEST_SUITE(RoundTrip, Records);
 
 template <class T>

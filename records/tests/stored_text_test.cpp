@@ -41,7 +41,8 @@ TEST(StoredText, UnknownKeyIsSkippedByJumpingWhateverItsDepth) {
 
 TEST(StoredText, DeepValueWhereAFieldIsExpectedFailsCleanly) {
   const std::string text = R"({"group_count":2,"qualifiers_per_group":2,"best_of":5,"points_to_win":11,)"
-                           R"("win_by":2,"ranking":)" + nested_arrays(100'000) + "}";
+                           R"("win_by":2,"ranking":)" +
+                           nested_arrays(100'000) + "}";
   EXPECT_EQ(stored_outcome(text), "invalid type: sequence, expected string or map");
 }
 
@@ -56,7 +57,9 @@ struct Tree {
 
 template <>
 struct spinrok::json::Codec<Tree> {
-  static void write(std::string& out, const Tree& tree) { Codec<std::vector<Tree>>::write(out, tree.children); }
+  static void write(std::string& out, const Tree& tree) {
+    Codec<std::vector<Tree>>::write(out, tree.children);
+  }
   template <class S>
   static bool read(Reader<S>& r, typename S::Value v, Tree& out) {
     return Codec<std::vector<Tree>>::read(r, v, out.children);
@@ -102,7 +105,8 @@ TEST(StoredText, EnumerationObjectCountsAsALevel) {
   ASSERT_FALSE(too_deep.has_value());
   EXPECT_EQ(too_deep.error().message, "recursion limit exceeded");
   // The text form of the same value is no level.
-  EXPECT_TRUE(json::read_text<ModeTree>(std::string(127, '[') + R"("manual")" + std::string(127, ']')).has_value());
+  EXPECT_TRUE(
+      json::read_text<ModeTree>(std::string(127, '[') + R"("manual")" + std::string(127, ']')).has_value());
 }
 
 struct TextCase {
@@ -131,43 +135,43 @@ std::string with_name(std::string_view json_string) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, StoredTextCase,
-    ::testing::Values(
-        TextCase{"surrounding_whitespace", " \t\r\n" + kRules + " \n\t\r ", "ok"},
-        TextCase{"whitespace_between_tokens", "{ \"group_count\" :\n2 , \"qualifiers_per_group\":2,\"best_of\":5,"
-                                              "\"points_to_win\":11,\"win_by\":2,\"ranking\":[ ] }",
-                 "ok"},
-        TextCase{"byte_order_mark", "\xEF\xBB\xBF" + kRules, "fails"},
-        TextCase{"trailing_letter", kRules + " x", "trailing characters"},
-        TextCase{"trailing_value", kRules + kRules, "trailing characters"},
-        TextCase{"trailing_form_feed", kRules + "\f", "trailing characters"},
-        TextCase{"empty_text", "", "fails"},
-        TextCase{"only_whitespace", "  \n", "fails"},
-        TextCase{"unfinished_object", kRules.substr(0, 20), "fails"},
-        TextCase{"missing_colon", R"({"group_count" 2})", "fails"},
-        TextCase{"escapes_decoded", with_name(R"("\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00")"), "ok"},
-        TextCase{"lone_high_surrogate", with_name(R"("\ud800")"), "fails"},
-        TextCase{"lone_high_surrogate_then_text", with_name(R"("\ud800x")"), "fails"},
-        TextCase{"lone_low_surrogate", with_name(R"("\udc00")"), "fails"},
-        TextCase{"reversed_surrogates", with_name(R"("\ude00\ud83d")"), "fails"},
-        TextCase{"bad_escape", with_name(R"("\x41")"), "fails"},
-        TextCase{"short_unicode_escape", with_name(R"("\u00e")"), "fails"},
-        TextCase{"raw_control_byte", with_name("\"a\x01z\""), "fails"},
-        TextCase{"raw_tab", with_name("\"a\tz\""), "fails"},
-        TextCase{"raw_line_feed", with_name("\"a\nz\""), "fails"},
-        TextCase{"invalid_utf8_lone_continuation", with_name("\"\x80\""), "fails"},
-        TextCase{"invalid_utf8_truncated", with_name("\"\xC3\""), "fails"},
-        TextCase{"invalid_utf8_overlong", with_name("\"\xC0\xAF\""), "fails"},
-        TextCase{"invalid_utf8_encoded_surrogate", with_name("\"\xED\xA0\x80\""), "fails"},
-        TextCase{"invalid_utf8_byte_ff", with_name("\"\xFF\""), "fails"},
-        TextCase{"invalid_utf8_in_key", rules_with("\"\xC3\":1"), "fails"},
-        TextCase{"valid_utf8", with_name("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""), "ok"},
-        TextCase{"number_overflowing_double", rules_with(R"("later":1e400)"), "fails"},
-        TextCase{"key_with_blank_is_unknown", R"({"group_count ":2})", "missing field `group_count`"}),
+    ::testing::Values(TextCase{"surrounding_whitespace", " \t\r\n" + kRules + " \n\t\r ", "ok"},
+                      TextCase{"whitespace_between_tokens",
+                               "{ \"group_count\" :\n2 , \"qualifiers_per_group\":2,\"best_of\":5,"
+                               "\"points_to_win\":11,\"win_by\":2,\"ranking\":[ ] }",
+                               "ok"},
+                      TextCase{"byte_order_mark", "\xEF\xBB\xBF" + kRules, "fails"},
+                      TextCase{"trailing_letter", kRules + " x", "trailing characters"},
+                      TextCase{"trailing_value", kRules + kRules, "trailing characters"},
+                      TextCase{"trailing_form_feed", kRules + "\f", "trailing characters"},
+                      TextCase{"empty_text", "", "fails"}, TextCase{"only_whitespace", "  \n", "fails"},
+                      TextCase{"unfinished_object", kRules.substr(0, 20), "fails"},
+                      TextCase{"missing_colon", R"({"group_count" 2})", "fails"},
+                      TextCase{"escapes_decoded", with_name(R"("\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00")"), "ok"},
+                      TextCase{"lone_high_surrogate", with_name(R"("\ud800")"), "fails"},
+                      TextCase{"lone_high_surrogate_then_text", with_name(R"("\ud800x")"), "fails"},
+                      TextCase{"lone_low_surrogate", with_name(R"("\udc00")"), "fails"},
+                      TextCase{"reversed_surrogates", with_name(R"("\ude00\ud83d")"), "fails"},
+                      TextCase{"bad_escape", with_name(R"("\x41")"), "fails"},
+                      TextCase{"short_unicode_escape", with_name(R"("\u00e")"), "fails"},
+                      TextCase{"raw_control_byte", with_name("\"a\x01z\""), "fails"},
+                      TextCase{"raw_tab", with_name("\"a\tz\""), "fails"},
+                      TextCase{"raw_line_feed", with_name("\"a\nz\""), "fails"},
+                      TextCase{"invalid_utf8_lone_continuation", with_name("\"\x80\""), "fails"},
+                      TextCase{"invalid_utf8_truncated", with_name("\"\xC3\""), "fails"},
+                      TextCase{"invalid_utf8_overlong", with_name("\"\xC0\xAF\""), "fails"},
+                      TextCase{"invalid_utf8_encoded_surrogate", with_name("\"\xED\xA0\x80\""), "fails"},
+                      TextCase{"invalid_utf8_byte_ff", with_name("\"\xFF\""), "fails"},
+                      TextCase{"invalid_utf8_in_key", rules_with("\"\xC3\":1"), "fails"},
+                      TextCase{"valid_utf8", with_name("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""), "ok"},
+                      TextCase{"number_overflowing_double", rules_with(R"("later":1e400)"), "fails"},
+                      TextCase{"key_with_blank_is_unknown", R"({"group_count ":2})",
+                               "missing field `group_count`"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.label; });
 
 TEST(StoredText, EscapesAreDecodedAndWrittenBackCanonically) {
-  const Player player = read_stored<Player>(
-      R"({"id":"$A","name":"\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00\u0001\u007f","club":""})");
+  const Player player =
+      read_stored<Player>(R"({"id":"$A","name":"\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00\u0001\u007f","club":""})");
   EXPECT_EQ(player.name, "\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80\x01\x7F");
   EXPECT_EQ(to_json(player),
             fill(R"({"id":"$A","name":"\"\\/\b\f\n\r\t)") + "\xC3\xA9\xF0\x9F\x98\x80" + R"(\u0001)" +
@@ -176,7 +180,8 @@ TEST(StoredText, EscapesAreDecodedAndWrittenBackCanonically) {
 }
 
 TEST(StoredText, RepeatedSlotKeepsTheLaterChoice) {
-  const FillersMap fillers = read_stored<FillersMap>(R"({"3":{"kind":"bye"},"1":{"kind":"bye"},"3":["entry","$A"]})");
+  const FillersMap fillers =
+      read_stored<FillersMap>(R"({"3":{"kind":"bye"},"1":{"kind":"bye"},"3":["entry","$A"]})");
   ASSERT_EQ(fillers.size(), 2u);
   EXPECT_EQ(fillers.at(3), FillerChoice::entry(testing_support::id(1)));
   EXPECT_EQ(to_json(fillers), fill(R"({"1":{"kind":"bye"},"3":{"kind":"entry","entry_id":"$A"}})"));

@@ -54,8 +54,10 @@ TEST(JsonWriter, FillersInAscendingSlotOrder) {
   fillers[10] = FillerChoice::entry(id(1));
   fillers[2] = FillerChoice::bye();
   fillers[0] = FillerChoice::entry(id(2));
-  EXPECT_EQ(to_json(fillers),
-            fill(R"({"0":{"kind":"entry","entry_id":"$B"},"2":{"kind":"bye"},"10":{"kind":"entry","entry_id":"$A"}})"));
+  EXPECT_EQ(
+      to_json(fillers),
+      fill(
+          R"({"0":{"kind":"entry","entry_id":"$B"},"2":{"kind":"bye"},"10":{"kind":"entry","entry_id":"$A"}})"));
   EXPECT_EQ(to_json(FillersMap{}), "{}");
 }
 
@@ -66,14 +68,16 @@ TEST(JsonWriter, FillerChoiceForms) {
 
 TEST(JsonWriter, EmptyOptionalsAreWrittenAsNull) {
   QualificationSlot bye_slot{std::nullopt, std::nullopt, std::nullopt, true, false};
-  EXPECT_EQ(to_json(bye_slot), R"({"entry_id":null,"group":null,"place":null,"bye":true,"lucky_loser":false})");
+  EXPECT_EQ(to_json(bye_slot),
+            R"({"entry_id":null,"group":null,"place":null,"bye":true,"lucky_loser":false})");
   QualificationSlot waiting{std::nullopt, 1, 2, false, false};
   EXPECT_EQ(to_json(waiting), R"({"entry_id":null,"group":1,"place":2,"bye":false,"lucky_loser":false})");
   ScheduledMatch match{"ko:0:0", 0, 0, id(1), std::nullopt, true, std::nullopt, 0};
   EXPECT_EQ(to_json(match), fill(R"({"key":"ko:0:0","round":0,"position":0,"first":"$A","second":null,)"
                                  R"("bye":true,"result":null,"revision":0})"));
   FinalPlacement groups{id(1), 5, 8, PlacementStage::groups, std::nullopt};
-  EXPECT_EQ(to_json(groups), fill(R"({"entry_id":"$A","place":5,"place_end":8,"stage":"groups","round":null})"));
+  EXPECT_EQ(to_json(groups),
+            fill(R"({"entry_id":"$A","place":5,"place_end":8,"stage":"groups","round":null})"));
   EXPECT_EQ(to_json(std::optional<CategoryDraw>{}), "null");
   EXPECT_EQ(to_json(std::optional<MatchResult>{}), "null");
 }
@@ -86,16 +90,17 @@ TEST(JsonWriter, CompletionRequestKeyOrder) {
 
 TEST(JsonWriter, GroupOrderNullAndEmptyDiffer) {
   GroupOrderRequest request{id(1), id(2), id(3), id(4), 1, 2, 3, std::nullopt, false};
-  const std::string head = fill(R"({"request_id":"$A","tournament_id":"$B","category_id":"$C","draw_id":"$D",)"
-                                R"("group":1,"expected_revision":2,"expected_result_version":3,"order":)");
+  const std::string head =
+      fill(R"({"request_id":"$A","tournament_id":"$B","category_id":"$C","draw_id":"$D",)"
+           R"("group":1,"expected_revision":2,"expected_result_version":3,"order":)");
   EXPECT_EQ(to_json(request), head + R"(null,"invalidate_downstream":false})");
   request.order.emplace();
   EXPECT_EQ(to_json(request), head + R"([],"invalidate_downstream":false})");
 }
 
 TEST(JsonWriter, SaveFillersRequest) {
-  SaveFillersRequest request{id(1), id(2), id(3), id(4), 7, 18446744073709551615u, 1, {0, 4294967295u},
-                             {5, 6}, {}, true};
+  SaveFillersRequest request{id(1),  id(2), id(3), id(4), 7, 18446744073709551615u, 1, {0, 4294967295u},
+                             {5, 6}, {},    true};
   request.fillers[12] = FillerChoice::bye();
   request.fillers[3] = FillerChoice::bye();
   EXPECT_EQ(to_json(request),
@@ -125,7 +130,8 @@ TEST(JsonWriter, AnswerRecords) {
   TournamentSummary tournament{false, 0, std::nullopt, id(1), "Kup", {}};
   EXPECT_EQ(to_json(tournament), fill(R"({"completed":false,"registered_count":0,"cover":null,"id":"$A",)"
                                       R"("name":"Kup","categories":[]})"));
-  CategorySummary category{true, false, 0, id(2), "Men", Discipline::doubles, CompetitionFormat::groups_knockout};
+  CategorySummary category{
+      true, false, 0, id(2), "Men", Discipline::doubles, CompetitionFormat::groups_knockout};
   EXPECT_EQ(to_json(category), fill(R"({"completed":true,"archived":false,"fee_minor":0,"id":"$B",)"
                                     R"("name":"Men","discipline":"doubles","format":"groups_knockout"})"));
   EXPECT_EQ(to_json(BackupFile{"spinrok-auto-1-x.sqlite", 4096, 0}),
@@ -134,8 +140,10 @@ TEST(JsonWriter, AnswerRecords) {
             fill(R"({"id":"$A","entry_id":"$B","kind":"refund","amount_minor":-5,"note":"",)"
                  R"("created_at":"2024-01-01T00:00:00.000Z"})"));
   EXPECT_EQ(to_json(CashLedger{}), R"({"records":[],"allocations":[]})");
-  EXPECT_EQ(to_json(std::vector<ExpectedCashAmount>{{id(1), 100}, {id(2), -9223372036854775807 - 1}}),
-            fill(R"([{"entry_id":"$A","amount_minor":100},{"entry_id":"$B","amount_minor":-9223372036854775808}])"));
+  EXPECT_EQ(
+      to_json(std::vector<ExpectedCashAmount>{{id(1), 100}, {id(2), -9223372036854775807 - 1}}),
+      fill(
+          R"([{"entry_id":"$A","amount_minor":100},{"entry_id":"$B","amount_minor":-9223372036854775808}])"));
   MatchTables tables;
   tables.tables["ko:0:1"] = 2;
   tables.tables["group:0:0:\"x\""] = 1;

@@ -483,8 +483,8 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
     return present.has_value() && *present;
   });
   if (!done) return done;
-  const auto stage =
-      folder / (std::string(kStagePrefix) + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+  const auto stage = folder / (std::string(kStagePrefix) + BackupAccess::new_id(store).to_string() +
+                               std::string(kSuffix));
   const auto restored = restore_staged_copy(stage, *candidate, store, folder, environment);
   remove_staged_file(stage);
   return restored;
@@ -517,8 +517,8 @@ std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path&
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return std::unexpected(ErrorCode::storage);
-  const auto path =
-      folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+  const auto path = folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() +
+                              std::string(kSuffix));
   if (!write_new_file(path, bytes)) return std::unexpected(ErrorCode::storage);
   const auto restored = validate_and_restore_backup(store, folder, path, now);
   remove_staged_file(path);

@@ -186,7 +186,7 @@ std::expected<SettlementRow, ErrorCode> canonical_settlement(
 
 // The stored settlement of a request id; none when the id is new.
 std::expected<std::optional<SettlementRow>, ErrorCode> find_settlement(Connection& db,
-                                                                        const Uuid& request_id) {
+                                                                       const Uuid& request_id) {
   return sql::query_optional(
       db,
       "SELECT tournament_id,player_id,entry_keys,paid,expected_payload FROM cash_settlements "
@@ -245,8 +245,10 @@ std::expected<Seat, ErrorCode> seat_of_player(Connection& db, const EntrySettlem
       db,
       "SELECT m.position,(SELECT count(*) FROM entry_members WHERE entry_id=?1) FROM "
       "entry_members m WHERE m.entry_id=?1 AND m.player_id=?2",
-      [](sql::Row& row) { return Seat{row.integer(), row.integer()}; }, entry.entry_id,
-      entry.player_id));
+      [](sql::Row& row) {
+        return Seat{row.integer(), row.integer()};
+      },
+      entry.entry_id, entry.player_id));
 }
 
 // Pays or refunds the player's part of one entry: a record and its
@@ -345,8 +347,7 @@ std::expected<void, ErrorCode> Store::settle_player_cash(
     const Uuid& request_id, const Uuid& tournament_id, const Uuid& player_id,
     std::vector<Uuid> entry_ids, bool paid,
     std::optional<std::vector<ExpectedCashAmount>> expected) {
-  const auto request =
-      canonical_settlement(tournament_id, player_id, entry_ids, paid, expected);
+  const auto request = canonical_settlement(tournament_id, player_id, entry_ids, paid, expected);
   if (!request) return std::unexpected(request.error());
 
   auto transaction = sql::Transaction::begin(db_, sql::Begin::immediate);

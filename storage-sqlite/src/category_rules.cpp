@@ -18,8 +18,8 @@ constexpr std::string_view kUpsertConfiguration =
     "INSERT INTO category_configurations(category_id,revision,payload) VALUES(?1,?2,?3) ON "
     "CONFLICT(category_id) DO UPDATE SET revision=excluded.revision,payload=excluded.payload";
 
-CategoryConfiguration configuration_or_defaults(
-    const Uuid& category_id, const std::optional<StoredConfiguration>& stored) {
+CategoryConfiguration configuration_or_defaults(const Uuid& category_id,
+                                                const std::optional<StoredConfiguration>& stored) {
   if (!stored) return CategoryConfiguration{category_id, 0, default_rules()};
   return CategoryConfiguration{category_id, stored->revision, stored->rules};
 }
@@ -79,8 +79,7 @@ std::expected<std::optional<StoredConfiguration>, ErrorCode> read_stored_configu
       category_id);
 }
 
-std::expected<CategoryConfiguration, ErrorCode> Store::get_category_rules(
-    const Uuid& category_id) {
+std::expected<CategoryConfiguration, ErrorCode> Store::get_category_rules(const Uuid& category_id) {
   const auto stored = read_stored_configuration(db_, category_id);
   if (!stored) return std::unexpected(stored.error());
   return configuration_or_defaults(category_id, *stored);
@@ -117,7 +116,8 @@ std::expected<CategoryConfiguration, ErrorCode> Store::save_category_rules(
   if (!transaction) return std::unexpected(transaction.error());
 
   const auto active = sql::query_one(
-      db_, "SELECT EXISTS(SELECT 1 FROM categories WHERE id=?1 AND tournament_id=?2 AND archived=0)",
+      db_,
+      "SELECT EXISTS(SELECT 1 FROM categories WHERE id=?1 AND tournament_id=?2 AND archived=0)",
       sql::read_boolean, category_id, tournament_id);
   if (!active) return std::unexpected(active.error());
   if (!*active) return std::unexpected(ErrorCode::not_found);
@@ -138,9 +138,8 @@ std::expected<CategoryConfiguration, ErrorCode> Store::save_category_rules(
   if (auto valid = checked(validate_rules(rules, *format)); !valid) {
     return std::unexpected(valid.error());
   }
-  if (auto applied =
-          apply_rules_change(db_, *payloads_, tournament_id, category_id, rules,
-                             invalidate_downstream);
+  if (auto applied = apply_rules_change(db_, *payloads_, tournament_id, category_id, rules,
+                                        invalidate_downstream);
       !applied) {
     return std::unexpected(applied.error());
   }
@@ -212,9 +211,8 @@ std::expected<CategoryConfiguration, ErrorCode> Store::update_category_with_rule
     return std::unexpected(open.error());
   }
   // Before the row changes, so that the check sees the stored format.
-  if (auto applied =
-          apply_rules_change(db_, *payloads_, tournament_id, category.id, rules,
-                             invalidate_downstream);
+  if (auto applied = apply_rules_change(db_, *payloads_, tournament_id, category.id, rules,
+                                        invalidate_downstream);
       !applied) {
     return std::unexpected(applied.error());
   }

@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "competition_data.hpp"
+#include "convention.hpp"
+#include "parsed_payloads.hpp"
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/domain/draw.hpp"
@@ -27,9 +30,6 @@
 #include "spinrok/records/competition.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/connection.hpp"
-#include "competition_data.hpp"
-#include "convention.hpp"
-#include "parsed_payloads.hpp"
 
 namespace spinrok {
 

@@ -90,18 +90,17 @@ std::uint64_t knockout_total(const CompetitionData& data, const CompetitionState
   for (const auto& match : view.matches) {
     if (match.position == 0) final_round = std::max(final_round.value_or(0), match.round);
   }
-  const bool third_place = final_round && std::any_of(view.matches.begin(), view.matches.end(),
-                                                      [&](const ScheduledMatch& m) {
-                                                        return m.position == 1 &&
-                                                               m.round == *final_round;
-                                                      });
+  const bool third_place =
+      final_round &&
+      std::any_of(view.matches.begin(), view.matches.end(), [&](const ScheduledMatch& m) {
+        return m.position == 1 && m.round == *final_round;
+      });
   return total + (third_place ? 1 : 0);
 }
 
 // The entries that take part in the knockout: those standing in qualification
 // slots when the groups feed it, else every entry placed in the draw.
-std::unordered_set<Uuid> knockout_entrants(const CategoryDraw& draw,
-                                           const CompetitionState& view) {
+std::unordered_set<Uuid> knockout_entrants(const CategoryDraw& draw, const CompetitionState& view) {
   std::unordered_set<Uuid> entrants;
   if (!view.slots.empty()) {
     for (const auto& slot : view.slots) {
@@ -171,8 +170,7 @@ CategoryResults live_results(const Uuid& category_id, std::string name,
 // The results of an active category of the tournament: from its snapshot when
 // it is completed, else derived live (from `live` when the caller has already
 // loaded the competition).
-std::expected<CategoryResults, ErrorCode> category_results(Connection& db,
-                                                           PayloadCaches& payloads,
+std::expected<CategoryResults, ErrorCode> category_results(Connection& db, PayloadCaches& payloads,
                                                            const Uuid& tournament_id,
                                                            const Uuid& category_id,
                                                            const LiveCompetition* live = nullptr) {
@@ -184,8 +182,10 @@ std::expected<CategoryResults, ErrorCode> category_results(Connection& db,
       db,
       "SELECT name,completion_snapshot FROM categories WHERE id=?1 AND tournament_id=?2 AND "
       "archived=0",
-      [](sql::Row& r) { return CategoryRow{r.text(), r.optional_text()}; }, category_id,
-      tournament_id);
+      [](sql::Row& r) {
+        return CategoryRow{r.text(), r.optional_text()};
+      },
+      category_id, tournament_id);
   if (!row) return std::unexpected(row.error());
   const auto category = read_completion(db, CompletionOf::category, category_id);
   if (!category) return std::unexpected(category.error());
@@ -303,8 +303,7 @@ std::expected<TournamentProgress, ErrorCode> Store::change_completion(
         const bool ready = category ? category->ready : tournament->ready;
 
         // An out-of-date client hears of the conflict before anything else.
-        if (current.revision != request.expected_revision ||
-            version != request.expected_version ||
+        if (current.revision != request.expected_revision || version != request.expected_version ||
             request.complete == current.completed_at.has_value()) {
           return std::unexpected(ErrorCode::completion_conflict);
         }
@@ -328,14 +327,14 @@ std::expected<TournamentProgress, ErrorCode> Store::change_completion(
         }
         const std::optional<std::string_view> snapshot =
             request.complete ? std::optional<std::string_view>(payload) : std::nullopt;
-        const auto marked = sql::execute(
-            db_,
-            category ? "UPDATE categories SET completion_revision=?2,completed_at=?3,"
-                       "completion_snapshot=?4 WHERE id=?1"
-                     : "UPDATE tournaments SET completion_revision=?2,completed_at=?3,"
-                       "completion_snapshot=?4 WHERE id=?1",
-            category ? *request.category_id : request.tournament_id, *revision,
-            next.completed_at, snapshot);
+        const auto marked =
+            sql::execute(db_,
+                         category ? "UPDATE categories SET completion_revision=?2,completed_at=?3,"
+                                    "completion_snapshot=?4 WHERE id=?1"
+                                  : "UPDATE tournaments SET completion_revision=?2,completed_at=?3,"
+                                    "completion_snapshot=?4 WHERE id=?1",
+                         category ? *request.category_id : request.tournament_id, *revision,
+                         next.completed_at, snapshot);
         if (!marked) return std::unexpected(marked.error());
         const auto recorded = sql::execute(
             db_,

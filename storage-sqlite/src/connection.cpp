@@ -37,8 +37,8 @@ std::expected<Connection, SqliteError> Connection::open_with_flags(const std::st
   // SQLite hands back a handle even when the open fails; it must be closed.
   Connection connection(db);
   if (rc != SQLITE_OK) {
-    return std::unexpected(SqliteError{
-        rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)});
+    return std::unexpected(
+        SqliteError{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)});
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);

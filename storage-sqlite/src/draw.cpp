@@ -18,11 +18,11 @@ namespace {
 std::expected<void, ErrorCode> insert_draw(Connection& db, const Uuid&,
                                            std::string_view request_text,
                                            const CategoryDraw& draw) {
-  const auto inserted = sql::execute(
-      db,
-      "INSERT INTO category_draws(id,category_id,revision,request_payload,payload) "
-      "VALUES(?1,?2,?3,?4,?5)",
-      draw.id, draw.category_id, draw.revision, request_text, to_json(draw));
+  const auto inserted =
+      sql::execute(db,
+                   "INSERT INTO category_draws(id,category_id,revision,request_payload,payload) "
+                   "VALUES(?1,?2,?3,?4,?5)",
+                   draw.id, draw.category_id, draw.revision, request_text, to_json(draw));
   if (!inserted) return std::unexpected(inserted.error());
   return {};
 }
@@ -35,11 +35,10 @@ constexpr ReplayProtocol<CategoryDraw> kDrawReplay{
 };
 
 // The group layout the category is configured with, for a groups draw.
-std::expected<CategoryRules, ErrorCode> configured_rules(Connection& db,
-                                                         const Uuid& category_id) {
-  const auto payload = sql::query_optional(
-      db, "SELECT payload FROM category_configurations WHERE category_id=?1", sql::read_text,
-      category_id);
+std::expected<CategoryRules, ErrorCode> configured_rules(Connection& db, const Uuid& category_id) {
+  const auto payload =
+      sql::query_optional(db, "SELECT payload FROM category_configurations WHERE category_id=?1",
+                          sql::read_text, category_id);
   if (!payload) return std::unexpected(payload.error());
   if (!*payload) return default_rules();
   return read_stored_json<CategoryRules>(**payload);

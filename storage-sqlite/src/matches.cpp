@@ -78,13 +78,15 @@ namespace {
 // insert_match_result on a statement that stays prepared across the rows of
 // one command (see sql::execute_again): the insert compiles the table's
 // closed-competition trigger each time it is prepared.
-std::expected<void, ErrorCode> insert_match_result_again(
-    Connection& db, std::optional<sql::Statement>& statement, const Uuid& draw_id,
-    std::string_view key, std::uint32_t revision, const std::optional<MatchResult>& result) {
+std::expected<void, ErrorCode> insert_match_result_again(Connection& db,
+                                                         std::optional<sql::Statement>& statement,
+                                                         const Uuid& draw_id, std::string_view key,
+                                                         std::uint32_t revision,
+                                                         const std::optional<MatchResult>& result) {
   const auto inserted = sql::execute_again(
       db, statement,
-      "INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)",
-      draw_id, key, revision, result ? to_json(*result) : std::string("null"));
+      "INSERT INTO match_results(draw_id,match_key,revision,payload) VALUES(?1,?2,?3,?4)", draw_id,
+      key, revision, result ? to_json(*result) : std::string("null"));
   if (!inserted) return std::unexpected(inserted.error());
   return {};
 }
@@ -146,8 +148,8 @@ std::string tagged_request(std::string_view kind, std::string_view request_json)
 // ---------------------------------------------------------------------------
 // Reads
 
-std::expected<CompetitionState, ErrorCode> Store::get_competition_state(
-    const Uuid& tournament_id, const Uuid& category_id) {
+std::expected<CompetitionState, ErrorCode> Store::get_competition_state(const Uuid& tournament_id,
+                                                                        const Uuid& category_id) {
   return sql::read_transaction(db_, [&]() -> std::expected<CompetitionState, ErrorCode> {
     auto data = load_competition_data(db_, *payloads_, tournament_id, category_id,
                                       KeptStandings::handed_over);
@@ -194,8 +196,7 @@ std::expected<MatchPage, ErrorCode> Store::get_match_page(const Uuid& tournament
 // ---------------------------------------------------------------------------
 // Match results
 
-std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
-    const SaveMatchRequest& request) {
+std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(const SaveMatchRequest& request) {
   if (auto valid = checked(validate_match_result(request.result)); !valid) {
     return std::unexpected(valid.error());
   }
@@ -265,8 +266,8 @@ std::expected<ScheduledMatch, ErrorCode> Store::save_match_result(
             }
           }
         }
-        if (auto settled = settle_cut_off_results(db_, *data, request.draw_id,
-                                                  request.invalidate_downstream);
+        if (auto settled =
+                settle_cut_off_results(db_, *data, request.draw_id, request.invalidate_downstream);
             !settled) {
           return std::unexpected(settled.error());
         }
@@ -302,8 +303,7 @@ namespace {
 // category, and decided on the open category's data and the view derived
 // from it.
 template <class Request, class Decide>
-std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db,
-                                                            PayloadCaches& payloads,
+std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db, PayloadCaches& payloads,
                                                             std::string_view tag,
                                                             const Request& request,
                                                             Decide&& decide) {
@@ -311,8 +311,7 @@ std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db,
   return replayable_write(
       db, match_writes_replay<CompetitionState>(ErrorCode::match_conflict), request.request_id,
       request_text, [&]() -> std::expected<CompetitionState, ErrorCode> {
-        auto data =
-            load_open_competition(db, payloads, request.tournament_id, request.category_id);
+        auto data = load_open_competition(db, payloads, request.tournament_id, request.category_id);
         if (!data) return std::unexpected(data.error());
         const auto view = derive_competition_view(*data);
         return decide(*data, view);

@@ -43,7 +43,8 @@ std::expected<void, ErrorCode> record_player_save(Connection& db, const Uuid& re
                                                   std::string_view request_text,
                                                   const Player& saved) {
   const auto recorded = sql::execute(
-      db, "INSERT INTO player_writes(id,player_id,request_payload,result_payload) VALUES(?1,?2,?3,?4)",
+      db,
+      "INSERT INTO player_writes(id,player_id,request_payload,result_payload) VALUES(?1,?2,?3,?4)",
       request_id, saved.id, request_text, to_json(saved));
   if (!recorded) return std::unexpected(recorded.error());
   return {};
@@ -74,8 +75,7 @@ struct EntryRow {
 }  // namespace
 
 std::expected<Player, ErrorCode> Store::get_player(const Uuid& player_id) {
-  return sql::query_one(db_, std::string(kSelectPlayer) + " WHERE id = ?1", read_player,
-                        player_id);
+  return sql::query_one(db_, std::string(kSelectPlayer) + " WHERE id = ?1", read_player, player_id);
 }
 
 std::expected<std::vector<Player>, ErrorCode> Store::list_players() {
@@ -104,28 +104,29 @@ std::expected<Player, ErrorCode> Store::save_player_checked(const Uuid& request_
   // The expected copy is part of the request: a repeat counts as the same
   // request only when both players are byte-identical in their JSON form.
   const std::string request = player_request_text(player, expected);
-  return replayable_write(db_, kPlayerSaves, request_id, request,
-                          [&]() -> std::expected<Player, ErrorCode> {
-    const auto stored = sql::query_optional(db_, std::string(kSelectPlayer) + " WHERE id=?1",
-                                            read_player, player.id);
-    if (!stored) return std::unexpected(stored.error());
-    // A creation must find no player, an update exactly the copy the caller
-    // based it on (texts byte for byte; an absent photo is not an empty one).
-    const bool as_expected = stored->has_value() ? expected && **stored == *expected : !expected;
-    if (!as_expected) return std::unexpected(ErrorCode::player_conflict);
-    const auto& profile = player.profile;
-    const auto written = sql::execute(
-        db_,
-        "INSERT INTO players (id, name, club, birth_year, city, country, email, phone, notes, "
-        "photo) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(id) DO UPDATE SET "
-        "name=excluded.name, club=excluded.club, birth_year=excluded.birth_year, "
-        "city=excluded.city, country=excluded.country, email=excluded.email, "
-        "phone=excluded.phone, notes=excluded.notes, photo=excluded.photo",
-        player.id, player.name, player.club, profile.birth_year, profile.city, profile.country,
-        profile.email, profile.phone, profile.notes, profile.photo);
-    if (!written) return std::unexpected(written.error());
-    return player;
-  });
+  return replayable_write(
+      db_, kPlayerSaves, request_id, request, [&]() -> std::expected<Player, ErrorCode> {
+        const auto stored = sql::query_optional(db_, std::string(kSelectPlayer) + " WHERE id=?1",
+                                                read_player, player.id);
+        if (!stored) return std::unexpected(stored.error());
+        // A creation must find no player, an update exactly the copy the caller
+        // based it on (texts byte for byte; an absent photo is not an empty one).
+        const bool as_expected =
+            stored->has_value() ? expected && **stored == *expected : !expected;
+        if (!as_expected) return std::unexpected(ErrorCode::player_conflict);
+        const auto& profile = player.profile;
+        const auto written = sql::execute(
+            db_,
+            "INSERT INTO players (id, name, club, birth_year, city, country, email, phone, notes, "
+            "photo) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(id) DO UPDATE SET "
+            "name=excluded.name, club=excluded.club, birth_year=excluded.birth_year, "
+            "city=excluded.city, country=excluded.country, email=excluded.email, "
+            "phone=excluded.phone, notes=excluded.notes, photo=excluded.photo",
+            player.id, player.name, player.club, profile.birth_year, profile.city, profile.country,
+            profile.email, profile.phone, profile.notes, profile.photo);
+        if (!written) return std::unexpected(written.error());
+        return player;
+      });
 }
 
 std::expected<std::vector<Entry>, ErrorCode> Store::list_entries(const Uuid& category_id) {
@@ -207,11 +208,11 @@ std::expected<void, ErrorCode> Store::insert_entries(const std::vector<Entry>& e
           db_, "SELECT fee_minor FROM categories WHERE id=?1", sql::read_integer, category));
       if (!fee) return std::unexpected(fee.error());
       if (*fee > 0) {
-        if (auto charged = sql::execute(
-                db_,
-                "INSERT INTO cash_records (id,entry_id,kind,amount_minor,note) VALUES "
-                "(?1,?2,'charge',?3,'Category fee / Kotizacija kategorije')",
-                new_id_(), entry.id, *fee);
+        if (auto charged =
+                sql::execute(db_,
+                             "INSERT INTO cash_records (id,entry_id,kind,amount_minor,note) VALUES "
+                             "(?1,?2,'charge',?3,'Category fee / Kotizacija kategorije')",
+                             new_id_(), entry.id, *fee);
             !charged) {
           return std::unexpected(charged.error());
         }

@@ -39,8 +39,8 @@ struct MatchRef {
 struct MatchRefHash {
   std::size_t operator()(const MatchRef& ref) const noexcept {
     const std::size_t draw = std::hash<Uuid>{}(ref.draw_id);
-    return draw ^ (std::hash<std::string>{}(ref.key) + 0x9e3779b97f4a7c15ULL + (draw << 6) +
-                   (draw >> 2));
+    return draw ^
+           (std::hash<std::string>{}(ref.key) + 0x9e3779b97f4a7c15ULL + (draw << 6) + (draw >> 2));
   }
 };
 
@@ -306,11 +306,11 @@ std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, PayloadCa
   if (!scheduling) return std::unexpected(scheduling.error());
   const SchedulingRow counts = scheduling->value_or(SchedulingRow{});
 
-  auto active = sql::query_all(
-      db,
-      "SELECT table_number,status,payload,started_at FROM match_assignments WHERE "
-      "tournament_id=?1 AND status!='released' ORDER BY table_number",
-      read_assignment, tournament_id);
+  auto active =
+      sql::query_all(db,
+                     "SELECT table_number,status,payload,started_at FROM match_assignments WHERE "
+                     "tournament_id=?1 AND status!='released' ORDER BY table_number",
+                     read_assignment, tournament_id);
   if (!active) return std::unexpected(active.error());
   const auto categories = schedule_categories(db, tournament_id);
   if (!categories) return std::unexpected(categories.error());
@@ -360,14 +360,14 @@ std::expected<ScheduleState, ErrorCode> schedule_state(Connection& db, PayloadCa
 }
 
 std::expected<ScheduleState, ErrorCode> Store::get_schedule(const Uuid& tournament_id) {
-  return sql::read_transaction(db_,
-                               [&] { return schedule_state(db_, *payloads_, tournament_id); });
+  return sql::read_transaction(db_, [&] { return schedule_state(db_, *payloads_, tournament_id); });
 }
 
 std::expected<MatchTables, ErrorCode> Store::get_match_tables(const Uuid& tournament_id,
                                                               const Uuid& draw_id) {
   const auto rows = sql::query_all(
-      db_, "SELECT match_key,table_number FROM match_assignments WHERE tournament_id=?1 AND draw_id=?2",
+      db_,
+      "SELECT match_key,table_number FROM match_assignments WHERE tournament_id=?1 AND draw_id=?2",
       [](sql::Row& row) {
         auto key = row.text();
         return std::pair(std::move(key), row.integer_as<std::uint64_t>());
@@ -410,8 +410,8 @@ bool same_match(const ReadyMatch& scheduled, const Uuid& draw_id, std::string_vi
 
 }  // namespace
 
-bool table_taken(const std::vector<TableAssignment>& kept, std::uint64_t table,
-                 const Uuid& draw_id, std::string_view key) {
+bool table_taken(const std::vector<TableAssignment>& kept, std::uint64_t table, const Uuid& draw_id,
+                 std::string_view key) {
   return std::any_of(kept.begin(), kept.end(), [&](const TableAssignment& assignment) {
     return assignment.table == table && !same_match(assignment.scheduled, draw_id, key);
   });
@@ -472,8 +472,9 @@ class ScheduleChange {
     if (assign.table < 1 || assign.table > kMaxTable) {
       return std::unexpected(ErrorCode::table_busy);
     }
-    const auto category_id = sql::query_one(db_, "SELECT category_id FROM category_draws WHERE id=?1",
-                                            [](sql::Row& row) { return row.uuid(); }, assign.draw_id);
+    const auto category_id = sql::query_one(
+        db_, "SELECT category_id FROM category_draws WHERE id=?1",
+        [](sql::Row& row) { return row.uuid(); }, assign.draw_id);
     if (!category_id) {
       return std::unexpected(category_id.error() == ErrorCode::not_found
                                  ? ErrorCode::schedule_conflict
@@ -511,7 +512,8 @@ class ScheduleChange {
     const auto counted = sql::execute(
         db_,
         "INSERT INTO tournament_scheduling(tournament_id,table_count,revision) VALUES(?1,?2,0) "
-        "ON CONFLICT(tournament_id) DO UPDATE SET table_count=MAX(table_count,excluded.table_count)",
+        "ON CONFLICT(tournament_id) DO UPDATE SET "
+        "table_count=MAX(table_count,excluded.table_count)",
         tournament_id_, assign.table);
     if (!counted) return std::unexpected(counted.error());
     return upsert_assignment(db_, tournament_id_, *ready, assign.table, has_result);
@@ -553,8 +555,9 @@ class ScheduleChange {
   // table it shows as free, or a row the statement leaves as it was (a start
   // of a running match), is a conflict with what the client saw.
   std::expected<void, ErrorCode> at_kept_table(std::uint64_t table, std::string_view statement) {
-    if (std::none_of(kept_.begin(), kept_.end(),
-                     [&](const TableAssignment& assignment) { return assignment.table == table; })) {
+    if (std::none_of(kept_.begin(), kept_.end(), [&](const TableAssignment& assignment) {
+          return assignment.table == table;
+        })) {
       return std::unexpected(ErrorCode::schedule_conflict);
     }
     const auto changed = sql::execute(db_, statement, tournament_id_, table);
@@ -618,8 +621,9 @@ std::expected<ScheduleState, ErrorCode> Store::change_schedule(ScheduleRequest r
             !released) {
           return std::unexpected(released.error());
         }
-        if (auto applied = std::visit(ScheduleChange(db_, *payloads_, tournament_id, before->assignments),
-                                      request.action.change);
+        if (auto applied =
+                std::visit(ScheduleChange(db_, *payloads_, tournament_id, before->assignments),
+                           request.action.change);
             !applied) {
           return std::unexpected(applied.error());
         }

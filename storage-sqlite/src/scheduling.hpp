@@ -76,8 +76,8 @@ std::string schedule_version_text(std::uint32_t revision, std::uint64_t table_co
 // assignments that the schedule showed when the change began.
 
 // Another match stands on the table.
-bool table_taken(const std::vector<TableAssignment>& kept, std::uint64_t table,
-                 const Uuid& draw_id, std::string_view key);
+bool table_taken(const std::vector<TableAssignment>& kept, std::uint64_t table, const Uuid& draw_id,
+                 std::string_view key);
 
 // One of the players stands at the table of another match.
 bool player_at_another_table(const std::vector<TableAssignment>& kept, const Uuid& draw_id,

@@ -10,9 +10,8 @@ namespace spinrok::sql {
 namespace {
 
 bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 }  // namespace
@@ -110,9 +109,7 @@ Uuid Row::uuid() {
   return parsed([](std::string_view text) { return Uuid::parse(text); });
 }
 
-bool Row::complete() const {
-  return !failed_ && next_ == sqlite3_column_count(statement_);
-}
+bool Row::complete() const { return !failed_ && next_ == sqlite3_column_count(statement_); }
 
 // ---------------------------------------------------------------------------
 // Binding
@@ -149,8 +146,8 @@ std::expected<Statement, ErrorCode> Statement::prepare_unbound(Connection& db,
   if (refuses_statement(db, sql)) return std::unexpected(ErrorCode::storage);
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw,
-                                    &tail);
+  const int rc =
+      sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
   Statement statement(db, raw);
   if (rc != SQLITE_OK) {
     note_failure(db, rc);
@@ -189,8 +186,8 @@ std::expected<void, ErrorCode> execute_batch(Connection& db, std::string_view sq
     if (refuses_statement(db, sql)) return std::unexpected(ErrorCode::storage);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()),
-                                      &raw, &tail);
+    const int rc =
+        sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
     if (rc != SQLITE_OK) {
       note_failure(db, rc);
@@ -212,8 +209,7 @@ std::expected<void, ErrorCode> execute_batch(Connection& db, std::string_view sq
 // Transactions
 
 std::expected<Transaction, ErrorCode> Transaction::begin(Connection& db, Begin kind) {
-  const auto begun =
-      execute(db, kind == Begin::immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+  const auto begun = execute(db, kind == Begin::immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
   if (!begun) return std::unexpected(begun.error());
   return Transaction(db);
 }

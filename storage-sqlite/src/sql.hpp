@@ -212,8 +212,7 @@ class Statement {
     }
     return {};
   }
-  static std::expected<Statement, ErrorCode> prepare_unbound(Connection& db,
-                                                             std::string_view sql);
+  static std::expected<Statement, ErrorCode> prepare_unbound(Connection& db, std::string_view sql);
 
   Connection* db_;
   std::unique_ptr<sqlite3_stmt, Finalize> statement_;
@@ -257,8 +256,10 @@ std::expected<std::int64_t, ErrorCode> execute_again(Connection& db,
 // The first row through `read`, or nullopt when there is none. Further rows
 // are not looked at.
 template <class Reader, class... Params>
-std::expected<std::optional<ReadValue<Reader>>, ErrorCode> query_optional(
-    Connection& db, std::string_view sql, Reader&& read, const Params&... params) {
+std::expected<std::optional<ReadValue<Reader>>, ErrorCode> query_optional(Connection& db,
+                                                                          std::string_view sql,
+                                                                          Reader&& read,
+                                                                          const Params&... params) {
   auto statement = Statement::prepare(db, sql, params...);
   if (!statement) return std::unexpected(statement.error());
   auto has_row = statement->step();
@@ -325,8 +326,7 @@ class [[nodiscard]] Transaction {
 
   std::expected<void, ErrorCode> commit();
 
-  Transaction(Transaction&& other) noexcept
-      : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction();
 

@@ -227,11 +227,10 @@ std::expected<void, ErrorCode> Store::delete_category(const Uuid& tournament_id,
     // A category that has ever had an entry keeps it, with its cash records,
     // draws and results: it is only archived. Its configuration row goes with
     // a deleted category through the foreign key's cascade.
-    const auto changed =
-        sql::execute(db_,
-                     *has_entries ? "UPDATE categories SET archived=1 WHERE id=?1"
-                                  : "DELETE FROM categories WHERE id=?1",
-                     category_id);
+    const auto changed = sql::execute(db_,
+                                      *has_entries ? "UPDATE categories SET archived=1 WHERE id=?1"
+                                                   : "DELETE FROM categories WHERE id=?1",
+                                      category_id);
     if (!changed) return std::unexpected(changed.error());
     return {};
   });

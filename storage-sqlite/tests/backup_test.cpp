@@ -673,7 +673,8 @@ TEST_F(Backups, AWalBackupLeavesTheLiveFileInItsOwnModeAndLaterRestoresWork) {
   ASSERT_TRUE(earlier.has_value());
   const auto earlier_content = dump();
   fill(2, "Summer Cup");
-  const auto wal = candidate("wal.sqlite", "PRAGMA page_size = 65536; VACUUM; PRAGMA journal_mode = WAL;");
+  const auto wal =
+      candidate("wal.sqlite", "PRAGMA page_size = 65536; VACUUM; PRAGMA journal_mode = WAL;");
   {
     RawDb check(wal);
     ASSERT_EQ(check.scalar("PRAGMA journal_mode"), "wal");
@@ -710,8 +711,9 @@ TEST_F(Backups, ARestoredTextThatIsNotUtf8IsAnUnreadableRow) {
             ErrorCode::invalid_backup);
   EXPECT_EQ(dump(), before);
 
-  const auto bad_club = candidate(
-      "club.sqlite", "UPDATE players SET club = CAST(x'5a76657a6461c0af' AS TEXT) WHERE name = 'Ana';");
+  const auto bad_club =
+      candidate("club.sqlite",
+                "UPDATE players SET club = CAST(x'5a76657a6461c0af' AS TEXT) WHERE name = 'Ana';");
   {
     RawDb check(bad_club);
     ASSERT_EQ(check.scalar("PRAGMA quick_check"), "ok");
@@ -736,8 +738,8 @@ TEST_F(Backups, LeftoversOfInterruptedCopiesAreSweptWithTheirSidecars) {
       "stage-" + test_id(3) + ".sqlite",
       "stage-" + test_id(3) + ".sqlite-journal",
   };
-  const std::vector<std::string> others = {"import-notes.txt", "my-stage-1.sqlite", "pending.sqlite",
-                                           "spinrok-manual-1.sqlite-wal"};
+  const std::vector<std::string> others = {"import-notes.txt", "my-stage-1.sqlite",
+                                           "pending.sqlite", "spinrok-manual-1.sqlite-wal"};
   for (const auto& name : leftovers) write_file(folder_ / name, "x");
   for (const auto& name : others) write_file(folder_ / name, "x");
   fs::create_directory(folder_ / "stage-folder.sqlite");

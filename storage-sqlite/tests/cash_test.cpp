@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fault_harness.hpp"
-#include "storage_builders.hpp"
 #include "statement_hooks.hpp"
+#include "storage_builders.hpp"
 #include "store_test_support.hpp"
 
 namespace spinrok {
@@ -273,7 +273,7 @@ TEST_F(Cash, EveryAppendOnlyTableRefusesUpdatesAndDeletes) {
                 {"cash_settlements", "Settlements are immutable"}};
   for (const auto& t : tables) {
     for (const std::string& statement : {std::string("UPDATE ") + t.table + " SET rowid = rowid",
-                                        std::string("DELETE FROM ") + t.table}) {
+                                         std::string("DELETE FROM ") + t.table}) {
       SCOPED_TRACE(statement);
       char* message = nullptr;
       EXPECT_EQ(sqlite3_exec(db().handle(), statement.c_str(), nullptr, nullptr, &message),
@@ -579,8 +579,8 @@ TEST_F(CashSequences, RandomRecordsAndSettlementsKeepTheInvariants) {
   for (std::uint64_t seed = 1; seed <= 16; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     // Every sequence starts from the fee charges alone, with unsettled entries.
-    auto fresh = Store::open(dir_ / ("seed-" + std::to_string(seed) + ".sqlite"),
-                             counting_uuids(1000));
+    auto fresh =
+        Store::open(dir_ / ("seed-" + std::to_string(seed) + ".sqlite"), counting_uuids(1000));
     ASSERT_TRUE(fresh.has_value());
     store_.emplace(std::move(*fresh));
     cash_state(store());

@@ -37,8 +37,8 @@ class CategoryRulesStore : public StoreFixture {
                                               invalidate);
   }
   void complete(const char* table, const Uuid& id) {
-    exec(std::string("UPDATE ") + table + " SET completed_at='2025-01-01T00:00:00.000Z' WHERE id='" +
-         id.to_string() + "'");
+    exec(std::string("UPDATE ") + table +
+         " SET completed_at='2025-01-01T00:00:00.000Z' WHERE id='" + id.to_string() + "'");
   }
   static CategoryRules best_of(std::uint8_t n) {
     auto rules = knockout_rules();
@@ -96,9 +96,7 @@ TEST_F(CategoryRulesStore, ChecksOfASaveInTheirOrder) {
   auto invalid = groups_rules(2048, 3);
   EXPECT_EQ(save(13, invalid, 1).error(), ErrorCode::invalid_rules);
   EXPECT_EQ(save(13, invalid, 0).error(), ErrorCode::draw_conflict) << "revision first";
-  EXPECT_EQ(store()
-                .save_category_rules(test_uuid(2), category_uuid(13), invalid, 0, false)
-                .error(),
+  EXPECT_EQ(store().save_category_rules(test_uuid(2), category_uuid(13), invalid, 0, false).error(),
             ErrorCode::not_found)
       << "another tournament's category";
   complete("categories", category_uuid(13));
@@ -175,8 +173,8 @@ TEST_F(CategoryRulesStore, CreatesACategoryWithItsFirstConfiguration) {
                                               rules)
                   .has_value());
   EXPECT_EQ(scalar("SELECT name_key || '|' || discipline || '|' || format || '|' || fee_minor || "
-                   "'|' || archived FROM categories WHERE id='" + category_uuid(14).to_string() +
-                   "'"),
+                   "'|' || archived FROM categories WHERE id='" +
+                   category_uuid(14).to_string() + "'"),
             "ženske|doubles|groups_knockout|2500|0");
   EXPECT_EQ(store().get_category_rules(category_uuid(14)),
             (CategoryConfiguration{category_uuid(14), 1, rules}));
@@ -271,10 +269,12 @@ TEST_F(CategoryRulesStore, EditorState) {
   EXPECT_FALSE(bare->used);
 
   complete("tournaments", tournament_uuid());
-  EXPECT_FALSE(store().get_category_editor_state(tournament_uuid(), category_uuid(12))->category.completed)
+  EXPECT_FALSE(
+      store().get_category_editor_state(tournament_uuid(), category_uuid(12))->category.completed)
       << "the tournament's mark is not the category's";
   complete("categories", category_uuid(12));
-  EXPECT_TRUE(store().get_category_editor_state(tournament_uuid(), category_uuid(12))->category.completed);
+  EXPECT_TRUE(
+      store().get_category_editor_state(tournament_uuid(), category_uuid(12))->category.completed);
   exec("UPDATE tournaments SET completed_at=NULL");
 
   EXPECT_EQ(store().get_category_editor_state(test_uuid(2), category_uuid(11)).error(),

@@ -39,7 +39,9 @@ inline Uuid entry_uuid(std::uint32_t c, std::uint32_t n) { return test_uuid(c * 
 inline Uuid player_uuid(std::uint32_t c, std::uint32_t n) {
   return test_uuid(0x100000 + c * 1000 + n);
 }
-inline Uuid draw_uuid(std::uint32_t c, std::uint32_t k) { return test_uuid(0x200000 + c * 100 + k); }
+inline Uuid draw_uuid(std::uint32_t c, std::uint32_t k) {
+  return test_uuid(0x200000 + c * 100 + k);
+}
 
 inline CategoryRules knockout_rules(ThirdPlaceRule third_place = ThirdPlaceRule::shared) {
   CategoryRules rules = default_rules();
@@ -188,7 +190,8 @@ class Competition {
     } else {
       std::uint64_t group = 0, round = 0, index = 0;
       EXPECT_EQ(std::sscanf(key.c_str(), "group:%lu:%lu:%lu", &group, &round, &index), 3);
-      auto page = store_.get_match_page(tournament_uuid(), category_uuid(c), group, round, 0, false);
+      auto page =
+          store_.get_match_page(tournament_uuid(), category_uuid(c), group, round, 0, false);
       EXPECT_TRUE(page.has_value());
       if (page) candidates = page->matches;
     }
@@ -246,8 +249,7 @@ class Competition {
   // Plays the match and expects the save to succeed.
   ScheduledMatch play(std::uint32_t c, const std::string& key, bool first_wins = true) {
     auto saved = store_.save_match_result(result_request(c, key, first_wins));
-    EXPECT_TRUE(saved.has_value()) << key << ": "
-                                   << (saved ? "" : error_code_name(saved.error()));
+    EXPECT_TRUE(saved.has_value()) << key << ": " << (saved ? "" : error_code_name(saved.error()));
     return saved.value_or(ScheduledMatch{});
   }
 
@@ -283,9 +285,11 @@ class Competition {
   // The result history of draw k of category c in the order it was written:
   // "key@revision=1" for an invalidation, "=0" for a result.
   std::string result_rows(std::uint32_t c, std::uint32_t k = 1) {
-    return scalar("SELECT COALESCE(group_concat(match_key || '@' || revision || '=' || "
-                  "(payload = 'null'), ' '), '') FROM (SELECT * FROM match_results WHERE "
-                  "draw_id='" + draw_uuid(c, k).to_string() + "' ORDER BY id)");
+    return scalar(
+        "SELECT COALESCE(group_concat(match_key || '@' || revision || '=' || "
+        "(payload = 'null'), ' '), '') FROM (SELECT * FROM match_results WHERE "
+        "draw_id='" +
+        draw_uuid(c, k).to_string() + "' ORDER BY id)");
   }
 
   std::string scalar(const std::string& sql) { return testing_support::scalar(db().handle(), sql); }

@@ -133,17 +133,17 @@ TEST_F(CompetitionView, GroupSettingsOfTheRulesStaleOnlyAGroupsDraw) {
   ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(11), changed, 1, false));
   EXPECT_FALSE(c_.state(11).stale);
 
-  ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(12),
-                                          groups_rules(2, 1), 1, false));
+  ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(12), groups_rules(2, 1),
+                                          1, false));
   EXPECT_TRUE(c_.state(12).stale);
-  ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(12),
-                                          groups_rules(2, 2), 2, false));
+  ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(12), groups_rules(2, 2),
+                                          2, false));
   EXPECT_FALSE(c_.state(12).stale);
 }
 
 TEST_F(CompetitionView, ADrawThatPlacesAnEntryTwiceOrInAnotherFormatIsStale) {
-  exec("UPDATE categories SET format='groups_knockout' WHERE id='" +
-       category_uuid(11).to_string() + "'");
+  exec("UPDATE categories SET format='groups_knockout' WHERE id='" + category_uuid(11).to_string() +
+       "'");
   EXPECT_TRUE(c_.state(11).stale);
   exec("UPDATE categories SET format='knockout' WHERE id='" + category_uuid(11).to_string() + "'");
   // Entry 4 twice, entry 3 nowhere: four places, but not the four participants.
@@ -188,8 +188,8 @@ TEST_F(CompetitionView, ANullOrderCountsItsRevisionButOrdersNothing) {
 
 TEST_F(CompetitionView, TheLatestRowOfAKeyIsTheOneWrittenLast) {
   const auto rules = knockout_rules();
-  const auto win = to_json(straight_win(entry_uuid(11, 1), entry_uuid(11, 2), entry_uuid(11, 1),
-                                        rules));
+  const auto win =
+      to_json(straight_win(entry_uuid(11, 1), entry_uuid(11, 2), entry_uuid(11, 1), rules));
   insert_result_row(11, "ko:0:0", 5, win);
   insert_result_row(11, "ko:0:0", 2, "null");
   const auto data = load(11);
@@ -241,7 +241,8 @@ TEST_F(CompetitionView, PagesOfGroupsAndOfTheKnockout) {
   const auto knockout = matches_of_page(data, 7, 0, true);  // the group is not looked at
   ASSERT_EQ(knockout.size(), 2u);
   EXPECT_EQ(knockout[1].key, "ko:0:1");
-  EXPECT_EQ(matches_of_page(load(11), 5, 1, false).size(), 1u) << "a knockout draw pages its bracket";
+  EXPECT_EQ(matches_of_page(load(11), 5, 1, false).size(), 1u)
+      << "a knockout draw pages its bracket";
   EXPECT_TRUE(matches_of_page(CompetitionData{}, 0, 0, true).empty());
 }
 
@@ -251,8 +252,8 @@ TEST_F(CompetitionView, PagesOfGroupsAndOfTheKnockout) {
 TEST_F(CompetitionView, EveryLoadSeesTheBytesStoredNow) {
   c_.play(11, "ko:0:0", true);
   ASSERT_EQ(load(11).results.at("ko:0:0").result->winner, entry_uuid(11, 1));
-  const auto other = straight_win(entry_uuid(11, 1), entry_uuid(11, 2), entry_uuid(11, 2),
-                                  knockout_rules());
+  const auto other =
+      straight_win(entry_uuid(11, 1), entry_uuid(11, 2), entry_uuid(11, 2), knockout_rules());
   exec("UPDATE match_results SET payload='" + to_json(other) + "'");
   EXPECT_EQ(load(11).results.at("ko:0:0").result, other);
   exec("UPDATE match_results SET payload=substr(payload, 2)");
@@ -270,13 +271,15 @@ TEST_F(CompetitionView, DamagedStoredFactsAnswerStorage) {
   } cases[] = {
       {"draw payload",
        "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES "
-       "('" + draw_uuid(12, 2).to_string() + "', '" + category_uuid(12).to_string() +
+       "('" +
+           draw_uuid(12, 2).to_string() + "', '" + category_uuid(12).to_string() +
            "', 2, '', '{\"id\":')"},
       {"draw text not UTF-8",
        "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) SELECT '" +
            draw_uuid(12, 2).to_string() +
            "', category_id, 2, '', replace(payload, '\"name\":\"', '\"name\":\"' || "
-           "CAST(x'c0af' AS TEXT)) FROM category_draws WHERE id='" + draw + "'"},
+           "CAST(x'c0af' AS TEXT)) FROM category_draws WHERE id='" +
+           draw + "'"},
       {"rules payload", "UPDATE category_configurations SET payload='[]'"},
       {"rules revision", "UPDATE category_configurations SET revision=4294967296"},
       {"result payload",
@@ -298,7 +301,8 @@ TEST_F(CompetitionView, DamagedStoredFactsAnswerStorage) {
               ErrorCode::storage);
     exec("ROLLBACK TO damage; RELEASE damage");
   }
-  EXPECT_TRUE(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(12)).has_value());
+  EXPECT_TRUE(
+      load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(12)).has_value());
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ CompletionRequest completion_request(Competition& c, std::optional<std::uint32_t
   request.tournament_id = tournament_uuid();
   request.complete = complete;
   if (category) {
-    const auto results = c.store().get_category_results(tournament_uuid(), category_uuid(*category));
+    const auto results =
+        c.store().get_category_results(tournament_uuid(), category_uuid(*category));
     EXPECT_TRUE(results.has_value());
     request.category_id = category_uuid(*category);
     request.expected_revision = results->completion.revision;
@@ -144,7 +145,8 @@ TEST(CompetitionWriteFaults, CategoryRules) {
     renamed.id = category_uuid(11);
     renamed.name = "Renamed";
     expect_clean_failure_at_every_statement(competition_state, [&](Store& store) {
-      return store.update_category_with_rules(tournament_uuid(), renamed, knockout_rules(), 1, true);
+      return store.update_category_with_rules(tournament_uuid(), renamed, knockout_rules(), 1,
+                                              true);
     });
   }
 }
@@ -152,8 +154,9 @@ TEST(CompetitionWriteFaults, CategoryRules) {
 TEST(CompetitionWriteFaults, DrawsResultsOrdersAndFillers) {
   {
     SCOPED_TRACE("save_category_draw");
-    const auto draw =
-        prepared(competition_state, [](Competition& c) { return c.knockout_draw(15, 1, {4, 3, 2, 1}); });
+    const auto draw = prepared(competition_state, [](Competition& c) {
+      return c.knockout_draw(15, 1, {4, 3, 2, 1});
+    });
     expect_clean_failure_at_every_statement(
         competition_state, [&](Store& store) { return store.save_category_draw(draw, 0); });
   }
@@ -176,7 +179,8 @@ TEST(CompetitionWriteFaults, DrawsResultsOrdersAndFillers) {
       order.expected_revision = state.order_revisions[0];
       order.expected_result_version = state.result_versions[0];
       order.order = std::vector<Uuid>{};
-      for (const auto& row : state.groups[0].rows) order.order->insert(order.order->begin(), row.entry_id);
+      for (const auto& row : state.groups[0].rows)
+        order.order->insert(order.order->begin(), row.entry_id);
       order.invalidate_downstream = true;
       return order;
     });
@@ -211,8 +215,8 @@ TEST(CompetitionWriteFaults, DrawsResultsOrdersAndFillers) {
 TEST(CompetitionWriteFaults, Completion) {
   {
     SCOPED_TRACE("change_completion of a category");
-    const auto request = prepared(competition_state,
-                                  [](Competition& c) { return completion_request(c, 14, true); });
+    const auto request =
+        prepared(competition_state, [](Competition& c) { return completion_request(c, 14, true); });
     expect_clean_failure_at_every_statement(competition_state, [&](Store& store) {
       return timeless(store.change_completion(request));
     });

@@ -55,8 +55,9 @@ class Completion : public StoreFixture {
     return store().change_completion(request);
   }
   std::string history() {
-    return scalar("SELECT COALESCE(group_concat(entity_kind || ':' || revision, ' '), '') FROM "
-                  "completion_history");
+    return scalar(
+        "SELECT COALESCE(group_concat(entity_kind || ':' || revision, ' '), '') FROM "
+        "completion_history");
   }
   std::string draw_text(std::uint32_t c) { return "\"" + draw_uuid(c, 1).to_string() + "\""; }
   Competition c_{store()};
@@ -120,10 +121,9 @@ TEST_F(Completion, AnUnresolvedTieBlocksTheRankingNotTheMatches) {
   // 2 beats 3 and 3 beats 1.
   for (const auto& key : {"group:0:0:1", "group:0:1:0", "group:0:2:0"}) {
     const auto m = c_.match(12, key);
-    const bool first_wins =
-        (*m.first == entry_uuid(12, 1) && *m.second == entry_uuid(12, 2)) ||
-        (*m.first == entry_uuid(12, 2) && *m.second == entry_uuid(12, 3)) ||
-        (*m.first == entry_uuid(12, 3) && *m.second == entry_uuid(12, 1));
+    const bool first_wins = (*m.first == entry_uuid(12, 1) && *m.second == entry_uuid(12, 2)) ||
+                            (*m.first == entry_uuid(12, 2) && *m.second == entry_uuid(12, 3)) ||
+                            (*m.first == entry_uuid(12, 3) && *m.second == entry_uuid(12, 1));
     c_.play(12, key, first_wins);
   }
   c_.play(12, "group:1:0:1", true);
@@ -173,8 +173,7 @@ TEST_F(Completion, CompletingStoresTheSnapshotAndFreezesTheCategory) {
 
 TEST_F(Completion, VersionTextsByteForByte) {
   c_.play_knockout(11);
-  EXPECT_EQ(results(11).version,
-            R"(["00000000-0000-4000-8000-00000020044d",false,1,0,3,[],0,0])");
+  EXPECT_EQ(results(11).version, R"(["00000000-0000-4000-8000-00000020044d",false,1,0,3,[],0,0])");
   EXPECT_EQ(progress().version,
             R"([0,[["00000000-0000-4000-8000-00000000000b",)"
             R"("[\"00000000-0000-4000-8000-00000020044d\",false,1,0,3,[],0,0]"]]])");
@@ -227,8 +226,8 @@ TEST_F(Completion, ReopeningRecordsItsRevisionAndLiftsTheFreeze) {
   EXPECT_EQ(scalar("SELECT completion_revision || ':' || (completed_at IS NULL) || ':' || "
                    "(completion_snapshot IS NULL) FROM categories"),
             "2:1:1");
-  const auto payload =
-      from_json_text<CategoryResults>(scalar("SELECT payload FROM completion_history WHERE revision=2"));
+  const auto payload = from_json_text<CategoryResults>(
+      scalar("SELECT payload FROM completion_history WHERE revision=2"));
   ASSERT_TRUE(payload.has_value());
   EXPECT_EQ(payload->completion, (CompletionState{2, std::nullopt}));
   EXPECT_EQ(results(11).version, "[" + draw_text(11) + ",false,1,0,3,[],2,0]");

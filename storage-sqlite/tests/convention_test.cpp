@@ -26,17 +26,30 @@ class Guards : public testing_support::StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(1) + "', 'Open'), ('" +
-         test_id(2) + "', 'Closed');"
-         "INSERT INTO categories (id, tournament_id, name, name_key, discipline, format, archived) "
-         "VALUES ('" + test_id(11) + "', '" + test_id(1) + "', 'A', 'a', 'singles', 'knockout', 0),"
-         "('" + test_id(12) + "', '" + test_id(1) + "', 'B', 'b', 'singles', 'knockout', 1),"
-         "('" + test_id(13) + "', '" + test_id(1) + "', 'C', 'c', 'singles', 'knockout', 0),"
-         "('" + test_id(14) + "', '" + test_id(2) + "', 'D', 'd', 'singles', 'knockout', 0);"
-         "UPDATE categories SET completed_at = '2025-03-01T09:15:30.250Z', completion_revision = 1 "
-         "WHERE id = '" + test_id(13) + "';"
-         "UPDATE tournaments SET completed_at = '2025-03-02T10:00:00.000Z', completion_revision = 7 "
-         "WHERE id = '" + test_id(2) + "';");
+    exec(
+        "INSERT INTO tournaments (id, name) VALUES ('" + test_id(1) + "', 'Open'), ('" +
+        test_id(2) +
+        "', 'Closed');"
+        "INSERT INTO categories (id, tournament_id, name, name_key, discipline, format, archived) "
+        "VALUES ('" +
+        test_id(11) + "', '" + test_id(1) +
+        "', 'A', 'a', 'singles', 'knockout', 0),"
+        "('" +
+        test_id(12) + "', '" + test_id(1) +
+        "', 'B', 'b', 'singles', 'knockout', 1),"
+        "('" +
+        test_id(13) + "', '" + test_id(1) +
+        "', 'C', 'c', 'singles', 'knockout', 0),"
+        "('" +
+        test_id(14) + "', '" + test_id(2) +
+        "', 'D', 'd', 'singles', 'knockout', 0);"
+        "UPDATE categories SET completed_at = '2025-03-01T09:15:30.250Z', completion_revision = 1 "
+        "WHERE id = '" +
+        test_id(13) +
+        "';"
+        "UPDATE tournaments SET completed_at = '2025-03-02T10:00:00.000Z', completion_revision = 7 "
+        "WHERE id = '" +
+        test_id(2) + "';");
   }
 };
 
@@ -45,10 +58,10 @@ TEST_F(Guards, CategoryGuardLooksAtTheCategoryAndItsTournamentOnly) {
     std::uint32_t category;
     std::optional<ErrorCode> refusal;
   } cases[] = {
-      {11, std::nullopt},                    // open
-      {12, std::nullopt},                    // archived, but not completed
-      {13, ErrorCode::competition_closed},   // completed itself
-      {14, ErrorCode::competition_closed},   // its tournament is completed
+      {11, std::nullopt},                   // open
+      {12, std::nullopt},                   // archived, but not completed
+      {13, ErrorCode::competition_closed},  // completed itself
+      {14, ErrorCode::competition_closed},  // its tournament is completed
       {99, ErrorCode::not_found},
   };
   for (const auto& c : cases) {
@@ -69,12 +82,14 @@ TEST_F(Guards, TournamentGuardAndCompletionReads) {
   EXPECT_EQ(read_completion(db(), CompletionOf::category, test_uuid(13)),
             (CompletionState{1, "2025-03-01T09:15:30.250Z"}));
   EXPECT_EQ(read_completion(db(), CompletionOf::category, test_uuid(1)).error(),
-            ErrorCode::not_found) << "a tournament's id names no category";
+            ErrorCode::not_found)
+      << "a tournament's id names no category";
 
   for (const char* revision : {"-1", "4294967296"}) {
     exec(std::string("UPDATE tournaments SET completion_revision = ") + revision);
     EXPECT_EQ(read_completion(db(), CompletionOf::tournament, test_uuid(1)).error(),
-              ErrorCode::storage) << revision;
+              ErrorCode::storage)
+        << revision;
   }
   exec("UPDATE tournaments SET completion_revision = 4294967295");
   EXPECT_EQ(read_completion(db(), CompletionOf::tournament, test_uuid(1))->revision, 4294967295u);
@@ -91,21 +106,28 @@ TEST_F(Guards, TimeStampsCarryMillisecondsAndZ) {
 // entries of other categories, and each entry once, a pair included.
 TEST_F(Guards, ACategorysEntriesAreFoundThroughAnIndex) {
   exec("INSERT INTO players (id, name, club) VALUES ('" + test_id(31) + "', 'Ana', ''), ('" +
-       test_id(32) + "', 'Bora', ''), ('" + test_id(33) + "', 'Cana', '');"
-       "INSERT INTO entries (id, category_id) VALUES ('" + test_id(41) + "', '" + test_id(11) +
-       "'), ('" + test_id(42) + "', '" + test_id(11) + "'), ('" + test_id(43) + "', '" + test_id(12) + "');"
-       "INSERT INTO entry_members (entry_id, category_id, player_id, position, name_snapshot, club_snapshot) "
-       "VALUES ('" + test_id(41) + "', '" + test_id(11) + "', '" + test_id(31) + "', 1, 'Ana', ''), ('" +
-       test_id(41) + "', '" + test_id(11) + "', '" + test_id(32) + "', 2, 'Bora', ''), ('" + test_id(42) +
-       "', '" + test_id(11) + "', '" + test_id(33) + "', 1, 'Cana', ''), ('" + test_id(43) + "', '" +
-       test_id(12) + "', '" + test_id(31) + "', 1, 'Ana', '');");
-  const std::string select = "SELECT e.id " + std::string(kCategoryEntriesFrom) + " ORDER BY e.rowid";
+       test_id(32) + "', 'Bora', ''), ('" + test_id(33) +
+       "', 'Cana', '');"
+       "INSERT INTO entries (id, category_id) VALUES ('" +
+       test_id(41) + "', '" + test_id(11) + "'), ('" + test_id(42) + "', '" + test_id(11) +
+       "'), ('" + test_id(43) + "', '" + test_id(12) +
+       "');"
+       "INSERT INTO entry_members (entry_id, category_id, player_id, position, name_snapshot, "
+       "club_snapshot) "
+       "VALUES ('" +
+       test_id(41) + "', '" + test_id(11) + "', '" + test_id(31) + "', 1, 'Ana', ''), ('" +
+       test_id(41) + "', '" + test_id(11) + "', '" + test_id(32) + "', 2, 'Bora', ''), ('" +
+       test_id(42) + "', '" + test_id(11) + "', '" + test_id(33) + "', 1, 'Cana', ''), ('" +
+       test_id(43) + "', '" + test_id(12) + "', '" + test_id(31) + "', 1, 'Ana', '');");
+  const std::string select =
+      "SELECT e.id " + std::string(kCategoryEntriesFrom) + " ORDER BY e.rowid";
   const auto ids = sql::query_all(db(), select, sql::read_text, test_uuid(11));
   ASSERT_TRUE(ids.has_value());
   EXPECT_EQ(*ids, (std::vector<std::string>{test_id(41), test_id(42)}));
 
   sqlite3_stmt* plan = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db().handle(), ("EXPLAIN QUERY PLAN " + select).c_str(), -1, &plan, nullptr),
+  ASSERT_EQ(sqlite3_prepare_v2(db().handle(), ("EXPLAIN QUERY PLAN " + select).c_str(), -1, &plan,
+                               nullptr),
             SQLITE_OK);
   std::string steps;
   while (sqlite3_step(plan) == SQLITE_ROW) {
@@ -182,8 +204,7 @@ class Replay : public testing_support::StoreFixture {
                                                std::uint32_t request, std::string_view text,
                                                std::uint32_t tournament) {
     return replayable_write(
-        db(), protocol, test_uuid(request), text,
-        [&]() -> std::expected<std::string, ErrorCode> {
+        db(), protocol, test_uuid(request), text, [&]() -> std::expected<std::string, ErrorCode> {
           ++body_runs_;
           if (auto open = ensure_tournament_open(db(), test_uuid(1)); !open) {
             return std::unexpected(open.error());
@@ -209,7 +230,8 @@ TEST_F(Replay, ARepeatIsAnsweredFromStorageAndWritesNothing) {
 
   // The data changes and the competition closes; the repeat still answers
   // what the first call answered, without running the write again.
-  exec("UPDATE tournaments SET name = 'Renamed' WHERE id = '" + test_id(2) + "';"
+  exec("UPDATE tournaments SET name = 'Renamed' WHERE id = '" + test_id(2) +
+       "';"
        "UPDATE tournaments SET completed_at = '2025-01-01T00:00:00.000Z' WHERE id = '" +
        test_id(1) + "'");
   const auto before = dump();
@@ -264,19 +286,18 @@ TEST_F(Replay, TheLookupIsTheFirstStatementOfTheImmediateTransaction) {
 TEST(FaultHarness, BreaksAReplayableWriteAtEveryStatement) {
   const auto write = [](Store& store) {
     Connection& db = StoreTestAccess::connection(store);
-    return replayable_write(db, kResultLike, test_uuid(100), "request",
-                            [&]() -> std::expected<std::string, ErrorCode> {
-                              if (auto open = ensure_tournament_open(db, test_uuid(1)); !open) {
-                                return std::unexpected(open.error());
-                              }
-                              for (std::uint32_t id : {2u, 3u}) {
-                                auto inserted = sql::execute(
-                                    db, "INSERT INTO tournaments (id, name) VALUES (?1, 'New')",
-                                    test_uuid(id));
-                                if (!inserted) return std::unexpected(inserted.error());
-                              }
-                              return std::string("done");
-                            });
+    return replayable_write(
+        db, kResultLike, test_uuid(100), "request", [&]() -> std::expected<std::string, ErrorCode> {
+          if (auto open = ensure_tournament_open(db, test_uuid(1)); !open) {
+            return std::unexpected(open.error());
+          }
+          for (std::uint32_t id : {2u, 3u}) {
+            auto inserted = sql::execute(
+                db, "INSERT INTO tournaments (id, name) VALUES (?1, 'New')", test_uuid(id));
+            if (!inserted) return std::unexpected(inserted.error());
+          }
+          return std::string("done");
+        });
   };
   const auto setup = [](Store& store) {
     ASSERT_TRUE(sql::execute(StoreTestAccess::connection(store),

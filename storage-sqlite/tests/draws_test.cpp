@@ -91,11 +91,11 @@ TEST_F(Draws, TwoDrawsBasedOnTheSameRevisionOnlyTheFirstIsStored) {
 }
 
 TEST_F(Draws, AGroupsDrawMustHaveTheConfiguredGroupLayout) {
-  const auto draw = c_.groups_draw(
-      12, 1, {section(12, {1, 2}), section(12, {3, 4}), section(12, {5, 6})}, 2);
+  const auto draw =
+      c_.groups_draw(12, 1, {section(12, {1, 2}), section(12, {3, 4}), section(12, {5, 6})}, 2);
   EXPECT_EQ(save(draw, 0).error(), ErrorCode::invalid_rules) << "the defaults are 2 and 2";
-  ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(12),
-                                          groups_rules(3, 2), 0, false));
+  ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(12), groups_rules(3, 2),
+                                          0, false));
   EXPECT_EQ(save(draw, 0)->revision, 1u);
 
   auto knockout = c_.knockout_draw(11, 1, {1, 2, 3, 4});
@@ -125,20 +125,21 @@ TEST_F(Draws, GuardsAndTheLastRevision) {
   EXPECT_EQ(save(elsewhere, 0).error(), ErrorCode::not_found);
 
   exec("UPDATE tournaments SET completed_at='2025-01-01T00:00:00.000Z'");
-  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0).error(),
-            ErrorCode::competition_closed);
+  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0).error(), ErrorCode::competition_closed);
   exec("UPDATE tournaments SET completed_at=NULL");
 
-  exec("INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES ('" +
-       draw_uuid(11, 9).to_string() + "', '" + category_uuid(11).to_string() +
-       "', 4294967295, '', '{}')");
+  exec(
+      "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES ('" +
+      draw_uuid(11, 9).to_string() + "', '" + category_uuid(11).to_string() +
+      "', 4294967295, '', '{}')");
   EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 4294967295u).error(),
             ErrorCode::draw_conflict);
   EXPECT_EQ(store().get_category_draw(category_uuid(11)).error(), ErrorCode::storage)
       << "the stored payload is not a draw";
-  exec("INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES ('" +
-       draw_uuid(11, 8).to_string() + "', '" + category_uuid(11).to_string() +
-       "', 4294967296, '', '{}')");
+  exec(
+      "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES ('" +
+      draw_uuid(11, 8).to_string() + "', '" + category_uuid(11).to_string() +
+      "', 4294967296, '', '{}')");
   EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0).error(), ErrorCode::storage)
       << "a current revision outside 32 bits";
 }

@@ -167,8 +167,7 @@ ChildRun run_child_until_stopped(Work&& work, AtStop&& at_stop) {
 }
 
 template <class Write>
-void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& setup,
-                                                           Write&& write) {
+void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& setup, Write&& write) {
   WriteScenario scenario(setup);
   std::string before;
   {
@@ -190,11 +189,11 @@ void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& set
         [&](const std::function<void()>& stop_here) {
           auto store = Store::open(path, counting_uuids(1000));
           if (!store) return 2;
-          set_statement_hook(StoreTestAccess::connection(*store), 
-              [&](std::uint64_t number, std::string_view) {
-                if (number == n) stop_here();
-                return false;
-              });
+          set_statement_hook(StoreTestAccess::connection(*store),
+                             [&](std::uint64_t number, std::string_view) {
+                               if (number == n) stop_here();
+                               return false;
+                             });
           return write(*store).has_value() ? 0 : 4;
         },
         [] {});

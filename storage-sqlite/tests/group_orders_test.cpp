@@ -65,8 +65,9 @@ class GroupDecisions : public StoreFixture {
   }
 
   std::string order_rows() {
-    return scalar("SELECT COALESCE(group_concat(group_number || ':' || revision || ':' || payload, "
-                  "' '), '') FROM group_orders");
+    return scalar(
+        "SELECT COALESCE(group_concat(group_number || ':' || revision || ':' || payload, "
+        "' '), '') FROM group_orders");
   }
 
   Competition c_{store()};
@@ -205,8 +206,10 @@ TEST_F(GroupDecisions, FillersListedInAnyOrderMakeOneRequestText) {
     return json.replace(at, 12, "\"fillers\":" + fillers);
   };
   const std::string bye = "{\"kind\":\"bye\"}";
-  const auto ascending = from_json_text<SaveFillersRequest>(text_of("{\"0\":" + bye + ",\"3\":" + bye + "}"));
-  const auto descending = from_json_text<SaveFillersRequest>(text_of("{\"3\":" + bye + ",\"0\":" + bye + "}"));
+  const auto ascending =
+      from_json_text<SaveFillersRequest>(text_of("{\"0\":" + bye + ",\"3\":" + bye + "}"));
+  const auto descending =
+      from_json_text<SaveFillersRequest>(text_of("{\"3\":" + bye + ",\"0\":" + bye + "}"));
   ASSERT_TRUE(ascending.has_value());
   ASSERT_TRUE(descending.has_value());
   const auto state = store().save_knockout_fillers(*descending);

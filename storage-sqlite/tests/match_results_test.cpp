@@ -30,8 +30,7 @@ class MatchResults : public StoreFixture {
     return store().save_match_result(request);
   }
   std::expected<MatchPage, ErrorCode> page(std::uint32_t c, std::uint64_t group,
-                                           std::uint64_t round, std::uint64_t page,
-                                           bool knockout) {
+                                           std::uint64_t round, std::uint64_t page, bool knockout) {
     return store().get_match_page(tournament_uuid(), category_uuid(c), group, round, page,
                                   knockout);
   }
@@ -99,12 +98,11 @@ TEST_F(MatchResults, ResultsMustFitTheMatchAndTheRulesAsTheyAre) {
             ErrorCode::invalid_result)
       << "sides swapped";
   EXPECT_EQ(with([](auto& r) {
-              r.result = straight_win(r.result.first, r.result.second, r.result.first,
-                                      [] {
-                                        auto rules = knockout_rules();
-                                        rules.best_of = 3;
-                                        return rules;
-                                      }());
+              r.result = straight_win(r.result.first, r.result.second, r.result.first, [] {
+                auto rules = knockout_rules();
+                rules.best_of = 3;
+                return rules;
+              }());
             }).error(),
             ErrorCode::match_conflict)
       << "valid for its own rules, but not the configured ones";
@@ -125,8 +123,7 @@ TEST_F(MatchResults, ResultsMustFitTheMatchAndTheRulesAsTheyAre) {
             }).error(),
             ErrorCode::invalid_rules)
       << "before anything is read";
-  EXPECT_EQ(with([](auto& r) { r.category_id = category_uuid(99); }).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(with([](auto& r) { r.category_id = category_uuid(99); }).error(), ErrorCode::not_found);
   EXPECT_EQ(with([](auto& r) { r.tournament_id = test_uuid(2); }).error(), ErrorCode::not_found);
   EXPECT_EQ(c_.result_rows(11), "");
 }
@@ -155,9 +152,9 @@ TEST_F(MatchResults, ByesWithoutADrawAndStaleDraws) {
 }
 
 TEST_F(MatchResults, AChangedSemifinalCutsOffTheFinalOnlyWhenTheClientAllows) {
-  c_.play(11, "ko:0:0", true);   // entry 1
-  c_.play(11, "ko:0:1", true);   // entry 3
-  c_.play(11, "ko:1:0", true);   // entry 1 wins the final
+  c_.play(11, "ko:0:0", true);  // entry 1
+  c_.play(11, "ko:0:1", true);  // entry 3
+  c_.play(11, "ko:1:0", true);  // entry 1 wins the final
   const auto before = dump();
   // Entry 2 now wins the first semifinal: the final had other finalists.
   auto request = c_.result_request(11, "ko:0:0", false);
@@ -285,11 +282,10 @@ TEST_F(MatchResults, RoundCountsOfGroupsAndBrackets) {
     bool knockout;
     std::uint64_t rounds;
   } cases[] = {
-      {0, false, 5},  // five entries: five rounds, one sits out each
-      {1, false, 3},
-      {2, false, 0},  // one entry plays nobody
-      {4, false, 0},  // no such group
-      {0, true, 4},   // 4 x 3 = 12 places, a bracket of 16
+      {0, false, 5},                 // five entries: five rounds, one sits out each
+      {1, false, 3}, {2, false, 0},  // one entry plays nobody
+      {4, false, 0},                 // no such group
+      {0, true, 4},                  // 4 x 3 = 12 places, a bracket of 16
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.group) + (c.knockout ? " knockout" : ""));
@@ -303,9 +299,11 @@ TEST_F(MatchResults, ADamagedBracketSizeAnswersStorage) {
   auto damaged = c_.groups_draw(12, 2, {section(12, {1, 2, 3, 4}), section(12, {5, 6, 7, 8})}, 2);
   damaged.revision = 2;
   damaged.settings = {std::uint64_t{1} << 63, 4};
-  c_.exec("INSERT INTO category_draws (id, category_id, revision, request_payload, payload) "
-          "VALUES ('" + damaged.id.to_string() + "', '" + category_uuid(12).to_string() +
-          "', 2, '', '" + to_json(damaged) + "')");
+  c_.exec(
+      "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) "
+      "VALUES ('" +
+      damaged.id.to_string() + "', '" + category_uuid(12).to_string() + "', 2, '', '" +
+      to_json(damaged) + "')");
   EXPECT_EQ(page(12, 0, 0, 0, true).error(), ErrorCode::storage);
   EXPECT_EQ(page(12, 0, 0, 0, false)->round_count, 3u);
   const auto state = c_.state(12);
@@ -315,9 +313,11 @@ TEST_F(MatchResults, ADamagedBracketSizeAnswersStorage) {
 
   damaged.settings = {std::uint64_t{1} << 32, std::uint64_t{1} << 31};  // 2^63: fits, is absurd
   damaged.id = draw_uuid(12, 3);
-  c_.exec("INSERT INTO category_draws (id, category_id, revision, request_payload, payload) "
-          "VALUES ('" + damaged.id.to_string() + "', '" + category_uuid(12).to_string() +
-          "', 3, '', '" + to_json(damaged) + "')");
+  c_.exec(
+      "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) "
+      "VALUES ('" +
+      damaged.id.to_string() + "', '" + category_uuid(12).to_string() + "', 3, '', '" +
+      to_json(damaged) + "')");
   EXPECT_EQ(page(12, 0, 0, 0, true)->round_count, 63u);
   EXPECT_TRUE(page(12, 0, 0, 0, true)->matches.empty());
 }

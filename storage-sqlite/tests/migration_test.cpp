@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "migration.hpp"
-#include "statement_hooks.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "spinrok/storage/store.hpp"
+#include "statement_hooks.hpp"
 #include "store_test_support.hpp"
 
 namespace spinrok {
@@ -64,24 +64,25 @@ INSERT INTO cash_records (id, entry_id, kind, amount_minor, note, created_at)
 std::string version7_data(const fs::path& path) {
   RawDb db(path);
   std::string out;
-  for (const char* query : {
-           "SELECT group_concat(id || '|' || name, ';') FROM (SELECT * FROM tournaments ORDER BY "
-           "rowid)",
-           "SELECT group_concat(id || '|' || tournament_id || '|' || name || '|' || name_key || '|' "
-           "|| discipline || '|' || format || '|' || fee_minor || '|' || archived, ';') FROM "
-           "(SELECT * FROM categories ORDER BY rowid)",
-           "SELECT group_concat(id || '|' || name || '|' || club || '|' || ifnull(birth_year, '-') "
-           "|| '|' || city, ';') FROM (SELECT * FROM players ORDER BY rowid)",
-           "SELECT group_concat(id || '|' || category_id || '|' || status, ';') FROM (SELECT * FROM "
-           "entries ORDER BY rowid)",
-           "SELECT group_concat(entry_id || '|' || category_id || '|' || player_id || '|' || "
-           "position || '|' || name_snapshot || '|' || club_snapshot, ';') FROM (SELECT * FROM "
-           "entry_members ORDER BY rowid)",
-           "SELECT group_concat(tournament_id || '|' || player_id || '|' || checked_in, ';') FROM "
-           "player_attendance",
-           "SELECT group_concat(id || '|' || entry_id || '|' || kind || '|' || amount_minor || '|' "
-           "|| note || '|' || created_at, ';') FROM cash_records",
-       }) {
+  for (
+      const char* query : {
+          "SELECT group_concat(id || '|' || name, ';') FROM (SELECT * FROM tournaments ORDER BY "
+          "rowid)",
+          "SELECT group_concat(id || '|' || tournament_id || '|' || name || '|' || name_key || '|' "
+          "|| discipline || '|' || format || '|' || fee_minor || '|' || archived, ';') FROM "
+          "(SELECT * FROM categories ORDER BY rowid)",
+          "SELECT group_concat(id || '|' || name || '|' || club || '|' || ifnull(birth_year, '-') "
+          "|| '|' || city, ';') FROM (SELECT * FROM players ORDER BY rowid)",
+          "SELECT group_concat(id || '|' || category_id || '|' || status, ';') FROM (SELECT * FROM "
+          "entries ORDER BY rowid)",
+          "SELECT group_concat(entry_id || '|' || category_id || '|' || player_id || '|' || "
+          "position || '|' || name_snapshot || '|' || club_snapshot, ';') FROM (SELECT * FROM "
+          "entry_members ORDER BY rowid)",
+          "SELECT group_concat(tournament_id || '|' || player_id || '|' || checked_in, ';') FROM "
+          "player_attendance",
+          "SELECT group_concat(id || '|' || entry_id || '|' || kind || '|' || amount_minor || '|' "
+          "|| note || '|' || created_at, ';') FROM cash_records",
+      }) {
     out += db.scalar(query) + "\n";
   }
   return out;
@@ -116,8 +117,8 @@ TEST(StoreOpen, CreatesAMissingFileAtVersion18WithoutACopy) {
   EXPECT_EQ(check.integer("PRAGMA application_id"), 1397772875);
   // The store's own connection keeps enforcement on and waits for locks.
   sqlite3_stmt* statement = nullptr;
-  for (auto [pragma, expected] : {std::pair{"PRAGMA foreign_keys", 1},
-                                  std::pair{"PRAGMA busy_timeout", 5000}}) {
+  for (auto [pragma, expected] :
+       {std::pair{"PRAGMA foreign_keys", 1}, std::pair{"PRAGMA busy_timeout", 5000}}) {
     ASSERT_EQ(sqlite3_prepare_v2(db.handle(), pragma, -1, &statement, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(statement, 0), expected) << pragma;
@@ -196,7 +197,8 @@ TEST(StoreOpen, Version7WithABrokenForeignKeyStaysAtVersion7) {
   ASSERT_FALSE(store.has_value());
   EXPECT_EQ(store.error().code, SQLITE_CONSTRAINT_FOREIGNKEY);
   // Nothing of step 8 stays: the old categories table with its old text.
-  EXPECT_EQ(testing_support::dump_difference(before, testing_support::dump(RawDb(path).handle())), "");
+  EXPECT_EQ(testing_support::dump_difference(before, testing_support::dump(RawDb(path).handle())),
+            "");
   EXPECT_EQ(RawDb(path).integer("PRAGMA user_version"), 7);
   // The safety copy written before the failed step stays on disk.
   EXPECT_EQ(dir.file_names(), (std::vector<std::string>{kFirstCopy, "spinrok.sqlite"}));
@@ -226,12 +228,14 @@ TEST(StoreOpen, Version10TakesTheGroupSettingsOfEachCategorysLatestDraw) {
   ASSERT_TRUE(Store::open(path, counting_uuids()).has_value());
   RawDb db(path);
   const auto configuration = [&](const std::string& category) {
-    return db.scalar("SELECT revision || ' ' || payload FROM category_configurations WHERE "
-                     "category_id = '" + category + "'");
+    return db.scalar(
+        "SELECT revision || ' ' || payload FROM category_configurations WHERE "
+        "category_id = '" +
+        category + "'");
   };
   const auto rules = [](int groups, int qualifiers) {
-    return "1 {\"group_count\":" + std::to_string(groups) + ",\"qualifiers_per_group\":" +
-           std::to_string(qualifiers) +
+    return "1 {\"group_count\":" + std::to_string(groups) +
+           ",\"qualifiers_per_group\":" + std::to_string(qualifiers) +
            ",\"best_of\":5,\"points_to_win\":11,\"win_by\":2,"
            "\"ranking\":[\"head_to_head\",\"set_ratio\",\"point_ratio\"]}";
   };
@@ -248,8 +252,10 @@ TEST(StoreOpen, Version12WhoseTournamentsHaveACoverOnlyMovesTheVersionInStep13) 
     RawDb db(path);
     migrate_to(db, 12);
     // What a build that added the column before step 13 existed left behind.
-    db.exec("ALTER TABLE tournaments ADD COLUMN cover TEXT;"
-            "INSERT INTO tournaments (id, name, cover) VALUES ('t', 'Cup', 'data:image/jpeg;base64,');");
+    db.exec(
+        "ALTER TABLE tournaments ADD COLUMN cover TEXT;"
+        "INSERT INTO tournaments (id, name, cover) VALUES ('t', 'Cup', "
+        "'data:image/jpeg;base64,');");
   }
   ASSERT_TRUE(Store::open(path, counting_uuids()).has_value());
   expect_fully_migrated(path);

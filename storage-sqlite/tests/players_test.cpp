@@ -18,8 +18,8 @@ class Players : public StoreFixture {
   void put(const Player& p) {
     const auto& f = p.profile;
     exec("INSERT INTO players VALUES ('" + p.id.to_string() + "', '" + p.name + "', '" + p.club +
-         "', " + (f.birth_year ? std::to_string(*f.birth_year) : "NULL") + ", '" + f.city +
-         "', '" + f.country + "', '" + f.email + "', '" + f.phone + "', '" + f.notes + "', " +
+         "', " + (f.birth_year ? std::to_string(*f.birth_year) : "NULL") + ", '" + f.city + "', '" +
+         f.country + "', '" + f.email + "', '" + f.phone + "', '" + f.notes + "', " +
          (f.photo ? "'" + *f.photo + "'" : "NULL") + ")");
   }
 };
@@ -57,8 +57,9 @@ TEST_F(Players, UnreadableRowsAreStorage) {
   EXPECT_EQ(store().list_players().error(), ErrorCode::storage);
   exec("UPDATE players SET birth_year = 'MCMXC'");  // text where a number belongs
   EXPECT_EQ(store().get_player(test_uuid(1)).error(), ErrorCode::storage);
-  exec("UPDATE players SET birth_year = NULL; INSERT INTO players (id, name, club) VALUES "
-       "('player-two', 'Bad id', '')");
+  exec(
+      "UPDATE players SET birth_year = NULL; INSERT INTO players (id, name, club) VALUES "
+      "('player-two', 'Bad id', '')");
   EXPECT_TRUE(store().get_player(test_uuid(1)).has_value());
   EXPECT_EQ(store().list_players().error(), ErrorCode::storage);
 }
@@ -66,14 +67,20 @@ TEST_F(Players, UnreadableRowsAreStorage) {
 TEST_F(Players, DeleteOnlyPlayersThatNoEntryHolds) {
   put(player(1, "Free"));
   put(player(2, "Withdrawn"));
-  exec("INSERT INTO player_writes VALUES ('" + test_id(50) + "', '" + test_id(1) + "', '[]', '{}');"
-       "INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Cup');"
+  exec("INSERT INTO player_writes VALUES ('" + test_id(50) + "', '" + test_id(1) +
+       "', '[]', '{}');"
+       "INSERT INTO tournaments (id, name) VALUES ('" +
+       test_id(9) +
+       "', 'Cup');"
        "INSERT INTO categories (id, tournament_id, name, name_key, discipline, format, archived) "
-       "VALUES ('" + test_id(10) + "', '" + test_id(9) + "', 'Old', 'old', 'singles', 'knockout', 1);"
-       "INSERT INTO entries (id, category_id, status) VALUES ('" + test_id(11) + "', '" +
-       test_id(10) + "', 'withdrawn');"
-       "INSERT INTO entry_members VALUES ('" + test_id(11) + "', '" + test_id(10) + "', '" +
-       test_id(2) + "', 1, 'Withdrawn', '')");
+       "VALUES ('" +
+       test_id(10) + "', '" + test_id(9) +
+       "', 'Old', 'old', 'singles', 'knockout', 1);"
+       "INSERT INTO entries (id, category_id, status) VALUES ('" +
+       test_id(11) + "', '" + test_id(10) +
+       "', 'withdrawn');"
+       "INSERT INTO entry_members VALUES ('" +
+       test_id(11) + "', '" + test_id(10) + "', '" + test_id(2) + "', 1, 'Withdrawn', '')");
 
   EXPECT_EQ(store().delete_player(test_uuid(2)).error(), ErrorCode::player_in_use);
   EXPECT_EQ(store().delete_player(test_uuid(3)).error(), ErrorCode::not_found);
@@ -127,7 +134,8 @@ TEST_F(Players, AnotherRequestUnderAUsedIdIsAConflict) {
   EXPECT_EQ(store().save_player_checked(test_uuid(50), other, std::nullopt).error(),
             ErrorCode::player_conflict);
   EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), ana()).error(),
-            ErrorCode::player_conflict) << "only the expected copy differs";
+            ErrorCode::player_conflict)
+      << "only the expected copy differs";
   EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
 }
 
@@ -154,7 +162,8 @@ TEST_F(Players, TheStoredPlayerMustBeExactlyTheExpectedCopy) {
               ErrorCode::player_conflict);
   }
   EXPECT_EQ(store().save_player_checked(test_uuid(request++), player(2, "New"), ana()).error(),
-            ErrorCode::player_conflict) << "an expected copy for a player never stored";
+            ErrorCode::player_conflict)
+      << "an expected copy for a player never stored";
   EXPECT_EQ(store().get_player(test_uuid(1)), ana());
   EXPECT_EQ(integer("SELECT count(*) FROM player_writes"), 1);
   EXPECT_EQ(store().save_player_checked(test_uuid(request++), update, ana()), update);

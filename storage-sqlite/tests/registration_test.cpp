@@ -26,7 +26,8 @@ class Registration : public StoreFixture {
                     .add_category(test_uuid(1), category(11, "Men", Discipline::singles,
                                                          CompetitionFormat::knockout, 1500))
                     .has_value());
-    ASSERT_TRUE(store().add_category(test_uuid(1), category(12, "Pairs", Discipline::doubles)).has_value());
+    ASSERT_TRUE(
+        store().add_category(test_uuid(1), category(12, "Pairs", Discipline::doubles)).has_value());
     ASSERT_TRUE(store().add_category(test_uuid(1), category(13, "Old")).has_value());
     ASSERT_TRUE(store().add_category(test_uuid(2), category(21, "Men")).has_value());
     exec("UPDATE categories SET archived = 1 WHERE id = '" + test_id(13) + "'");
@@ -43,18 +44,21 @@ class Registration : public StoreFixture {
     return entries.value_or(std::vector<Entry>{});
   }
   void complete(const char* table, std::uint32_t id) {
-    exec(std::string("UPDATE ") + table + " SET completed_at = '2025-01-01T00:00:00.000Z' "
-         "WHERE id = '" + test_id(id) + "'");
+    exec(std::string("UPDATE ") + table +
+         " SET completed_at = '2025-01-01T00:00:00.000Z' "
+         "WHERE id = '" +
+         test_id(id) + "'");
   }
   std::vector<Player> players_;
 };
 
 TEST_F(Registration, InsertsEntriesWithMembersInOrderAndListsThemAsRegistered) {
-  ASSERT_TRUE(store().insert_entries({entry(101, 12, {p(2), p(1)}), entry(102, 12, {p(3), p(4)}),
-                                      entry(103, 11, {p(4)})})
+  ASSERT_TRUE(store()
+                  .insert_entries({entry(101, 12, {p(2), p(1)}), entry(102, 12, {p(3), p(4)}),
+                                   entry(103, 11, {p(4)})})
                   .has_value());
-  EXPECT_EQ(listed(12), (std::vector<Entry>{entry(101, 12, {p(2), p(1)}),
-                                            entry(102, 12, {p(3), p(4)})}));
+  EXPECT_EQ(listed(12),
+            (std::vector<Entry>{entry(101, 12, {p(2), p(1)}), entry(102, 12, {p(3), p(4)})}));
   EXPECT_EQ(listed(11), (std::vector<Entry>{entry(103, 11, {p(4)})}));
   EXPECT_EQ(listed(21), std::vector<Entry>{});
   EXPECT_EQ(store().list_entries(test_uuid(99)).error(), ErrorCode::not_found);
@@ -67,14 +71,16 @@ TEST_F(Registration, AnEmptyBatchWritesNothing) {
 }
 
 TEST_F(Registration, EachEntryOfAPayingCategoryGetsOneFeeCharge) {
-  ASSERT_TRUE(store().insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(1), p(2)}),
-                                      entry(103, 11, {p(2)})})
+  ASSERT_TRUE(store()
+                  .insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(1), p(2)}),
+                                   entry(103, 11, {p(2)})})
                   .has_value());
   EXPECT_EQ(scalar("SELECT group_concat(id || '|' || entry_id || '|' || kind || '|' || "
                    "amount_minor || '|' || note, ';') FROM (SELECT * FROM cash_records ORDER BY "
                    "rowid)"),
-            test_id(1000) + "|" + test_id(101) + "|charge|1500|Category fee / Kotizacija kategorije;" +
-                test_id(1001) + "|" + test_id(103) + "|charge|1500|Category fee / Kotizacija kategorije");
+            test_id(1000) + "|" + test_id(101) +
+                "|charge|1500|Category fee / Kotizacija kategorije;" + test_id(1001) + "|" +
+                test_id(103) + "|charge|1500|Category fee / Kotizacija kategorije");
   // A later change of the fee leaves written charges as they are.
   exec("UPDATE categories SET fee_minor = 2000 WHERE id = '" + test_id(12) + "'");
   ASSERT_TRUE(store().insert_entries({entry(104, 12, {p(3), p(4)})}).has_value());
@@ -95,18 +101,24 @@ TEST_F(Registration, ARefusedBatchStoresNothingOfIt) {
   ASSERT_TRUE(store().insert_entries({entry(100, 11, {p(4)})}).has_value());
   const RefusedBatch cases[] = {
       {"second entry's player already in the category",
-       {entry(101, 11, {p(1)}), entry(102, 11, {p(4)})}, ErrorCode::already_registered},
+       {entry(101, 11, {p(1)}), entry(102, 11, {p(4)})},
+       ErrorCode::already_registered},
       {"one player in two entries of the batch",
-       {entry(101, 11, {p(1)}), entry(102, 11, {p(1)})}, ErrorCode::already_registered},
+       {entry(101, 11, {p(1)}), entry(102, 11, {p(1)})},
+       ErrorCode::already_registered},
       {"a pair of one player twice", {entry(101, 12, {p(2), p(2)})}, ErrorCode::already_registered},
-      {"an archived category", {entry(101, 11, {p(1)}), entry(102, 13, {p(2)})},
+      {"an archived category",
+       {entry(101, 11, {p(1)}), entry(102, 13, {p(2)})},
        ErrorCode::not_found},
-      {"an unknown category", {entry(101, 11, {p(1)}), entry(102, 99, {p(2)})},
+      {"an unknown category",
+       {entry(101, 11, {p(1)}), entry(102, 99, {p(2)})},
        ErrorCode::not_found},
-      {"a completed category", {entry(101, 11, {p(1)}), entry(102, 14, {p(2)})},
+      {"a completed category",
+       {entry(101, 11, {p(1)}), entry(102, 14, {p(2)})},
        ErrorCode::competition_closed},
       {"a taken entry id", {entry(101, 11, {p(1)}), entry(100, 12, {p(2)})}, ErrorCode::storage},
-      {"an unknown player", {entry(101, 11, {p(1)}), entry(102, 12, {player(77, "Ghost")})},
+      {"an unknown player",
+       {entry(101, 11, {p(1)}), entry(102, 12, {player(77, "Ghost")})},
        ErrorCode::storage},
   };
   for (const auto& c : cases) {
@@ -142,8 +154,9 @@ TEST_F(Registration, ArchivedCategoriesStillListTheirEntries) {
 }
 
 TEST_F(Registration, ACheckInShowsOnEveryEntryOfThePlayerInThatTournamentOnly) {
-  ASSERT_TRUE(store().insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(2), p(1)}),
-                                      entry(103, 21, {p(1)})})
+  ASSERT_TRUE(store()
+                  .insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(2), p(1)}),
+                                   entry(103, 21, {p(1)})})
                   .has_value());
   ASSERT_TRUE(store().set_player_attendance(test_uuid(1), test_uuid(1), true).has_value());
   EXPECT_TRUE(listed(11)[0].members[0].checked_in);
@@ -156,8 +169,10 @@ TEST_F(Registration, ACheckInShowsOnEveryEntryOfThePlayerInThatTournamentOnly) {
 }
 
 TEST_F(Registration, AttendanceNeedsAnEntryOfThePlayerInAnOpenTournament) {
-  ASSERT_TRUE(store().insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(2), p(3)})}).has_value());
-  ASSERT_TRUE(store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::withdrawn).has_value());
+  ASSERT_TRUE(
+      store().insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(2), p(3)})}).has_value());
+  ASSERT_TRUE(
+      store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::withdrawn).has_value());
   complete("categories", 12);
   EXPECT_TRUE(store().set_player_attendance(test_uuid(1), test_uuid(1), true).has_value())
       << "an entry that is withdrawn still counts";
@@ -177,10 +192,12 @@ TEST_F(Registration, AttendanceNeedsAnEntryOfThePlayerInAnOpenTournament) {
 TEST_F(Registration, StatusMovesBothWaysWithinItsTournament) {
   ASSERT_TRUE(store().insert_entries({entry(101, 11, {p(1)})}).has_value());
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::withdrawn).has_value());
+    ASSERT_TRUE(
+        store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::withdrawn).has_value());
   }
   EXPECT_EQ(listed(11)[0].status, EntryStatus::withdrawn);
-  ASSERT_TRUE(store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::registered).has_value());
+  ASSERT_TRUE(
+      store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::registered).has_value());
   EXPECT_EQ(listed(11)[0].status, EntryStatus::registered);
 
   EXPECT_EQ(store().set_entry_status(test_uuid(2), test_uuid(101), EntryStatus::withdrawn).error(),
@@ -196,8 +213,9 @@ TEST_F(Registration, UnreadableEntriesAreStorage) {
   ASSERT_TRUE(store().insert_entries({entry(101, 11, {p(1)})}).has_value());
   exec("PRAGMA ignore_check_constraints = ON; UPDATE entries SET status = 'paused'");
   EXPECT_EQ(store().list_entries(test_uuid(11)).error(), ErrorCode::storage);
-  exec("UPDATE entries SET status = 'registered'; PRAGMA foreign_keys = OFF;"
-       "UPDATE entry_members SET player_id = 'bad-id'");
+  exec(
+      "UPDATE entries SET status = 'registered'; PRAGMA foreign_keys = OFF;"
+      "UPDATE entry_members SET player_id = 'bad-id'");
   EXPECT_EQ(store().list_entries(test_uuid(11)).error(), ErrorCode::storage);
 }
 

@@ -18,8 +18,8 @@ inline std::string tables_of(const ScheduleState& state) {
   std::string text;
   for (const auto& assignment : state.assignments) {
     if (!text.empty()) text += ' ';
-    text += std::to_string(assignment.table) + ':' + assignment.scheduled.key + ':' +
-            assignment.status;
+    text +=
+        std::to_string(assignment.table) + ':' + assignment.scheduled.key + ':' + assignment.status;
   }
   return text;
 }
@@ -40,7 +40,8 @@ inline ScheduleAction assign(std::uint32_t c, const std::string& key, std::uint6
 }
 inline ScheduleAction start(std::uint64_t table) { return ScheduleAction{ScheduleStart{table}}; }
 inline ScheduleAction clear(std::uint64_t table) { return ScheduleAction{ScheduleClear{table}}; }
-inline ScheduleAction remove_assignment(std::uint32_t c, const std::string& key, std::uint32_t draw = 1) {
+inline ScheduleAction remove_assignment(std::uint32_t c, const std::string& key,
+                                        std::uint32_t draw = 1) {
   return ScheduleAction{ScheduleRemove{draw_uuid(c, draw), key}};
 }
 

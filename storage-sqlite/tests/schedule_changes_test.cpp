@@ -28,13 +28,16 @@ void two_categories(Competition& c) {
   doubles.id = category_uuid(12);
   doubles.name = "Category 12";
   doubles.format = CompetitionFormat::knockout;
-  ASSERT_TRUE(
-      c.store().create_category_with_rules(tournament_uuid(), doubles, knockout_rules()).has_value());
+  ASSERT_TRUE(c.store()
+                  .create_category_with_rules(tournament_uuid(), doubles, knockout_rules())
+                  .has_value());
   std::vector<Entry> entries;
   for (std::uint32_t n = 1; n <= 4; ++n) {
-    entries.push_back(Entry{entry_uuid(12, n), category_uuid(12), EntryStatus::registered,
-                            {EntryMember{player_uuid(11, n), "Player 11." + std::to_string(n),
-                                         "Club", false}}});
+    entries.push_back(
+        Entry{entry_uuid(12, n),
+              category_uuid(12),
+              EntryStatus::registered,
+              {EntryMember{player_uuid(11, n), "Player 11." + std::to_string(n), "Club", false}}});
   }
   ASSERT_TRUE(c.store().insert_entries(entries).has_value());
   c.save(c.knockout_draw(12, 1, {1, 2, 3, 4}));
@@ -311,7 +314,8 @@ TEST_F(ScheduleChanges, StartAndClearNeedAShownMatchAtTheTable) {
   // Cleared, the unplayed match waits again; its start time stays on the row.
   state = changed(clear(1));
   EXPECT_EQ(tables_of(state), "");
-  EXPECT_EQ(keys_of(state.waiting), (std::vector<std::string>{"ko:0:0", "ko:0:1", "ko:0:0", "ko:0:1"}));
+  EXPECT_EQ(keys_of(state.waiting),
+            (std::vector<std::string>{"ko:0:0", "ko:0:1", "ko:0:0", "ko:0:1"}));
   EXPECT_EQ(s_.row_status(11, "ko:0:0"), "released");
   EXPECT_NE(c_.scalar("SELECT started_at FROM match_assignments"), "NULL");
   expect_refused(clear(1), ErrorCode::schedule_conflict);

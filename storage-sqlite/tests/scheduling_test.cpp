@@ -10,8 +10,8 @@
 #include <string>
 
 #include "schedule_builders.hpp"
-#include "spinrok/records/json.hpp"
 #include "scheduling.hpp"
+#include "spinrok/records/json.hpp"
 
 namespace spinrok {
 namespace {
@@ -28,8 +28,10 @@ class ScheduleRead : public StoreFixture {
     exec("UPDATE categories SET archived=1 WHERE id='" + category_uuid(c).to_string() + "'");
   }
   void complete_category(std::uint32_t c) {
-    exec("UPDATE categories SET completed_at='2025-03-01T09:15:30.250Z',completion_revision=1 "
-         "WHERE id='" + category_uuid(c).to_string() + "'");
+    exec(
+        "UPDATE categories SET completed_at='2025-03-01T09:15:30.250Z',completion_revision=1 "
+        "WHERE id='" +
+        category_uuid(c).to_string() + "'");
   }
   void complete_tournament() {
     exec("UPDATE tournaments SET completed_at='2025-03-01T09:15:30.250Z',completion_revision=3");
@@ -118,9 +120,8 @@ TEST(ScheduleVersionText, PiecesAreEmbeddedAsJsonStrings) {
   view.order_revisions = {1, 0, 2};
   const auto piece = category_version_piece(test_uuid(1), false, view);
   // rules_revision comes before filler_revision, unlike the state's own order.
-  EXPECT_EQ(piece,
-            R"(["00000000-0000-4000-8000-000000000001",false,)"
-            R"("00000000-0000-4000-8000-000000000002",true,12,3,5,[1,0,2]])");
+  EXPECT_EQ(piece, R"(["00000000-0000-4000-8000-000000000001",false,)"
+                   R"("00000000-0000-4000-8000-000000000002",true,12,3,5,[1,0,2]])");
   EXPECT_EQ(schedule_version_text(4, 128, 4294967295u, {piece, "[\\]"}),
             R"([4,128,4294967295,["[\"00000000-0000-4000-8000-000000000001\",false,)"
             R"(\"00000000-0000-4000-8000-000000000002\",true,12,3,5,[1,0,2]]","[\\]"]])");
@@ -259,8 +260,8 @@ void groups_of_five(Competition& c, std::uint32_t category, std::uint32_t groups
 
 void knockout_with_full_pairs(Competition& c, std::uint32_t category, std::uint32_t full) {
   c.category(category, CompetitionFormat::knockout, knockout_rules(), full + 128);
-  c.save(c.draw(category, 1, CompetitionFormat::knockout,
-                {bracket_with_full_pairs(category, full)}));
+  c.save(
+      c.draw(category, 1, CompetitionFormat::knockout, {bracket_with_full_pairs(category, full)}));
 }
 
 struct LimitCase {
@@ -290,14 +291,13 @@ TEST_P(ScheduleLimits, EachCategoryAddsAtMostOneHundredNewMatches) {
   EXPECT_EQ(state.truncated, limit.truncated);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScheduleLimits,
-    testing::Values(LimitCase{"groups_90", true, 9, 90, false},
-                    LimitCase{"groups_exactly_100", true, 10, 100, true},
-                    LimitCase{"groups_110", true, 11, 100, true},
-                    LimitCase{"knockout_exactly_100", false, 100, 100, false},
-                    LimitCase{"knockout_101", false, 101, 100, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ScheduleLimits,
+                         testing::Values(LimitCase{"groups_90", true, 9, 90, false},
+                                         LimitCase{"groups_exactly_100", true, 10, 100, true},
+                                         LimitCase{"groups_110", true, 11, 100, true},
+                                         LimitCase{"knockout_exactly_100", false, 100, 100, false},
+                                         LimitCase{"knockout_101", false, 101, 100, true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ScheduleRead, AssignedMatchesStayBeyondTheLimit) {
   groups_of_five(c_, 11, 11);
@@ -351,20 +351,21 @@ EntryMember member(std::string name, std::string club) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayName,
-    testing::Values(
-        NameCase{"club_code", {member("Ana", "FK Spin 2")}, "Ana (FKS)"},
-        NameCase{"no_club", {member("Ana", "")}, "Ana"},
-        NameCase{"no_letter_or_digit", {member("Ana", " - / . ")}, "Ana"},
-        NameCase{"short_club", {member("Ana", "b-2")}, "Ana (B2)"},
-        NameCase{"digits_first", {member("Ana", "1. STK")}, "Ana (1ST)"},
-        NameCase{"cyrillic", {member("\u0410\u043D\u0430", "\u043F\u0430\u0440\u0442\u0438\u0437\u0430\u043D")},
-                 "\u0410\u043D\u0430 (\u041F\u0410\u0420)"},
-        // Full upper-casing: one character may become two.
-        NameCase{"expanding", {member("Ana", "\u00DFpin")}, "Ana (SSPI)"},
-        NameCase{"pair",
-                 {member("Ana", "FK Spin"), member("Iva", ""), member("Eva", "zz")},
-                 "Ana (FKS) / Iva / Eva (ZZ)"},
-        NameCase{"no_members", {}, ""}),
+    testing::Values(NameCase{"club_code", {member("Ana", "FK Spin 2")}, "Ana (FKS)"},
+                    NameCase{"no_club", {member("Ana", "")}, "Ana"},
+                    NameCase{"no_letter_or_digit", {member("Ana", " - / . ")}, "Ana"},
+                    NameCase{"short_club", {member("Ana", "b-2")}, "Ana (B2)"},
+                    NameCase{"digits_first", {member("Ana", "1. STK")}, "Ana (1ST)"},
+                    NameCase{"cyrillic",
+                             {member("\u0410\u043D\u0430",
+                                     "\u043F\u0430\u0440\u0442\u0438\u0437\u0430\u043D")},
+                             "\u0410\u043D\u0430 (\u041F\u0410\u0420)"},
+                    // Full upper-casing: one character may become two.
+                    NameCase{"expanding", {member("Ana", "\u00DFpin")}, "Ana (SSPI)"},
+                    NameCase{"pair",
+                             {member("Ana", "FK Spin"), member("Iva", ""), member("Eva", "zz")},
+                             "Ana (FKS) / Iva / Eva (ZZ)"},
+                    NameCase{"no_members", {}, ""}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -400,9 +401,17 @@ TEST_F(ScheduleRead, DamagedRowsAreStorageFailures) {
   EXPECT_EQ(state.error(), ErrorCode::storage);
 
   // A stored key that is no match key at all can only come from a damaged row.
-  const auto payload = to_json(ReadyMatch{category_uuid(11), "Category 11", draw_uuid(11, 1),
-                                          "ko:0", "knockout", 0, entry_uuid(11, 1),
-                                          entry_uuid(11, 2), "", "", {}});
+  const auto payload = to_json(ReadyMatch{category_uuid(11),
+                                          "Category 11",
+                                          draw_uuid(11, 1),
+                                          "ko:0",
+                                          "knockout",
+                                          0,
+                                          entry_uuid(11, 1),
+                                          entry_uuid(11, 2),
+                                          "",
+                                          "",
+                                          {}});
   exec("UPDATE match_assignments SET payload='" + payload + "'");
   state = store().get_schedule(tournament_uuid());
   ASSERT_FALSE(state.has_value());

@@ -38,7 +38,7 @@ TEST_F(FreshSchema, EveryRowOfSqliteSchemaEqualsTheGoldenFile) {
 TEST_F(FreshSchema, HoldsTwentyTablesTwoIndexesAndThirtyThreeTriggers) {
   const auto count = [&](const char* type) {
     return db().integer(std::string("SELECT count(*) FROM sqlite_schema WHERE type='") + type +
-                       "' AND name NOT GLOB 'sqlite_*'");
+                        "' AND name NOT GLOB 'sqlite_*'");
   };
   EXPECT_EQ(count("table"), 20);
   EXPECT_EQ(count("index"), 2);
@@ -162,57 +162,87 @@ const SchemaCase kSchemaCases[] = {
      "competition_closed"},
     {"member into a completed category",
      "INSERT INTO entry_members VALUES ('CE','CC','Q',2,'Bob','')", "competition_closed"},
-    {"configuration of a completed category", "UPDATE category_configurations SET revision=2 "
-     "WHERE category_id='CC'", "competition_closed"},
-    {"draw for a completed tournament", "INSERT INTO category_draws (id, category_id, revision, "
-     "request_payload, payload) VALUES ('N','XC',2,'[]','{}')", "competition_closed"},
-    {"result for a completed tournament", "INSERT INTO match_results (draw_id, match_key, "
-     "revision, payload) VALUES ('XD','ko:0:0',1,'null')", "competition_closed"},
-    {"result for an open category", "INSERT INTO match_results (draw_id, match_key, revision, "
-     "payload) VALUES ('D','ko:0:0',1,'null')", nullptr},
+    {"configuration of a completed category",
+     "UPDATE category_configurations SET revision=2 "
+     "WHERE category_id='CC'",
+     "competition_closed"},
+    {"draw for a completed tournament",
+     "INSERT INTO category_draws (id, category_id, revision, "
+     "request_payload, payload) VALUES ('N','XC',2,'[]','{}')",
+     "competition_closed"},
+    {"result for a completed tournament",
+     "INSERT INTO match_results (draw_id, match_key, "
+     "revision, payload) VALUES ('XD','ko:0:0',1,'null')",
+     "competition_closed"},
+    {"result for an open category",
+     "INSERT INTO match_results (draw_id, match_key, revision, "
+     "payload) VALUES ('D','ko:0:0',1,'null')",
+     nullptr},
     {"group order for a completed tournament", "INSERT INTO group_orders VALUES ('XD',0,1,'null')",
      "competition_closed"},
     {"fillers for a completed tournament", "INSERT INTO knockout_fillers VALUES ('XD',1,'{}')",
      "competition_closed"},
-    {"category into a completed tournament", "INSERT INTO categories (id, tournament_id, name, "
+    {"category into a completed tournament",
+     "INSERT INTO categories (id, tournament_id, name, "
      "name_key, discipline, format) VALUES ('N','X','Kids','kids','singles','knockout')",
      "competition_closed"},
     {"check-in for a completed tournament", "UPDATE player_attendance SET checked_in=0",
      "competition_closed"},
-    {"completion columns of a completed category", "UPDATE categories SET completed_at=NULL, "
-     "completion_revision=2, completion_snapshot='{}' WHERE id='CC'", nullptr},
+    {"completion columns of a completed category",
+     "UPDATE categories SET completed_at=NULL, "
+     "completion_revision=2, completion_snapshot='{}' WHERE id='CC'",
+     nullptr},
     {"name of a completed category", "UPDATE categories SET name='Other' WHERE id='CC'",
      "competition_closed"},
     {"any update of a completed tournament", "UPDATE tournaments SET name='Renamed' WHERE id='X'",
      nullptr},
     // Tables and their assignments.
-    {"second busy assignment on a table", "INSERT INTO match_assignments VALUES "
-     "('T','D','ko:0:1',3,'running','{}',NULL)", "UNIQUE constraint failed"},
-    {"released assignment on a busy table", "INSERT INTO match_assignments VALUES "
-     "('T','D','ko:0:1',3,'released','{}',NULL)", nullptr},
-    {"same table in another tournament", "INSERT INTO match_assignments VALUES "
-     "('X','D','ko:0:1',3,'queued','{}',NULL)", nullptr},
-    {"table number 0", "INSERT INTO match_assignments VALUES ('T','D','ko:0:1',0,'queued','{}',"
-     "NULL)", "CHECK constraint failed"},
+    {"second busy assignment on a table",
+     "INSERT INTO match_assignments VALUES "
+     "('T','D','ko:0:1',3,'running','{}',NULL)",
+     "UNIQUE constraint failed"},
+    {"released assignment on a busy table",
+     "INSERT INTO match_assignments VALUES "
+     "('T','D','ko:0:1',3,'released','{}',NULL)",
+     nullptr},
+    {"same table in another tournament",
+     "INSERT INTO match_assignments VALUES "
+     "('X','D','ko:0:1',3,'queued','{}',NULL)",
+     nullptr},
+    {"table number 0",
+     "INSERT INTO match_assignments VALUES ('T','D','ko:0:1',0,'queued','{}',"
+     "NULL)",
+     "CHECK constraint failed"},
     {"table count 128", "INSERT INTO tournament_scheduling VALUES ('T',128,0)", nullptr},
     {"table count 129", "INSERT INTO tournament_scheduling VALUES ('T',129,0)",
      "CHECK constraint failed"},
     // Entries, names and values.
-    {"player twice in one category", "INSERT INTO entries (id, category_id) VALUES ('N','C'); "
-     "INSERT INTO entry_members VALUES ('N','C','P',1,'Ana','')", "UNIQUE constraint failed"},
-    {"player in another category", "INSERT INTO entries (id, category_id) VALUES ('N','EMPTY'); "
-     "INSERT INTO entry_members VALUES ('N','EMPTY','P',1,'Ana','')", nullptr},
-    {"same name key in another discipline", "INSERT INTO categories (id, tournament_id, name, "
-     "name_key, discipline, format) VALUES ('N','T','Men','men','doubles','knockout')", nullptr},
-    {"same name key in the same discipline", "INSERT INTO categories (id, tournament_id, name, "
+    {"player twice in one category",
+     "INSERT INTO entries (id, category_id) VALUES ('N','C'); "
+     "INSERT INTO entry_members VALUES ('N','C','P',1,'Ana','')",
+     "UNIQUE constraint failed"},
+    {"player in another category",
+     "INSERT INTO entries (id, category_id) VALUES ('N','EMPTY'); "
+     "INSERT INTO entry_members VALUES ('N','EMPTY','P',1,'Ana','')",
+     nullptr},
+    {"same name key in another discipline",
+     "INSERT INTO categories (id, tournament_id, name, "
+     "name_key, discipline, format) VALUES ('N','T','Men','men','doubles','knockout')",
+     nullptr},
+    {"same name key in the same discipline",
+     "INSERT INTO categories (id, tournament_id, name, "
      "name_key, discipline, format) VALUES ('N','T','MEN','men','singles','knockout')",
      "UNIQUE constraint failed"},
     {"name of spaces only", "INSERT INTO players (id, name, club) VALUES ('N','   ','')",
      "CHECK constraint failed"},
-    {"name of 121 characters", "INSERT INTO tournaments (id, name) VALUES ('N', ' ' || "
-     "printf('%.*c', 121, 'x') || ' ')", "CHECK constraint failed"},
-    {"name of 120 characters", "INSERT INTO tournaments (id, name) VALUES ('N', "
-     "printf('%.*c', 120, 'x'))", nullptr},
+    {"name of 121 characters",
+     "INSERT INTO tournaments (id, name) VALUES ('N', ' ' || "
+     "printf('%.*c', 121, 'x') || ' ')",
+     "CHECK constraint failed"},
+    {"name of 120 characters",
+     "INSERT INTO tournaments (id, name) VALUES ('N', "
+     "printf('%.*c', 120, 'x'))",
+     nullptr},
     {"birth year NULL", "INSERT INTO players (id, name, club, birth_year) VALUES ('N','N','',NULL)",
      nullptr},
     {"birth year 1899", "INSERT INTO players (id, name, club, birth_year) VALUES ('N','N','',1899)",

@@ -23,8 +23,9 @@ class SqlLayer : public ::testing::Test {
     auto opened = Connection::open((dir_ / "db.sqlite").string());
     ASSERT_TRUE(opened.has_value());
     db_.emplace(std::move(*opened));
-    ASSERT_TRUE(sql::execute_batch(db(), "CREATE TABLE t (a, b); "
-                                         "CREATE TABLE u (x INTEGER PRIMARY KEY, y TEXT NOT NULL);")
+    ASSERT_TRUE(sql::execute_batch(db(),
+                                   "CREATE TABLE t (a, b); "
+                                   "CREATE TABLE u (x INTEGER PRIMARY KEY, y TEXT NOT NULL);")
                     .has_value());
   }
   Connection& db() { return *db_; }
@@ -56,13 +57,14 @@ TEST_F(SqlLayer, BindsEachKindOfValueAsItsColumnForm) {
                          std::optional<std::string>("x")),
             1);
   const auto values = sql::query_all(
-      db(), "SELECT typeof(a) || ':' || a || '|' || typeof(b) || ':' || ifnull(b, '') FROM t "
-            "ORDER BY rowid",
+      db(),
+      "SELECT typeof(a) || ':' || a || '|' || typeof(b) || ':' || ifnull(b, '') FROM t "
+      "ORDER BY rowid",
       sql::read_text);
   ASSERT_TRUE(values.has_value());
-  EXPECT_EQ(*values, (std::vector<std::string>{
-                         "text:6f9619ff-8b86-4011-b42d-00c04fc964ff|null:",
-                         "integer:1|integer:4294967295", "text:text|text:x"}));
+  EXPECT_EQ(*values,
+            (std::vector<std::string>{"text:6f9619ff-8b86-4011-b42d-00c04fc964ff|null:",
+                                      "integer:1|integer:4294967295", "text:text|text:x"}));
 }
 
 TEST_F(SqlLayer, RefusesMisusedStatementsAsStorage) {
@@ -76,10 +78,10 @@ TEST_F(SqlLayer, RefusesMisusedStatementsAsStorage) {
   // A statement run for its effect that returns rows.
   EXPECT_EQ(sql::execute(db(), "SELECT 1").error(), ErrorCode::storage);
   // A counter that does not fit SQLite's integer.
-  EXPECT_EQ(sql::execute(db(), "INSERT INTO t VALUES (?1, 0)",
-                         std::numeric_limits<std::uint64_t>::max())
-                .error(),
-            ErrorCode::storage);
+  EXPECT_EQ(
+      sql::execute(db(), "INSERT INTO t VALUES (?1, 0)", std::numeric_limits<std::uint64_t>::max())
+          .error(),
+      ErrorCode::storage);
   // A constraint.
   EXPECT_EQ(sql::execute(db(), "INSERT INTO u VALUES (1, NULL)").error(), ErrorCode::storage);
   EXPECT_EQ(rows("t"), 0);
@@ -113,28 +115,30 @@ TEST_F(SqlLayer, RowReadersRefuseValuesTheirFieldCannotHold) {
   const RowCase cases[] = {
       {"all fit", "SELECT 'a', 4294967295, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'", true},
       {"counter below 0", "SELECT 'a', -1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
-      {"counter above 32 bits", "SELECT 'a', 4294967296, 'x', '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
+      {"counter above 32 bits",
+       "SELECT 'a', 4294967296, 'x', '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
+      {"text stored as integer", "SELECT 7, 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
        false},
-      {"text stored as integer", "SELECT 7, 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
       {"required text is NULL", "SELECT NULL, 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
        false},
       {"counter stored as text", "SELECT 'a', '1', NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
        false},
       {"counter stored as real", "SELECT 'a', 1.0, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
        false},
-      {"optional text stored as blob", "SELECT 'a', 1, x'00', '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
-       false},
+      {"optional text stored as blob",
+       "SELECT 'a', 1, x'00', '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
       {"id that is not a UUID", "SELECT 'a', 1, NULL, 'player-1'", false},
       {"a column left unread", "SELECT 'a', 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff', 5",
        false},
       {"a column missing", "SELECT 'a', 1, NULL", false},
-      {"all fit, in other scripts", "SELECT 'Đorđe', 1, '子', '6f9619ff-8b86-4011-b42d-00c04fc964ff'", true},
-      {"text that is not UTF-8", "SELECT CAST(x'41ff' AS TEXT), 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
-       false},
+      {"all fit, in other scripts",
+       "SELECT 'Đorđe', 1, '子', '6f9619ff-8b86-4011-b42d-00c04fc964ff'", true},
+      {"text that is not UTF-8",
+       "SELECT CAST(x'41ff' AS TEXT), 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
       {"optional text with a lone surrogate",
        "SELECT 'a', 1, CAST(x'eda080' AS TEXT), '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
-      {"text cut inside a character", "SELECT CAST(x'c4' AS TEXT), 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'",
-       false},
+      {"text cut inside a character",
+       "SELECT CAST(x'c4' AS TEXT), 1, NULL, '6f9619ff-8b86-4011-b42d-00c04fc964ff'", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,7 +192,8 @@ TEST_F(SqlLayer, AStatementRunAgainTakesItsNewValuesAndEachRunCanFail) {
 
 TEST_F(SqlLayer, AWriteWhoseSecondStatementFailsLeavesNoTraceOfTheFirst) {
   const auto result = sql::write_transaction(db(), [&]() -> std::expected<int, ErrorCode> {
-    if (!sql::execute(db(), "INSERT INTO u VALUES (1, 'first')")) return std::unexpected(ErrorCode::storage);
+    if (!sql::execute(db(), "INSERT INTO u VALUES (1, 'first')"))
+      return std::unexpected(ErrorCode::storage);
     auto second = sql::execute(db(), "INSERT INTO u VALUES (1, 'duplicate key')");
     if (!second) return std::unexpected(second.error());
     return 1;
@@ -201,26 +206,29 @@ TEST_F(SqlLayer, AWriteWhoseSecondStatementFailsLeavesNoTraceOfTheFirst) {
 TEST_F(SqlLayer, WritesOpenTheirTransactionInTheirOwnModeAndCommit) {
   auto& statements = record_statements();
   const auto immediate = sql::write_transaction(db(), [&]() -> std::expected<void, ErrorCode> {
-    if (auto r = sql::execute(db(), "INSERT INTO u VALUES (1, 'a')"); !r) return std::unexpected(r.error());
+    if (auto r = sql::execute(db(), "INSERT INTO u VALUES (1, 'a')"); !r)
+      return std::unexpected(r.error());
     return {};
   });
   const auto deferred =
       sql::deferred_write_transaction(db(), [&]() -> std::expected<void, ErrorCode> {
-        if (auto r = sql::execute(db(), "INSERT INTO u VALUES (2, 'b')"); !r) return std::unexpected(r.error());
+        if (auto r = sql::execute(db(), "INSERT INTO u VALUES (2, 'b')"); !r)
+          return std::unexpected(r.error());
         return {};
       });
   EXPECT_TRUE(immediate.has_value());
   EXPECT_TRUE(deferred.has_value());
-  EXPECT_EQ(statements, (std::vector<std::string>{"BEGIN IMMEDIATE", "INSERT INTO u VALUES (1, 'a')",
-                                                  "COMMIT", "BEGIN DEFERRED",
-                                                  "INSERT INTO u VALUES (2, 'b')", "COMMIT"}));
+  EXPECT_EQ(statements, (std::vector<std::string>{
+                            "BEGIN IMMEDIATE", "INSERT INTO u VALUES (1, 'a')", "COMMIT",
+                            "BEGIN DEFERRED", "INSERT INTO u VALUES (2, 'b')", "COMMIT"}));
   EXPECT_EQ(rows("u"), 2);
 }
 
 TEST_F(SqlLayer, AFailedCommitIsRolledBack) {
   set_statement_hook(db(), [](std::uint64_t, std::string_view sql) { return sql == "COMMIT"; });
   const auto result = sql::write_transaction(db(), [&]() -> std::expected<void, ErrorCode> {
-    if (auto r = sql::execute(db(), "INSERT INTO u VALUES (1, 'a')"); !r) return std::unexpected(r.error());
+    if (auto r = sql::execute(db(), "INSERT INTO u VALUES (1, 'a')"); !r)
+      return std::unexpected(r.error());
     return {};
   });
   EXPECT_EQ(result.error(), ErrorCode::storage);
@@ -234,7 +242,8 @@ TEST_F(SqlLayer, AFailedCommitIsRolledBack) {
 TEST_F(SqlLayer, RollsBackOnlyWhileATransactionIsOpen) {
   auto& statements = record_statements();
   const auto result = sql::write_transaction(db(), [&]() -> std::expected<void, ErrorCode> {
-    if (auto r = sql::execute(db(), "INSERT INTO u VALUES (1, 'a')"); !r) return std::unexpected(r.error());
+    if (auto r = sql::execute(db(), "INSERT INTO u VALUES (1, 'a')"); !r)
+      return std::unexpected(r.error());
     auto second = sql::execute(db(), "INSERT OR ROLLBACK INTO u VALUES (1, 'b')");
     if (!second) return std::unexpected(second.error());
     return {};
@@ -245,8 +254,9 @@ TEST_F(SqlLayer, RollsBackOnlyWhileATransactionIsOpen) {
   EXPECT_EQ(rows("u"), 0);
 
   statements.clear();
-  const auto refused = sql::write_transaction(
-      db(), []() -> std::expected<void, ErrorCode> { return std::unexpected(ErrorCode::not_found); });
+  const auto refused = sql::write_transaction(db(), []() -> std::expected<void, ErrorCode> {
+    return std::unexpected(ErrorCode::not_found);
+  });
   EXPECT_EQ(refused.error(), ErrorCode::not_found);
   EXPECT_EQ(statements, (std::vector<std::string>{"BEGIN IMMEDIATE", "ROLLBACK"}));
 }
@@ -255,8 +265,8 @@ TEST_F(SqlLayer, ABusyDatabaseRefusesTheBeginAsStorage) {
   sqlite3_busy_timeout(db().handle(), 0);  // do not wait the five seconds here
   testing_support::RawDb other(dir_ / "db.sqlite");
   other.exec("BEGIN IMMEDIATE; INSERT INTO u VALUES (9, 'other');");
-  const auto result = sql::write_transaction(
-      db(), [&]() -> std::expected<void, ErrorCode> { return {}; });
+  const auto result =
+      sql::write_transaction(db(), [&]() -> std::expected<void, ErrorCode> { return {}; });
   EXPECT_EQ(result.error(), ErrorCode::storage);
   EXPECT_EQ(last_failure(db()).code & 0xff, SQLITE_BUSY);
   EXPECT_FALSE(db().in_transaction());
@@ -276,8 +286,8 @@ TEST_F(SqlLayer, AReadTransactionAlwaysRollsBackAndKeepsItsAnswer) {
 
   // The answer survives a ROLLBACK that fails.
   set_statement_hook(db(), [](std::uint64_t, std::string_view sql) { return sql == "ROLLBACK"; });
-  const auto kept = sql::read_transaction(
-      db(), [&]() -> std::expected<std::int64_t, ErrorCode> { return 42; });
+  const auto kept =
+      sql::read_transaction(db(), [&]() -> std::expected<std::int64_t, ErrorCode> { return 42; });
   EXPECT_EQ(kept, 42);
   set_statement_hook(db(), nullptr);
   sql::rollback_if_open(db());
@@ -285,14 +295,16 @@ TEST_F(SqlLayer, AReadTransactionAlwaysRollsBackAndKeepsItsAnswer) {
 }
 
 TEST_F(SqlLayer, BatchesRunEveryStatementAndSkipComments) {
-  ASSERT_TRUE(sql::execute_batch(db(), "-- leading comment\r\nINSERT INTO u VALUES (1, 'a');\r\n"
-                                       "SELECT * FROM u;\r\nINSERT INTO u VALUES (2, 'b');\r\n"
-                                       "-- trailing comment")
+  ASSERT_TRUE(sql::execute_batch(db(),
+                                 "-- leading comment\r\nINSERT INTO u VALUES (1, 'a');\r\n"
+                                 "SELECT * FROM u;\r\nINSERT INTO u VALUES (2, 'b');\r\n"
+                                 "-- trailing comment")
                   .has_value());
   EXPECT_EQ(rows("u"), 2);
-  EXPECT_EQ(sql::execute_batch(db(), "INSERT INTO u VALUES (3, 'c'); INSERT INTO u VALUES (3, 'd');")
-                .error(),
-            ErrorCode::storage);
+  EXPECT_EQ(
+      sql::execute_batch(db(), "INSERT INTO u VALUES (3, 'c'); INSERT INTO u VALUES (3, 'd');")
+          .error(),
+      ErrorCode::storage);
   EXPECT_EQ(rows("u"), 3) << "a batch outside a transaction keeps its earlier statements";
 }
 

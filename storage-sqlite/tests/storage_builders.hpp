@@ -51,7 +51,8 @@ inline Player player(std::uint32_t id, std::string name, std::string club = "") 
 }
 
 // An entry of the given players, with their names and clubs as snapshots.
-inline Entry entry(std::uint32_t id, std::uint32_t category_id, const std::vector<Player>& players) {
+inline Entry entry(std::uint32_t id, std::uint32_t category_id,
+                   const std::vector<Player>& players) {
   Entry e;
   e.id = test_uuid(id);
   e.category_id = test_uuid(category_id);

@@ -65,8 +65,8 @@ std::string typed_value(sqlite3_stmt* statement, int column) {
 template <class Row>
 void for_each_row(sqlite3* db, std::string_view sql, Row&& row) {
   sqlite3_stmt* statement = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement,
-                                    nullptr);
+  const int rc =
+      sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
   ASSERT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(statement)) == SQLITE_ROW) row(statement);
@@ -134,8 +134,8 @@ std::vector<std::string> TempDir::file_names() const {
 // ---------------------------------------------------------------------------
 
 RawDb::RawDb(const std::filesystem::path& path) {
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   EXPECT_EQ(rc, SQLITE_OK) << "cannot open " << path;
 }
 
@@ -197,12 +197,10 @@ std::vector<std::string> golden_schema_rows() {
 
 std::string dump(sqlite3* db) {
   std::string out;
-  for_each_row(db, "PRAGMA user_version", [&](sqlite3_stmt* s) {
-    out += "user_version " + column_text(s, 0) + "\n";
-  });
-  for_each_row(db, "PRAGMA application_id", [&](sqlite3_stmt* s) {
-    out += "application_id " + column_text(s, 0) + "\n";
-  });
+  for_each_row(db, "PRAGMA user_version",
+               [&](sqlite3_stmt* s) { out += "user_version " + column_text(s, 0) + "\n"; });
+  for_each_row(db, "PRAGMA application_id",
+               [&](sqlite3_stmt* s) { out += "application_id " + column_text(s, 0) + "\n"; });
   for (const auto& row : schema_rows(db)) out += row + "\n";
   std::vector<std::string> tables;
   for_each_row(db,

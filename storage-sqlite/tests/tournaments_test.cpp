@@ -33,8 +33,9 @@ class Tournaments : public StoreFixture {
     int position = 1;
     for (auto p : players) {
       exec("INSERT OR IGNORE INTO players (id, name, club) VALUES ('" + test_id(p) + "', 'P', '')");
-      exec("INSERT INTO entry_members VALUES ('" + test_id(entry_id) + "', '" + test_id(category_id) +
-           "', '" + test_id(p) + "', " + std::to_string(position++) + ", 'P', '')");
+      exec("INSERT INTO entry_members VALUES ('" + test_id(entry_id) + "', '" +
+           test_id(category_id) + "', '" + test_id(p) + "', " + std::to_string(position++) +
+           ", 'P', '')");
     }
   }
   void complete(const char* table, std::uint32_t id) {
@@ -87,10 +88,10 @@ TEST_F(Tournaments, RegisteredCountCountsEachRegisteredPlayerOnce) {
   add(1, category(13, "Old"));
   add(2, category(21, "Men"));
   enter(101, 11, {1});
-  enter(102, 12, {1, 2});          // player 1 again, in doubles
+  enter(102, 12, {1, 2});            // player 1 again, in doubles
   enter(103, 11, {3}, "withdrawn");  // withdrawn: not counted
-  enter(104, 13, {4});             // archived below: not counted
-  enter(105, 21, {5});             // another tournament
+  enter(104, 13, {4});               // archived below: not counted
+  enter(105, 21, {5});               // another tournament
   exec("UPDATE categories SET archived = 1 WHERE id = '" + test_id(13) + "'");
   EXPECT_EQ(store().load_tournament(test_uuid(1))->registered_count, 2u);
   EXPECT_EQ(store().load_tournament(test_uuid(2))->registered_count, 1u);
@@ -105,12 +106,15 @@ TEST_F(Tournaments, InsertRefusesATakenIdAsStorage) {
 TEST_F(Tournaments, UnreadableRowsAreStorage) {
   insert(tournament(1, "Cup"));
   add(1, category(11, "Men"));
-  exec("PRAGMA ignore_check_constraints = ON;"
-       "UPDATE categories SET discipline = 'mixed' WHERE id = '" + test_id(11) + "'");
+  exec(
+      "PRAGMA ignore_check_constraints = ON;"
+      "UPDATE categories SET discipline = 'mixed' WHERE id = '" +
+      test_id(11) + "'");
   EXPECT_EQ(store().load_tournament(test_uuid(1)).error(), ErrorCode::storage);
   EXPECT_EQ(store().list_tournaments().error(), ErrorCode::storage);
-  exec("UPDATE categories SET discipline = 'singles';"
-       "INSERT INTO tournaments (id, name) VALUES ('not-a-uuid', 'Broken')");
+  exec(
+      "UPDATE categories SET discipline = 'singles';"
+      "INSERT INTO tournaments (id, name) VALUES ('not-a-uuid', 'Broken')");
   EXPECT_TRUE(store().load_tournament(test_uuid(1)).has_value());
   EXPECT_EQ(store().list_tournaments().error(), ErrorCode::storage);
 }
@@ -134,8 +138,8 @@ TEST_F(Tournaments, UpdateDetailsComparesWithTheExpectedValues) {
       {"rename", "  Grand Cup  ", kCover, "Cup", kCover, {}, "Grand Cup", kCover},
       {"remove the cover", "Cup", {}, "Cup", kCover, {}, "Cup", {}},
       {"already stored, whatever was expected", "Cup", kCover, "Stale", {}, {}, "Cup", kCover},
-      {"expected name differs by spaces", "New", kCover, " Cup", kCover,
-       ErrorCode::draw_conflict, "Cup", kCover},
+      {"expected name differs by spaces", "New", kCover, " Cup", kCover, ErrorCode::draw_conflict,
+       "Cup", kCover},
       {"expected no cover", "New", kCover, "Cup", {}, ErrorCode::draw_conflict, "Cup", kCover},
       {"expected another cover", "New", kCover, "Cup", "data:image/jpeg;base64,",
        ErrorCode::draw_conflict, "Cup", kCover},

@@ -20,7 +20,8 @@ void base_state(Store& store) {
                   .add_category(test_uuid(1), category(11, "Men", Discipline::singles,
                                                        CompetitionFormat::knockout, 1500))
                   .has_value());
-  ASSERT_TRUE(store.add_category(test_uuid(1), category(12, "Pairs", Discipline::doubles)).has_value());
+  ASSERT_TRUE(
+      store.add_category(test_uuid(1), category(12, "Pairs", Discipline::doubles)).has_value());
   ASSERT_TRUE(store.add_category(test_uuid(1), category(13, "Empty")).has_value());
   Connection& db = StoreTestAccess::connection(store);
   for (std::uint32_t id = 1; id <= 4; ++id) {
@@ -32,7 +33,8 @@ void base_state(Store& store) {
               SQLITE_OK);
   }
   const auto p = [](std::uint32_t id) { return player(id, "Player"); };
-  ASSERT_TRUE(store.insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(2), p(3)})}).has_value());
+  ASSERT_TRUE(
+      store.insert_entries({entry(101, 11, {p(1)}), entry(102, 12, {p(2), p(3)})}).has_value());
   ASSERT_TRUE(store.set_player_attendance(test_uuid(1), test_uuid(2), true).has_value());
 }
 
@@ -91,8 +93,10 @@ TEST(WriteFaults, PlayersAndRegistrations) {
     SCOPED_TRACE("save_player_checked, repeat answered from storage");
     const auto saved = [](Store& store) {
       base_state(store);
-      ASSERT_TRUE(store.save_player_checked(test_uuid(50), player(5, "New"), std::nullopt).has_value());
-      ASSERT_TRUE(store.save_player_checked(test_uuid(51), player(5, "Newer"), player(5, "New")).has_value());
+      ASSERT_TRUE(
+          store.save_player_checked(test_uuid(50), player(5, "New"), std::nullopt).has_value());
+      ASSERT_TRUE(store.save_player_checked(test_uuid(51), player(5, "Newer"), player(5, "New"))
+                      .has_value());
     };
     expect_clean_failure_at_every_statement(saved, [](Store& store) {
       return store.save_player_checked(test_uuid(50), player(5, "New"), std::nullopt);
@@ -101,8 +105,8 @@ TEST(WriteFaults, PlayersAndRegistrations) {
   {
     SCOPED_TRACE("insert_entries");
     expect_clean_failure_at_every_statement(base_state, [](Store& store) {
-      return store.insert_entries(
-          {entry(103, 11, {player(2, "Player")}), entry(104, 12, {player(1, "Player"), player(4, "Player")})});
+      return store.insert_entries({entry(103, 11, {player(2, "Player")}),
+                                   entry(104, 12, {player(1, "Player"), player(4, "Player")})});
     });
   }
   {

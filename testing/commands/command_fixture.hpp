@@ -22,7 +22,8 @@ inline Answer rejected(const std::string& text) { return Answer{false, nlohmann:
 class CommandTest : public testing::Test {
  protected:
   // The one answer of a message whose name is known.
-  Answer invoke(const std::string& name, Payload payload, std::optional<std::string> window = std::string("main")) {
+  Answer invoke(const std::string& name, Payload payload,
+                std::optional<std::string> window = std::string("main")) {
     std::vector<Answer> answers;
     CommandMessage message{name, std::move(payload), std::move(window),
                            [&](Answer answer) { answers.push_back(std::move(answer)); }};

@@ -42,9 +42,7 @@ inline std::vector<std::uint8_t> encode_jpeg(const JpegSpec& spec) {
   cinfo.image_width = spec.width;
   cinfo.image_height = spec.height;
   cinfo.input_components = spec.components;
-  cinfo.in_color_space = spec.components == 1   ? JCS_GRAYSCALE
-                         : spec.components == 4 ? JCS_CMYK
-                                                : JCS_RGB;
+  cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 85, TRUE);
   if (spec.progressive) jpeg_simple_progression(&cinfo);

@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
+#include "invoke_session.hpp"
 #include "spinrok/commands/dispatcher.hpp"
 #include "spinrok/commands/fake_shell_services.hpp"
-#include "invoke_session.hpp"
 
 namespace {
 
@@ -72,7 +72,8 @@ struct Harness {
     sqlite3_finalize(statement);
     sqlite3_close(db);
     if (!ok) {
-      std::fprintf(stderr, "quick_check failed after %llu messages\n", static_cast<unsigned long long>(messages));
+      std::fprintf(stderr, "quick_check failed after %llu messages\n",
+                   static_cast<unsigned long long>(messages));
       std::abort();
     }
   }

@@ -61,28 +61,32 @@ void window_buttons(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
 
   check_eq(label_of(view, window_button(1)), std::string("Maximize window"), "the second button maximizes");
   click_element(window, view, pointer, window_button(1), "maximize");
-  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5), "the page's maximize button maximizes");
+  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5),
+        "the page's maximize button maximizes");
   check(wait_for_script(view, window_button(1) + ".getAttribute('aria-label') === 'Restore window'"),
         "the same button now offers to restore");
-  check(wait_for_script(view,
-                        "document.documentElement.classList.contains('window-flush') && "
-                        "!document.querySelector('.outline') && !document.querySelector('[data-resize-edge]')"),
-        "a maximized window has no outline and no resize edges");
+  check(
+      wait_for_script(view,
+                      "document.documentElement.classList.contains('window-flush') && "
+                      "!document.querySelector('.outline') && !document.querySelector('[data-resize-edge]')"),
+      "a maximized window has no outline and no resize edges");
   settle(0.3);
   click_element(window, view, pointer, window_button(1), "restore");
-  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5), "the same button restores the window");
-  check(wait_for_script(view,
-                        window_button(1) + ".getAttribute('aria-label') === 'Maximize window' && "
-                        "!document.documentElement.classList.contains('window-flush') && "
-                        "document.querySelector('.outline') && document.querySelectorAll('[data-resize-edge]').length === 8"),
+  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5),
+        "the same button restores the window");
+  check(wait_for_script(view, window_button(1) +
+                                  ".getAttribute('aria-label') === 'Maximize window' && "
+                                  "!document.documentElement.classList.contains('window-flush') && "
+                                  "document.querySelector('.outline') && "
+                                  "document.querySelectorAll('[data-resize-edge]').length === 8"),
         "the restored window has its outline and resize edges again");
   settle(0.5);
 }
 
 void drags_and_edges(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
   for (const char* area : {".titlebar .drag.first", ".titlebar .drag.rest"}) {
-    const auto [before, after] = drag_element(window, view, pointer, std::string("document.querySelector('") + area + "')",
-                                              60, 40);
+    const auto [before, after] =
+        drag_element(window, view, pointer, std::string("document.querySelector('") + area + "')", 60, 40);
     check_eq(text(after), text(Frame{before.x + 60, before.y + 40, before.width, before.height}),
              std::string("a press and drag on ") + area + " moves the window with the pointer");
   }
@@ -125,47 +129,57 @@ void drags_and_edges(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
 // Opens the tournament editor in a work tab from the home tab's list and
 // types a name into it.
 bool open_dirty_editor(WebKitWebView* view, const std::string& name_label, const std::string& name) {
-  const auto result = run_script(view, page_helpers +
-                                           "const home = document.getElementById('work-panel-home');"
-                                           "home.querySelector('.mode[data-open-tab]').click();"
-                                           "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'),"
-                                           "  'the tournament list')).click();"
-                                           "const input = await until(() => [...panel().querySelectorAll('label')].find("
-                                           "  (l) => l.textContent.includes(" + json(name_label).dump() +
-                                           "))?.querySelector('input'), 'the name field');"
-                                           "input.value = " + json(name).dump() +
-                                           ";"
-                                           "input.dispatchEvent(new Event('input', {bubbles: true}));"
-                                           "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'),"
-                                           "  'the unsaved mark');"
-                                           "return true;");
+  const auto result = run_script(
+      view, page_helpers +
+                "const home = document.getElementById('work-panel-home');"
+                "home.querySelector('.mode[data-open-tab]').click();"
+                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'),"
+                "  'the tournament list')).click();"
+                "const input = await until(() => [...panel().querySelectorAll('label')].find("
+                "  (l) => l.textContent.includes(" +
+                json(name_label).dump() +
+                "))?.querySelector('input'), 'the name field');"
+                "input.value = " +
+                json(name).dump() +
+                ";"
+                "input.dispatchEvent(new Event('input', {bubbles: true}));"
+                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'),"
+                "  'the unsaved mark');"
+                "return true;");
   if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
   return result.ok;
 }
 
-const std::string discard_question = "document.querySelector('dialog[open][aria-labelledby=\"discard-changes-title\"]')";
+const std::string discard_question =
+    "document.querySelector('dialog[open][aria-labelledby=\"discard-changes-title\"]')";
 
 void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
   check(open_dirty_editor(view, "Tournament name", "Probe Open"), "an editor holds unsaved input");
   click_element(window, view, pointer, window_button(2), "close");
-  check(wait_for_script(view, discard_question), "the close button asks whether to discard the unsaved input");
+  check(wait_for_script(view, discard_question),
+        "the close button asks whether to discard the unsaved input");
   settle(1);
   check(app.has_window("main"), "the window stays while the question waits");
   click_element(window, view, pointer, discard_question + ".querySelector('button.secondary')", "Stay");
   check(wait_for_script(view, "!document.querySelector('dialog[open]')"), "Stay closes the question");
   settle(0.5);
   check(app.has_window("main"), "Stay keeps the window");
-  check_eq(resolved(view, page_helpers + "return [...panel().querySelectorAll('label')].find("
-                                      "(l) => l.textContent.includes('Tournament name')).querySelector('input').value;",
+  check_eq(resolved(view,
+                    page_helpers +
+                        "return [...panel().querySelectorAll('label')].find("
+                        "(l) => l.textContent.includes('Tournament name')).querySelector('input').value;",
                     "the name field")
                .get<std::string>(),
            std::string("Probe Open"), "Stay keeps the input");
   // Throw the input away with its tab; nothing unsaved is left.
-  check(run_script(view, page_helpers +
-                             "document.querySelector('[role=tab][aria-selected=true] + button').click();"
-                             "(await until(() => byText(document.querySelector('dialog[open]'), 'Discard and close'))).click();"
-                             "await until(() => document.querySelectorAll('[role=tab]').length === 0, 'the tab to close');"
-                             "return true;")
+  check(run_script(
+            view,
+            page_helpers +
+                "document.querySelector('[role=tab][aria-selected=true] + button').click();"
+                "(await until(() => byText(document.querySelector('dialog[open]'), 'Discard and "
+                "close'))).click();"
+                "await until(() => document.querySelectorAll('[role=tab]').length === 0, 'the tab to close');"
+                "return true;")
             .ok,
         "the dirty tab is closed");
   click_element(window, view, pointer, window_button(2), "close");
@@ -216,9 +230,13 @@ return problems;
 
 bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
   gtk_window_resize(window, width, height);
-  const bool done = wait_until([&] { return window_size(window) == std::pair{width, height}; }, 10) &&
-                    wait_for_script(view, "innerWidth === " + std::to_string(width) + " && innerHeight === " +
-                                              std::to_string(height));
+  const bool done = wait_until(
+                        [&] {
+                          return window_size(window) == std::pair{width, height};
+                        },
+                        10) &&
+                    wait_for_script(view, "innerWidth === " + std::to_string(width) +
+                                              " && innerHeight === " + std::to_string(height));
   // Labels are measured again after a resize.
   settle(0.5);
   return done;
@@ -237,18 +255,23 @@ bool open_work_tabs(WebKitWebView* view, const Look& look) {
                 "const homeButton = document.getElementById('work-tab-home');"
                 "home.querySelector('.mode[data-open-tab]').click();"
                 "for (const entry of [1, 2]) {"
-                "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], 'the sidebar')).click();"
+                "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], "
+                "'the sidebar')).click();"
                 "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
                 // The home button is locked while the new tab loads.
                 "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
                 "}"
-                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the list')).click();"
+                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the "
+                "list')).click();"
                 "await until(() => document.querySelectorAll('[role=tab]').length === 3, 'the editor tab');"
                 "const input = await until(() => [...panel().querySelectorAll('label')].find("
-                "  (l) => l.textContent.includes(" + json(look.name_label).dump() + "))?.querySelector('input'), 'the name field');"
+                "  (l) => l.textContent.includes(" +
+                json(look.name_label).dump() +
+                "))?.querySelector('input'), 'the name field');"
                 "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
                 "input.dispatchEvent(new Event('input', {bubbles: true}));"
-                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the unsaved mark');"
+                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the "
+                "unsaved mark');"
                 "return true;");
   if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
   return result.ok;
@@ -282,7 +305,8 @@ void frame_screenshots(Application& app, const std::string& folder) {
               name + ": Ctrl+T shows the dashboard");
       }
       for (const auto& [width, height] : sizes) {
-        const std::string shot = name + "-" + shown + "-" + std::to_string(width) + "x" + std::to_string(height);
+        const std::string shot =
+            name + "-" + shown + "-" + std::to_string(width) + "x" + std::to_string(height);
         check(resize_to(window, view, width, height), shot + ": the window takes the size");
         const auto problems = resolved(view, page_helpers + layout_problems, shot + " layout");
         if (!problems.empty()) std::cerr << "      " << problems.dump() << std::endl;
@@ -291,13 +315,16 @@ void frame_screenshots(Application& app, const std::string& folder) {
       }
     }
     // Nothing unsaved may hold back the next reload.
-    check(run_script(view, page_helpers +
-                               "document.querySelector('[role=tab] .dot').closest('.entry').querySelector('.close').click();"
-                               "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
-                               "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
-                               "return true;")
-              .ok,
-          name + ": the dirty tab is closed");
+    check(
+        run_script(
+            view,
+            page_helpers +
+                "document.querySelector('[role=tab] .dot').closest('.entry').querySelector('.close').click();"
+                "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
+                "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
+                "return true;")
+            .ok,
+        name + ": the dirty tab is closed");
   }
 }
 

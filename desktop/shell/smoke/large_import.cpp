@@ -41,14 +41,16 @@ std::string noise_photo() {
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
   for (int row = 0; row < 512; ++row) {
-    for (int column = 0; column < 512 * 3; ++column) pixels[row * stride + column] = static_cast<guchar>(random());
+    for (int column = 0; column < 512 * 3; ++column)
+      pixels[row * stride + column] = static_cast<guchar>(random());
   }
   std::string url;
   for (int quality = 95; quality > 10 && url.empty(); quality -= 5) {
     gchar* buffer = nullptr;
     gsize size = 0;
     const std::string setting = std::to_string(quality);
-    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", setting.c_str(), nullptr)) {
+    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", setting.c_str(),
+                                  nullptr)) {
       gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(buffer), size);
       std::string candidate = std::string("data:image/jpeg;base64,") + encoded;
       if (candidate.size() <= kPhotoLimit) url = std::move(candidate);
@@ -86,11 +88,12 @@ std::optional<LargeBackup> make_large_backup(const fs::path& folder) {
   const fs::path answers = folder / "answers.jsonl";
 
   GError* error = nullptr;
-  GSubprocessLauncher* launcher =
-      g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
   g_subprocess_launcher_set_stdout_file_path(launcher, answers.c_str());
   const std::string data = (folder / "data").string();
-  GSubprocess* child = g_subprocess_launcher_spawn(launcher, &error, invoke.c_str(), "--data-dir", data.c_str(), nullptr);
+  GSubprocess* child =
+      g_subprocess_launcher_spawn(launcher, &error, invoke.c_str(), "--data-dir", data.c_str(), nullptr);
   g_object_unref(launcher);
   if (child == nullptr) {
     check(false, std::string("spinrok-invoke starts: ") + (error ? error->message : "?"));
@@ -100,15 +103,14 @@ std::optional<LargeBackup> make_large_backup(const fs::path& folder) {
   GOutputStream* input = g_subprocess_get_stdin_pipe(child);
   bool written = true;
   for (int n = 1; n <= players + 1 && written; ++n) {
-    const json line = n <= players
-                          ? json{{"command", "save_player_checked"},
-                                 {"args",
-                                  {{"requestId", new_uuid()},
-                                   {"playerId", new_uuid()},
-                                   {"name", "Igrač " + std::to_string(n)},
-                                   {"club", "STK Spin " + std::to_string(n % 12)},
-                                   {"profile", {{"birth_year", 1970 + n % 40}, {"photo", photo}}}}}}
-                          : json{{"command", "create_backup"}};
+    const json line = n <= players ? json{{"command", "save_player_checked"},
+                                          {"args",
+                                           {{"requestId", new_uuid()},
+                                            {"playerId", new_uuid()},
+                                            {"name", "Igrač " + std::to_string(n)},
+                                            {"club", "STK Spin " + std::to_string(n % 12)},
+                                            {"profile", {{"birth_year", 1970 + n % 40}, {"photo", photo}}}}}}
+                                   : json{{"command", "create_backup"}};
     const std::string text = line.dump() + "\n";
     written = g_output_stream_write_all(input, text.data(), text.size(), nullptr, nullptr, nullptr);
   }
@@ -135,9 +137,9 @@ std::optional<LargeBackup> make_large_backup(const fs::path& folder) {
 
 struct Peaks {
   std::string name;
-  long hwm_kb = 0;   // the kernel's own high-water mark of the resident set
-  long rss_kb = 0;   // the largest resident set sampled
-  long pss_kb = 0;   // the largest proportional share sampled
+  long hwm_kb = 0;         // the kernel's own high-water mark of the resident set
+  long rss_kb = 0;         // the largest resident set sampled
+  long pss_kb = 0;         // the largest proportional share sampled
   long start_rss_kb = -1;  // the resident set when the watch began
 };
 
@@ -225,19 +227,21 @@ void report(MemoryWatch& watch, std::uintmax_t file_bytes, double reading, doubl
   std::cout << "      a backup of " << file_bytes << " bytes (" << mb(static_cast<long>(file_bytes / 1024))
             << "): chosen to question " << std::fixed << std::setprecision(1) << reading
             << " s, confirmed to reloaded page " << importing << " s; peak memory meanwhile:" << std::endl;
-  std::cout << "      " << std::left << std::setw(34) << "process" << std::setw(14) << "RSS before" << std::setw(14)
-            << "VmHWM" << std::setw(14) << "peak RSS" << "peak PSS" << std::endl;
+  std::cout << "      " << std::left << std::setw(34) << "process" << std::setw(14) << "RSS before"
+            << std::setw(14) << "VmHWM" << std::setw(14) << "peak RSS"
+            << "peak PSS" << std::endl;
   long hwm_sum = 0;
   for (const auto& [pid, peak] : watch.peaks()) {
     hwm_sum += peak.hwm_kb;
     std::cout << "      " << std::setw(34) << (peak.name + " " + std::to_string(pid)) << std::setw(14)
-              << mb(peak.start_rss_kb) << std::setw(14) << mb(peak.hwm_kb)
-              << std::setw(14) << mb(peak.rss_kb) << mb(peak.pss_kb) << std::endl;
+              << mb(peak.start_rss_kb) << std::setw(14) << mb(peak.hwm_kb) << std::setw(14) << mb(peak.rss_kb)
+              << mb(peak.pss_kb) << std::endl;
   }
-  std::cout << "      " << std::setw(34) << "all (sum of peaks)" << std::setw(14) << "" << std::setw(14) << mb(hwm_sum)
+  std::cout << "      " << std::setw(34) << "all (sum of peaks)" << std::setw(14) << "" << std::setw(14)
+            << mb(hwm_sum) << std::endl;
+  std::cout << "      " << std::setw(34) << "all at once (largest sum)" << std::setw(28) << ""
+            << std::setw(14) << mb(watch.total_rss_kb()) << mb(watch.total_pss_kb()) << std::right
             << std::endl;
-  std::cout << "      " << std::setw(34) << "all at once (largest sum)" << std::setw(28) << "" << std::setw(14)
-            << mb(watch.total_rss_kb()) << mb(watch.total_pss_kb()) << std::right << std::endl;
 }
 
 // --- The file chooser ----------------------------------------------------------
@@ -290,14 +294,17 @@ void backup_import(Application& app) {
   check(size >= kBackupBytes, "the backup has at least 100 MiB (" + std::to_string(size) + " bytes)");
 
   check(reload_with(view, "en", "light"), "the page loads again in English");
-  check(run_script(view, page_helpers +
-                             "const home = document.getElementById('work-panel-home');"
-                             "home.querySelector('.mode[data-open-tab]').click();"
-                             "(await until(() => home.querySelectorAll('.sidebar-nav button')[2], 'the sidebar')).click();"
-                             "await until(() => byText(panel(), 'Restore from file') && !byText(panel(), 'Restore from file').disabled,"
-                             "  'the backups panel');"
-                             "window.__probeBeforeImport = true;"
-                             "return true;")
+  check(run_script(
+            view,
+            page_helpers +
+                "const home = document.getElementById('work-panel-home');"
+                "home.querySelector('.mode[data-open-tab]').click();"
+                "(await until(() => home.querySelectorAll('.sidebar-nav button')[2], 'the sidebar')).click();"
+                "await until(() => byText(panel(), 'Restore from file') && !byText(panel(), 'Restore from "
+                "file').disabled,"
+                "  'the backups panel');"
+                "window.__probeBeforeImport = true;"
+                "return true;")
             .ok,
         "the backups panel opens in a work tab");
 
@@ -306,12 +313,19 @@ void backup_import(Application& app) {
   MemoryWatch watch;
   click_element(window, view, pointer, "byText(panel(), 'Restore from file')", "Restore from file");
   check(choose_file(backup->file), "the file is chosen in the file chooser the page opens");
-  check(wait_for_script(view, restore_question + "?.textContent.includes(" + json(backup->file.filename().string()).dump() + ")", 60),
+  check(wait_for_script(view,
+                        restore_question + "?.textContent.includes(" +
+                            json(backup->file.filename().string()).dump() + ")",
+                        60),
         "the page read the file and asks to restore it by its name");
   const auto asked = std::chrono::steady_clock::now();
-  click_element(window, view, pointer, restore_question + ".querySelector('button.primary')", "Confirm restore");
-  const bool reloaded = wait_for_script(
-      view, "!window.__probeBeforeImport && document.getElementById('work-tab-home') && !document.querySelector('[role=tab]')", 120);
+  click_element(window, view, pointer, restore_question + ".querySelector('button.primary')",
+                "Confirm restore");
+  const bool reloaded =
+      wait_for_script(view,
+                      "!window.__probeBeforeImport && document.getElementById('work-tab-home') && "
+                      "!document.querySelector('[role=tab]')",
+                      120);
   const auto done = std::chrono::steady_clock::now();
   watch.stop();
   check(reloaded, "after the import the page loads again with the home tab alone");
@@ -320,10 +334,12 @@ void backup_import(Application& app) {
 
   check(wait_for_script(view, "document.querySelector('#work-panel-home .mode[data-open-tab]')"),
         "the dashboard is shown");
-  const auto players = resolved(view, "const all = await __SPINROK__.invoke('list_players', {});"
-                                      "return [all.length, all.some((p) => p.name === 'Igrač 1' && p.photo)];",
+  const auto players = resolved(view,
+                                "const all = await __SPINROK__.invoke('list_players', {});"
+                                "return [all.length, all.some((p) => p.name === 'Igrač 1' && p.photo)];",
                                 "list_players");
-  check_eq(players, json::array({backup->players, true}), "the program now holds the imported players with photos");
+  check_eq(players, json::array({backup->players, true}),
+           "the program now holds the imported players with photos");
   int before_restore = 0;
   for (const auto& file : fs::directory_iterator(*app.data_folder() / "backups")) {
     if (file.path().filename().string().starts_with("spinrok-before-restore-")) ++before_restore;

@@ -104,7 +104,8 @@ json PageDriver::step(const std::string& body, const std::string& what, double s
     check(false, what + " (no window " + label_ + ")");
     return nullptr;
   }
-  const std::string full = std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" + body;
+  const std::string full =
+      std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" + body;
   const auto result = run_script(page, full, seconds);
   if (!result.ok) std::cerr << "      " << what << ": " << result.value.dump() << std::endl;
   check(result.ok, what);
@@ -138,7 +139,8 @@ void PageDriver::press(const std::string& locate, const std::string& what) {
 
 void PageDriver::picture(const std::filesystem::path& path) {
   // Two frames for the page, then a moment for the drawing to reach X.
-  run_script(view(), "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));", 5);
+  run_script(view(), "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));",
+             5);
   settle(0.15);
   check(window_picture(window(), path), "picture " + path.filename().string());
 }

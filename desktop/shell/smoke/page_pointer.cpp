@@ -19,12 +19,14 @@ const until = async (condition, what = 'a condition') => {
 )js";
 
 std::optional<Box> element_box(WebKitWebView* view, const std::string& element) {
-  const auto result = run_script(view, page_helpers + "const e = " + element +
-                                           ";"
-                                           "if (!e) return null;"
-                                           "const r = e.getBoundingClientRect();"
-                                           "return r.width > 0 && r.height > 0 ? [r.x, r.y, r.width, r.height] : null;",
-                                 5);
+  const auto result =
+      run_script(view,
+                 page_helpers + "const e = " + element +
+                     ";"
+                     "if (!e) return null;"
+                     "const r = e.getBoundingClientRect();"
+                     "return r.width > 0 && r.height > 0 ? [r.x, r.y, r.width, r.height] : null;",
+                 5);
   if (!result.ok || !result.value.is_array()) return std::nullopt;
   const auto& v = result.value;
   return Box{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};
@@ -37,7 +39,8 @@ std::pair<int, int> screen_point(GtkWindow* window, WebKitWebView* view, double 
   int view_x = 0;
   int view_y = 0;
   gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(window), 0, 0, &view_x, &view_y);
-  return {origin_x + view_x + static_cast<int>(std::floor(x)), origin_y + view_y + static_cast<int>(std::floor(y))};
+  return {origin_x + view_x + static_cast<int>(std::floor(x)),
+          origin_y + view_y + static_cast<int>(std::floor(y))};
 }
 
 bool click_element(GtkWindow* window, WebKitWebView* view, Pointer& pointer, const std::string& element,
@@ -66,7 +69,8 @@ bool wait_for_script(WebKitWebView* view, const std::string& condition, double s
 bool reload_with(WebKitWebView* view, const std::string& language, const std::string& theme) {
   const auto asked = run_script(view, "localStorage.setItem('spinrok.language', " + json(language).dump() +
                                           ");"
-                                          "localStorage.setItem('spinrok.theme', " + json(theme).dump() +
+                                          "localStorage.setItem('spinrok.theme', " +
+                                          json(theme).dump() +
                                           ");"
                                           "window.__probeBeforeReload = true;"
                                           "setTimeout(() => location.reload());"
@@ -74,8 +78,8 @@ bool reload_with(WebKitWebView* view, const std::string& language, const std::st
   if (!asked.ok) return false;
   return wait_for_script(view,
                          "!window.__probeBeforeReload && document.readyState === 'complete' && "
-                         "document.documentElement.lang === " + json(language).dump() +
-                             " && document.getElementById('work-tab-home')",
+                         "document.documentElement.lang === " +
+                             json(language).dump() + " && document.getElementById('work-tab-home')",
                          20);
 }
 

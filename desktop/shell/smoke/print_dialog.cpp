@@ -20,7 +20,8 @@ void each_widget(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit
   visit(widget);
   if (!GTK_IS_CONTAINER(widget)) return;
   GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* child = children; child != nullptr; child = child->next) each_widget(GTK_WIDGET(child->data), visit);
+  for (GList* child = children; child != nullptr; child = child->next)
+    each_widget(GTK_WIDGET(child->data), visit);
   g_list_free(children);
 }
 
@@ -131,10 +132,11 @@ bool PrintDialogDriver::advance() {
       const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
       const char* format = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
       // The format is asked only where the program allows more than PDF.
-      chose_file_printer_ = uri != nullptr && uri == file_uri(pdf_) && (format == nullptr || std::string(format) == "pdf");
+      chose_file_printer_ =
+          uri != nullptr && uri == file_uri(pdf_) && (format == nullptr || std::string(format) == "pdf");
       if (!chose_file_printer_) {
-        std::cerr << "      the dialog would print to " << (uri ? uri : "(none)") << " as " << (format ? format : "(none)")
-                  << std::endl;
+        std::cerr << "      the dialog would print to " << (uri ? uri : "(none)") << " as "
+                  << (format ? format : "(none)") << std::endl;
       }
       g_object_unref(settings);
       GtkWidget* print = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);

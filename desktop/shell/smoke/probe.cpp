@@ -22,8 +22,8 @@
 
 #include "frame_scenarios.hpp"
 #include "probe_support.hpp"
-#include "tournament_scenario.hpp"
 #include "spinrok/commands/print_reports.hpp"
+#include "tournament_scenario.hpp"
 
 namespace spinrok {
 namespace {
@@ -77,71 +77,92 @@ void main_window(Application& app, const std::string& screenshot_path) {
            json("not_found"), "a real error code comes back as the rejection");
   check_eq(rejected(view, "return await __SPINROK__.invoke('no_such_command', {});", "unknown"),
            json("Command no_such_command not found"), "an unknown command is refused by the bridge");
-  check_eq(rejected(view, "return await __SPINROK__.invoke('get_player', {});", "missing argument").is_string(),
-           true, "a missing argument is refused with a text");
+  check_eq(
+      rejected(view, "return await __SPINROK__.invoke('get_player', {});", "missing argument").is_string(),
+      true, "a missing argument is refused with a text");
 
   // Hostile messages: exactly one answer each, and the program goes on.
   const auto deep = run_script(view,
                                "let answers = 0; let value;"
                                "try { value = await window.webkit.messageHandlers.spinrok.postMessage("
-                               "{kind: 'command', name: 'list_tournaments', args: " + kDeepArguments + "}); }"
-                               "catch (e) { value = 'threw ' + e; }"
-                               "return value;");
+                               "{kind: 'command', name: 'list_tournaments', args: " +
+                                   kDeepArguments +
+                                   "}); }"
+                                   "catch (e) { value = 'threw ' + e; }"
+                                   "return value;");
   check(deep.ok && deep.value.is_string() && deep.value.get<std::string>().starts_with("{\"err\":"),
         "arguments nested too deeply are refused with one answer");
-  const auto shapeless = run_script(view, "return await window.webkit.messageHandlers.spinrok.postMessage(42);");
-  check(shapeless.ok && shapeless.value.is_string() && shapeless.value.get<std::string>().starts_with("{\"err\":"),
+  const auto shapeless =
+      run_script(view, "return await window.webkit.messageHandlers.spinrok.postMessage(42);");
+  check(shapeless.ok && shapeless.value.is_string() &&
+            shapeless.value.get<std::string>().starts_with("{\"err\":"),
         "a message of no known shape is refused");
-  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after hostile messages"),
-           json::array(), "commands still work after hostile messages");
+  check_eq(
+      resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after hostile messages"),
+      json::array(), "commands still work after hostile messages");
 
   // Window operations the main window may run, and one nobody may.
   check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging"), json(nullptr),
            "main may start a move drag");
-  check_eq(rejected(view, "return await window.webkit.messageHandlers.spinrok.postMessage("
-                          "{kind: 'window', op: 'set_title', args: '{}'}).then((t) => { throw JSON.parse(t).err; });",
-                    "set_title"),
-           json("window.set_title not allowed on window main"), "set_title is refused for every window");
+  check_eq(
+      rejected(view,
+               "return await window.webkit.messageHandlers.spinrok.postMessage("
+               "{kind: 'window', op: 'set_title', args: '{}'}).then((t) => { throw JSON.parse(t).err; });",
+               "set_title"),
+      json("window.set_title not allowed on window main"), "set_title is refused for every window");
   check(rejected(view, "return await __SPINROK__.window.startResizeDragging('up');", "unknown direction")
             .is_string(),
         "an unknown resize direction is refused");
 
   // The policy of the served page.
-  check_eq(resolved(view,
-                    "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
-                    "document.body.append(s);"
-                    "const d = document.createElement('div'); d.innerHTML = "
-                    "'<p id=\"styled\" style=\"color: rgb(1, 2, 3)\">x</p><style>#styled{font-size: 31px}</style>';"
-                    "document.body.append(d);"
-                    "await new Promise((r) => setTimeout(r, 100));"
-                    "const p = getComputedStyle(document.getElementById('styled'));"
-                    "return [window.__inlineRan === true, p.color, p.fontSize];",
-                    "inline script and style"),
-           json::array({false, "rgb(1, 2, 3)", "31px"}), "an inline script does not run; inline styles apply");
-  check_eq(resolved(view,
-                    "let violated = '';"
-                    "document.addEventListener('securitypolicyviolation', (e) => { violated = e.violatedDirective; });"
-                    "let outcome = 'fetched';"
-                    "try { await fetch('http://127.0.0.1:9/'); } catch (e) { outcome = 'refused'; }"
-                    "await new Promise((r) => setTimeout(r, 100));"
-                    "return [outcome, violated];",
-                    "fetch"),
-           json::array({"refused", "connect-src"}), "a fetch to another origin is refused by the policy");
+  check_eq(
+      resolved(
+          view,
+          "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
+          "document.body.append(s);"
+          "const d = document.createElement('div'); d.innerHTML = "
+          "'<p id=\"styled\" style=\"color: rgb(1, 2, 3)\">x</p><style>#styled{font-size: 31px}</style>';"
+          "document.body.append(d);"
+          "await new Promise((r) => setTimeout(r, 100));"
+          "const p = getComputedStyle(document.getElementById('styled'));"
+          "return [window.__inlineRan === true, p.color, p.fontSize];",
+          "inline script and style"),
+      json::array({false, "rgb(1, 2, 3)", "31px"}), "an inline script does not run; inline styles apply");
+  check_eq(
+      resolved(
+          view,
+          "let violated = '';"
+          "document.addEventListener('securitypolicyviolation', (e) => { violated = e.violatedDirective; });"
+          "let outcome = 'fetched';"
+          "try { await fetch('http://127.0.0.1:9/'); } catch (e) { outcome = 'refused'; }"
+          "await new Promise((r) => setTimeout(r, 100));"
+          "return [outcome, violated];",
+          "fetch"),
+      json::array({"refused", "connect-src"}), "a fetch to another origin is refused by the policy");
   check_eq(resolved(view,
                     "return typeof crypto.randomUUID === 'function' && "
-                    "/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(crypto.randomUUID());",
+                    "/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/"
+                    ".test(crypto.randomUUID());",
                     "randomUUID"),
            json(true), "crypto.randomUUID exists (secure origin)");
 
   // Size limits and the resize event.
-  resolved(view, "window.__sizes = []; __SPINROK__.window.onResized((s) => window.__sizes.push(s)); return null;",
+  resolved(view,
+           "window.__sizes = []; __SPINROK__.window.onResized((s) => window.__sizes.push(s)); return null;",
            "onResized");
   gtk_window_resize(window, 900, 700);
-  check(wait_until([&] { return window_size(window) == std::pair{900, 700}; }, 10), "the window resizes to 900 x 700");
-  check(wait_until([&] {
-          const auto r = run_script(view, "return window.__sizes.at(-1) || null;", 5);
-          return r.ok && r.value == json{{"width", 900}, {"height", 700}};
-        }, 10),
+  check(wait_until(
+            [&] {
+              return window_size(window) == std::pair{900, 700};
+            },
+            10),
+        "the window resizes to 900 x 700");
+  check(wait_until(
+            [&] {
+              const auto r = run_script(view, "return window.__sizes.at(-1) || null;", 5);
+              return r.ok && r.value == json{{"width", 900}, {"height", 700}};
+            },
+            10),
         "the page is told the new size");
   gtk_window_resize(window, 500, 400);
   settle(0.5);
@@ -155,8 +176,9 @@ void print_window(Application& app) {
   check(wait_for_page(app, "main"), "the entry page loads");
   const std::string report =
       "<h1 id=\"title\" style=\"color: rgb(4, 5, 6)\">Report</h1><script>window.__reportRan = true;</script>";
-  check_eq(resolved(main_view, "return await __SPINROK__.invoke('open_print_report', {content: " +
-                                   json(report).dump() + "});",
+  check_eq(resolved(main_view,
+                    "return await __SPINROK__.invoke('open_print_report', {content: " + json(report).dump() +
+                        "});",
                     "open_print_report"),
            json(nullptr), "open_print_report answers null");
   auto* reports = app.state<PrintReports>();
@@ -178,34 +200,40 @@ void print_window(Application& app) {
   check_eq(std::string(webkit_web_view_get_uri(view)), "spinrok://app/index.html?print=" + token,
            "the print window's page");
 
-  const std::string get = "return await __SPINROK__.invoke('get_print_report', {token: " + json(token).dump() + "});";
+  const std::string get =
+      "return await __SPINROK__.invoke('get_print_report', {token: " + json(token).dump() + "});";
   check_eq(resolved(view, get, "get_print_report"), json(report), "the print window gets its report");
   check_eq(resolved(view, get, "get_print_report again"), json(report), "and again (a reload)");
   check_eq(rejected(main_view, get, "get_print_report from main"), json("not_found"),
            "main cannot read the report");
-  check_eq(rejected(main_view, "return await __SPINROK__.invoke('print_report', {});", "print_report from main"),
-           json("not_found"), "main cannot print as a print window");
+  check_eq(
+      rejected(main_view, "return await __SPINROK__.invoke('print_report', {});", "print_report from main"),
+      json("not_found"), "main cannot print as a print window");
 
   // The report shown in the page: its inline style applies, its script never runs.
   check_eq(resolved(view,
                     "const holder = document.createElement('div');"
-                    "holder.innerHTML = await __SPINROK__.invoke('get_print_report', {token: " + json(token).dump() +
+                    "holder.innerHTML = await __SPINROK__.invoke('get_print_report', {token: " +
+                        json(token).dump() +
                         "});"
                         "document.body.append(holder);"
                         "for (const old of holder.querySelectorAll('script')) {"
-                        "  const s = document.createElement('script'); s.textContent = old.textContent; old.replaceWith(s); }"
+                        "  const s = document.createElement('script'); s.textContent = old.textContent; "
+                        "old.replaceWith(s); }"
                         "await new Promise((r) => setTimeout(r, 100));"
-                        "return [window.__reportRan === true, getComputedStyle(document.getElementById('title')).color];",
+                        "return [window.__reportRan === true, "
+                        "getComputedStyle(document.getElementById('title')).color];",
                     "report shown"),
-           json::array({false, "rgb(4, 5, 6)"}), "report HTML: inline script does not run, inline style applies");
+           json::array({false, "rgb(4, 5, 6)"}),
+           "report HTML: inline script does not run, inline style applies");
 
   // What a print window may do to itself.
   for (const std::string op : {"minimize()", "toggleMaximize()", "close()", "startResizeDragging('east')"}) {
     check_eq(rejected(view, "return await __SPINROK__.window." + op + ";", op).is_string(), true,
              "a print window may not " + op);
   }
-  check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized in print"), json(false),
-           "a print window may read its state");
+  check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized in print"),
+           json(false), "a print window may read its state");
   check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging in print"),
            json(nullptr), "a print window may start a move drag");
 
@@ -228,14 +256,16 @@ void exit_request(Application& app) {
   // the probe's own listener.
   webkit_web_view_load_uri(view, "spinrok://app/index.html?print=probe");
   check(wait_until([&] {
-          const auto r = run_script(view, "return location.search === '?print=probe' && !!window.__SPINROK__;", 2);
+          const auto r =
+              run_script(view, "return location.search === '?print=probe' && !!window.__SPINROK__;", 2);
           return r.ok && r.value == true;
         }),
         "the print view of the page loads in main");
-  resolved(view,
-           "window.__requests = []; __SPINROK__.listen('spinrok-exit-request', (p) => window.__requests.push(p));"
-           "return null;",
-           "listen");
+  resolved(
+      view,
+      "window.__requests = []; __SPINROK__.listen('spinrok-exit-request', (p) => window.__requests.push(p));"
+      "return null;",
+      "listen");
   app.request_exit_without_code();
   settle(0.5);
   check_eq(resolved(view, "return window.__requests;", "requests"), json::array({nullptr}),
@@ -247,7 +277,8 @@ void exit_request(Application& app) {
   // The main window closed by its user: the close request reaches the page,
   // which may hold it back.
   resolved(view,
-           "window.__closes = 0; __SPINROK__.window.onCloseRequested((r) => { window.__closes++; r.preventDefault(); });"
+           "window.__closes = 0; __SPINROK__.window.onCloseRequested((r) => { window.__closes++; "
+           "r.preventDefault(); });"
            "return null;",
            "onCloseRequested");
   gtk_window_close(app.native_window("main"));
@@ -266,14 +297,15 @@ void exit_application(Application& app) {
 
 void storage_write(Application& app) {
   check(wait_for_page(app, "main"), "the entry page loads");
-  check_eq(resolved(app.web_view("main"), "localStorage.setItem('spinrok.probe', 'kept'); return true;", "setItem"),
+  check_eq(resolved(app.web_view("main"), "localStorage.setItem('spinrok.probe', 'kept'); return true;",
+                    "setItem"),
            json(true), "local storage is written");
 }
 
 void storage_read(Application& app) {
   check(wait_for_page(app, "main"), "the entry page loads");
-  check_eq(resolved(app.web_view("main"), "return localStorage.getItem('spinrok.probe');", "getItem"), json("kept"),
-           "local storage survives a restart");
+  check_eq(resolved(app.web_view("main"), "return localStorage.getItem('spinrok.probe');", "getItem"),
+           json("kept"), "local storage survives a restart");
 }
 
 void dead_page(Application& app) {
@@ -289,8 +321,8 @@ void dead_page(Application& app) {
           return r.ok && r.value == true;
         }),
         "a page that died is loaded again");
-  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after reload"), json::array(),
-           "and serves commands");
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after reload"),
+           json::array(), "and serves commands");
   processes = web_processes();
   check(processes.size() == 1, "the reloaded page has its web process");
   if (processes.empty()) return;
@@ -313,10 +345,11 @@ void foreign_page(Application& app) {
   check_eq(resolved(view, "return typeof window.__SPINROK__;", "interface"), json("undefined"),
            "it gets no script interface");
   for (const std::string message :
-       {"{kind: 'command', name: 'list_tournaments', args: '{}'}", "{kind: 'window', op: 'is_maximized', args: '{}'}",
-        "{kind: 'window', op: 'destroy', args: '{}'}"}) {
-    check_eq(resolved(view, "return JSON.parse(await window.webkit.messageHandlers.spinrok.postMessage(" + message +
-                                "));",
+       {"{kind: 'command', name: 'list_tournaments', args: '{}'}",
+        "{kind: 'window', op: 'is_maximized', args: '{}'}", "{kind: 'window', op: 'destroy', args: '{}'}"}) {
+    check_eq(resolved(view,
+                      "return JSON.parse(await window.webkit.messageHandlers.spinrok.postMessage(" + message +
+                          "));",
                       message),
              json{{"err", "Spinrok: this page may not call the program"}}, "refused: " + message);
   }
@@ -363,8 +396,8 @@ void window_manager(Application& app) {
   }
   struct EdgeCase {
     const char* direction;
-    int dx, dy;      // pointer motion
-    int left, top;   // how the window's left and top edges follow it (0 or 1)
+    int dx, dy;     // pointer motion
+    int left, top;  // how the window's left and top edges follow it (0 or 1)
     int right, bottom;
   };
   const EdgeCase edges[] = {
@@ -374,7 +407,8 @@ void window_manager(Application& app) {
       {"south-east", 40, 30, 0, 0, 1, 1},  {"south-west", -40, 30, 1, 0, 0, 1},
   };
   for (const EdgeCase& edge : edges) {
-    const auto [before, after] = drag(std::string("startResizeDragging('") + edge.direction + "')", edge.dx, edge.dy);
+    const auto [before, after] =
+        drag(std::string("startResizeDragging('") + edge.direction + "')", edge.dx, edge.dy);
     const int left = before.x + edge.left * edge.dx;
     const int top = before.y + edge.top * edge.dy;
     const int right = before.x + before.width + edge.right * edge.dx;
@@ -386,7 +420,8 @@ void window_manager(Application& app) {
   resolved(view, "await __SPINROK__.window.minimize(); return null;", "minimize");
   check(wait_until(
             [&] {
-              return (gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window))) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+              return (gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window))) &
+                      GDK_WINDOW_STATE_ICONIFIED) != 0;
             },
             5),
         "minimize iconifies the window");

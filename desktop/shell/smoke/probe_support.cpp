@@ -1,8 +1,8 @@
 #include "probe_support.hpp"
 
-#include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 #include <chrono>
 #include <filesystem>
@@ -42,15 +42,16 @@ void settle(double seconds) {
 
 ScriptResult run_script(WebKitWebView* view, const std::string& body, double seconds) {
   auto* result = new ScriptResult();
-  const std::string wrapped =
-      "try { return JSON.stringify({ok: true, value: await (async () => {" + body +
-      "})()}); } catch (e) { return JSON.stringify({ok: false, value: (e instanceof Error) ? String(e) : e}); }";
+  const std::string wrapped = "try { return JSON.stringify({ok: true, value: await (async () => {" + body +
+                              "})()}); } catch (e) { return JSON.stringify({ok: false, value: (e instanceof "
+                              "Error) ? String(e) : e}); }";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* async, gpointer data) {
         auto* out = static_cast<ScriptResult*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
         out->done = true;
         if (value == nullptr) {
           out->value = std::string("script error: ") + (error ? error->message : "?");
@@ -102,7 +103,8 @@ GtkWidget* shown_toplevel(GType type) {
 }
 
 bool page_ready(WebKitWebView* view) {
-  const auto result = run_script(view, "return document.readyState === 'complete' && !!window.__SPINROK__;", 5);
+  const auto result =
+      run_script(view, "return document.readyState === 'complete' && !!window.__SPINROK__;", 5);
   return result.ok && result.value == true;
 }
 
@@ -125,8 +127,8 @@ std::optional<long> motif_decorations(GtkWindow* window) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), hints, 0, 5, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) != Success ||
+  if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), hints, 0, 5, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) != Success ||
       data == nullptr) {
     return std::nullopt;
   }

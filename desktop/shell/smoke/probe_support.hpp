@@ -3,10 +3,10 @@
 // in a page, screenshots and the X pointer.
 #pragma once
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <sys/types.h>
 
@@ -33,7 +33,8 @@ void check(bool ok, const std::string& what);
 template <class A, class B>
 void check_eq(const A& actual, const B& expected, const std::string& what) {
   const bool same = actual == expected;
-  if (!same) std::cerr << "      got " << json(actual).dump() << ", expected " << json(expected).dump() << std::endl;
+  if (!same)
+    std::cerr << "      got " << json(actual).dump() << ", expected " << json(expected).dump() << std::endl;
   check(same, what);
 }
 

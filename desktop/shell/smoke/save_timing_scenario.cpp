@@ -143,12 +143,14 @@ void save_timing(Application& app, const std::string& format) {
                              "prepare a category of 256 entries", 120);
   // To its matches as the organiser goes: the list, the card, the category.
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
-  page.press("d.until(() => d.control(d.panel(), 'Veliki turnir', '[role=\"link\"]'))", "open the tournament");
+  page.press("d.until(() => d.control(d.panel(), 'Veliki turnir', '[role=\"link\"]'))",
+             "open the tournament");
   page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
   page.press("d.until(() => d.panel().querySelector('.row button.open'))", "the category");
   page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Mečevi')", "its matches");
   const json cards = page.step(
-      "const p = d.panel(); await d.until(() => d.squash(p.querySelector('.match-count')?.textContent).endsWith('mečeva'), 'the list');"
+      "const p = d.panel(); await d.until(() => "
+      "d.squash(p.querySelector('.match-count')?.textContent).endsWith('mečeva'), 'the list');"
       "return p.querySelectorAll('.match-card').length;",
       "the match list shows");
   std::printf("%s\n", failures == 0 ? "ready" : "failed");
@@ -165,7 +167,8 @@ void save_timing(Application& app, const std::string& format) {
       return with(with(with(with(body, "INDEX", index), "SCORE", score), "FORMAT", shape), "IDS", ids.dump());
     };
     page.step(fill(kArm), "open a match and type its result");
-    page.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), 'Sačuvaj rezultat')", "press save");
+    page.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), 'Sačuvaj rezultat')",
+               "press save");
     const json took = page.step(fill(kBare), "the list shows the result");
     if (!took.is_object()) break;
     std::printf("saved %.3f %.3f %.3f %.3f %.3f %.3f\n", took["ui"].get<double>(), took["dom"].get<double>(),

@@ -32,41 +32,135 @@ struct Words {
 };
 
 const Words kSerbian{
-    "Srpski", "Kup Vojvodine 2026", "Seniori",
-    "Otvori turnire", "Dodaj turnir", "Naziv turnira", "Turnir je sačuvan.",
-    "Igrači", "Dodaj igrača", "Ime i prezime", "Klub (opciono)", "Godište", "Sačuvaj igrača", "Igrač je sačuvan.",
-    "Turniri", "Kategorije", "Dodaj kategoriju", "Naziv kategorije", "Kotizacija kategorije (RSD)", "Format",
+    "Srpski",
+    "Kup Vojvodine 2026",
+    "Seniori",
+    "Otvori turnire",
+    "Dodaj turnir",
+    "Naziv turnira",
+    "Turnir je sačuvan.",
+    "Igrači",
+    "Dodaj igrača",
+    "Ime i prezime",
+    "Klub (opciono)",
+    "Godište",
+    "Sačuvaj igrača",
+    "Igrač je sačuvan.",
+    "Turniri",
+    "Kategorije",
+    "Dodaj kategoriju",
+    "Naziv kategorije",
+    "Kotizacija kategorije (RSD)",
+    "Format",
     "Grupe (svako sa svakim) → nokaut",
-    "Prijave", "Prijavi izabrane", "Aktivne prijave",
-    "Podešavanja", "Napravi raspored", "Sačuvaj nacrt", "Nacrt sačuvan.",
-    "Grupe", "Mečevi", "Rezultati", "Faza", "Grupa", "Kolo", "Nokaut", "mečeva", "Unesi rezultat", "Sačuvaj rezultat",
-    "Završen", "Polufinale", "Finale", "Nema sačuvanog žreba.", "Nisu završeni svi grupni mečevi.",
-    "Rezultati su spremni za potvrdu završetka.", "Spremno", "Pobednik", "Finalista", "Treće mesto", "Ispao u grupi",
+    "Prijave",
+    "Prijavi izabrane",
+    "Aktivne prijave",
+    "Podešavanja",
+    "Napravi raspored",
+    "Sačuvaj nacrt",
+    "Nacrt sačuvan.",
+    "Grupe",
+    "Mečevi",
+    "Rezultati",
+    "Faza",
+    "Grupa",
+    "Kolo",
+    "Nokaut",
+    "mečeva",
+    "Unesi rezultat",
+    "Sačuvaj rezultat",
+    "Završen",
+    "Polufinale",
+    "Finale",
+    "Nema sačuvanog žreba.",
+    "Nisu završeni svi grupni mečevi.",
+    "Rezultati su spremni za potvrdu završetka.",
+    "Spremno",
+    "Pobednik",
+    "Finalista",
+    "Treće mesto",
+    "Ispao u grupi",
     "Poraženi polufinalisti dele treće mesto. Ostali dele raspon prema fazi ispadanja.",
-    "Završi kategoriju", "Potvrdi", "Konačni plasman", "Završeno",
+    "Završi kategoriju",
+    "Potvrdi",
+    "Konačni plasman",
+    "Završeno",
     "Takmičenje je završeno. Za izmene ga ponovo otvori u Rezultatima / Pregledu turnira.",
-    "Pregled", "Završi turnir", "Turnir završen", "Za ispravke prvo otvori turnir u Pregledu.",
-    "Štampa / PDF", "Štampaj / Sačuvaj PDF", "Spinrok — Print", "Konačni plasman",
+    "Pregled",
+    "Završi turnir",
+    "Turnir završen",
+    "Za ispravke prvo otvori turnir u Pregledu.",
+    "Štampa / PDF",
+    "Štampaj / Sačuvaj PDF",
+    "Spinrok — Print",
+    "Konačni plasman",
 };
 
 const Words kEnglish{
-    "English", "Vojvodina Open 2026", "Seniors",
-    "Open tournaments", "Add tournament", "Tournament name", "Tournament saved.",
-    "Players", "Add player", "Full name", "Club (optional)", "Birth year", "Save player", "Player saved.",
-    "Tournaments", "Categories", "Add category", "Category name", "Category fee (RSD)", "Format",
+    "English",
+    "Vojvodina Open 2026",
+    "Seniors",
+    "Open tournaments",
+    "Add tournament",
+    "Tournament name",
+    "Tournament saved.",
+    "Players",
+    "Add player",
+    "Full name",
+    "Club (optional)",
+    "Birth year",
+    "Save player",
+    "Player saved.",
+    "Tournaments",
+    "Categories",
+    "Add category",
+    "Category name",
+    "Category fee (RSD)",
+    "Format",
     "Round-robin groups → knockout",
-    "Registrations", "Register selected", "Active registrations",
-    "Settings", "Create arrangement", "Save draft", "Draft saved.",
-    "Groups", "Matches", "Results", "Stage", "Group", "Round", "Knockout", "matches", "Enter result", "Save result",
-    "Completed", "Semifinals", "Final", "No saved draw.", "Group matches are incomplete.",
-    "Results are ready for completion confirmation.", "Ready", "Winner", "Finalist", "Third place",
+    "Registrations",
+    "Register selected",
+    "Active registrations",
+    "Settings",
+    "Create arrangement",
+    "Save draft",
+    "Draft saved.",
+    "Groups",
+    "Matches",
+    "Results",
+    "Stage",
+    "Group",
+    "Round",
+    "Knockout",
+    "matches",
+    "Enter result",
+    "Save result",
+    "Completed",
+    "Semifinals",
+    "Final",
+    "No saved draw.",
+    "Group matches are incomplete.",
+    "Results are ready for completion confirmation.",
+    "Ready",
+    "Winner",
+    "Finalist",
+    "Third place",
     "Eliminated in groups",
     "Losing semifinalists share third place. Other entries share ranges by elimination stage.",
-    "Complete category", "Confirm", "Final standings", "Completed",
+    "Complete category",
+    "Confirm",
+    "Final standings",
+    "Completed",
     "Competition completed. Reopen it in Results / Tournament Overview to make changes.",
-    "Overview", "Complete tournament", "Tournament completed",
+    "Overview",
+    "Complete tournament",
+    "Tournament completed",
     "To make corrections, reopen the tournament in Overview first.",
-    "Print / PDF", "Print / Save PDF", "Spinrok — Print", "Final standings",
+    "Print / PDF",
+    "Print / Save PDF",
+    "Spinrok — Print",
+    "Final standings",
 };
 
 struct Player {
@@ -75,10 +169,10 @@ struct Player {
 
 // Listed from the strongest: of any two, the one listed first wins.
 const std::vector<Player> kPlayers = {
-    {"Ana Jović", "Mladost", "MLA"},        {"Bojan Šarić", "Partizan", "PAR"},
-    {"Čedomir Ilić", "Vojvodina", "VOJ"},   {"Đorđe Petrović", "Mladost", "MLA"},
-    {"Emilija Žarković", "Spin", "SPI"},    {"Filip Nikolić", "Partizan", "PAR"},
-    {"Goran Đukić", "Vojvodina", "VOJ"},    {"Hana Lazić", "Spin", "SPI"},
+    {"Ana Jović", "Mladost", "MLA"},      {"Bojan Šarić", "Partizan", "PAR"},
+    {"Čedomir Ilić", "Vojvodina", "VOJ"}, {"Đorđe Petrović", "Mladost", "MLA"},
+    {"Emilija Žarković", "Spin", "SPI"},  {"Filip Nikolić", "Partizan", "PAR"},
+    {"Goran Đukić", "Vojvodina", "VOJ"},  {"Hana Lazić", "Spin", "SPI"},
 };
 
 std::string label(const Player& p) { return p.name + " (" + p.code + ")"; }
@@ -110,7 +204,8 @@ struct Run {
 };
 
 void open_tournaments(Run& run) {
-  run.step("await d.until(() => d.panel().querySelector('h1'), 'the dashboard'); return null;", "the frame is drawn");
+  run.step("await d.until(() => d.panel().querySelector('h1'), 'the dashboard'); return null;",
+           "the frame is drawn");
   if (&run.w != &kSerbian) {
     // The program starts in Serbian; the organiser switches the language in
     // the header, and it is kept.
@@ -118,42 +213,57 @@ void open_tournaments(Run& run) {
              "choose the language " + run.w.language_option);
   }
   run.picture("dashboard");
-  run.main.press("d.until(() => d.control(d.panel(), /" + run.w.open_tournaments + "/))", "open the tournaments");
-  run.step("await d.sees(d.panel(), " + js(run.w.add_tournament) + "); return null;", "the tournament list shows");
+  run.main.press("d.until(() => d.control(d.panel(), /" + run.w.open_tournaments + "/))",
+                 "open the tournaments");
+  run.step("await d.sees(d.panel(), " + js(run.w.add_tournament) + "); return null;",
+           "the tournament list shows");
 }
 
 void add_tournament(Run& run) {
   run.press(run.w.add_tournament);
-  run.step("await d.fill(d.panel(), " + js(run.w.tournament_name) + ", " + js(run.w.tournament) + "); return null;",
+  run.step("await d.fill(d.panel(), " + js(run.w.tournament_name) + ", " + js(run.w.tournament) +
+               "); return null;",
            "type the tournament's name");
   run.picture("tournament-editor");
-  run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))", "save the tournament");
-  const json heading = run.step(
-      "const p = d.panel(); await d.sees(p, " + js(run.w.tournament_saved) + ");"
-      "return [d.squash(p.querySelector('h1')?.textContent), document.querySelectorAll('[role=\"tab\"]').length];",
-      "the tournament is saved");
+  run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))",
+                 "save the tournament");
+  const json heading = run.step("const p = d.panel(); await d.sees(p, " + js(run.w.tournament_saved) +
+                                    ");"
+                                    "return [d.squash(p.querySelector('h1')?.textContent), "
+                                    "document.querySelectorAll('[role=\"tab\"]').length];",
+                                "the tournament is saved");
   check_eq(heading, json::array({run.w.tournament, 1}), "its page opens in a work tab of its own");
   run.picture("tournament");
 }
 
 void add_players(Run& run) {
-  run.main.press("d.enabled(d.panel().querySelector('.sidebar-nav'), " + js(run.w.players) + ")", "open the players");
+  run.main.press("d.enabled(d.panel().querySelector('.sidebar-nav'), " + js(run.w.players) + ")",
+                 "open the players");
   for (std::size_t i = 0; i < kPlayers.size(); ++i) {
     const Player& p = kPlayers[i];
     run.press(run.w.add_player);
-    run.step("const p = d.panel();"
-             "await d.fill(p, " + js(run.w.player_name) + ", " + js(p.name) + ");"
-             "await d.fill(p, " + js(run.w.club) + ", " + js(p.club) + ");"
-             "await d.fill(p, " + js(run.w.birth_year) + ", " + std::to_string(1990 + i) + ");"
-             "return null;",
-             "type the player " + p.name);
+    run.step(
+        "const p = d.panel();"
+        "await d.fill(p, " +
+            js(run.w.player_name) + ", " + js(p.name) +
+            ");"
+            "await d.fill(p, " +
+            js(run.w.club) + ", " + js(p.club) +
+            ");"
+            "await d.fill(p, " +
+            js(run.w.birth_year) + ", " + std::to_string(1990 + i) +
+            ");"
+            "return null;",
+        "type the player " + p.name);
     if (i == 0) run.picture("player-editor");
     run.press(run.w.save_player);
     run.step("await d.sees(d.panel(), " + js(run.w.player_saved) + "); return null;", "the player is saved");
   }
   const json directory = run.step(
-      "const p = d.panel(); await d.until(() => p.querySelectorAll('.player-profile').length === 8, 'eight players');"
-      "return [d.squash(p.querySelector('.count').textContent), [...p.querySelectorAll('.player-profile h3')].map((h) => d.squash(h.textContent)).sort()];",
+      "const p = d.panel(); await d.until(() => p.querySelectorAll('.player-profile').length === 8, 'eight "
+      "players');"
+      "return [d.squash(p.querySelector('.count').textContent), [...p.querySelectorAll('.player-profile "
+      "h3')].map((h) => d.squash(h.textContent)).sort()];",
       "the directory lists the players");
   // In the order of the list the program answers; compared as a set.
   std::vector<std::string> labels;
@@ -170,14 +280,22 @@ void add_category(Run& run) {
                  "open the tournament's card");
   run.press(run.w.categories, "d.panel().querySelector('.category-tabs')");
   run.press(run.w.add_category);
-  run.step("const p = d.panel();"
-           "await d.fill(p, " + js(run.w.category_name) + ", " + js(run.w.category) + ");"
-           "await d.fill(p, " + js(run.w.category_fee) + ", '500');"
-           "await d.choose(p, " + js(run.w.format) + ", " + js(run.w.groups_knockout) + ");"
-           "return null;",
-           "fill in the category");
+  run.step(
+      "const p = d.panel();"
+      "await d.fill(p, " +
+          js(run.w.category_name) + ", " + js(run.w.category) +
+          ");"
+          "await d.fill(p, " +
+          js(run.w.category_fee) +
+          ", '500');"
+          "await d.choose(p, " +
+          js(run.w.format) + ", " + js(run.w.groups_knockout) +
+          ");"
+          "return null;",
+      "fill in the category");
   run.picture("category-editor");
-  run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))", "save the category");
+  run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))",
+                 "save the category");
   const json heading = run.step(
       "const p = d.panel(); await d.until(() => p.querySelector('.category-view'), 'the category page');"
       "return d.squash(p.querySelector('.category-view h1').textContent);",
@@ -189,7 +307,8 @@ void register_players(Run& run) {
   run.press(run.w.registrations, "d.panel().querySelector('.category-tabs')");
   const json picked = run.step(
       "const p = d.panel();"
-      "const rows = await d.until(() => { const r = p.querySelectorAll('.picker-row'); return r.length === 8 && r; }, 'eight players to pick');"
+      "const rows = await d.until(() => { const r = p.querySelectorAll('.picker-row'); return r.length === 8 "
+      "&& r; }, 'eight players to pick');"
       "for (const row of rows) row.querySelector('input[type=\"checkbox\"]').click();"
       "await d.frame();"
       "return d.squash(p.querySelector('form button[type=\"submit\"]').textContent);",
@@ -198,7 +317,8 @@ void register_players(Run& run) {
   run.picture("registration-picked");
   run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))", "register them");
   const json summary = run.step(
-      "const p = d.panel(); await d.until(() => p.querySelectorAll('.entry-card').length === 8, 'eight entries');"
+      "const p = d.panel(); await d.until(() => p.querySelectorAll('.entry-card').length === 8, 'eight "
+      "entries');"
       "return d.text(p.querySelector('.registration-summary div'));",
       "the entries are listed");
   check_eq(summary, json("8 " + run.w.active_registrations), "eight active registrations");
@@ -215,8 +335,10 @@ void draw(Run& run) {
   run.picture("draw-saved");
   run.press(run.w.groups, "d.panel().querySelector('.category-tabs')");
   const json groups = run.step(
-      "const p = d.panel(); await d.until(() => p.querySelectorAll('.group-card').length === 2, 'two groups');"
-      "return [...p.querySelectorAll('.group-card')].map((g) => g.querySelectorAll('.entry-position, tbody tr').length);",
+      "const p = d.panel(); await d.until(() => p.querySelectorAll('.group-card').length === 2, 'two "
+      "groups');"
+      "return [...p.querySelectorAll('.group-card')].map((g) => g.querySelectorAll('.entry-position, tbody "
+      "tr').length);",
       "the groups show");
   check_eq(groups, json::array({4, 4}), "two groups of four");
   run.picture("groups");
@@ -230,49 +352,62 @@ void draw(Run& run) {
 int play_shown_page(Run& run, bool picture_dialog) {
   const json keys = run.step(
       "const p = d.panel();"
-      "await d.until(() => d.squash(p.querySelector('.match-count')?.textContent).endsWith(" + js(run.w.match_count) +
+      "await d.until(() => d.squash(p.querySelector('.match-count')?.textContent).endsWith(" +
+          js(run.w.match_count) +
           "), 'the match list');"
-      "return [...p.querySelectorAll('.match-card')].filter((card) => d.control(card, " + js(run.w.enter_result) +
-          ")).map((card) => card.dataset.match);",
+          "return [...p.querySelectorAll('.match-card')].filter((card) => d.control(card, " +
+          js(run.w.enter_result) + ")).map((card) => card.dataset.match);",
       "read the matches waiting for results");
   if (!keys.is_array()) return 0;
   int played = 0;
   for (const auto& key : keys) {
-    const std::string card = "d.panel().querySelector('[data-match=' + JSON.stringify(" + js(key) + ") + ']')";
+    const std::string card =
+        "d.panel().querySelector('[data-match=' + JSON.stringify(" + js(key) + ") + ']')";
     run.main.press("d.enabled(" + card + ", " + js(run.w.enter_result) + ")", "open the result dialog");
     const json entered = run.step(
-        "const names = " + js(names()) + ";"
-        "const dialog = await d.until(() => { const x = d.panel().querySelector('dialog.result-dialog');"
-        "  return x?.open && x.querySelectorAll('.set-row').length === 3 ? x : null; }, 'the result dialog');"
-        "const [first, second] = [...dialog.querySelectorAll('.result-opponents strong')].map((s) => d.squash(s.textContent));"
-        "const rank = (who) => names.findIndex((name) => who.startsWith(name + ' ('));"
-        "const firstWins = rank(first) < rank(second);"
-        "const sets = firstWins ? [[11, 7], [11, 9], [12, 10]] : [[7, 11], [9, 11], [10, 12]];"
-        "dialog.querySelectorAll('.set-row').forEach((row, i) => {"
-        "  const [a, b] = row.querySelectorAll('input'); d.type(a, sets[i][0]); d.type(b, sets[i][1]); });"
-        "await d.frame();"
-        "return { winner: firstWins ? first : second, firstWins, total: d.squash(dialog.querySelector('.result-total').textContent),"
-        "  complete: dialog.querySelectorAll('.set-row.completed').length };",
+        "const names = " + js(names()) +
+            ";"
+            "const dialog = await d.until(() => { const x = d.panel().querySelector('dialog.result-dialog');"
+            "  return x?.open && x.querySelectorAll('.set-row').length === 3 ? x : null; }, 'the result "
+            "dialog');"
+            "const [first, second] = [...dialog.querySelectorAll('.result-opponents strong')].map((s) => "
+            "d.squash(s.textContent));"
+            "const rank = (who) => names.findIndex((name) => who.startsWith(name + ' ('));"
+            "const firstWins = rank(first) < rank(second);"
+            "const sets = firstWins ? [[11, 7], [11, 9], [12, 10]] : [[7, 11], [9, 11], [10, 12]];"
+            "dialog.querySelectorAll('.set-row').forEach((row, i) => {"
+            "  const [a, b] = row.querySelectorAll('input'); d.type(a, sets[i][0]); d.type(b, sets[i][1]); "
+            "});"
+            "await d.frame();"
+            "return { winner: firstWins ? first : second, firstWins, total: "
+            "d.squash(dialog.querySelector('.result-total').textContent),"
+            "  complete: dialog.querySelectorAll('.set-row.completed').length };",
         "type three sets");
     if (!entered.is_object()) continue;
     const bool first_wins = entered["firstWins"].get<bool>();
     check_eq(entered["complete"], json(3), "each typed set counts as complete");
-    check(entered["total"].get<std::string>().ends_with(first_wins ? "3 : 0" : "0 : 3"), "the running total reads 3 : 0");
+    check(entered["total"].get<std::string>().ends_with(first_wins ? "3 : 0" : "0 : 3"),
+          "the running total reads 3 : 0");
     if (picture_dialog && played == 0) run.picture("result-dialog");
-    run.main.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), " + js(run.w.save_result) + ")",
-                   "save the result");
+    run.main.press(
+        "d.enabled(d.panel().querySelector('dialog.result-dialog'), " + js(run.w.save_result) + ")",
+        "save the result");
     const json shown = run.step(
         "const p = d.panel();"
         "await d.until(() => !p.querySelector('dialog.result-dialog').open, 'the dialog closes');"
-        "const card = await d.until(() => { const c = " + card + ";"
-        "  return c && d.squash(c.querySelector('.match-label').textContent).includes(" +
-            js(run.w.match_completed) + ") ? c : null; }, 'the card shows the result');"
-        "return { winner: d.squash(card.querySelector('.match-players .winner span')?.textContent),"
-        "  sets: [...card.querySelectorAll('.match-players strong')].map((s) => s.textContent) };",
+        "const card = await d.until(() => { const c = " +
+            card +
+            ";"
+            "  return c && d.squash(c.querySelector('.match-label').textContent).includes(" +
+            js(run.w.match_completed) +
+            ") ? c : null; }, 'the card shows the result');"
+            "return { winner: d.squash(card.querySelector('.match-players .winner span')?.textContent),"
+            "  sets: [...card.querySelectorAll('.match-players strong')].map((s) => s.textContent) };",
         "the list shows the saved result");
     if (shown.is_object()) {
       check_eq(shown["winner"], entered["winner"], "the card marks the winner");
-      check_eq(shown["sets"], first_wins ? json::array({"3", "0"}) : json::array({"0", "3"}), "the card counts the sets");
+      check_eq(shown["sets"], first_wins ? json::array({"3", "0"}) : json::array({"0", "3"}),
+               "the card counts the sets");
     }
     ++played;
   }
@@ -283,11 +418,12 @@ void play_groups(Run& run) {
   run.press(run.w.matches, "d.panel().querySelector('.category-tabs')");
   int played = 0;
   for (const char* letter : {"A", "B"}) {
-    run.step("await d.choose(d.panel(), " + js(run.w.group) + ", " + js(run.w.group + " " + letter) + "); return null;",
+    run.step("await d.choose(d.panel(), " + js(run.w.group) + ", " + js(run.w.group + " " + letter) +
+                 "); return null;",
              std::string("choose group ") + letter);
     for (int round = 1; round <= 3; ++round) {
-      run.step("await d.choose(d.panel(), " + js(run.w.round) + ", " + js(run.w.round + " " + std::to_string(round)) +
-                   "); return null;",
+      run.step("await d.choose(d.panel(), " + js(run.w.round) + ", " +
+                   js(run.w.round + " " + std::to_string(round)) + "); return null;",
                "choose round " + std::to_string(round));
       played += play_shown_page(run, played == 0);
     }
@@ -296,8 +432,10 @@ void play_groups(Run& run) {
   run.picture("group-matches");
   run.press(run.w.groups, "d.panel().querySelector('.category-tabs')");
   const json done = run.step(
-      "const p = d.panel(); await d.until(() => p.querySelectorAll('.group-card tr.qualifying').length === 4, 'the qualifiers');"
-      "return [...p.querySelectorAll('.group-card .standings-status span:first-child')].map((s) => d.squash(s.textContent));",
+      "const p = d.panel(); await d.until(() => p.querySelectorAll('.group-card tr.qualifying').length === "
+      "4, 'the qualifiers');"
+      "return [...p.querySelectorAll('.group-card .standings-status span:first-child')].map((s) => "
+      "d.squash(s.textContent));",
       "the standings are complete");
   const std::string six = "6/6 " + run.w.match_count;
   check_eq(done, json::array({six, six}), "each group has played its six matches");
@@ -308,10 +446,13 @@ void play_knockout(Run& run) {
   run.press(run.w.matches, "d.panel().querySelector('.category-tabs')");
   run.step("await d.choose(d.panel(), " + js(run.w.stage) + ", " + js(run.w.knockout) + "); return null;",
            "choose the knockout stage");
-  run.step("await d.until(() => d.squash(d.panel().querySelector('[role=\"combobox\"][aria-label=' + JSON.stringify(" +
-               js(run.w.round) + ") + ']')?.textContent) === " + js(run.w.semifinals) + ", 'the semifinals');"
-               "return null;",
-           "the knockout opens on the semifinals");
+  run.step(
+      "await d.until(() => d.squash(d.panel().querySelector('[role=\"combobox\"][aria-label=' + "
+      "JSON.stringify(" +
+          js(run.w.round) + ") + ']')?.textContent) === " + js(run.w.semifinals) +
+          ", 'the semifinals');"
+          "return null;",
+      "the knockout opens on the semifinals");
   check_eq(play_shown_page(run, false), 2, "two semifinals are played");
   run.picture("semifinals");
   run.step("await d.choose(d.panel(), " + js(run.w.round) + ", " + js(run.w.final) + "); return null;",
@@ -331,13 +472,19 @@ struct Expected {
 
 Expected expected_standings(Run& run) {
   const json groups = run.step(
-      "const names = " + js(names()) + ";"
-      "const tournament = (await __SPINROK__.invoke('list_tournaments', {})).find((t) => t.name === " +
-          js(run.w.tournament) + ");"
-      "const category = tournament.categories.find((c) => c.name === " + js(run.w.category) + ");"
-      "const draw = await __SPINROK__.invoke('get_category_draw', { tournamentId: tournament.id, categoryId: category.id });"
-      "const name = new Map(draw.participants.map((e) => [e.id, e.members[0].name]));"
-      "return draw.sections.map((section) => section.map((id) => names.indexOf(name.get(id))).sort((a, b) => a - b));",
+      "const names = " + js(names()) +
+          ";"
+          "const tournament = (await __SPINROK__.invoke('list_tournaments', {})).find((t) => t.name === " +
+          js(run.w.tournament) +
+          ");"
+          "const category = tournament.categories.find((c) => c.name === " +
+          js(run.w.category) +
+          ");"
+          "const draw = await __SPINROK__.invoke('get_category_draw', { tournamentId: tournament.id, "
+          "categoryId: category.id });"
+          "const name = new Map(draw.participants.map((e) => [e.id, e.members[0].name]));"
+          "return draw.sections.map((section) => section.map((id) => names.indexOf(name.get(id))).sort((a, "
+          "b) => a - b));",
       "read the draw's groups");
   Expected expected;
   if (!groups.is_array()) return expected;
@@ -358,15 +505,18 @@ Expected expected_standings(Run& run) {
 
 void check_results(Run& run) {
   run.press(run.w.results, "d.panel().querySelector('.category-tabs')");
-  const json seen = run.step(
-      "const p = d.panel(); await d.sees(p, " + js(run.w.ready_hint) + ");"
-      "await d.until(() => p.querySelectorAll('.podium-place').length === 3, 'the podium');"
-      "return { status: d.squash(p.querySelector('.result-status').textContent),"
-      "  podium: [...p.querySelectorAll('.podium-place')].map((s) => [d.squash(s.querySelector('.medal').textContent),"
-      "    ...[...s.querySelectorAll('p')].map((x) => d.squash(x.textContent)).sort()]),"
-      "  rows: [...p.querySelectorAll('.results-scroll tbody tr')].map((r) => [...r.cells].map((c) => d.squash(c.textContent))),"
-      "  policy: d.squash(p.querySelector('.placement-policy').textContent) };",
-      "the results are ready");
+  const json seen =
+      run.step("const p = d.panel(); await d.sees(p, " + js(run.w.ready_hint) +
+                   ");"
+                   "await d.until(() => p.querySelectorAll('.podium-place').length === 3, 'the podium');"
+                   "return { status: d.squash(p.querySelector('.result-status').textContent),"
+                   "  podium: [...p.querySelectorAll('.podium-place')].map((s) => "
+                   "[d.squash(s.querySelector('.medal').textContent),"
+                   "    ...[...s.querySelectorAll('p')].map((x) => d.squash(x.textContent)).sort()]),"
+                   "  rows: [...p.querySelectorAll('.results-scroll tbody tr')].map((r) => "
+                   "[...r.cells].map((c) => d.squash(c.textContent))),"
+                   "  policy: d.squash(p.querySelector('.placement-policy').textContent) };",
+               "the results are ready");
   if (!seen.is_object()) return;
   const Expected expected = expected_standings(run);
   const std::string status = seen["status"];
@@ -394,8 +544,9 @@ void check_results(Run& run) {
   std::sort(eliminated.begin(), eliminated.end());
   check_eq(places,
            std::vector<std::string>{"1. " + run.w.winner, "2. " + run.w.finalist, "3. " + run.w.semifinals,
-                                    "3. " + run.w.semifinals, "5–8. " + run.w.eliminated, "5–8. " + run.w.eliminated,
-                                    "5–8. " + run.w.eliminated, "5–8. " + run.w.eliminated},
+                                    "3. " + run.w.semifinals, "5–8. " + run.w.eliminated,
+                                    "5–8. " + run.w.eliminated, "5–8. " + run.w.eliminated,
+                                    "5–8. " + run.w.eliminated},
            "the placement table: places and stages");
   check_eq(eliminated, expected.eliminated, "the group losers share 5–8.");
   check_eq(seen["policy"], json(run.w.policy), "the placement policy line");
@@ -405,21 +556,26 @@ void check_results(Run& run) {
 // Confirms the completion dialog that the control `name` opened.
 void complete(Run& run, const std::string& name) {
   run.press(name);
-  run.main.press("d.until(() => [...d.panel().querySelectorAll('dialog.completion-dialog')].find((x) => x.open))"
-                 ".then((dialog) => d.enabled(dialog, " + js(run.w.confirm) + "))",
-                 "confirm: " + name);
+  run.main.press(
+      "d.until(() => [...d.panel().querySelectorAll('dialog.completion-dialog')].find((x) => x.open))"
+      ".then((dialog) => d.enabled(dialog, " +
+          js(run.w.confirm) + "))",
+      "confirm: " + name);
 }
 
 void complete_category(Run& run) {
   complete(run, run.w.complete_category);
   const json after = run.step(
       "const p = d.panel();"
-      "await d.until(() => d.squash(p.querySelector('.results-view h2')?.textContent) === " + js(run.w.final_standings) +
+      "await d.until(() => d.squash(p.querySelector('.results-view h2')?.textContent) === " +
+          js(run.w.final_standings) +
           ", 'the final standings');"
-      "await d.until(() => p.querySelector('.closed-banner'), 'the closed banner');"
-      "return [d.squash(p.querySelector('.result-status .pill').textContent), d.squash(p.querySelector('.closed-banner').textContent)];",
+          "await d.until(() => p.querySelector('.closed-banner'), 'the closed banner');"
+          "return [d.squash(p.querySelector('.result-status .pill').textContent), "
+          "d.squash(p.querySelector('.closed-banner').textContent)];",
       "the category is completed");
-  check_eq(after, json::array({run.w.completed, run.w.closed_banner}), "completed, and the category says it is closed");
+  check_eq(after, json::array({run.w.completed, run.w.closed_banner}),
+           "completed, and the category says it is closed");
   run.picture("category-completed");
 }
 
@@ -427,7 +583,8 @@ void complete_tournament(Run& run, const std::string& winner) {
   run.main.press("d.enabled(d.panel().querySelector('nav.breadcrumbs'), " + js(run.w.tournament) + ")",
                  "open the tournament from the breadcrumbs");
   const json card = run.step(
-      "const p = d.panel(); const card = await d.until(() => p.querySelector('.category-card'), 'the category card');"
+      "const p = d.panel(); const card = await d.until(() => p.querySelector('.category-card'), 'the "
+      "category card');"
       "return d.squash(card.textContent);",
       "the overview shows the category");
   check(card.is_string() && card.get<std::string>().find(run.w.completed) != std::string::npos &&
@@ -461,20 +618,25 @@ std::string print_window_label(Application& app) {
 }
 
 void print_results(Run& run, const std::string& winner) {
-  run.main.press("d.until(() => d.panel().querySelector('.category-card:not(:disabled)'))", "open the category's results");
+  run.main.press("d.until(() => d.panel().querySelector('.category-card:not(:disabled)'))",
+                 "open the category's results");
   run.step("await d.sees(d.panel(), " + js(run.w.reopen_first) + "); return null;",
            "the results tell to reopen the tournament first");
   run.press(run.w.print);
   std::string label;
-  check(wait_until([&] { return !(label = print_window_label(run.app)).empty(); }, 10), "a print window opens");
+  check(wait_until([&] { return !(label = print_window_label(run.app)).empty(); }, 10),
+        "a print window opens");
   if (label.empty()) return;
   check(wait_for_page(run.app, label), "the print window loads");
   PageDriver sheet(run.app, label);
   check_eq(std::string(gtk_window_get_title(sheet.window())), run.w.print_title, "the print window's title");
   const json report = sheet.step(
-      "await d.until(() => d.text(document.querySelector('.print-report')).includes(" + js(winner) + "), 'the report');"
-      "await d.enabled(document, " + js(run.w.print_button) + ");"
-      "return d.text(document.querySelector('.print-report'));",
+      "await d.until(() => d.text(document.querySelector('.print-report')).includes(" + js(winner) +
+          "), 'the report');"
+          "await d.enabled(document, " +
+          js(run.w.print_button) +
+          ");"
+          "return d.text(document.querySelector('.print-report'));",
       "the print window shows the results report");
   check(report.is_string() && report.get<std::string>().find(run.w.report_title) != std::string::npos,
         "the report is the final standings");
@@ -487,9 +649,14 @@ void print_results(Run& run, const std::string& winner) {
   PrintDialogDriver dialog(pdf, run.pictures / "print-dialog.png");
   sheet.press("d.enabled(document, " + js(run.w.print_button) + ")", "press the print button");
   check(wait_until([&] { return dialog.finished(); }, 30), "the print dialog is driven to its end");
-  check(dialog.chose_file_printer(), "the print-to-file printer is chosen in the dialog (" + dialog.printer() + ")");
-  check(wait_until([&] { return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") != std::string::npos; },
-                   30),
+  check(dialog.chose_file_printer(),
+        "the print-to-file printer is chosen in the dialog (" + dialog.printer() + ")");
+  check(wait_until(
+            [&] {
+              return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=
+                     std::string::npos;
+            },
+            30),
         "the PDF is written");
   const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1");
   const auto pages_at = info.find("Pages:");
@@ -509,7 +676,8 @@ void print_results(Run& run, const std::string& winner) {
 void whole_tournament(Application& app, const std::string& language, const std::filesystem::path& pictures) {
   const Words& w = language == "en" ? kEnglish : kSerbian;
   std::filesystem::create_directories(pictures);
-  for (const auto& old : std::filesystem::directory_iterator(pictures)) std::filesystem::remove_all(old.path());
+  for (const auto& old : std::filesystem::directory_iterator(pictures))
+    std::filesystem::remove_all(old.path());
   check(wait_for_page(app, "main"), "the program's page loads");
   Run run{app, w, pictures, PageDriver(app, "main")};
   open_tournaments(run);

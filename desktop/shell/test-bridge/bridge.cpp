@@ -14,15 +14,22 @@ namespace {
 constexpr std::string_view refusal_prefix = "spinrok-test-bridge: ";
 constexpr std::string_view not_our_page = "spinrok-test-bridge: the page was not served by the bridge";
 
-Response json_response(const nlohmann::json& value, int status = 200) { return Response{status, "application/json", value.dump(), {}}; }
+Response json_response(const nlohmann::json& value, int status = 200) {
+  return Response{status, "application/json", value.dump(), {}};
+}
 
 Response resolved(const nlohmann::json& value) { return json_response({{"ok", value}}); }
 
-Response rejected(const std::string& value, int status = 200) { return json_response({{"err", value}}, status); }
+Response rejected(const std::string& value, int status = 200) {
+  return json_response({{"err", value}}, status);
+}
 
 Response answered(const Answer& answer) {
   // The answer's JSON text goes through unchanged: it is the command's own.
-  return Response{200, "application/json", std::string(answer.resolved ? "{\"ok\":" : "{\"err\":") + answer.json + "}", {}};
+  return Response{200,
+                  "application/json",
+                  std::string(answer.resolved ? "{\"ok\":" : "{\"err\":") + answer.json + "}",
+                  {}};
 }
 
 Response bad_request(const std::string& text) { return json_response({{"error", text}}, 400); }
@@ -55,7 +62,8 @@ std::string decode_query_part(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       decoded += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+               hex_value(text[i + 2]) >= 0) {
       decoded += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
       i += 2;
     } else {
@@ -74,8 +82,9 @@ std::map<std::string, std::string> parse_query(std::string_view query) {
     const auto part = query.substr(0, end);
     if (!part.empty()) {
       const auto equals = part.find('=');
-      parameters.emplace(decode_query_part(part.substr(0, equals)),
-                         equals == std::string_view::npos ? std::string() : decode_query_part(part.substr(equals + 1)));
+      parameters.emplace(
+          decode_query_part(part.substr(0, equals)),
+          equals == std::string_view::npos ? std::string() : decode_query_part(part.substr(equals + 1)));
     }
     query.remove_prefix(std::min(end + 1, query.size()));
   }
@@ -118,7 +127,8 @@ TestBridge::TestBridge(const AppConfig& config, std::string origin, SharedState 
                        std::filesystem::path data_folder, std::filesystem::path export_folder, Hooks hooks)
     : config_(config), origin_(std::move(origin)), state_(state), hooks_(std::move(hooks)) {
   // Pages may connect to the bridge that served them, and nowhere else.
-  config_.content_security_policy = policy_with_directive(config.content_security_policy, "connect-src", origin_);
+  config_.content_security_policy =
+      policy_with_directive(config.content_security_policy, "connect-src", origin_);
   desktop_ = std::make_unique<Desktop>(*this, std::move(data_folder), std::move(export_folder));
   app_ = std::make_unique<App>(App{*desktop_, Uuid::random_v4});
   for (const auto& record : config_.windows) {
@@ -134,7 +144,8 @@ Response TestBridge::handle(const Request& request) {
   const auto& path = request.path;
   if (request.method == "POST") {
     // A page of another origin in the same browser must not drive the program.
-    if (request.origin && *request.origin != origin_) return rejected(std::string(refusal_prefix) + "cross-origin request", 403);
+    if (request.origin && *request.origin != origin_)
+      return rejected(std::string(refusal_prefix) + "cross-origin request", 403);
     const auto page = request.query.contains("page") ? request.query.at("page") : std::string();
     for (const std::string_view prefix : {"/__spinrok/command/", "/__spinrok/window/"}) {
       if (!path.starts_with(prefix)) continue;
@@ -145,7 +156,8 @@ Response TestBridge::handle(const Request& request) {
     }
   }
   if (path.starts_with("/__test/")) return test_endpoint(request);
-  if (request.method != "GET" && request.method != "HEAD") return Response{405, "text/plain; charset=utf-8", "method not allowed\n", {}};
+  if (request.method != "GET" && request.method != "HEAD")
+    return Response{405, "text/plain; charset=utf-8", "method not allowed\n", {}};
   if (path == "/__spinrok/page.js") {
     return Response{200, std::string(content_type_for(path)), std::string(http_page_script()), {}};
   }
@@ -155,7 +167,8 @@ Response TestBridge::handle(const Request& request) {
 Response TestBridge::serve_page(const Request& request) {
   auto served = serve_page_file(config_, request.path);
   if (!served) return Response{404, "text/plain; charset=utf-8", "not found\n", {}};
-  if (!served->content_security_policy) return Response{200, served->content_type, std::move(served->body), {}};
+  if (!served->content_security_policy)
+    return Response{200, served->content_type, std::move(served->body), {}};
 
   const auto print = request.query.find("print");
   const std::string label = print == request.query.end() ? "main" : "report-" + print->second;
@@ -164,7 +177,8 @@ Response TestBridge::serve_page(const Request& request) {
   if (label == "main" && !find_window(label)) open_window(Window{"main", "index.html", nullptr, false});
   const auto page = Uuid::random_v4().to_string();
   pages_.emplace(page, Page{label, 0});
-  auto body = with_script(std::move(served->body), "<script src=\"/__spinrok/page.js?page=" + page + "\"></script>");
+  auto body =
+      with_script(std::move(served->body), "<script src=\"/__spinrok/page.js?page=" + page + "\"></script>");
   return Response{200, served->content_type, std::move(body), served->content_security_policy};
 }
 
@@ -173,7 +187,8 @@ Response TestBridge::run_command(const std::string& page, const std::string& nam
   if (!args) return rejected(args.error());
 
   std::optional<Answer> answer;
-  CommandMessage message{name, std::move(*args), pages_.at(page).label, [&](Answer a) { answer = std::move(a); }};
+  CommandMessage message{name, std::move(*args), pages_.at(page).label,
+                         [&](Answer a) { answer = std::move(a); }};
   if (const auto fault = faults_.find(name); fault != faults_.end()) {
     const auto injected = std::move(fault->second);
     faults_.erase(fault);
@@ -186,7 +201,8 @@ Response TestBridge::run_command(const std::string& page, const std::string& nam
   return answered(*answer);
 }
 
-Response TestBridge::run_window_operation(const std::string& page, const std::string& name, const std::string& body) {
+Response TestBridge::run_window_operation(const std::string& page, const std::string& name,
+                                          const std::string& body) {
   auto args = read_message_arguments(name, body);
   if (!args) return rejected(args.error());
   if (!args->is_object()) *args = nlohmann::json::object();
@@ -227,8 +243,10 @@ Response TestBridge::run_window_operation(const std::string& page, const std::st
   if (name == "start_resize_dragging" && !is_resize_direction(args->value("direction", nlohmann::json()))) {
     return rejected(std::string(refusal_prefix) + "unknown resize direction");
   }
-  if (name == "minimize" || name == "start_dragging" || name == "start_resize_dragging") return resolved(nullptr);
-  return rejected(std::string(refusal_prefix) + "the window operation " + operation + " is not available here");
+  if (name == "minimize" || name == "start_dragging" || name == "start_resize_dragging")
+    return resolved(nullptr);
+  return rejected(std::string(refusal_prefix) + "the window operation " + operation +
+                  " is not available here");
 }
 
 Response TestBridge::test_endpoint(const Request& request) {
@@ -246,7 +264,8 @@ Response TestBridge::test_endpoint(const Request& request) {
       const auto event = body->find("event");
       if (event == body->end() || !event->is_string()) return bad_request("\"event\" must be a string");
       const auto payload = body->value("payload", nlohmann::json());
-      const auto before = std::count_if(pages_.begin(), pages_.end(), [](const auto& p) { return p.second.streams > 0; });
+      const auto before =
+          std::count_if(pages_.begin(), pages_.end(), [](const auto& p) { return p.second.streams > 0; });
       emit(event->get<std::string>(), payload, nullptr);
       return json_response({{"delivered", before}});
     }
@@ -268,7 +287,8 @@ nlohmann::json TestBridge::window_list() const {
   return list;
 }
 
-void TestBridge::emit(const std::string& event, const nlohmann::json& payload, const std::string* only_label) {
+void TestBridge::emit(const std::string& event, const nlohmann::json& payload,
+                      const std::string* only_label) {
   const auto data = nlohmann::json{{"event", event}, {"payload", payload}}.dump();
   for (const auto& [id, page] : pages_) {
     if (page.streams == 0 || (only_label && page.label != *only_label)) continue;
@@ -283,7 +303,8 @@ bool TestBridge::open_window(Window window) {
 }
 
 void TestBridge::destroy_window(const std::string& label) {
-  const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.label == label; });
+  const auto found =
+      std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.label == label; });
   if (found == windows_.end()) return;
   auto on_destroyed = std::move(found->on_destroyed);
   windows_.erase(found);
@@ -291,7 +312,8 @@ void TestBridge::destroy_window(const std::string& label) {
 }
 
 TestBridge::Window* TestBridge::find_window(const std::string& label) {
-  const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.label == label; });
+  const auto found =
+      std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.label == label; });
   return found == windows_.end() ? nullptr : &*found;
 }
 

@@ -28,7 +28,7 @@ struct Request {
   std::string path;                          // without the query
   std::map<std::string, std::string> query;  // decoded parameters
   std::string body;
-  std::optional<std::string> origin;         // the Origin header, when sent
+  std::optional<std::string> origin;  // the Origin header, when sent
 };
 
 struct Response {
@@ -54,8 +54,8 @@ struct Hooks {
 class TestBridge {
  public:
   // `origin` is the bridge's own, "http://127.0.0.1:PORT".
-  TestBridge(const AppConfig& config, std::string origin, SharedState state, std::filesystem::path data_folder,
-             std::filesystem::path export_folder, Hooks hooks);
+  TestBridge(const AppConfig& config, std::string origin, SharedState state,
+             std::filesystem::path data_folder, std::filesystem::path export_folder, Hooks hooks);
   ~TestBridge();
   TestBridge(const TestBridge&) = delete;
   TestBridge& operator=(const TestBridge&) = delete;

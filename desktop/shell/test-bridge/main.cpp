@@ -1,10 +1,9 @@
 // spinrok-test-bridge --data-dir DIR [--export-dir DIR] [--port N]
 //
 // A test tool, never part of the program: the real commands over the store
-// in DIR (set up as the desktop program sets up its data folder), and the compiled front end served to any browser on 127.0.0.1 with
-// the script interface over HTTP. The first line on standard output is the
-// address to open. Ends on SIGTERM or SIGINT, and with exit code 0 after
-// exit_application.
+// in DIR (set up as the desktop program sets up its data folder), and the compiled front end served to any
+// browser on 127.0.0.1 with the script interface over HTTP. The first line on standard output is the address
+// to open. Ends on SIGTERM or SIGINT, and with exit code 0 after exit_application.
 //
 // Test endpoints: GET /__test/windows, /__test/window-ops, /__test/prints,
 // /__test/folders; POST /__test/emit {"event", "payload"} and
@@ -106,7 +105,8 @@ class Server {
     if (message == self.last_message_) g_main_loop_quit(self.loop_);
   }
 
-  static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+  static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                         gpointer data) {
     auto& self = *static_cast<Server*>(data);
     auto* request_headers = soup_server_message_get_request_headers(message);
     // Only this address names the bridge: a page that reaches it under
@@ -122,7 +122,8 @@ class Server {
     request.path = path;
     // The raw query, not libsoup's form decoding, which drops "?print"
     // without a value.
-    if (const char* query = g_uri_get_query(soup_server_message_get_uri(message))) request.query = parse_query(query);
+    if (const char* query = g_uri_get_query(soup_server_message_get_uri(message)))
+      request.query = parse_query(query);
     if (const char* origin = soup_message_headers_get_one(request_headers, "Origin")) request.origin = origin;
     GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
     gsize size = 0;
@@ -159,7 +160,8 @@ class Server {
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
     soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
     if (response.content_security_policy) {
-      soup_message_headers_replace(headers, "Content-Security-Policy", response.content_security_policy->c_str());
+      soup_message_headers_replace(headers, "Content-Security-Policy",
+                                   response.content_security_policy->c_str());
     }
     soup_server_message_set_response(message, response.content_type.c_str(), SOUP_MEMORY_COPY,
                                      response.body.data(), response.body.size());
@@ -170,7 +172,7 @@ class Server {
   TestBridge* bridge_ = nullptr;
   std::string host_;
   std::map<SoupServerMessage*, std::string> streams_;  // open event streams and their page
-  SoupServerMessage* last_message_ = nullptr;           // the answer to exit_application
+  SoupServerMessage* last_message_ = nullptr;          // the answer to exit_application
 };
 
 gboolean on_signal(gpointer loop) {
@@ -213,7 +215,8 @@ int main(int argc, char** argv) {
   g_object_unref(address);
   g_object_unref(loopback);
   if (!listening) {
-    std::cerr << "spinrok-test-bridge: cannot listen on 127.0.0.1:" << options->port << ": " << error->message << "\n";
+    std::cerr << "spinrok-test-bridge: cannot listen on 127.0.0.1:" << options->port << ": " << error->message
+              << "\n";
     g_error_free(error);
     return 1;
   }
@@ -228,7 +231,8 @@ int main(int argc, char** argv) {
   hooks.later = [](std::function<void()> task) {
     g_timeout_add(1000, &run_later, new Later{std::move(task)});
   };
-  TestBridge bridge(create_context(), "http://" + host, SharedState{data->database.get(), data->reports.get()}, options->data_folder,
+  TestBridge bridge(create_context(), "http://" + host,
+                    SharedState{data->database.get(), data->reports.get()}, options->data_folder,
                     options->export_folder, std::move(hooks));
   server.attach(bridge, host);
 

@@ -17,7 +17,8 @@ namespace spinrok::application {
 // The latest draw of an active category of the tournament; none without one.
 // Storage reads draws by category alone, so the category is looked up in the
 // tournament first (not_found when it is not an active one of it).
-std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Store& store, const Uuid& tournament_id,
+std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Store& store,
+                                                                        const Uuid& tournament_id,
                                                                         const Uuid& category_id);
 
 // Stores the draw as the revision after `expected_revision` once it fits the
@@ -30,10 +31,8 @@ std::expected<CategoryDraw, ErrorCode> save_category_draw(Store& store, const Uu
 
 // A new draw of the registered entries with a fresh random seed; nothing is
 // stored, so two previews differ.
-std::expected<CategoryDraw, ErrorCode> preview_category_draw(Store& store, const UuidSource& new_id,
-                                                             const Uuid& tournament_id, const Uuid& category_id,
-                                                             DrawMode mode, std::uint64_t group_count,
-                                                             std::uint64_t qualifiers_per_group,
-                                                             std::vector<Uuid> seeds);
+std::expected<CategoryDraw, ErrorCode> preview_category_draw(
+    Store& store, const UuidSource& new_id, const Uuid& tournament_id, const Uuid& category_id, DrawMode mode,
+    std::uint64_t group_count, std::uint64_t qualifiers_per_group, std::vector<Uuid> seeds);
 
 }  // namespace spinrok::application

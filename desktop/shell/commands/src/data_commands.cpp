@@ -29,12 +29,10 @@ std::expected<std::vector<TournamentSummary>, ErrorCode> list_tournaments(Databa
   return database.with([](OpenDatabase& db) { return db.store.list_tournaments(); });
 }
 
-std::expected<TournamentSummary, ErrorCode> create_tournament_with_cover(Database& database, const Uuid& id,
-                                                                         std::string_view name,
-                                                                         const std::optional<std::string>& cover) {
-  return database.with([&](OpenDatabase& db) {
-    return application::create_tournament_with_cover(db.store, id, name, cover);
-  });
+std::expected<TournamentSummary, ErrorCode> create_tournament_with_cover(
+    Database& database, const Uuid& id, std::string_view name, const std::optional<std::string>& cover) {
+  return database.with(
+      [&](OpenDatabase& db) { return application::create_tournament_with_cover(db.store, id, name, cover); });
 }
 
 std::expected<TournamentSummary, ErrorCode> update_tournament_details(
@@ -66,8 +64,8 @@ std::expected<TournamentSummary, ErrorCode> create_category_with_rules(
     Database& database, const Uuid& tournament_id, const Uuid& category_id, std::string_view name,
     Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules) {
   return database.with([&](OpenDatabase& db) {
-    return application::create_category_with_rules(db.store, tournament_id, category_id, name, discipline, format,
-                                                   fee_minor, rules);
+    return application::create_category_with_rules(db.store, tournament_id, category_id, name, discipline,
+                                                   format, fee_minor, rules);
   });
 }
 
@@ -76,8 +74,8 @@ std::expected<TournamentSummary, ErrorCode> update_category_with_rules(
     Discipline discipline, CompetitionFormat format, std::int64_t fee_minor, const CategoryRules& rules,
     std::uint32_t expected_revision, std::optional<bool> invalidate_downstream) {
   return database.with([&](OpenDatabase& db) {
-    return application::update_category_with_rules(db.store, tournament_id, category_id, name, discipline, format,
-                                                   fee_minor, rules, expected_revision,
+    return application::update_category_with_rules(db.store, tournament_id, category_id, name, discipline,
+                                                   format, fee_minor, rules, expected_revision,
                                                    invalidate_downstream.value_or(false));
   });
 }
@@ -89,7 +87,8 @@ std::expected<CategoryEditorState, ErrorCode> get_category_editor_state(Database
       [&](OpenDatabase& db) { return db.store.get_category_editor_state(tournament_id, category_id); });
 }
 
-std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Database& database, const Uuid& tournament_id,
+std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Database& database,
+                                                                   const Uuid& tournament_id,
                                                                    const Uuid& category_id) {
   return database.with([&](OpenDatabase& db) -> std::expected<CategoryConfiguration, ErrorCode> {
     // The store reads rules by category alone; the category must be an
@@ -101,11 +100,9 @@ std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Database& dat
   });
 }
 
-std::expected<CategoryConfiguration, ErrorCode> save_category_rules(Database& database, const Uuid& tournament_id,
-                                                                    const Uuid& category_id,
-                                                                    const CategoryRules& rules,
-                                                                    std::uint32_t expected_revision,
-                                                                    std::optional<bool> invalidate_downstream) {
+std::expected<CategoryConfiguration, ErrorCode> save_category_rules(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id, const CategoryRules& rules,
+    std::uint32_t expected_revision, std::optional<bool> invalidate_downstream) {
   return database.with([&](OpenDatabase& db) {
     return db.store.save_category_rules(tournament_id, category_id, rules, expected_revision,
                                         invalidate_downstream.value_or(false));
@@ -163,13 +160,14 @@ std::expected<Entry, ErrorCode> register_entry(Database& database, std::string_v
   }
   return with_text_ids(database, tournament_id, category_id,
                        [&](OpenDatabase& db, const Uuid& tournament, const Uuid& category) {
-                         return application::register_entry(db.store, db.new_id, tournament, category, players);
+                         return application::register_entry(db.store, db.new_id, tournament, category,
+                                                            players);
                        });
 }
 
-std::expected<std::vector<Entry>, ErrorCode> register_entries(Database& database, const Uuid& tournament_id,
-                                                              const Uuid& category_id,
-                                                              const std::vector<std::vector<Uuid>>& player_groups) {
+std::expected<std::vector<Entry>, ErrorCode> register_entries(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id,
+    const std::vector<std::vector<Uuid>>& player_groups) {
   return database.with([&](OpenDatabase& db) {
     return application::register_entries(db.store, db.new_id, tournament_id, category_id, player_groups);
   });
@@ -177,9 +175,10 @@ std::expected<std::vector<Entry>, ErrorCode> register_entries(Database& database
 
 std::expected<void, ErrorCode> set_entry_status(Database& database, std::string_view tournament_id,
                                                 std::string_view entry_id, EntryStatus status) {
-  return with_text_ids(database, tournament_id, entry_id, [&](OpenDatabase& db, const Uuid& tournament, const Uuid& entry) {
-    return db.store.set_entry_status(tournament, entry, status);
-  });
+  return with_text_ids(database, tournament_id, entry_id,
+                       [&](OpenDatabase& db, const Uuid& tournament, const Uuid& entry) {
+                         return db.store.set_entry_status(tournament, entry, status);
+                       });
 }
 
 std::expected<void, ErrorCode> set_player_attendance(Database& database, std::string_view tournament_id,

@@ -3,8 +3,8 @@
 namespace spinrok::dispatch_detail {
 
 std::string missing_state_text(std::string_view key, std::string_view command) {
-  return "state not registered for key `" + std::string(key) + "` on command `" +
-         std::string(command) + "`: the shell has not finished setting up";
+  return "state not registered for key `" + std::string(key) + "` on command `" + std::string(command) +
+         "`: the shell has not finished setting up";
 }
 
 std::string shared_window_text(std::string_view command) {
@@ -20,8 +20,8 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
 std::expected<const nlohmann::json*, std::string> find_argument(const Call& call, std::string_view key) {
   const auto* json = std::get_if<nlohmann::json>(&call.payload());
   if (json == nullptr) {
-    return std::unexpected("command " + call.command() + " expected a value for key " +
-                           std::string(key) + " but the IPC call used a bytes payload");
+    return std::unexpected("command " + call.command() + " expected a value for key " + std::string(key) +
+                           " but the IPC call used a bytes payload");
   }
   if (!json->is_object()) return nullptr;
   const auto found = json->find(std::string(key));

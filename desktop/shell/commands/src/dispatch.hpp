@@ -155,8 +155,8 @@ bool take(Call& call, Argument<T> p, std::optional<T>& out) {
     return false;
   }
   if (*found == nullptr) {
-    call.reject(invalid_args_text(p.key, call.command(),
-                                  "command " + call.command() + " missing required key " + std::string(p.key)));
+    call.reject(invalid_args_text(
+        p.key, call.command(), "command " + call.command() + " missing required key " + std::string(p.key)));
     return false;
   }
   return read_into(call, p.key, **found, out.emplace());

@@ -100,11 +100,11 @@ std::expected<json, std::string> read_message_arguments(std::string_view command
   BoundedBuilder builder(value);
   if (json::sax_parse(text, &builder, json::input_format_t::json, true)) return value;
   if (builder.too_deep()) {
-    return std::unexpected(
-        refusal_text(command, "the arguments nest deeper than " + std::to_string(kMaxArgumentDepth) + " levels"));
+    return std::unexpected(refusal_text(
+        command, "the arguments nest deeper than " + std::to_string(kMaxArgumentDepth) + " levels"));
   }
-  return std::unexpected(refusal_text(
-      command, "the arguments are not JSON text (error at byte " + std::to_string(builder.error_offset()) + ")"));
+  return std::unexpected(refusal_text(command, "the arguments are not JSON text (error at byte " +
+                                                   std::to_string(builder.error_offset()) + ")"));
 }
 
 }  // namespace spinrok

@@ -10,8 +10,7 @@ namespace spinrok {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kReportKinds = {"draw", "cash", "groups", "results",
-                                                          "schedule"};
+constexpr std::array<std::string_view, 5> kReportKinds = {"draw", "cash", "groups", "results", "schedule"};
 constexpr std::array<std::string_view, 2> kReportFormats = {"html", "csv"};
 
 bool is_one_of(std::string_view text, const auto& choices) {
@@ -40,22 +39,20 @@ std::expected<std::filesystem::path, ErrorCode> ensure_export_folder(const App& 
 }
 
 std::expected<std::string, ErrorCode> save_report(const App& app, std::string_view kind,
-                                                  std::string_view format,
-                                                  std::string_view content) {
+                                                  std::string_view format, std::string_view content) {
   if (!is_one_of(kind, kReportKinds) || !is_one_of(format, kReportFormats) ||
       content.size() > max_report_content_bytes) {
     return std::unexpected(ErrorCode::invalid_result);
   }
   const auto folder = ensure_export_folder(app);
   if (!folder) return std::unexpected(folder.error());
-  const std::filesystem::path path = *folder / ("spinrok-" + std::string(kind) + "-" +
-                                                app.new_id().to_string() + "." + std::string(format));
+  const std::filesystem::path path =
+      *folder / ("spinrok-" + std::string(kind) + "-" + app.new_id().to_string() + "." + std::string(format));
   if (!write_file(path, content)) return std::unexpected(ErrorCode::storage);
   return path_text(path);
 }
 
-std::expected<void, ErrorCode> open_print_report(const App& app, PrintReports& reports,
-                                                 std::string content) {
+std::expected<void, ErrorCode> open_print_report(const App& app, PrintReports& reports, std::string content) {
   if (content.size() > max_report_content_bytes) return std::unexpected(ErrorCode::invalid_result);
   const std::string token = app.new_id().to_string();
   const auto stored = reports.with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
@@ -81,8 +78,7 @@ std::expected<void, ErrorCode> open_print_report(const App& app, PrintReports& r
   return {};
 }
 
-std::expected<std::string, ErrorCode> get_print_report(const CallingWindow& window,
-                                                       PrintReports& reports,
+std::expected<std::string, ErrorCode> get_print_report(const CallingWindow& window, PrintReports& reports,
                                                        std::string_view token) {
   if (window.label != std::string(print_window_label_prefix) + std::string(token)) {
     return std::unexpected(ErrorCode::not_found);

@@ -12,8 +12,8 @@ std::expected<SharedData, std::string> set_up_shared_data(const std::filesystem:
   }
   auto store = Store::open(data_folder / database_file_name);
   if (!store) {
-    return std::unexpected("cannot open the database " + path_text(data_folder / database_file_name) +
-                           ": " + store.error().message);
+    return std::unexpected("cannot open the database " + path_text(data_folder / database_file_name) + ": " +
+                           store.error().message);
   }
   // Nothing else can reach the store yet: no command is served before the
   // shared state below exists. What an interrupted backup, import or restore

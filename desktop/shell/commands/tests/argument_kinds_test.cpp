@@ -5,8 +5,8 @@
 
 #include <ostream>
 
-#include "dispatch.hpp"
 #include "answer_printer.hpp"
+#include "dispatch.hpp"
 #include "spinrok/commands/fake_shell_services.hpp"
 #include "spinrok/domain/entries.hpp"
 #include "test_support.hpp"
@@ -73,18 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KindCase{"text", {{"discipline", "doubles"}}, "\"doubles\""},
         KindCase{"unit_object", {{"discipline", {{"singles", nullptr}}}}, "\"singles\""},
-        KindCase{"capitalised", {{"discipline", "Singles"}}, std::nullopt,
+        KindCase{"capitalised",
+                 {{"discipline", "Singles"}},
+                 std::nullopt,
                  "unknown variant `Singles`, expected `singles` or `doubles`"},
-        KindCase{"leading_blank", {{"discipline", " singles"}}, std::nullopt,
+        KindCase{"leading_blank",
+                 {{"discipline", " singles"}},
+                 std::nullopt,
                  "unknown variant ` singles`, expected `singles` or `doubles`"},
-        KindCase{"object_with_value", {{"discipline", {{"singles", 1}}}}, std::nullopt,
+        KindCase{"object_with_value",
+                 {{"discipline", {{"singles", 1}}}},
+                 std::nullopt,
                  "invalid type: integer `1`, expected unit"},
-        KindCase{"object_with_two_members", {{"discipline", {{"singles", nullptr}, {"doubles", nullptr}}}},
-                 std::nullopt, "invalid value: map, expected map with a single key"},
-        KindCase{"empty_object", {{"discipline", json::object()}}, std::nullopt,
+        KindCase{"object_with_two_members",
+                 {{"discipline", {{"singles", nullptr}, {"doubles", nullptr}}}},
+                 std::nullopt,
                  "invalid value: map, expected map with a single key"},
-        KindCase{"number", {{"discipline", 0}}, std::nullopt, "invalid type: integer `0`, expected string or map"},
-        KindCase{"null", {{"discipline", nullptr}}, std::nullopt, "invalid type: null, expected string or map"}),
+        KindCase{"empty_object",
+                 {{"discipline", json::object()}},
+                 std::nullopt,
+                 "invalid value: map, expected map with a single key"},
+        KindCase{
+            "number", {{"discipline", 0}}, std::nullopt, "invalid type: integer `0`, expected string or map"},
+        KindCase{
+            "null", {{"discipline", nullptr}}, std::nullopt, "invalid type: null, expected string or map"}),
     [](const auto& info) { return info.param.name; });
 
 class UuidArgument : public testing::TestWithParam<KindCase> {};
@@ -100,9 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"simple_upper", {{"tournamentId", "0F1E2D3C4B5A49688776A5B4C3D2E1F0"}}, kId},
         KindCase{"braced", {{"tournamentId", "{0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0}"}}, kId},
         KindCase{"urn", {{"tournamentId", "urn:uuid:0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0"}}, kId},
-        KindCase{"number", {{"tournamentId", 7}}, std::nullopt,
+        KindCase{"number",
+                 {{"tournamentId", 7}},
+                 std::nullopt,
                  "invalid type: integer `7`, expected a formatted UUID string"},
-        KindCase{"short_text", {{"tournamentId", "x"}}, std::nullopt,
+        KindCase{"short_text",
+                 {{"tournamentId", "x"}},
+                 std::nullopt,
                  "UUID parsing failed: invalid length: expected 32, 36, 38 or 45 characters, found 1"}),
     [](const auto& info) { return info.param.name; });
 
@@ -112,18 +128,21 @@ TEST_P(IntegerArgument, OnlyIntegersOfTheRange) { check<std::uint64_t>(GetParam(
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegerArgument,
-    testing::Values(KindCase{"zero", {{"group", 0}}, "0"},
-                    KindCase{"largest", {{"group", 18446744073709551615ull}}, "18446744073709551615"},
-                    KindCase{"negative", {{"group", -1}}, std::nullopt, "invalid value: integer `-1`, expected u64"},
-                    KindCase{"text", {{"group", "1"}}, std::nullopt, "invalid type: string \"1\", expected u64"},
-                    KindCase{"fraction", {{"group", 1.5}}, std::nullopt,
-                             "invalid type: floating point `1.5`, expected u64"}),
+    testing::Values(
+        KindCase{"zero", {{"group", 0}}, "0"},
+        KindCase{"largest", {{"group", 18446744073709551615ull}}, "18446744073709551615"},
+        KindCase{"negative", {{"group", -1}}, std::nullopt, "invalid value: integer `-1`, expected u64"},
+        KindCase{"text", {{"group", "1"}}, std::nullopt, "invalid type: string \"1\", expected u64"},
+        KindCase{
+            "fraction", {{"group", 1.5}}, std::nullopt, "invalid type: floating point `1.5`, expected u64"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SignedAndNarrowIntegers, KeepTheirOwnRanges) {
   check<std::int64_t>({"negative_fee", {{"feeMinor", -1}}, "-1"}, "feeMinor");
   check<std::uint32_t>({"u32_max", {{"expectedRevision", 4294967295ull}}, "4294967295"}, "expectedRevision");
-  check<std::uint32_t>({"u32_over", {{"expectedRevision", 4294967296ull}}, std::nullopt,
+  check<std::uint32_t>({"u32_over",
+                        {{"expectedRevision", 4294967296ull}},
+                        std::nullopt,
                         "invalid value: integer `4294967296`, expected u32"},
                        "expectedRevision");
 }
@@ -132,12 +151,17 @@ TEST(ListArgument, RefusedWholeAtItsFirstBadElement) {
   check<std::vector<Uuid>>({"ok", {{"seeds", {"0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0"}}}, "[" + kId + "]"},
                            "seeds");
   check<std::vector<Uuid>>({"empty", {{"seeds", json::array()}}, "[]"}, "seeds");
-  check<std::vector<Uuid>>({"bad_second", {{"seeds", {"0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0", 3, "y"}}},
-                            std::nullopt, "invalid type: integer `3`, expected a formatted UUID string"},
+  check<std::vector<Uuid>>({"bad_second",
+                            {{"seeds", {"0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0", 3, "y"}}},
+                            std::nullopt,
+                            "invalid type: integer `3`, expected a formatted UUID string"},
                            "seeds");
-  check<std::vector<Uuid>>({"not_a_list", {{"seeds", "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0"}}, std::nullopt,
-                            "invalid type: string \"0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0\", expected a sequence"},
-                           "seeds");
+  check<std::vector<Uuid>>(
+      {"not_a_list",
+       {{"seeds", "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0"}},
+       std::nullopt,
+       "invalid type: string \"0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0\", expected a sequence"},
+      "seeds");
 }
 
 TEST(OptionalArgument, AbsentAndNullAreNoneAndAnythingElseMustFit) {
@@ -156,8 +180,9 @@ TEST(OptionalArgument, AbsentAndNullAreNoneAndAnythingElseMustFit) {
   EXPECT_EQ(probe({{"invalidateDownstream", nullptr}}), (Answer{true, "\"none\""}));
   EXPECT_EQ(probe({{"invalidateDownstream", false}}), (Answer{true, "\"false\""}));
   EXPECT_EQ(probe({{"invalidateDownstream", true}}), (Answer{true, "\"true\""}));
-  EXPECT_EQ(probe({{"invalidateDownstream", 1}}),
-            (Answer{false, refusal("invalidateDownstream", "invalid type: integer `1`, expected a boolean")}));
+  EXPECT_EQ(
+      probe({{"invalidateDownstream", 1}}),
+      (Answer{false, refusal("invalidateDownstream", "invalid type: integer `1`, expected a boolean")}));
 }
 
 TEST(Parameters, TakenInOrderAndTheFirstFailureStopsTheRest) {

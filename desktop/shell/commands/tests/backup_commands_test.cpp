@@ -34,26 +34,26 @@ TEST_P(BackupText, OnlyCanonicalStandardBase64Decodes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BackupText,
-    testing::Values(
-        TextCase{"empty", "", std::vector<std::uint8_t>{}},
-        TextCase{"header_start", "U1FMaXRl", std::vector<std::uint8_t>{'S', 'Q', 'L', 'i', 't', 'e'}},
-        TextCase{"two_pad", "AA==", std::vector<std::uint8_t>{0}},
-        TextCase{"one_pad", "AAA=", std::vector<std::uint8_t>{0, 0}},
-        TextCase{"high_symbols", "+/8=", std::vector<std::uint8_t>{0xFB, 0xFF}},
-        TextCase{"padding_left_off", "AA", std::nullopt},
-        TextCase{"padding_short", "AA=", std::nullopt},
-        TextCase{"padding_inside", "AA==AAAA", std::nullopt},
-        TextCase{"too_much_padding", "A===", std::nullopt},
-        TextCase{"line_break", "AAAA\nAAAA", std::nullopt},
-        TextCase{"trailing_newline", "AAAA\n", std::nullopt},
-        TextCase{"space", "AAAA AAAA", std::nullopt},
-        TextCase{"url_safe_minus", "-_8=", std::nullopt},
-        TextCase{"nonzero_unused_bits_two_pad", "AB==", std::nullopt},
-        TextCase{"nonzero_unused_bits_one_pad", "AAB=", std::nullopt},
-        TextCase{"not_ascii", "\xC3\xA9\xC3\xA9", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BackupText,
+                         testing::Values(TextCase{"empty", "", std::vector<std::uint8_t>{}},
+                                         TextCase{"header_start", "U1FMaXRl",
+                                                  std::vector<std::uint8_t>{'S', 'Q', 'L', 'i', 't', 'e'}},
+                                         TextCase{"two_pad", "AA==", std::vector<std::uint8_t>{0}},
+                                         TextCase{"one_pad", "AAA=", std::vector<std::uint8_t>{0, 0}},
+                                         TextCase{"high_symbols",
+                                                  "+/8=", std::vector<std::uint8_t>{0xFB, 0xFF}},
+                                         TextCase{"padding_left_off", "AA", std::nullopt},
+                                         TextCase{"padding_short", "AA=", std::nullopt},
+                                         TextCase{"padding_inside", "AA==AAAA", std::nullopt},
+                                         TextCase{"too_much_padding", "A===", std::nullopt},
+                                         TextCase{"line_break", "AAAA\nAAAA", std::nullopt},
+                                         TextCase{"trailing_newline", "AAAA\n", std::nullopt},
+                                         TextCase{"space", "AAAA AAAA", std::nullopt},
+                                         TextCase{"url_safe_minus", "-_8=", std::nullopt},
+                                         TextCase{"nonzero_unused_bits_two_pad", "AB==", std::nullopt},
+                                         TextCase{"nonzero_unused_bits_one_pad", "AAB=", std::nullopt},
+                                         TextCase{"not_ascii", "\xC3\xA9\xC3\xA9", std::nullopt}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(BackupText, LengthIsBoundedBeforeDecoding) {
   ASSERT_EQ(max_backup_text_bytes, 377'487'360u);
@@ -74,14 +74,15 @@ const std::string kTournament = "7a000000-0000-4000-8000-000000000001";
 class BackupCommands : public CommandTest {
  protected:
   std::string create_tournament(const std::string& name) {
-    const Answer answer = call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":")" + name + "\"}");
+    const Answer answer =
+        call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":")" + name + "\"}");
     EXPECT_TRUE(answer.resolved) << answer.json;
     return answer.json;
   }
 
   std::string rename(const std::string& from, const std::string& to) {
-    return call("update_tournament_details", R"({"id":")" + kTournament + R"(","name":")" + to +
-                                                 R"(","expectedName":")" + from + "\"}")
+    return call("update_tournament_details",
+                R"({"id":")" + kTournament + R"(","name":")" + to + R"(","expectedName":")" + from + "\"}")
         .json;
   }
 
@@ -100,7 +101,9 @@ class BackupCommands : public CommandTest {
     return json::parse(made.json)["name"];
   }
 
-  std::int64_t seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count(); }
+  std::int64_t seconds() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  }
 };
 
 TEST_F(BackupCommands, ListingStartsEmptyAndShowsManualBackupsNewestFirst) {
@@ -111,8 +114,9 @@ TEST_F(BackupCommands, ListingStartsEmptyAndShowsManualBackupsNewestFirst) {
   const std::string name = file["name"];
   EXPECT_TRUE(name.starts_with("spinrok-manual-" + std::to_string(seconds()) + "-")) << name;
   EXPECT_EQ(file["modified"], seconds());
-  EXPECT_EQ(made.json, R"({"name":")" + name + R"(","size":)" + std::to_string(file["size"].get<std::uint64_t>()) +
-                           R"(,"modified":)" + std::to_string(seconds()) + "}");
+  EXPECT_EQ(made.json, R"({"name":")" + name + R"(","size":)" +
+                           std::to_string(file["size"].get<std::uint64_t>()) + R"(,"modified":)" +
+                           std::to_string(seconds()) + "}");
   const std::string second = backup();
   EXPECT_EQ(listed_names().size(), 2u);
   EXPECT_NE(second, name);
@@ -159,7 +163,8 @@ TEST_F(BackupCommands, RestoreBringsTheBackupBackAfterABeforeRestoreBackup) {
   EXPECT_EQ(tournament_name(), "Kup");
   const auto names = listed_names();
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(std::ranges::count_if(names, [](const std::string& n) { return n.starts_with("spinrok-before-restore-"); }),
+  EXPECT_EQ(std::ranges::count_if(
+                names, [](const std::string& n) { return n.starts_with("spinrok-before-restore-"); }),
             1);
 }
 
@@ -172,8 +177,8 @@ TEST_F(BackupCommands, ImportTakesABase64DatabaseAndRefusesEverythingElse) {
       base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
 
   const std::vector<std::uint8_t> fifteen(15, 0);
-  for (const std::string& refused : {std::string(), encoded.substr(0, encoded.size() - 1), encoded + "\n",
-                                     base64_encode(fifteen)}) {
+  for (const std::string& refused :
+       {std::string(), encoded.substr(0, encoded.size() - 1), encoded + "\n", base64_encode(fifteen)}) {
     EXPECT_EQ(invoke("import_backup", json{{"encoded", refused}}), rejected("invalid_backup"));
   }
   EXPECT_EQ(tournament_name(), "Kup 2");
@@ -201,7 +206,8 @@ TEST_F(BackupCommands, WithoutADataFolderEveryBackupCommandAnswersStorage) {
   EXPECT_EQ(automatic_backup(lost_app, database), std::unexpected(ErrorCode::storage));
   EXPECT_EQ(export_backup(lost_app, "spinrok-manual-1-x.sqlite"), std::unexpected(ErrorCode::storage));
   EXPECT_EQ(import_backup(lost_app, database, "AAAA"), std::unexpected(ErrorCode::storage));
-  EXPECT_EQ(restore_backup(lost_app, database, "spinrok-manual-1-x.sqlite"), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(restore_backup(lost_app, database, "spinrok-manual-1-x.sqlite"),
+            std::unexpected(ErrorCode::storage));
 }
 
 }  // namespace

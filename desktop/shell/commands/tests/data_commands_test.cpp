@@ -16,7 +16,8 @@ std::string player(std::uint64_t n) { return test_player_id(n).to_string(); }
 class DataCommands : public CommandTest {
  protected:
   DataCommands() {
-    EXPECT_TRUE(call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":"Kup"})").resolved);
+    EXPECT_TRUE(
+        call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":"Kup"})").resolved);
     save_players(1, 4);
   }
 
@@ -36,18 +37,20 @@ class DataCommands : public CommandTest {
 };
 
 TEST_F(DataCommands, TournamentsAnswerTheirRecordsKeysInOrder) {
-  const std::string created =
-      R"({"completed":false,"registered_count":0,"cover":null,"id":")" + kTournament + R"(","name":"Kup","categories":[]})";
+  const std::string created = R"({"completed":false,"registered_count":0,"cover":null,"id":")" + kTournament +
+                              R"(","name":"Kup","categories":[]})";
   // A repeat, with the cover left out or null, answers the stored tournament.
-  EXPECT_EQ(call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":" Kup ","cover":null})"),
-            resolved(created));
+  EXPECT_EQ(
+      call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":" Kup ","cover":null})"),
+      resolved(created));
   EXPECT_EQ(call("list_tournaments"), resolved("[" + created + "]"));
   EXPECT_EQ(call("create_tournament_with_cover", R"({"id":")" + kTournament + R"(","name":"KUP"})"),
             rejected("draw_conflict"));
-  EXPECT_EQ(call("update_tournament_details", R"({"id":")" + kTournament +
-                                                  R"(","name":"Kup 2026","expectedName":"Kup","expectedCover":null})"),
-            resolved(R"({"completed":false,"registered_count":0,"cover":null,"id":")" + kTournament +
-                     R"(","name":"Kup 2026","categories":[]})"));
+  EXPECT_EQ(
+      call("update_tournament_details",
+           R"({"id":")" + kTournament + R"(","name":"Kup 2026","expectedName":"Kup","expectedCover":null})"),
+      resolved(R"({"completed":false,"registered_count":0,"cover":null,"id":")" + kTournament +
+               R"(","name":"Kup 2026","categories":[]})"));
   EXPECT_EQ(call("update_tournament_details",
                  R"({"id":")" + kTournament + R"(","name":"Kup 3","expectedName":"Kup","cover":null})"),
             rejected("draw_conflict"));
@@ -57,14 +60,17 @@ TEST_F(DataCommands, AddCategoryReadsItsTournamentIdAsText) {
   const std::string args = R"(","name":"Seniori","discipline":"singles","format":"knockout","feeMinor":)";
   EXPECT_EQ(call("add_category", R"({"tournamentId":"x)" + args + "0}"), rejected("not_found"));
   EXPECT_EQ(call("add_category", R"({"tournamentId":")" + kMissing + args + "0}"), rejected("not_found"));
-  EXPECT_EQ(call("add_category", R"({"tournamentId":")" + kTournament + args + "-1}"), rejected("invalid_cash"));
-  EXPECT_EQ(call("add_category", R"({"tournamentId":7,"name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
-            rejected("invalid args `tournamentId` for command `add_category`: invalid type: integer `7`, expected a string"));
+  EXPECT_EQ(call("add_category", R"({"tournamentId":")" + kTournament + args + "-1}"),
+            rejected("invalid_cash"));
+  EXPECT_EQ(call("add_category",
+                 R"({"tournamentId":7,"name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
+            rejected("invalid args `tournamentId` for command `add_category`: invalid type: integer `7`, "
+                     "expected a string"));
   const Answer added = call("add_category", R"({"tournamentId":")" + kTournament + args + "1500}");
   ASSERT_TRUE(added.resolved);
   const std::string id = json::parse(added.json)["categories"][0]["id"];
-  EXPECT_NE(added.json.find(R"("categories":[{"completed":false,"archived":false,"fee_minor":1500,"id":")" + id +
-                            R"(","name":"Seniori","discipline":"singles","format":"knockout"}])"),
+  EXPECT_NE(added.json.find(R"("categories":[{"completed":false,"archived":false,"fee_minor":1500,"id":")" +
+                            id + R"(","name":"Seniori","discipline":"singles","format":"knockout"}])"),
             std::string::npos)
       << added.json;
 }
@@ -107,10 +113,13 @@ TEST_F(DataCommands, PlayersByIdTextInAnyOfTheFourForms) {
 
 TEST_F(DataCommands, SavePlayerChecked) {
   const std::string id = "7a000000-0000-4000-8000-000000000020";
-  const std::string request = R"({"requestId":"7a000000-0000-4000-8000-000000000021","playerId":")" + id +
-                              R"(","name":" Ana ","club":"STK","profile":{"birth_year":2001,"city":" Ni\u0161 "}})";
+  const std::string request =
+      R"({"requestId":"7a000000-0000-4000-8000-000000000021","playerId":")" + id +
+      R"(","name":" Ana ","club":"STK","profile":{"birth_year":2001,"city":" Ni\u0161 "}})";
   const std::string stored = R"({"id":")" + id +
-                             R"(","name":"Ana","club":"STK","birth_year":2001,"city":"Ni)" "\u0161" R"(","country":"",)"
+                             R"(","name":"Ana","club":"STK","birth_year":2001,"city":"Ni)"
+                             "\u0161"
+                             R"(","country":"",)"
                              R"("email":"","phone":"","notes":"","photo":null})";
   // Without the `expected` key, and repeated: answered from storage.
   EXPECT_EQ(call("save_player_checked", request), resolved(stored));
@@ -123,9 +132,10 @@ TEST_F(DataCommands, SavePlayerChecked) {
   const Answer changed = call("save_player_checked", change + stored + "}");
   ASSERT_TRUE(changed.resolved) << changed.json;
   EXPECT_EQ(json::parse(changed.json)["name"], "Ana B");
-  EXPECT_EQ(call("save_player_checked", R"({"requestId":"7a000000-0000-4000-8000-000000000023","playerId":")" + id +
-                                            R"(","name":"Ana","club":"","profile":{}})"),
-            rejected("birth_year_required"));
+  EXPECT_EQ(
+      call("save_player_checked", R"({"requestId":"7a000000-0000-4000-8000-000000000023","playerId":")" + id +
+                                      R"(","name":"Ana","club":"","profile":{}})"),
+      rejected("birth_year_required"));
 }
 
 TEST_F(DataCommands, EntriesAreListedAndRegistered) {
@@ -139,12 +149,15 @@ TEST_F(DataCommands, EntriesAreListedAndRegistered) {
   const json parsed = json::parse(entry.json);
   EXPECT_EQ(entry.json, R"({"id":")" + parsed["id"].get<std::string>() + R"(","category_id":")" + singles +
                             R"(","status":"registered","members":[{"id":")" + player(1) +
-                            R"(","name":"Igra)" "\u010d" R"( 1","club":"STK 1","checked_in":false}]})");
+                            R"(","name":"Igra)"
+                            "\u010d"
+                            R"( 1","club":"STK 1","checked_in":false}]})");
   EXPECT_EQ(call("list_entries", R"({"categoryId":")" + singles + "\"}"), resolved("[" + entry.json + "]"));
   EXPECT_EQ(enter(singles, "[\"" + player(1) + "\"]"), rejected("already_registered"));
   EXPECT_EQ(enter(singles, "[]"), rejected("invalid_members"));
 
-  const std::string ids = R"({"tournamentId":")" + kTournament + R"(","categoryId":")" + singles + R"(","playerGroups":)";
+  const std::string ids =
+      R"({"tournamentId":")" + kTournament + R"(","categoryId":")" + singles + R"(","playerGroups":)";
   const Answer batch = call("register_entries", ids + "[[\"" + player(2) + "\"],[\"" + player(3) + "\"]]}");
   ASSERT_TRUE(batch.resolved);
   EXPECT_EQ(json::parse(batch.json).size(), 2u);
@@ -160,8 +173,8 @@ TEST_F(DataCommands, TextIdentifiersOfRegisterEntryAreParsedInOrder) {
   EXPECT_EQ(call("register_entry", R"({"tournamentId":"x","categoryId":")" + singles + R"(","playerIds":[")" +
                                        player(1) + "\"]}"),
             rejected("not_found"));
-  EXPECT_EQ(enter(singles, R"(["x",5])"),
-            rejected("invalid args `playerIds` for command `register_entry`: invalid type: integer `5`, expected a string"));
+  EXPECT_EQ(enter(singles, R"(["x",5])"), rejected("invalid args `playerIds` for command `register_entry`: "
+                                                   "invalid type: integer `5`, expected a string"));
   // The players' ids are parsed before the lock, the tournament's under it.
   poison_database();
   EXPECT_EQ(enter(singles, R"(["x","y"])"), rejected("not_found"));
@@ -176,17 +189,21 @@ TEST_F(DataCommands, EntryStatusAndAttendance) {
   const std::string entry_id = json::parse(entry.json)["id"];
   const std::string args = R"({"tournamentId":")" + kTournament + R"(","entryId":")";
   EXPECT_EQ(call("set_entry_status", args + entry_id + R"(","status":"withdrawn"})"), resolved("null"));
-  EXPECT_EQ(json::parse(call("list_entries", R"({"categoryId":")" + singles + "\"}").json)[0]["status"], "withdrawn");
-  EXPECT_EQ(call("set_entry_status", args + entry_id + R"(","status":{"registered":null}})"), resolved("null"));
+  EXPECT_EQ(json::parse(call("list_entries", R"({"categoryId":")" + singles + "\"}").json)[0]["status"],
+            "withdrawn");
+  EXPECT_EQ(call("set_entry_status", args + entry_id + R"(","status":{"registered":null}})"),
+            resolved("null"));
   EXPECT_EQ(call("set_entry_status", args + kMissing + R"(","status":"withdrawn"})"), rejected("not_found"));
   EXPECT_EQ(call("set_entry_status", args + "x" + R"(","status":"withdrawn"})"), rejected("not_found"));
-  EXPECT_EQ(call("set_entry_status", args + entry_id + R"(","status":"Withdrawn"})"),
-            rejected("invalid args `status` for command `set_entry_status`: unknown variant `Withdrawn`, expected "
-                     "`registered` or `withdrawn`"));
+  EXPECT_EQ(
+      call("set_entry_status", args + entry_id + R"(","status":"Withdrawn"})"),
+      rejected("invalid args `status` for command `set_entry_status`: unknown variant `Withdrawn`, expected "
+               "`registered` or `withdrawn`"));
 
   const std::string attendance = R"({"tournamentId":")" + kTournament + R"(","playerId":")" + player(1);
   EXPECT_EQ(call("set_player_attendance", attendance + R"(","checkedIn":true})"), resolved("null"));
-  EXPECT_TRUE(json::parse(call("list_entries", R"({"categoryId":")" + singles + "\"}").json)[0]["members"][0]["checked_in"]);
+  EXPECT_TRUE(json::parse(
+      call("list_entries", R"({"categoryId":")" + singles + "\"}").json)[0]["members"][0]["checked_in"]);
   EXPECT_EQ(call("set_player_attendance", R"({"tournamentId":"x","playerId":"y","checkedIn":true})"),
             rejected("not_found"));
 }
@@ -198,11 +215,14 @@ TEST_F(DataCommands, APoisonedLockAnswersStorageForEveryDataCommand) {
   EXPECT_EQ(call("list_tournaments"), rejected("storage"));
   EXPECT_EQ(call("list_entries", R"({"categoryId":"x"})"), rejected("storage"));
   // Its text identifier is parsed before the lock.
-  EXPECT_EQ(call("add_category", R"({"tournamentId":"x","name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
-            rejected("not_found"));
-  EXPECT_EQ(call("add_category", R"({"tournamentId":")" + kTournament +
-                                     R"(","name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
-            rejected("storage"));
+  EXPECT_EQ(
+      call("add_category",
+           R"({"tournamentId":"x","name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
+      rejected("not_found"));
+  EXPECT_EQ(
+      call("add_category", R"({"tournamentId":")" + kTournament +
+                               R"(","name":"S","discipline":"singles","format":"knockout","feeMinor":0})"),
+      rejected("storage"));
   // The bridge's refusals come first: the lock is never reached.
   EXPECT_FALSE(call("get_player").resolved);
   EXPECT_NE(call("get_player"), rejected("storage"));

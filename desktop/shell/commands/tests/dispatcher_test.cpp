@@ -16,8 +16,8 @@ using namespace testing_support;
 class Dispatcher : public testing_support::CommandTest {};
 
 TEST_F(Dispatcher, NamesMatchExactlyOrNotAtAll) {
-  for (const std::string name : {"Save_report", "save_report ", " save_report", "save", "",
-                                 "save_report\n", "SAVE_REPORT", "savereport"}) {
+  for (const std::string name : {"Save_report", "save_report ", " save_report", "save", "", "save_report\n",
+                                 "SAVE_REPORT", "savereport"}) {
     bool answered = false;
     CommandMessage message{name, json::object(), "main", [&](Answer) { answered = true; }};
     EXPECT_FALSE(invoke_handler(message, state, app)) << name;
@@ -67,7 +67,8 @@ TEST_F(Dispatcher, ExtraKeysChangeNothing) {
                                                  {"content", "<p>x</p>"},
                                                  {"path", "/etc/passwd"},
                                                  {"kind2", 1}});
-  const std::string path = (root / "exports" / ("spinrok-draw-" + counting_id_text(900'000) + ".html")).string();
+  const std::string path =
+      (root / "exports" / ("spinrok-draw-" + counting_id_text(900'000) + ".html")).string();
   EXPECT_EQ(answer, resolved(json(path).dump()));
 }
 
@@ -105,8 +106,9 @@ TEST_F(Dispatcher, PrintCommandsActForTheWindowTheShellNames) {
   EXPECT_EQ(invoke("print_report", json::object(), label), resolved("null"));
   EXPECT_EQ(shell.printed_windows(), std::vector<std::string>{label});
 
-  const std::string shared = "command `get_print_report` came from a web view that is not the only web "
-                             "view of its window";
+  const std::string shared =
+      "command `get_print_report` came from a web view that is not the only web "
+      "view of its window";
   EXPECT_EQ(invoke("get_print_report", json{{"token", token}}, std::nullopt), rejected(shared));
   // The window is the first parameter, so it is refused before anything else.
   state.reports = nullptr;

@@ -24,7 +24,7 @@ EnvironmentLookup environment_of(std::map<std::string, std::string> variables) {
 
 struct DownloadCase {
   std::string name;
-  std::optional<std::string> user_dirs;  // the file's text; none: no file
+  std::optional<std::string> user_dirs;            // the file's text; none: no file
   std::map<std::string, std::string> environment;  // besides HOME=/home/ana
   std::optional<std::string> folder;
 };
@@ -56,42 +56,53 @@ INSTANTIATE_TEST_SUITE_P(
                      "# This file is written by xdg-user-dirs-update\n"
                      "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                      "XDG_DOWNLOAD_DIR=\"$HOME/Preuzimanja\"\n",
-                     {}, "/home/ana/Preuzimanja"},
+                     {},
+                     "/home/ana/Preuzimanja"},
         DownloadCase{"absolute_path", "XDG_DOWNLOAD_DIR=\"/srv/downloads\"\n", {}, "/srv/downloads"},
-        DownloadCase{"braced_home_and_spaces", "  XDG_DOWNLOAD_DIR=\"${HOME}/My Downloads\"\n", {},
+        DownloadCase{"braced_home_and_spaces",
+                     "  XDG_DOWNLOAD_DIR=\"${HOME}/My Downloads\"\n",
+                     {},
                      "/home/ana/My Downloads"},
         DownloadCase{"later_line_wins",
-                     "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\"\n", {},
+                     "XDG_DOWNLOAD_DIR=\"$HOME/one\"\nXDG_DOWNLOAD_DIR=\"$HOME/two\"\n",
+                     {},
                      "/home/ana/two"},
         DownloadCase{"escapes_inside_double_quotes",
-                     "XDG_DOWNLOAD_DIR=\"$HOME/a \\\"b\\\" \\$c \\\\d \\e\"\n", {},
+                     "XDG_DOWNLOAD_DIR=\"$HOME/a \\\"b\\\" \\$c \\\\d \\e\"\n",
+                     {},
                      "/home/ana/a \"b\" $c \\d \\e"},
         DownloadCase{"single_quotes_keep_dollar", "XDG_DOWNLOAD_DIR='/x/$HOME'\n", {}, "/x/$HOME"},
-        DownloadCase{"unquoted_with_comment", "XDG_DOWNLOAD_DIR=$HOME/dl # mine\n", {},
-                     "/home/ana/dl"},
+        DownloadCase{"unquoted_with_comment", "XDG_DOWNLOAD_DIR=$HOME/dl # mine\n", {}, "/home/ana/dl"},
         DownloadCase{"export_prefix", "export XDG_DOWNLOAD_DIR=\"/data/dl\"\n", {}, "/data/dl"},
-        DownloadCase{"earlier_file_variable", "BASE=/mnt/big\nXDG_DOWNLOAD_DIR=\"$BASE/dl\"\n", {},
-                     "/mnt/big/dl"},
-        DownloadCase{"other_environment_variable", "XDG_DOWNLOAD_DIR=\"/media/$USER\"\n",
-                     {{"USER", "ana"}}, "/media/ana"},
+        DownloadCase{
+            "earlier_file_variable", "BASE=/mnt/big\nXDG_DOWNLOAD_DIR=\"$BASE/dl\"\n", {}, "/mnt/big/dl"},
+        DownloadCase{"other_environment_variable",
+                     "XDG_DOWNLOAD_DIR=\"/media/$USER\"\n",
+                     {{"USER", "ana"}},
+                     "/media/ana"},
         DownloadCase{"command_substitution_is_passed_over",
                      "XDG_DOWNLOAD_DIR=\"$HOME/safe\"\nXDG_DOWNLOAD_DIR=\"$(rm -rf ~)\"\n"
                      "XDG_DOWNLOAD_DIR=`id`\n",
-                     {}, "/home/ana/safe"},
-        DownloadCase{"parameter_operator_is_passed_over", "XDG_DOWNLOAD_DIR=\"${X:-/tmp}\"\n", {},
-                     "/home/ana"},
+                     {},
+                     "/home/ana/safe"},
+        DownloadCase{
+            "parameter_operator_is_passed_over", "XDG_DOWNLOAD_DIR=\"${X:-/tmp}\"\n", {}, "/home/ana"},
         DownloadCase{"unclosed_quote_is_passed_over", "XDG_DOWNLOAD_DIR=\"/dl\n", {}, "/home/ana"},
         DownloadCase{"similar_names_do_not_count",
                      "XDG_DOWNLOAD_DIRS=\"/a\"\n#XDG_DOWNLOAD_DIR=\"/b\"\n MY_XDG_DOWNLOAD_DIR=\"/c\"\n",
-                     {}, "/home/ana"},
-        DownloadCase{"environment_when_the_file_is_silent", "XDG_MUSIC_DIR=\"$HOME/m\"\n",
-                     {{"XDG_DOWNLOAD_DIR", "/env/dl"}}, "/env/dl"},
-        DownloadCase{"file_wins_over_environment", "XDG_DOWNLOAD_DIR=\"/file/dl\"\n",
-                     {{"XDG_DOWNLOAD_DIR", "/env/dl"}}, "/file/dl"},
+                     {},
+                     "/home/ana"},
+        DownloadCase{"environment_when_the_file_is_silent",
+                     "XDG_MUSIC_DIR=\"$HOME/m\"\n",
+                     {{"XDG_DOWNLOAD_DIR", "/env/dl"}},
+                     "/env/dl"},
+        DownloadCase{"file_wins_over_environment",
+                     "XDG_DOWNLOAD_DIR=\"/file/dl\"\n",
+                     {{"XDG_DOWNLOAD_DIR", "/env/dl"}},
+                     "/file/dl"},
         DownloadCase{"empty_value_means_home", "XDG_DOWNLOAD_DIR=\"\"\n", {}, "/home/ana"},
         DownloadCase{"no_file_means_home", std::nullopt, {}, "/home/ana"},
-        DownloadCase{"relative_result_is_refused", "XDG_DOWNLOAD_DIR=\"Downloads\"\n", {},
-                     std::nullopt}),
+        DownloadCase{"relative_result_is_refused", "XDG_DOWNLOAD_DIR=\"Downloads\"\n", {}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(XdgDownloadFolder, ReadsTheFileUnderHomeConfigWhenXdgConfigHomeIsUnset) {
@@ -128,7 +139,10 @@ TEST(CreateFolder, MakesMissingParentsAndRefusesAFileInTheWay) {
 
 TEST(PathText, KeepsUtf8AndReplacesOtherBytes) {
   EXPECT_EQ(path_text("/home/\u0160ana/izve\u0161taji"), "/home/\u0160ana/izve\u0161taji");
-  EXPECT_EQ(path_text("/tmp/\xFF" "a"), "/tmp/\xEF\xBF\xBD" "a");
+  EXPECT_EQ(path_text("/tmp/\xFF"
+                      "a"),
+            "/tmp/\xEF\xBF\xBD"
+            "a");
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(ReportCommands, SaveReportRefusesOtherKindsAndFormatsBeforeTouchingAnyFol
   const struct {
     const char* kind;
     const char* format;
-  } refused[] = {{"Draw", "html"}, {"summary", "html"}, {"", "html"},  {"draw ", "html"},
+  } refused[] = {{"Draw", "html"}, {"summary", "html"}, {"", "html"}, {"draw ", "html"},
                  {"draw", "htm"},  {"draw", "HTML"},    {"draw", ""}, {"cash", "pdf"}};
   for (const auto& r : refused) {
     EXPECT_EQ(save_report(app, r.kind, r.format, "x"), std::unexpected(ErrorCode::invalid_result))

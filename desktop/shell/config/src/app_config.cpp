@@ -64,12 +64,14 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
   std::size_t start = 0;
   while (true) {
     const auto dot = text.find('.', start);
-    const auto part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const auto part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (part.empty()) return false;
     for (const char c : part) {
       if (!is_identifier_char(c)) return false;
     }
-    if (numeric_without_leading_zero && all_digits(part) && part.size() > 1 && part.front() == '0') return false;
+    if (numeric_without_leading_zero && all_digits(part) && part.size() > 1 && part.front() == '0')
+      return false;
     if (dot == std::string_view::npos) return true;
     start = dot + 1;
   }

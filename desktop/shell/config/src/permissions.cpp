@@ -112,7 +112,7 @@ constexpr PermissionRow rows[] = {
     {"window:outer_size", true},
     {"window:primary_monitor", true},
     {"window:scale_factor", true},
-    {"window:start_dragging", true},  // moving and closing any window of ours
+    {"window:start_dragging", true},          // moving and closing any window of ours
     {"window:start_resize_dragging", false},  // the custom frame
     {"window:theme", true},
     {"window:title", true},
@@ -137,8 +137,9 @@ std::span<const PermissionRow> permission_table() { return rows; }
 
 bool operation_permitted(const AppConfig& config, std::string_view operation, std::string_view label) {
   const auto table = config.permissions;
-  const auto row = std::lower_bound(table.begin(), table.end(), operation,
-                                    [](const PermissionRow& r, std::string_view op) { return r.operation < op; });
+  const auto row =
+      std::lower_bound(table.begin(), table.end(), operation,
+                       [](const PermissionRow& r, std::string_view op) { return r.operation < op; });
   if (row == table.end() || row->operation != operation) return false;
   if (label == main_label) return true;
   return row->report_windows && label.starts_with(report_prefix);

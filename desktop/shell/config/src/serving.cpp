@@ -27,8 +27,9 @@ std::string request_path(std::string_view url_path) {
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
+  return std::equal(
+      suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
 }
 
 struct Directive {
@@ -73,8 +74,8 @@ std::string format_policy(const std::vector<Directive>& directives) {
 }
 
 Directive& directive_named(std::vector<Directive>& directives, std::string_view name) {
-  const auto found = std::find_if(directives.begin(), directives.end(),
-                                  [&](const Directive& d) { return d.name == name; });
+  const auto found =
+      std::find_if(directives.begin(), directives.end(), [&](const Directive& d) { return d.name == name; });
   if (found != directives.end()) return *found;
   return directives.emplace_back(Directive{std::string(name), {}});
 }
@@ -137,14 +138,22 @@ std::string_view content_type_for(std::string_view path) {
     std::string_view content_type;
   };
   static constexpr Type types[] = {
-      {".html", "text/html; charset=utf-8"},    {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".woff2", "font/woff2"},                 {".woff", "font/woff"},
-      {".png", "image/png"},                    {".svg", "image/svg+xml"},
-      {".json", "application/json"},            {".map", "application/json"},
-      {".jpg", "image/jpeg"},                   {".jpeg", "image/jpeg"},
-      {".webp", "image/webp"},                  {".ico", "image/x-icon"},
-      {".txt", "text/plain; charset=utf-8"},    {".wasm", "application/wasm"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".json", "application/json"},
+      {".map", "application/json"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".wasm", "application/wasm"},
   };
   const auto name = path.substr(path.find_last_of('/') + 1);
   for (const auto& type : types) {
@@ -177,7 +186,8 @@ std::optional<ServedFile> serve_page_file(const AppConfig& config, std::string_v
     auto body = inflate_brotli(*stored);
     if (!body) return std::nullopt;
     ServedFile file{candidate, std::string(content_type_for(candidate)), std::move(*body), std::nullopt};
-    if (ends_with_ignoring_case(candidate, ".html")) file.content_security_policy = policy_for(config, candidate);
+    if (ends_with_ignoring_case(candidate, ".html"))
+      file.content_security_policy = policy_for(config, candidate);
     return file;
   }
   return std::nullopt;

@@ -31,11 +31,12 @@ class Serving : public ::testing::Test {
   void add(const std::string& path, std::string_view text) { files[path] = brotli(text); }
 
   std::optional<ServedFile> serve(std::string_view url) {
-    return serve_page_file(config, url, [this](std::string_view path) -> std::optional<std::span<const std::uint8_t>> {
-      const auto found = files.find(std::string(path));
-      if (found == files.end()) return std::nullopt;
-      return std::span<const std::uint8_t>(found->second);
-    });
+    return serve_page_file(config, url,
+                           [this](std::string_view path) -> std::optional<std::span<const std::uint8_t>> {
+                             const auto found = files.find(std::string(path));
+                             if (found == files.end()) return std::nullopt;
+                             return std::span<const std::uint8_t>(found->second);
+                           });
   }
 
   void SetUp() override {
@@ -116,9 +117,11 @@ TEST_F(Serving, ContentTypesFromTheExtension) {
 
 TEST_F(Serving, HtmlPagesCarryThePolicyWithTheShellScriptHash) {
   const auto hash = config.every_page_script_hashes.front();
-  const std::string expected = "default-src 'self'; connect-src ipc: http://ipc.localhost; "
-                               "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-                               "script-src 'self' " + hash;
+  const std::string expected =
+      "default-src 'self'; connect-src ipc: http://ipc.localhost; "
+      "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+      "script-src 'self' " +
+      hash;
   for (const auto url : {"/", "/index.html?print=ab", "/about", "/docs/"}) {
     const auto served = serve(url);
     ASSERT_TRUE(served && served->content_security_policy) << url;
@@ -149,7 +152,8 @@ TEST(Policy, SourcesMergeIntoTheirDirective) {
        "default-src 'self'; script-src 'self' 'sha256-A'; style-src 'self' 'sha256-A'"},
       {" default-src  'self' ;; img-src data: ", none, none, "default-src 'self'; img-src data:"},
   };
-  for (const auto& c : cases) EXPECT_EQ(policy_with_sources(c.policy, c.scripts, c.styles), c.expected) << c.policy;
+  for (const auto& c : cases)
+    EXPECT_EQ(policy_with_sources(c.policy, c.scripts, c.styles), c.expected) << c.policy;
 }
 
 TEST(Policy, DirectiveSourcesAreReplaced) {

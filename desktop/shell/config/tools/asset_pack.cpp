@@ -75,7 +75,8 @@ std::string cpp_string(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) throw std::runtime_error("control character in a path: " + text);
+    if (static_cast<unsigned char>(c) < 0x20)
+      throw std::runtime_error("control character in a path: " + text);
     quoted += c;
   }
   return quoted + "\"";

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include "command_fixture.hpp"
 #include "invoke_session.hpp"
@@ -40,8 +40,9 @@ TEST_F(InvokeLines, OneAnswerLinePerCommandLine) {
   EXPECT_EQ(line(R"({"command":"list_tournaments","args":{}})"), R"({"ok":[]})");
   EXPECT_EQ(line(R"({"command":"list_tournaments"})"), R"({"ok":[]})");
   EXPECT_EQ(line(R"({"command":"get_player","args":{"id":"x"}})"), R"({"err":"not_found"})");
-  EXPECT_EQ(line(R"({"command":"get_player","args":[]})"),
-            R"({"err":"invalid args `id` for command `get_player`: command get_player missing required key id"})");
+  EXPECT_EQ(
+      line(R"({"command":"get_player","args":[]})"),
+      R"({"err":"invalid args `id` for command `get_player`: command get_player missing required key id"})");
   EXPECT_EQ(line(R"({"command":"List_tournaments"})"), R"({"err":"Command List_tournaments not found"})");
   EXPECT_EQ(line("   "), std::nullopt);
 }
@@ -70,8 +71,9 @@ TEST_F(InvokeLines, DeepArgumentsAreRefusedOnceAndTheSessionGoesOn) {
     EXPECT_EQ(line(R"({"command":"list_tournaments"})"), R"({"ok":[]})");
   }
   // Arguments that are not JSON, and any other member nested too deep.
-  EXPECT_EQ(line(head + R"({"a":1]})"),
-            R"x({"err":"invalid args for command `list_tournaments`: the arguments are not JSON text (error at byte 7)"})x");
+  EXPECT_EQ(
+      line(head + R"({"a":1]})"),
+      R"x({"err":"invalid args for command `list_tournaments`: the arguments are not JSON text (error at byte 7)"})x");
   EXPECT_EQ(line(R"({"command":"list_tournaments","x":)" + nested_arrays(100) + "}"),
             R"({"err":"spinrok-invoke: a line must be one JSON object"})");
 }
@@ -82,9 +84,11 @@ TEST_F(InvokeLines, TheCallingWindowIsTheToolsToNameAndMustBeOpen) {
   EXPECT_EQ(line(R"({"command":"open_print_report","args":{"content":"<p>x</p>"}})"), R"({"ok":null})");
   const std::string label = shell.opened_windows().back().label;
   const std::string token = label.substr(7);
-  EXPECT_EQ(line(R"({"command":"get_print_report","args":{"token":")" + token + R"(","window":")" + label + R"("}})"),
+  EXPECT_EQ(line(R"({"command":"get_print_report","args":{"token":")" + token + R"(","window":")" + label +
+                 R"("}})"),
             R"({"err":"not_found"})");
-  EXPECT_EQ(line(R"({"command":"get_print_report","window":")" + label + R"(","args":{"token":")" + token + R"("}})"),
+  EXPECT_EQ(line(R"({"command":"get_print_report","window":")" + label + R"(","args":{"token":")" + token +
+                 R"("}})"),
             R"({"ok":"<p>x</p>"})");
 }
 
@@ -101,13 +105,16 @@ struct ToolRun {
 };
 
 // Runs the tool with `input` on its standard input.
-ToolRun run_invoke(const TempFolder& folder, const std::vector<std::string>& arguments, const std::string& input) {
+ToolRun run_invoke(const TempFolder& folder, const std::vector<std::string>& arguments,
+                   const std::string& input) {
   write_file(folder / "stdin", input);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, (folder / "stdin").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<std::string> words = {SPINROK_INVOKE};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -127,17 +134,18 @@ ToolRun run_invoke(const TempFolder& folder, const std::vector<std::string>& arg
 TEST(SpinrokInvoke, OpensTheDatabaseAndAnswersEachLine) {
   TempFolder folder;
   const std::string data = (folder / "data").string();
-  const ToolRun run = run_invoke(folder, {"--data-dir", data},
-                             R"({"command":"create_tournament_with_cover","args":{"id":"7a000000-0000-4000-8000-000000000001","name":"Kup"}})"
-                             "\n\n"
-                             R"({"command":"list_tournaments"})"
-                             "\n"
-                             R"({"command":"save_report","args":{"kind":"cash","format":"csv","content":"a;b\r\n"}})"
-                             "\n"
-                             R"({"command":"exit_application"})"
-                             "\n"
-                             R"({"command":"list_tournaments"})"
-                             "\n");
+  const ToolRun run = run_invoke(
+      folder, {"--data-dir", data},
+      R"({"command":"create_tournament_with_cover","args":{"id":"7a000000-0000-4000-8000-000000000001","name":"Kup"}})"
+      "\n\n"
+      R"({"command":"list_tournaments"})"
+      "\n"
+      R"({"command":"save_report","args":{"kind":"cash","format":"csv","content":"a;b\r\n"}})"
+      "\n"
+      R"({"command":"exit_application"})"
+      "\n"
+      R"({"command":"list_tournaments"})"
+      "\n");
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   const std::string tournament =
@@ -163,28 +171,37 @@ TEST(SpinrokInvoke, DeeplyNestedArgumentsGetOneAnswerAndTheStreamGoesOn) {
   TempFolder folder;
   std::string input = R"({"command":"list_tournaments","args":)";
   input += nested_objects(60'000);
-  input += "}\n" R"({"command":"list_players","args":)";
+  input +=
+      "}\n"
+      R"({"command":"list_players","args":)";
   input += nested_arrays(200'000);
-  input += "}\n" R"({"command":"list_tournaments"})" "\n";
+  input +=
+      "}\n"
+      R"({"command":"list_tournaments"})"
+      "\n";
   const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()}, input);
   ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
-  EXPECT_EQ(run.out,
-            "{\"err\":\"invalid args for command `list_tournaments`: the arguments nest deeper than 64 levels\"}\n"
-            "{\"err\":\"invalid args for command `list_players`: the arguments nest deeper than 64 levels\"}\n"
-            "{\"ok\":[]}\n");
+  EXPECT_EQ(
+      run.out,
+      "{\"err\":\"invalid args for command `list_tournaments`: the arguments nest deeper than 64 levels\"}\n"
+      "{\"err\":\"invalid args for command `list_players`: the arguments nest deeper than 64 levels\"}\n"
+      "{\"ok\":[]}\n");
 }
 
 TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
   TempFolder folder;
   const auto backups = folder / "data" / "backups";
   std::filesystem::create_directories(backups);
-  for (const char* name : {"pending-spinrok-manual-1-x.sqlite", "pending-spinrok-manual-1-x.sqlite-journal",
-                           "import-1.sqlite", "import-1.sqlite-wal", "import-1.sqlite-shm", "stage-1.sqlite"}) {
+  for (const char* name :
+       {"pending-spinrok-manual-1-x.sqlite", "pending-spinrok-manual-1-x.sqlite-journal", "import-1.sqlite",
+        "import-1.sqlite-wal", "import-1.sqlite-shm", "stage-1.sqlite"}) {
     write_file(backups / name, "x");
   }
   write_file(backups / "spinrok-manual-1-x.sqlite", "kept");
-  const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()}, R"({"command":"list_backups"})" "\n");
+  const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()},
+                                 R"({"command":"list_backups"})"
+                                 "\n");
   // The listing was made after the sweep: only whole backups are listed, the
   // kept one and the automatic backup of the set-up step.
   const auto answer = nlohmann::json::parse(run.out, nullptr, false);
@@ -200,8 +217,10 @@ TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
 
 TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
   TempFolder folder;
-  const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string(), "--export-dir", (folder / "out").string()},
-                             R"({"command":"open_data_folder","args":{"kind":"exports"}})" "\n");
+  const ToolRun run = run_invoke(
+      folder, {"--data-dir", (folder / "data").string(), "--export-dir", (folder / "out").string()},
+      R"({"command":"open_data_folder","args":{"kind":"exports"}})"
+      "\n");
   EXPECT_EQ(run.out, "{\"ok\":null}\n");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "out"));
   EXPECT_NE(run.err.find("would open folder " + (folder / "out").string()), std::string::npos) << run.err;
@@ -220,7 +239,9 @@ TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
 TEST(SpinrokInvoke, SetsUpTheDataFolderWithItsAutomaticBackup) {
   TempFolder folder;
   const auto data = folder / "data";
-  const ToolRun first = run_invoke(folder, {"--data-dir", data.string()}, R"({"command":"list_backups"})" "\n");
+  const ToolRun first = run_invoke(folder, {"--data-dir", data.string()},
+                                   R"({"command":"list_backups"})"
+                                   "\n");
   ASSERT_TRUE(WIFEXITED(first.status));
   EXPECT_EQ(WEXITSTATUS(first.status), 0);
   const auto listed = nlohmann::json::parse(first.out)["ok"];
@@ -233,7 +254,8 @@ TEST(SpinrokInvoke, SetsUpTheDataFolderWithItsAutomaticBackup) {
   std::filesystem::create_directories(other / "data");
   write_file(other / "data" / "backups", "in the way");
   const ToolRun blocked = run_invoke(other, {"--data-dir", (other / "data").string()},
-                                     R"({"command":"list_tournaments"})" "\n");
+                                     R"({"command":"list_tournaments"})"
+                                     "\n");
   ASSERT_TRUE(WIFEXITED(blocked.status));
   EXPECT_EQ(WEXITSTATUS(blocked.status), 0);
   EXPECT_EQ(blocked.err, "Automatic backup failed: Storage\n");
@@ -242,7 +264,8 @@ TEST(SpinrokInvoke, SetsUpTheDataFolderWithItsAutomaticBackup) {
   // A data folder that cannot be made stops the tool before any command.
   write_file(folder / "file", "x");
   const ToolRun refused = run_invoke(folder, {"--data-dir", (folder / "file" / "data").string()},
-                                     R"({"command":"list_tournaments"})" "\n");
+                                     R"({"command":"list_tournaments"})"
+                                     "\n");
   ASSERT_TRUE(WIFEXITED(refused.status));
   EXPECT_EQ(WEXITSTATUS(refused.status), 1);
   EXPECT_TRUE(refused.out.empty());

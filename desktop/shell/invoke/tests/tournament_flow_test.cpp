@@ -69,8 +69,8 @@ class TournamentFlow {
 
   void create_tournament() {
     const json args = {{"id", kTournament}, {"name", " Kup Beograda "}};
-    const std::string created = R"({"completed":false,"registered_count":0,"cover":null,"id":")" + kTournament +
-                                R"(","name":"Kup Beograda","categories":[]})";
+    const std::string created = R"({"completed":false,"registered_count":0,"cover":null,"id":")" +
+                                kTournament + R"(","name":"Kup Beograda","categories":[]})";
     EXPECT_EQ(send("create_tournament_with_cover", args), resolved(created));
     EXPECT_EQ(send("create_tournament_with_cover", args), resolved(created));  // a lost answer, sent again
     refused("create_tournament_with_cover", {{"id", kTournament}, {"name", "Drugi kup"}}, "draw_conflict");
@@ -96,7 +96,8 @@ class TournamentFlow {
                                                               {"feeMinor", 1500},
                                                               {"rules", rules_}});
     EXPECT_EQ(tournament["categories"][0]["fee_minor"], 1500);
-    const json configuration = ok("get_category_rules", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
+    const json configuration =
+        ok("get_category_rules", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
     EXPECT_EQ(configuration["revision"], 1);
     EXPECT_EQ(configuration["rules"], rules_);
   }
@@ -105,15 +106,19 @@ class TournamentFlow {
     for (int n = 1; n <= 8; ++n) {
       const std::string id = counting_ids(10'000 + static_cast<std::uint64_t>(n))().to_string();
       const json player = ok("save_player_checked", {{"requestId", new_id()},
-                                                    {"playerId", id},
-                                                    {"name", "Igra\u010d " + std::to_string(n)},
-                                                    {"club", "STK " + std::to_string(n % 3)},
-                                                    {"profile", {{"birth_year", 1990 + n}}}});
+                                                     {"playerId", id},
+                                                     {"name", "Igra\u010d " + std::to_string(n)},
+                                                     {"club", "STK " + std::to_string(n % 3)},
+                                                     {"profile", {{"birth_year", 1990 + n}}}});
       EXPECT_EQ(player["id"], id);
       players_.push_back(id);
     }
     refused("save_player_checked",
-            {{"requestId", new_id()}, {"playerId", new_id()}, {"name", "Bez godine"}, {"club", ""}, {"profile", json::object()}},
+            {{"requestId", new_id()},
+             {"playerId", new_id()},
+             {"name", "Bez godine"},
+             {"club", ""},
+             {"profile", json::object()}},
             "birth_year_required");
     EXPECT_EQ(ok("list_players", json::object()).size(), 8u);
   }
@@ -122,7 +127,8 @@ class TournamentFlow {
     json groups = json::array();
     for (const auto& player : players_) groups.push_back({player});
     const json entries =
-        ok("register_entries", {{"tournamentId", kTournament}, {"categoryId", kCategory}, {"playerGroups", groups}});
+        ok("register_entries",
+           {{"tournamentId", kTournament}, {"categoryId", kCategory}, {"playerGroups", groups}});
     ASSERT_EQ(entries.size(), 8u);
     for (const auto& entry : entries) entries_.push_back(entry["id"]);
     // Each registration books the category fee.
@@ -142,7 +148,8 @@ class TournamentFlow {
     preview_args["settings"] = {{"group_count", 2}, {"qualifiers_per_group", 2}};
     preview_args["seeds"] = {entries_[0], entries_[1]};
     const json draw = ok("preview_category_draw", preview_args);
-    const json saved = ok("save_category_draw", {{"tournamentId", kTournament}, {"draw", draw}, {"expectedRevision", 0}});
+    const json saved =
+        ok("save_category_draw", {{"tournamentId", kTournament}, {"draw", draw}, {"expectedRevision", 0}});
     EXPECT_EQ(saved["revision"], 1);
     draw_id_ = saved["id"];
     // Another draw made from the same view is stale now.
@@ -168,7 +175,8 @@ class TournamentFlow {
   }
 
   void assign_tables() {
-    EXPECT_EQ(send("get_match_tables", {{"tournamentId", kTournament}, {"drawId", new_id()}}), resolved("{}"));
+    EXPECT_EQ(send("get_match_tables", {{"tournamentId", kTournament}, {"drawId", new_id()}}),
+              resolved("{}"));
     json schedule = ok("get_schedule", {{"tournamentId", kTournament}});
     EXPECT_EQ(schedule["table_count"], 0);
     ASSERT_EQ(schedule["waiting"].size(), 12u);  // every group match is ready
@@ -210,9 +218,11 @@ class TournamentFlow {
     const bool first_wins = winner == first;
     json sets = json::array();
     for (int i = 0; i < 3; ++i) {
-      sets.push_back(first_wins ? json{{"first", 11}, {"second", 5 + i}} : json{{"first", 5 + i}, {"second", 11}});
+      sets.push_back(first_wins ? json{{"first", 11}, {"second", 5 + i}}
+                                : json{{"first", 5 + i}, {"second", 11}});
     }
-    return {{"first", first}, {"second", second}, {"winner", winner}, {"outcome", "played"}, {"sets", sets}, {"rules", rules_}};
+    return {{"first", first},      {"second", second}, {"winner", winner},
+            {"outcome", "played"}, {"sets", sets},     {"rules", rules_}};
   }
 
   json match_request(const json& match, const std::string& winner, bool invalidate_downstream) {
@@ -234,8 +244,12 @@ class TournamentFlow {
   void play_groups() {
     int played = 0;
     for (int group = 0; group < 2; ++group) {
-      json page_args = {{"tournamentId", kTournament}, {"categoryId", kCategory}, {"group", group},
-                        {"round", 0},                 {"page", 0},               {"knockout", false}};
+      json page_args = {{"tournamentId", kTournament},
+                        {"categoryId", kCategory},
+                        {"group", group},
+                        {"round", 0},
+                        {"page", 0},
+                        {"knockout", false}};
       const std::uint64_t rounds = ok("get_match_page", page_args)["round_count"];
       EXPECT_EQ(rounds, 3u);  // four entries in each group
       for (std::uint64_t round = 0; round < rounds; ++round) {
@@ -253,7 +267,8 @@ class TournamentFlow {
       }
     }
     EXPECT_EQ(played, 12);
-    const json state = ok("get_competition_state", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
+    const json state =
+        ok("get_competition_state", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
     for (const auto& group : state["groups"]) {
       EXPECT_TRUE(group["complete"].get<bool>());
       EXPECT_TRUE(group["resolved"].get<bool>());
@@ -265,9 +280,12 @@ class TournamentFlow {
     int played = 0;
     for (bool more = true; more;) {
       more = false;
-      const json state = ok("get_competition_state", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
+      const json state =
+          ok("get_competition_state", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
       for (const auto& match : state["matches"]) {
-        if (match["bye"].get<bool>() || !match["result"].is_null() || match["first"].is_null() || match["second"].is_null()) continue;
+        if (match["bye"].get<bool>() || !match["result"].is_null() || match["first"].is_null() ||
+            match["second"].is_null())
+          continue;
         EXPECT_TRUE(save_result(match, better(match["first"], match["second"])).resolved) << match.dump();
         ++played;
         more = true;
@@ -278,7 +296,8 @@ class TournamentFlow {
   }
 
   json knockout_match(const std::string& key) {
-    const json state = ok("get_competition_state", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
+    const json state =
+        ok("get_competition_state", {{"tournamentId", kTournament}, {"categoryId", kCategory}});
     for (const auto& match : state["matches"]) {
       if (match["key"] == key) return match;
     }
@@ -292,7 +311,8 @@ class TournamentFlow {
 
   void correct_a_semifinal() {
     const json semifinal = knockout_match("ko:0:0");
-    const std::string upset = semifinal["result"]["winner"] == semifinal["first"] ? semifinal["second"] : semifinal["first"];
+    const std::string upset =
+        semifinal["result"]["winner"] == semifinal["first"] ? semifinal["second"] : semifinal["first"];
     // The final and the bronze match were played by the other pairing.
     EXPECT_EQ(save_result(semifinal, upset), rejected("result_impact"));
     const Answer corrected = save_result(semifinal, upset, true);
@@ -330,8 +350,13 @@ class TournamentFlow {
     const json final_match = knockout_match("ko:1:0");
     EXPECT_EQ(save_result(final_match, final_match["first"]), rejected("competition_closed"));
     refused("create_category_with_rules",
-            {{"tournamentId", kTournament}, {"categoryId", new_id()}, {"name", "Juniori"}, {"discipline", "singles"},
-             {"format", "knockout"}, {"feeMinor", 0}, {"rules", rules_}},
+            {{"tournamentId", kTournament},
+             {"categoryId", new_id()},
+             {"name", "Juniori"},
+             {"discipline", "singles"},
+             {"format", "knockout"},
+             {"feeMinor", 0},
+             {"rules", rules_}},
             "competition_closed");
   }
 
@@ -373,12 +398,14 @@ class TournamentFlow {
        {{"id", kTournament}, {"name", "Preimenovan"}, {"expectedName", "Kup Beograda"}});
     EXPECT_EQ(send("restore_backup", {{"name", backup}}), resolved("null"));
     EXPECT_EQ(ok("list_tournaments", json::object())[0]["name"], "Kup Beograda");
-    EXPECT_EQ(ok("list_backups", json::object()).size(), before + 2);  // the backup and the one before the restore
+    EXPECT_EQ(ok("list_backups", json::object()).size(),
+              before + 2);  // the backup and the one before the restore
   }
 
   void save_a_report() {
     const std::string content = "\xEF\xBB\xBFMesto;Igra\u010d\r\n1;Igra\u010d 1\r\n";
-    const std::string path = ok("save_report", {{"kind", "results"}, {"format", "csv"}, {"content", content}});
+    const std::string path =
+        ok("save_report", {{"kind", "results"}, {"format", "csv"}, {"content", content}});
     EXPECT_EQ(std::filesystem::path(path).parent_path(), export_folder_);
     EXPECT_EQ(read_file(path), content);
   }
@@ -395,8 +422,9 @@ class TournamentFlow {
 class InProcessTournament : public CommandTest {};
 
 TEST_F(InProcessTournament, RunsFromCreationToBackup) {
-  TournamentFlow flow([this](const std::string& command, const json& args) { return call(command, args.dump()); },
-                      root / "exports");
+  TournamentFlow flow(
+      [this](const std::string& command, const json& args) { return call(command, args.dump()); },
+      root / "exports");
   flow.run();
 }
 
@@ -441,8 +469,10 @@ class InvokeProcess {
     std::string answer = length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
     std::free(text);
     // {"ok":VALUE} or {"err":VALUE}, the value's bytes as the command wrote them.
-    if (answer.starts_with("{\"ok\":") && answer.ends_with("}\n")) return resolved(answer.substr(6, answer.size() - 8));
-    if (answer.starts_with("{\"err\":") && answer.ends_with("}\n")) return Answer{false, answer.substr(7, answer.size() - 9)};
+    if (answer.starts_with("{\"ok\":") && answer.ends_with("}\n"))
+      return resolved(answer.substr(6, answer.size() - 8));
+    if (answer.starts_with("{\"err\":") && answer.ends_with("}\n"))
+      return Answer{false, answer.substr(7, answer.size() - 9)};
     ADD_FAILURE() << "not an answer line: " << answer;
     return Answer{};
   }

@@ -58,7 +58,8 @@ class Connection {
   }
 
   bool send(const std::string& text) {
-    return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    return fd_ >= 0 &&
+           ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
   }
 
   // Reads until `marker` has arrived or the peer closes; answers all read so far.
@@ -173,7 +174,8 @@ TEST(TestBridgeProcess, FirstLineIsTheAddressAndPagesComeWithTheirPolicy) {
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.head.find("Content-Type: text/html; charset=utf-8"), std::string::npos) << page.head;
   EXPECT_NE(page.head.find("Content-Security-Policy: default-src 'self'; connect-src " + origin + ";"),
-            std::string::npos) << page.head;
+            std::string::npos)
+      << page.head;
   EXPECT_NE(page.head.find("X-Content-Type-Options: nosniff"), std::string::npos);
 
   const auto script = bridge.request("GET", "/__spinrok/page.js?page=x");
@@ -195,7 +197,8 @@ TEST(TestBridgeProcess, APrintAddressWithoutAValueIsAPrintWindow) {
     ASSERT_FALSE(page.empty()) << target;
     EXPECT_EQ(bridge.call(page, "get_print_report", {{"token", ""}}), json({{"err", "not_found"}})) << target;
     const auto minimize = bridge.request("POST", "/__spinrok/window/minimize?page=" + page, "{}");
-    EXPECT_EQ(json::parse(minimize.body), json({{"err", "Spinrok refused the window operation window:minimize"}}));
+    EXPECT_EQ(json::parse(minimize.body),
+              json({{"err", "Spinrok refused the window operation window:minimize"}}));
   }
   const auto ops = bridge.get_json("/__test/window-ops");
   ASSERT_EQ(ops.size(), 3u);
@@ -221,12 +224,13 @@ TEST(TestBridgeProcess, EventsStreamToOpenPagesAndAClosedTabTakesItsWindow) {
   const auto report = bridge.open_page("/index.html?print=" + token);
 
   auto stream = std::make_unique<Connection>(bridge.port);
-  stream->send("GET /__spinrok/events?page=" + report + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-               std::to_string(bridge.port) + "\r\n\r\n");
+  stream->send("GET /__spinrok/events?page=" + report +
+               " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bridge.port) + "\r\n\r\n");
   EXPECT_NE(stream->read_until(": connected").find("text/event-stream"), std::string::npos);
 
-  EXPECT_EQ(bridge.request("POST", "/__test/emit", R"({"event":"spinrok-exit-request","payload":{"n":1}})").body,
-            R"({"delivered":1})");
+  EXPECT_EQ(
+      bridge.request("POST", "/__test/emit", R"({"event":"spinrok-exit-request","payload":{"n":1}})").body,
+      R"({"delivered":1})");
   const auto received = stream->read_until("spinrok-exit-request");
   EXPECT_NE(received.find(R"(data: {"event":"spinrok-exit-request","payload":{"n":1}})"), std::string::npos)
       << received;

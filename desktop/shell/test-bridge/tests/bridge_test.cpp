@@ -30,8 +30,9 @@ class Bridge : public ::testing::Test {
       delivered.push_back({page, json::parse(data)});
     };
     hooks.later = [this](std::function<void()> task) { pending.push_back(std::move(task)); };
-    bridge = std::make_unique<TestBridge>(create_context(), std::string(origin), SharedState{&database_, &reports_},
-                                          folder_.path(), folder_ / "exports", std::move(hooks));
+    bridge = std::make_unique<TestBridge>(create_context(), std::string(origin),
+                                          SharedState{&database_, &reports_}, folder_.path(),
+                                          folder_ / "exports", std::move(hooks));
   }
 
   Response get(const std::string& path, std::map<std::string, std::string> query = {}) {
@@ -47,7 +48,8 @@ class Bridge : public ::testing::Test {
   std::string open_page(std::map<std::string, std::string> query = {}) {
     const auto page = get("/index.html", std::move(query));
     std::smatch match;
-    static const std::regex script(R"re(<script src="/__spinrok/page\.js\?page=([0-9a-f-]{36})"></script></head>)re");
+    static const std::regex script(
+        R"re(<script src="/__spinrok/page\.js\?page=([0-9a-f-]{36})"></script></head>)re");
     EXPECT_TRUE(std::regex_search(page.body, match, script)) << page.body;
     return match.size() > 1 ? match[1].str() : std::string();
   }
@@ -111,7 +113,8 @@ TEST_F(Bridge, ServesTheFrontEndUnderThePolicyNarrowedToItsOrigin) {
   const auto config = create_context();
   EXPECT_EQ(*page.content_security_policy,
             "default-src 'self'; connect-src http://127.0.0.1:4321; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' data: blob:; script-src 'self' " + config.every_page_script_hashes.front());
+            "img-src 'self' data: blob:; script-src 'self' " +
+                config.every_page_script_hashes.front());
   EXPECT_NE(page.body.find("<script src=\"/__spinrok/page.js?page="), std::string::npos);
 
   const auto script = get("/__spinrok/page.js", {{"page", "x"}});
@@ -138,7 +141,9 @@ TEST_F(Bridge, MessagesFromElsewhereAreRefused) {
     std::optional<std::string> from;
   };
   const Case cases[] = {
-      {"/__spinrok/command/list_tournaments", {{"page", "00000000-0000-4000-8000-000000000000"}}, std::string(origin)},
+      {"/__spinrok/command/list_tournaments",
+       {{"page", "00000000-0000-4000-8000-000000000000"}},
+       std::string(origin)},
       {"/__spinrok/command/list_tournaments", {}, std::string(origin)},
       {"/__spinrok/command/list_tournaments", {{"page", page}}, std::string("http://example.com")},
       {"/__spinrok/command/list_tournaments", {{"page", page}}, std::string("null")},
@@ -163,7 +168,8 @@ TEST_F(Bridge, DeeplyNestedArgumentsGetOneRefusal) {
     EXPECT_NE(answer["err"].get<std::string>().find("deeper than 64"), std::string::npos) << answer;
   }
   const std::string not_json = "{\"id\":";
-  EXPECT_TRUE(json::parse(post("/__spinrok/command/list_tournaments", {{"page", page}}, not_json).body).contains("err"));
+  EXPECT_TRUE(json::parse(post("/__spinrok/command/list_tournaments", {{"page", page}}, not_json).body)
+                  .contains("err"));
   // Brackets inside a string do not count.
   const std::string quoted = "{\"name\":\"" + std::string(1000, '[') + "\"}";
   EXPECT_EQ(json::parse(post("/__spinrok/command/list_tournaments", {{"page", page}}, quoted).body),
@@ -198,7 +204,9 @@ TEST_F(Bridge, WindowOperationsAreCheckedByLabelAndRecordedInOrder) {
     if (!c.permitted) {
       EXPECT_EQ(answer["err"], "Spinrok refused the window operation window:" + c.op);
     }
-    expected.push_back({{"label", c.page == &main ? "main" : "report-abc"}, {"op", c.op}, {"args", c.args},
+    expected.push_back({{"label", c.page == &main ? "main" : "report-abc"},
+                        {"op", c.op},
+                        {"args", c.args},
                         {"permitted", c.permitted}});
   }
   EXPECT_EQ(test_get("window-ops"), expected);
@@ -235,7 +243,8 @@ TEST_F(Bridge, PrintWindowsLiveUntilDestroyedAndTakeTheirReportWithThem) {
   const auto main = open_page();
   EXPECT_EQ(test_get("windows"), json::parse(R"([{"label":"main","page":"index.html"}])"));
   const auto token = open_report(main, "<p>draw</p>");
-  EXPECT_EQ(test_get("windows")[1], json({{"label", "report-" + token}, {"page", "index.html?print=" + token}}));
+  EXPECT_EQ(test_get("windows")[1],
+            json({{"label", "report-" + token}, {"page", "index.html?print=" + token}}));
 
   const auto report = open_page({{"print", token}});
   EXPECT_EQ(call(report, "get_print_report", {{"token", token}}), json({{"ok", "<p>draw</p>"}}));
@@ -278,7 +287,8 @@ TEST_F(Bridge, EventsReachEveryOpenPage) {
   open_page();  // never connected: not open
   bridge->open_stream(a);
   bridge->open_stream(b);
-  const auto answer = json::parse(post("/__test/emit", {}, R"({"event":"spinrok-exit-request","payload":null})").body);
+  const auto answer =
+      json::parse(post("/__test/emit", {}, R"({"event":"spinrok-exit-request","payload":null})").body);
   EXPECT_EQ(answer, json({{"delivered", 2}}));
   ASSERT_EQ(delivered.size(), 2u);
   EXPECT_EQ(delivered[0].second, json({{"event", "spinrok-exit-request"}, {"payload", nullptr}}));
@@ -299,7 +309,8 @@ TEST_F(Bridge, FaultsAnswerTheNextCallOnce) {
 
   // After the commit: the write stays, the answer is lost; the resend is
   // answered from storage as a repeat.
-  post("/__test/fault", {}, R"({"command":"create_tournament_with_cover","answer":"storage","after_commit":true})");
+  post("/__test/fault", {},
+       R"({"command":"create_tournament_with_cover","answer":"storage","after_commit":true})");
   EXPECT_EQ(call(page, "create_tournament_with_cover", create), json({{"err", "storage"}}));
   EXPECT_EQ(call(page, "list_tournaments")["ok"].size(), 1u);
   EXPECT_EQ(call(page, "create_tournament_with_cover", create)["ok"]["name"], "Kup");

@@ -74,14 +74,22 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
 
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
-    case ResizeEdge::north: return GDK_WINDOW_EDGE_NORTH;
-    case ResizeEdge::south: return GDK_WINDOW_EDGE_SOUTH;
-    case ResizeEdge::east: return GDK_WINDOW_EDGE_EAST;
-    case ResizeEdge::west: return GDK_WINDOW_EDGE_WEST;
-    case ResizeEdge::north_east: return GDK_WINDOW_EDGE_NORTH_EAST;
-    case ResizeEdge::north_west: return GDK_WINDOW_EDGE_NORTH_WEST;
-    case ResizeEdge::south_east: return GDK_WINDOW_EDGE_SOUTH_EAST;
-    case ResizeEdge::south_west: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case ResizeEdge::north:
+      return GDK_WINDOW_EDGE_NORTH;
+    case ResizeEdge::south:
+      return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeEdge::east:
+      return GDK_WINDOW_EDGE_EAST;
+    case ResizeEdge::west:
+      return GDK_WINDOW_EDGE_WEST;
+    case ResizeEdge::north_east:
+      return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeEdge::north_west:
+      return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeEdge::south_east:
+      return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case ResizeEdge::south_west:
+      return GDK_WINDOW_EDGE_SOUTH_WEST;
   }
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
@@ -149,8 +157,8 @@ struct WindowEntry {
   bool page_is_dead() const { return page_deaths >= 2; }
 
   void deliver(std::string_view event, std::string_view payload_json) const {
-    const std::string script = "window.__spinrokDeliver&&window.__spinrokDeliver(" + json_string(event) + "," +
-                               std::string(payload_json) + ");";
+    const std::string script = "window.__spinrokDeliver&&window.__spinrokDeliver(" + json_string(event) +
+                               "," + std::string(payload_json) + ");";
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
   }
@@ -198,10 +206,11 @@ struct Application::Impl {
       return;
     }
     auto* body = new std::string(std::move(file->body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
     // The type must be in the headers themselves: with nosniff in force, a
@@ -235,7 +244,8 @@ struct Application::Impl {
   void handle_message(WindowEntry& entry, JSCValue* message, const std::shared_ptr<Responder>& responder) {
     // The label is the one of the web view the message arrived on; nothing
     // the page sends names it. A page we did not serve gets nothing.
-    if (!is_our_page(webkit_web_view_get_uri(entry.view))) return responder->answer(refusal(foreign_page_refusal_text()));
+    if (!is_our_page(webkit_web_view_get_uri(entry.view)))
+      return responder->answer(refusal(foreign_page_refusal_text()));
     if (!jsc_value_is_object(message)) return responder->answer(refusal(malformed_message_text()));
     const auto kind = string_property(message, "kind");
     const auto args = string_property(message, "args");
@@ -279,8 +289,10 @@ struct Application::Impl {
     if (op == "minimize") {
       gtk_window_iconify(window);
     } else if (op == "toggle_maximize") {
-      if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-      else gtk_window_maximize(window);
+      if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+      else
+        gtk_window_maximize(window);
     } else if (op == "close") {
       if (!entry.ask_page_to_close()) destroy_later(entry.label);
     } else if (op == "destroy") {
@@ -343,16 +355,16 @@ struct Application::Impl {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
     webkit_user_content_manager_add_script(entry->content, user_script);
     webkit_user_script_unref(user_script);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(entry->content, kMessageHandler,
-                                                                               nullptr)) {
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(entry->content,
+                                                                                kMessageHandler, nullptr)) {
       g_object_unref(entry->content);
       return nullptr;
     }
     g_signal_connect(entry->content, "script-message-with-reply-received::spinrok", G_CALLBACK(on_message),
                      entry.get());
 
-    entry->view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", entry->content, nullptr));
+    entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                               "user-content-manager", entry->content, nullptr));
     // The pages are forms and tables: drawn without GPU compositing they look
     // the same and the web process needs about 60 MB less.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry->view),
@@ -415,7 +427,8 @@ struct Application::Impl {
   }
 
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    static_cast<WindowEntry*>(data)->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    static_cast<WindowEntry*>(data)->fullscreen =
+        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     return FALSE;
   }
 
@@ -424,7 +437,8 @@ struct Application::Impl {
     if (allocation->width == entry->told_width && allocation->height == entry->told_height) return;
     entry->told_width = allocation->width;
     entry->told_height = allocation->height;
-    entry->deliver(kResized, nlohmann::json{{"width", allocation->width}, {"height", allocation->height}}.dump());
+    entry->deliver(kResized,
+                   nlohmann::json{{"width", allocation->width}, {"height", allocation->height}}.dump());
   }
 
   // A page whose web process ended unexpectedly is loaded once more; when it
@@ -441,9 +455,9 @@ struct Application::Impl {
   void start() {
     for (const WindowRecord& record : config.windows) {
       if (!record.create_at_start) continue;
-      const WindowSettings settings{record.label,     record.page,      record.title,     record.width,
-                                    record.height,    record.min_width, record.min_height, record.resizable,
-                                    record.decorations};
+      const WindowSettings settings{record.label,      record.page,      record.title,
+                                    record.width,      record.height,    record.min_width,
+                                    record.min_height, record.resizable, record.decorations};
       if (create_window(settings, nullptr) == nullptr) {
         std::cerr << "Failed to setup app: cannot create the window " << record.label << std::endl;
         return finish(1, false);
@@ -451,7 +465,8 @@ struct Application::Impl {
     }
     if (setup) {
       if (const auto done = setup(*self); !done) {
-        std::cerr << "Failed to setup app: error encountered during setup hook: " << done.error() << std::endl;
+        std::cerr << "Failed to setup app: error encountered during setup hook: " << done.error()
+                  << std::endl;
         return finish(1, false);
       }
     }
@@ -491,7 +506,8 @@ void set_default_window_icon(const AppConfig& config) {
   const auto& png = *config.window_icon_png;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return;
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  const bool written =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
   if (written && closed) {
     if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(picture);
@@ -508,7 +524,7 @@ Application::~Application() {
 }
 
 std::expected<std::unique_ptr<Application>, std::string> Application::build(AppConfig config, SetupStep setup,
-                                                                           CommandHandler commands) {
+                                                                            CommandHandler commands) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   auto impl = std::make_unique<Impl>();
   impl->config = std::move(config);
@@ -530,7 +546,8 @@ std::expected<std::unique_ptr<Application>, std::string> Application::build(AppC
   g_object_unref(manager);
   // Every page comes out of the program itself; nothing is worth caching.
   webkit_web_context_set_cache_model(app->impl_->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(app->impl_->context, kScheme, &Impl::serve, app->impl_.get(), nullptr);
+  webkit_web_context_register_uri_scheme(app->impl_->context, kScheme, &Impl::serve, app->impl_.get(),
+                                         nullptr);
   // Secure, so that the page has crypto.randomUUID; CORS-enabled, because
   // the page's module scripts are loaded in CORS mode.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(app->impl_->context);

@@ -18,7 +18,7 @@ enum class Discipline : std::uint8_t { singles, doubles };
 enum class EntryStatus : std::uint8_t { registered, withdrawn };
 enum class ImageKind : std::uint8_t { photo, cover };
 
-inline constexpr std::size_t max_name_length = 120;          // Unicode scalar values
+inline constexpr std::size_t max_name_length = 120;           // Unicode scalar values
 inline constexpr std::size_t max_profile_text_length = 2000;  // Unicode scalar values
 
 struct CategorySummary {

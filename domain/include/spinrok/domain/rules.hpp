@@ -46,9 +46,8 @@ struct CategoryRules {
   std::uint8_t best_of = 5;
   std::uint8_t points_to_win = 11;
   std::uint8_t win_by = 2;
-  std::vector<RankingCriterion> ranking = {RankingCriterion::head_to_head,
-                                           RankingCriterion::set_ratio,
-                                           RankingCriterion::point_ratio};
+  std::vector<RankingCriterion> ranking = {
+      RankingCriterion::head_to_head, RankingCriterion::set_ratio, RankingCriterion::point_ratio};
 
   // Field by field; rankings compare in order, so a reordered ranking differs.
   friend bool operator==(const CategoryRules&, const CategoryRules&) = default;

@@ -59,9 +59,9 @@ struct CashLedger {
 };
 
 struct BackupFile {
-  std::string name;           // the file name inside the backups folder
-  std::uint64_t size = 0;     // bytes
-  std::uint64_t modified = 0; // Unix seconds; 0 when the file system does not tell
+  std::string name;            // the file name inside the backups folder
+  std::uint64_t size = 0;      // bytes
+  std::uint64_t modified = 0;  // Unix seconds; 0 when the file system does not tell
   friend bool operator==(const BackupFile&, const BackupFile&) = default;
 };
 

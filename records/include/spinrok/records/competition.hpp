@@ -25,10 +25,10 @@ struct CompetitionState {
   FillersMap fillers;
   std::vector<LuckyLoserCandidate> candidates;  // best first
   std::optional<Uuid> draw_id;                  // the latest draw
-  bool stale = false;  // the draw no longer fits the category
+  bool stale = false;                           // the draw no longer fits the category
   std::vector<GroupStanding> groups;
   std::vector<QualificationSlot> slots;
-  std::vector<ScheduledMatch> matches;  // the knockout, third-place match included
+  std::vector<ScheduledMatch> matches;         // the knockout, third-place match included
   std::vector<std::uint32_t> order_revisions;  // per group: its manual order's revision
   std::vector<std::uint64_t> result_versions;  // per group: sum of its latest result revisions
   friend bool operator==(const CompetitionState&, const CompetitionState&) = default;
@@ -36,7 +36,7 @@ struct CompetitionState {
 
 // The completion mark of a category or a tournament.
 struct CompletionState {
-  std::uint32_t revision = 0;  // one more at every completion and every reopening
+  std::uint32_t revision = 0;               // one more at every completion and every reopening
   std::optional<std::string> completed_at;  // none while open
   friend bool operator==(const CompletionState&, const CompletionState&) = default;
 };

@@ -20,7 +20,7 @@ struct SaveMatchRequest {
   Uuid category_id;
   Uuid draw_id;
   std::uint32_t rules_revision = 0;
-  std::string key;                    // the match key
+  std::string key;                      // the match key
   std::uint32_t expected_revision = 0;  // of the match's latest stored result; 0 for none
   MatchResult result;
   bool invalidate_downstream = false;

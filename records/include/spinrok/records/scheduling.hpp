@@ -23,7 +23,7 @@ struct ReadyMatch {
   std::uint64_t round = 0;
   Uuid first;
   Uuid second;
-  std::string first_name;   // members' labels joined with " / "
+  std::string first_name;  // members' labels joined with " / "
   std::string second_name;
   std::vector<Uuid> players;  // the first side's members, then the second side's
   friend bool operator==(const ReadyMatch&, const ReadyMatch&) = default;
@@ -40,7 +40,7 @@ struct TableAssignment {
 struct ScheduleState {
   Uuid tournament_id;
   std::uint64_t table_count = 0;
-  std::string version;  // the version text a ScheduleRequest names
+  std::string version;                       // the version text a ScheduleRequest names
   std::vector<TableAssignment> assignments;  // ascending table number
   std::vector<ReadyMatch> waiting;
   bool truncated = false;  // storage stopped adding to `waiting` at a limit

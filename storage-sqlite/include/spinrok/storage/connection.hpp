@@ -48,8 +48,7 @@ class Connection {
   };
 
   explicit Connection(sqlite3* db) : handle_(db) {}
-  static std::expected<Connection, SqliteError> open_with_flags(const std::string& path,
-                                                                int flags);
+  static std::expected<Connection, SqliteError> open_with_flags(const std::string& path, int flags);
 
   std::unique_ptr<sqlite3, Close> handle_;
   std::function<bool(std::uint64_t, std::string_view)> hook_;

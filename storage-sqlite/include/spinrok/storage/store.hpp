@@ -101,8 +101,8 @@ class Store {
   std::expected<void, ErrorCode> insert_entries(const std::vector<Entry>& entries);
   // not_found without the entry in the tournament; competition_closed once
   // its category or the tournament is completed.
-  std::expected<void, ErrorCode> set_entry_status(const Uuid& tournament_id,
-                                                  const Uuid& entry_id, EntryStatus status);
+  std::expected<void, ErrorCode> set_entry_status(const Uuid& tournament_id, const Uuid& entry_id,
+                                                  EntryStatus status);
   // not_found when the player is in no entry of the tournament (or there is
   // no such tournament); competition_closed once the tournament is completed.
   std::expected<void, ErrorCode> set_player_attendance(const Uuid& tournament_id,
@@ -164,8 +164,8 @@ class Store {
   std::expected<CategoryConfiguration, ErrorCode> update_category_with_rules(
       const Uuid& tournament_id, const CategorySummary& category, const CategoryRules& rules,
       std::uint32_t expected_revision, bool invalidate_downstream);
-  std::expected<CategoryEditorState, ErrorCode> get_category_editor_state(
-      const Uuid& tournament_id, const Uuid& category_id);
+  std::expected<CategoryEditorState, ErrorCode> get_category_editor_state(const Uuid& tournament_id,
+                                                                          const Uuid& category_id);
 
   // --- Draws -----------------------------------------------------------------
   // Every save is a new immutable revision; the draw's own id is the request

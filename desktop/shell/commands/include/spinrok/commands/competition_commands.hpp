@@ -26,22 +26,26 @@ std::expected<std::optional<CategoryDraw>, ErrorCode> get_category_draw(Database
 
 std::expected<CategoryDraw, ErrorCode> preview_category_draw(Database& database, const Uuid& tournament_id,
                                                              const Uuid& category_id, DrawMode mode,
-                                                             const DrawSettings& settings, std::vector<Uuid> seeds);
+                                                             const DrawSettings& settings,
+                                                             std::vector<Uuid> seeds);
 
 std::expected<CategoryDraw, ErrorCode> save_category_draw(Database& database, const Uuid& tournament_id,
                                                           CategoryDraw draw, std::uint32_t expected_revision);
 
 // Competition and results
 
-std::expected<CompetitionState, ErrorCode> get_competition_state(Database& database, const Uuid& tournament_id,
+std::expected<CompetitionState, ErrorCode> get_competition_state(Database& database,
+                                                                 const Uuid& tournament_id,
                                                                  const Uuid& category_id);
 
 std::expected<MatchPage, ErrorCode> get_match_page(Database& database, const Uuid& tournament_id,
-                                                   const Uuid& category_id, std::uint64_t group, std::uint64_t round,
-                                                   std::uint64_t page, bool knockout);
+                                                   const Uuid& category_id, std::uint64_t group,
+                                                   std::uint64_t round, std::uint64_t page, bool knockout);
 
-std::expected<ScheduledMatch, ErrorCode> save_match_result(Database& database, const SaveMatchRequest& request);
-std::expected<CompetitionState, ErrorCode> save_group_order(Database& database, const GroupOrderRequest& request);
+std::expected<ScheduledMatch, ErrorCode> save_match_result(Database& database,
+                                                           const SaveMatchRequest& request);
+std::expected<CompetitionState, ErrorCode> save_group_order(Database& database,
+                                                            const GroupOrderRequest& request);
 std::expected<CompetitionState, ErrorCode> save_knockout_fillers(Database& database,
                                                                  const SaveFillersRequest& request);
 

@@ -22,9 +22,8 @@ namespace spinrok {
 
 std::expected<std::vector<TournamentSummary>, ErrorCode> list_tournaments(Database& database);
 
-std::expected<TournamentSummary, ErrorCode> create_tournament_with_cover(Database& database, const Uuid& id,
-                                                                         std::string_view name,
-                                                                         const std::optional<std::string>& cover);
+std::expected<TournamentSummary, ErrorCode> create_tournament_with_cover(
+    Database& database, const Uuid& id, std::string_view name, const std::optional<std::string>& cover);
 
 std::expected<TournamentSummary, ErrorCode> update_tournament_details(
     Database& database, const Uuid& id, std::string_view name, const std::optional<std::string>& cover,
@@ -53,14 +52,13 @@ std::expected<CategoryEditorState, ErrorCode> get_category_editor_state(Database
                                                                         const Uuid& category_id);
 
 // The configuration of an active category of the tournament.
-std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Database& database, const Uuid& tournament_id,
+std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Database& database,
+                                                                   const Uuid& tournament_id,
                                                                    const Uuid& category_id);
 
-std::expected<CategoryConfiguration, ErrorCode> save_category_rules(Database& database, const Uuid& tournament_id,
-                                                                    const Uuid& category_id,
-                                                                    const CategoryRules& rules,
-                                                                    std::uint32_t expected_revision,
-                                                                    std::optional<bool> invalidate_downstream);
+std::expected<CategoryConfiguration, ErrorCode> save_category_rules(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id, const CategoryRules& rules,
+    std::uint32_t expected_revision, std::optional<bool> invalidate_downstream);
 
 // Players
 
@@ -80,9 +78,9 @@ std::expected<Entry, ErrorCode> register_entry(Database& database, std::string_v
                                                std::string_view category_id,
                                                const std::vector<std::string>& player_ids);
 
-std::expected<std::vector<Entry>, ErrorCode> register_entries(Database& database, const Uuid& tournament_id,
-                                                              const Uuid& category_id,
-                                                              const std::vector<std::vector<Uuid>>& player_groups);
+std::expected<std::vector<Entry>, ErrorCode> register_entries(
+    Database& database, const Uuid& tournament_id, const Uuid& category_id,
+    const std::vector<std::vector<Uuid>>& player_groups);
 
 std::expected<void, ErrorCode> set_entry_status(Database& database, std::string_view tournament_id,
                                                 std::string_view entry_id, EntryStatus status);

@@ -83,7 +83,8 @@ inline constexpr std::size_t kMaxArgumentDepth = 64;
 // with the bridge's refusal text (to be answered once, as a rejection) instead
 // of reaching code that walks the tree recursively. The reading itself keeps
 // its own stack and never recurses over the input.
-std::expected<nlohmann::json, std::string> read_message_arguments(std::string_view command, std::string_view text);
+std::expected<nlohmann::json, std::string> read_message_arguments(std::string_view command,
+                                                                  std::string_view text);
 
 // The names of the whole command interface, in the order of the command table.
 std::span<const std::string_view> command_names();

@@ -18,8 +18,8 @@
 namespace spinrok {
 
 template <class R>
-concept CodeResult = requires { typename R::value_type; } &&
-                     std::same_as<R, std::expected<typename R::value_type, ErrorCode>>;
+concept CodeResult =
+    requires { typename R::value_type; } && std::same_as<R, std::expected<typename R::value_type, ErrorCode>>;
 
 template <class T>
 class Guarded {

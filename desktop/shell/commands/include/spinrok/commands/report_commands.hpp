@@ -30,20 +30,17 @@ inline constexpr int print_window_height = 800;
 // invalid_result for another kind or format or a larger content, before any
 // folder is touched; storage when the folder or the file cannot be written.
 std::expected<std::string, ErrorCode> save_report(const App& app, std::string_view kind,
-                                                  std::string_view format,
-                                                  std::string_view content);
+                                                  std::string_view format, std::string_view content);
 
 // Keeps `content` under a new print token and opens the print window
 // "report-<token>" on "index.html?print=<token>". invalid_result for a larger
 // content; storage while 8 reports wait, or when the window cannot be built
 // (the report is then dropped again).
-std::expected<void, ErrorCode> open_print_report(const App& app, PrintReports& reports,
-                                                 std::string content);
+std::expected<void, ErrorCode> open_print_report(const App& app, PrintReports& reports, std::string content);
 
 // The page waiting for the calling print window. not_found unless the window
 // is "report-<token>" and the token is waiting; the page stays.
-std::expected<std::string, ErrorCode> get_print_report(const CallingWindow& window,
-                                                       PrintReports& reports,
+std::expected<std::string, ErrorCode> get_print_report(const CallingWindow& window, PrintReports& reports,
                                                        std::string_view token);
 
 // Asks the calling print window's web view to print its page. not_found for

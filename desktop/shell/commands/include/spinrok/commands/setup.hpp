@@ -27,12 +27,11 @@ struct SharedData {
 
 // Creates `data_folder` with its parents, opens (creating and migrating)
 // spinrok.sqlite in it, deletes the leftovers of interrupted backups in its
-// "backups" folder and makes the automatic backup there. A failed backup is only told on `diagnostics` ("Automatic backup
-// failed: " and the code's debug name); any other failure is the one-line
-// description of what went wrong, and nothing is left open.
-std::expected<SharedData, std::string> set_up_shared_data(const std::filesystem::path& data_folder,
-                                                          std::ostream& diagnostics,
-                                                          const SystemClock& now =
-                                                              std::chrono::system_clock::now);
+// "backups" folder and makes the automatic backup there. A failed backup is only told on `diagnostics`
+// ("Automatic backup failed: " and the code's debug name); any other failure is the one-line description of
+// what went wrong, and nothing is left open.
+std::expected<SharedData, std::string> set_up_shared_data(
+    const std::filesystem::path& data_folder, std::ostream& diagnostics,
+    const SystemClock& now = std::chrono::system_clock::now);
 
 }  // namespace spinrok

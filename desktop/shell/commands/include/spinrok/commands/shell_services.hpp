@@ -20,7 +20,7 @@ struct WindowSpec {
   std::string label;  // unique among the program's windows
   std::string page;   // a page of the program's own front end
   std::string title;
-  int width = 0;   // inner size, device-independent pixels
+  int width = 0;  // inner size, device-independent pixels
   int height = 0;
   friend bool operator==(const WindowSpec&, const WindowSpec&) = default;
 };

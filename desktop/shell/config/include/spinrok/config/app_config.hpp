@@ -23,14 +23,14 @@ namespace spinrok {
 struct WindowRecord {
   std::string label;
   bool create_at_start = true;
-  std::string page;   // a page of the asset store, such as "index.html"
+  std::string page;  // a page of the asset store, such as "index.html"
   std::string title;
-  int width = 0;      // inner size, logical pixels
+  int width = 0;  // inner size, logical pixels
   int height = 0;
   int min_width = 0;
   int min_height = 0;
   bool resizable = true;
-  bool decorations = true;                     // native frame and title bar
+  bool decorations = true;  // native frame and title bar
   bool transparent = false;
   std::optional<std::string> background_colour;  // none: the toolkit's own
 };
@@ -39,8 +39,8 @@ struct WindowRecord {
 // built-in operation of the shell ("main", or "report-*" for every label
 // that begins with "report-").
 struct PermissionRow {
-  std::string_view operation;  // "group:name", such as "window:minimize"
-  bool report_windows = false; // granted to "report-*" as well as "main"
+  std::string_view operation;   // "group:name", such as "window:minimize"
+  bool report_windows = false;  // granted to "report-*" as well as "main"
 };
 
 // A semantic version: MAJOR.MINOR.PATCH, an optional pre-release after "-"
@@ -74,9 +74,9 @@ struct PagePolicySources {
 
 struct AppConfig {
   std::string product_name;
-  std::string version;         // "0.1.0-beta.1"
+  std::string version;               // "0.1.0-beta.1"
   SemanticVersion semantic_version;  // the same, parsed
-  std::string identifier;      // names the application data folder
+  std::string identifier;            // names the application data folder
   PackageRecord package;
   std::vector<WindowRecord> windows;
   std::string content_security_policy;
@@ -116,9 +116,9 @@ std::optional<std::span<const std::uint8_t>> find_asset(std::string_view path);
 
 // A page file as a host serves it.
 struct ServedFile {
-  std::string path;          // the asset that answered, after the fallbacks
-  std::string content_type;  // from the extension
-  std::string body;          // inflated bytes
+  std::string path;                                    // the asset that answered, after the fallbacks
+  std::string content_type;                            // from the extension
+  std::string body;                                    // inflated bytes
   std::optional<std::string> content_security_policy;  // HTML pages only
 };
 

@@ -44,7 +44,7 @@ class Application final : public RunLoop {
   // website data is kept under the data folder. The description of the
   // failure when the display cannot be opened.
   static std::expected<std::unique_ptr<Application>, std::string> build(AppConfig config, SetupStep setup,
-                                                                         CommandHandler commands);
+                                                                        CommandHandler commands);
   ~Application() override;
 
   Application(const Application&) = delete;
