@@ -199,8 +199,8 @@ describe('correction with impact', () => {
     const [second, third] = [ordered[1], ordered[2]];
     const ids = { tournamentId: c.tournamentId, categoryId: c.categoryId };
     let round = 0;
-    let key = '';
-    let secondFirst = false;
+    let key: string;
+    let secondFirst: boolean;
     for (; ; round++) {
       const p = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout: false });
       const m = p.matches.find((x) => [x.first, x.second].includes(second) && [x.first, x.second].includes(third));
