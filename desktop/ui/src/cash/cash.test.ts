@@ -1,14 +1,28 @@
 import { describe, expect, it } from 'vitest';
 import type { CashLedger, CashRecord, CategorySummary, Entry } from '../lib/records';
 import {
-  cashColumns, cashTotals, categoryLabel, initials, memberShare, playerRows, rowMatches, selectedNet,
-  selectedRemaining, settlement,
+  cashColumns,
+  cashTotals,
+  categoryLabel,
+  initials,
+  memberShare,
+  playerRows,
+  rowMatches,
+  selectedNet,
+  selectedRemaining,
+  settlement,
 } from './cash';
 
 describe('member shares', () => {
   it.each([
-    [1001, 2, [501, 500]], [1000, 2, [500, 500]], [1, 2, [1, 0]], [-1001, 2, [-501, -500]],
-    [1000, 3, [334, 333, 333]], [1001, 3, [334, 334, 333]], [0, 2, [0, 0]], [700, 1, [700]],
+    [1001, 2, [501, 500]],
+    [1000, 2, [500, 500]],
+    [1, 2, [1, 0]],
+    [-1001, 2, [-501, -500]],
+    [1000, 3, [334, 333, 333]],
+    [1001, 3, [334, 334, 333]],
+    [0, 2, [0, 0]],
+    [700, 1, [700]],
   ])('%s between %s', (x, n, shares) => {
     expect(shares.map((_, i) => memberShare(x, n, i))).toEqual(shares);
     expect(shares.reduce((a, b) => a + b, 0)).toBe(x);
@@ -16,24 +30,60 @@ describe('member shares', () => {
 });
 
 const category = (id: string, over: Partial<CategorySummary> = {}): CategorySummary => ({
-  completed: false, archived: false, fee_minor: 0, id, name: id.toUpperCase(), discipline: 'singles', format: 'knockout', ...over,
+  completed: false,
+  archived: false,
+  fee_minor: 0,
+  id,
+  name: id.toUpperCase(),
+  discipline: 'singles',
+  format: 'knockout',
+  ...over,
 });
 const member = (id: string, name: string, club = '') => ({ id, name, club, checked_in: false });
-const pair: Entry = { id: 'e-pair', category_id: 'dbl', status: 'registered', members: [member('ana', 'Ana', 'Mladost'), member('bora', 'Bora')] };
-const single: Entry = { id: 'e-single', category_id: 'sgl', status: 'registered', members: [member('ana', 'Ana', 'Mladost')] };
+const pair: Entry = {
+  id: 'e-pair',
+  category_id: 'dbl',
+  status: 'registered',
+  members: [member('ana', 'Ana', 'Mladost'), member('bora', 'Bora')],
+};
+const single: Entry = {
+  id: 'e-single',
+  category_id: 'sgl',
+  status: 'registered',
+  members: [member('ana', 'Ana', 'Mladost')],
+};
 const withdrawn: Entry = { id: 'e-out', category_id: 'sgl', status: 'withdrawn', members: [member('cane', 'Cane')] };
-const archivedEntry: Entry = { id: 'e-arch', category_id: 'old', status: 'registered', members: [member('dule', 'Dule')] };
-const categories = [category('sgl'), category('dbl', { discipline: 'doubles' }), category('old', { archived: true }), category('none')];
+const archivedEntry: Entry = {
+  id: 'e-arch',
+  category_id: 'old',
+  status: 'registered',
+  members: [member('dule', 'Dule')],
+};
+const categories = [
+  category('sgl'),
+  category('dbl', { discipline: 'doubles' }),
+  category('old', { archived: true }),
+  category('none'),
+];
 
 let n = 0;
-const record = (entry_id: string, kind: CashRecord['kind'], amount_minor: number): CashRecord =>
-  ({ id: `r${n++}`, entry_id, kind, amount_minor, note: '', created_at: '2026-01-01T10:00:00Z' });
+const record = (entry_id: string, kind: CashRecord['kind'], amount_minor: number): CashRecord => ({
+  id: `r${n++}`,
+  entry_id,
+  kind,
+  amount_minor,
+  note: '',
+  created_at: '2026-01-01T10:00:00Z',
+});
 
 describe('accounts', () => {
   it('splits a doubles fee of 10,01 as 5,01 and 5,00', () => {
     const ledger: CashLedger = { records: [record('e-pair', 'charge', 1001)], allocations: [] };
     const rows = playerRows(ledger, [pair], 'en');
-    expect(rows.map((r) => [r.name, r.accounts[0].due, r.remaining])).toEqual([['Ana', 501, 501], ['Bora', 500, 500]]);
+    expect(rows.map((r) => [r.name, r.accounts[0].due, r.remaining])).toEqual([
+      ['Ana', 501, 501],
+      ['Bora', 500, 500],
+    ]);
   });
 
   it('counts an allocated payment only for the player it names, an unallocated one for both', () => {
@@ -51,7 +101,12 @@ describe('accounts', () => {
   it('subtracts discounts from the due and refunds from the net', () => {
     const refund = record('e-single', 'refund', 200);
     const ledger: CashLedger = {
-      records: [record('e-single', 'charge', 1000), record('e-single', 'discount', 100), record('e-single', 'payment', 900), refund],
+      records: [
+        record('e-single', 'charge', 1000),
+        record('e-single', 'discount', 100),
+        record('e-single', 'payment', 900),
+        refund,
+      ],
       allocations: [{ record_id: refund.id, player_id: 'ana', amount_minor: 200 }],
     };
     const [ana] = playerRows(ledger, [single], 'en');
@@ -69,8 +124,11 @@ describe('accounts', () => {
 describe('totals and columns', () => {
   const ledger: CashLedger = {
     records: [
-      record('e-pair', 'charge', 1001), record('e-pair', 'payment', 400),
-      record('e-single', 'charge', 500), record('e-single', 'payment', 800), record('e-single', 'refund', 100),
+      record('e-pair', 'charge', 1001),
+      record('e-pair', 'payment', 400),
+      record('e-single', 'charge', 500),
+      record('e-single', 'payment', 800),
+      record('e-single', 'refund', 100),
     ],
     allocations: [],
   };
@@ -100,7 +158,11 @@ describe('settlements and selection', () => {
     expect(selectedRemaining(ana, selected)).toBe(501);
     const request = settlement('t', ana, selected, true);
     expect(request).toMatchObject({
-      tournamentId: 't', playerId: 'ana', paid: true, entryIds: ['e-pair'], expected: [{ entry_id: 'e-pair', amount_minor: 501 }],
+      tournamentId: 't',
+      playerId: 'ana',
+      paid: true,
+      entryIds: ['e-pair'],
+      expected: [{ entry_id: 'e-pair', amount_minor: 501 }],
     });
     expect(request.requestId).toMatch(/^[0-9a-f-]{36}$/);
   });
@@ -108,7 +170,9 @@ describe('settlements and selection', () => {
   it('refunds the whole net of the selected entries that received money', () => {
     expect(selectedNet(ana, ['e-pair', 'e-single'])).toBe(500);
     expect(settlement('t', ana, ['e-pair', 'e-single'], false)).toMatchObject({
-      paid: false, entryIds: ['e-single'], expected: [{ entry_id: 'e-single', amount_minor: 500 }],
+      paid: false,
+      entryIds: ['e-single'],
+      expected: [{ entry_id: 'e-single', amount_minor: 500 }],
     });
   });
 

@@ -3,9 +3,7 @@
 // minor units (paras), whole numbers throughout.
 import type { settlePlayerCash } from '../lib/commands';
 import { membersLabel, playerLabel } from '../lib/players';
-import type {
-  CashLedger, CashRecord, CategorySummary, Entry, TournamentSummary, Uuid,
-} from '../lib/records';
+import type { CashLedger, CashRecord, CategorySummary, Entry, TournamentSummary, Uuid } from '../lib/records';
 import { text, type Language } from '../lib/texts';
 
 // The part of x that belongs to the member at `index` of `count` members: an
@@ -47,7 +45,12 @@ interface EntryBook {
   allocated: Map<Uuid, number>; // player -> own payments less refunds
 }
 
-const account = (entry: Entry, due: number, net: number): Account => ({ entry, due, net, remaining: Math.max(0, due - net) });
+const account = (entry: Entry, due: number, net: number): Account => ({
+  entry,
+  due,
+  net,
+  remaining: Math.max(0, due - net),
+});
 
 const signed = (record: Pick<CashRecord, 'kind' | 'amount_minor'>) =>
   record.kind === 'payment' || record.kind === 'charge' ? record.amount_minor : -record.amount_minor;
@@ -74,7 +77,8 @@ function books(ledger: CashLedger): Map<Uuid, EntryBook> {
       continue;
     }
     const sign = record.kind === 'payment' ? 1 : -1;
-    for (const part of parts) book.allocated.set(part.player_id, (book.allocated.get(part.player_id) ?? 0) + sign * part.amount_minor);
+    for (const part of parts)
+      book.allocated.set(part.player_id, (book.allocated.get(part.player_id) ?? 0) + sign * part.amount_minor);
   }
   return byEntry;
 }
@@ -102,7 +106,15 @@ export function playerRows(ledger: CashLedger, entries: readonly Entry[], langua
     entry.members.forEach((member, index) => {
       let row = rows.get(member.id);
       if (!row) {
-        row = { id: member.id, name: member.name, club: member.club, label: playerLabel(member), entries: [], accounts: [], remaining: 0 };
+        row = {
+          id: member.id,
+          name: member.name,
+          club: member.club,
+          label: playerLabel(member),
+          entries: [],
+          accounts: [],
+          remaining: 0,
+        };
         rows.set(member.id, row);
       }
       const due = memberShare(book.due, n, index);
@@ -117,7 +129,11 @@ export function playerRows(ledger: CashLedger, entries: readonly Entry[], langua
   return [...rows.values()].sort((a, b) => collator.compare(a.name, b.name));
 }
 
-export function cashTotals(ledger: CashLedger, entries: readonly Entry[], categories: readonly CategorySummary[]): CashTotals {
+export function cashTotals(
+  ledger: CashLedger,
+  entries: readonly Entry[],
+  categories: readonly CategorySummary[],
+): CashTotals {
   const archived = new Set(categories.filter((c) => c.archived).map((c) => c.id));
   const registered = new Set<Uuid>();
   for (const entry of entries) {
@@ -126,7 +142,10 @@ export function cashTotals(ledger: CashLedger, entries: readonly Entry[], catego
   }
   return {
     outstanding: entryAccounts(ledger, entries).reduce((sum, a) => sum + a.remaining, 0),
-    netReceived: ledger.records.reduce((sum, r) => sum + (r.kind === 'payment' || r.kind === 'refund' ? signed(r) : 0), 0),
+    netReceived: ledger.records.reduce(
+      (sum, r) => sum + (r.kind === 'payment' || r.kind === 'refund' ? signed(r) : 0),
+      0,
+    ),
     registered: registered.size,
   };
 }
@@ -148,8 +167,12 @@ export type Settlement = Parameters<typeof settlePlayerCash>[0];
 
 // Collect takes the remaining of every selected entry that still owes; a
 // refund returns the whole net of every selected entry that received money.
-export function settlement(tournamentId: Uuid, row: PlayerRow, selected: readonly Uuid[] | undefined,
-  paid: boolean): Settlement {
+export function settlement(
+  tournamentId: Uuid,
+  row: PlayerRow,
+  selected: readonly Uuid[] | undefined,
+  paid: boolean,
+): Settlement {
   const accounts = selectedAccounts(row, selected).filter((a) => (paid ? a.remaining : a.net) > 0);
   return {
     requestId: crypto.randomUUID(),
@@ -172,7 +195,12 @@ export function cashColumns(tournament: TournamentSummary, entries: readonly Ent
   return tournament.categories.filter((c) => used.has(c.id));
 }
 
-export function rowMatches(row: PlayerRow, search: string, categories: readonly CategorySummary[], language: Language): boolean {
+export function rowMatches(
+  row: PlayerRow,
+  search: string,
+  categories: readonly CategorySummary[],
+  language: Language,
+): boolean {
   const wanted = search.trim().toLowerCase();
   if (!wanted) return true;
   const haystack = [row.label, row.club, ...row.entries.map((e) => categoryLabel(e, categories, language))].join(' ');
@@ -185,5 +213,11 @@ export function partnerLabel(entry: Entry, playerId: Uuid): string {
 }
 
 export function initials(name: string): string {
-  return name.trim().split(/\s+/).slice(0, 2).map((word) => Array.from(word)[0] ?? '').join('').toUpperCase();
+  return name
+    .trim()
+    .split(/\s+/)
+    .slice(0, 2)
+    .map((word) => Array.from(word)[0] ?? '')
+    .join('')
+    .toUpperCase();
 }

@@ -12,8 +12,12 @@ import { knockoutDraw } from './testDraws';
 vi.mock('../lib/commands', () => ({ saveCategoryDraw: vi.fn(), saveKnockoutFillers: vi.fn() }));
 
 // jsdom has no modal dialogs and lays nothing out.
-HTMLDialogElement.prototype.showModal ??= function showModal(this: HTMLDialogElement) { this.open = true; };
-HTMLDialogElement.prototype.close ??= function close(this: HTMLDialogElement) { this.open = false; };
+HTMLDialogElement.prototype.showModal ??= function showModal(this: HTMLDialogElement) {
+  this.open = true;
+};
+HTMLDialogElement.prototype.close ??= function close(this: HTMLDialogElement) {
+  this.open = false;
+};
 Element.prototype.scrollIntoView ??= () => {};
 
 const entries = (n: number): BracketSlot[] =>
@@ -37,23 +41,37 @@ describe('BracketView geometry', () => {
     const { container } = render(BracketView, { slots: entries(8), language: 'sr' });
     const boxes = [...container.querySelectorAll('.bracket-match')];
     expect(boxes.map((box) => [px(box, 'left'), px(box, 'top')])).toEqual([
-      [0, 60], [0, 160], [0, 260], [0, 360], [252, 110], [252, 310], [504, 210],
+      [0, 60],
+      [0, 160],
+      [0, 260],
+      [0, 360],
+      [252, 110],
+      [252, 310],
+      [504, 210],
     ]);
     expect(px(container.querySelector('.bracket-canvas')!, 'height')).toBe(460);
     expect(container.querySelectorAll('.bracket-lines polyline').length).toBe(7);
-    expect(container.querySelector('.bracket-scroll')!.getAttribute('aria-label')).toBe('Nokaut kostur — horizontalni skrol');
+    expect(container.querySelector('.bracket-scroll')!.getAttribute('aria-label')).toBe(
+      'Nokaut kostur — horizontalni skrol',
+    );
   });
 
   it('offers a button per opening-round place only when editing, disabled on request', async () => {
     const onslot = vi.fn();
     const { rerender } = render(BracketView, { slots: entries(4), language: 'en', onslot });
     const buttons = screen.getAllByRole('button', { name: /^Change slot/ });
-    expect(buttons.map((b) => b.getAttribute('aria-label'))).toEqual(
-      ['Change slot 1: P1', 'Change slot 2: P2', 'Change slot 3: P3', 'Change slot 4: P4']);
+    expect(buttons.map((b) => b.getAttribute('aria-label'))).toEqual([
+      'Change slot 1: P1',
+      'Change slot 2: P2',
+      'Change slot 3: P3',
+      'Change slot 4: P4',
+    ]);
     await fireEvent.click(buttons[2]);
     expect(onslot).toHaveBeenCalledWith(2);
     await rerender({ slots: entries(4), language: 'en', onslot, editingDisabled: true });
-    expect(screen.getAllByRole('button', { name: /^Change slot/ }).every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
+    expect(
+      screen.getAllByRole('button', { name: /^Change slot/ }).every((b) => (b as HTMLButtonElement).disabled),
+    ).toBe(true);
   });
 
   it('shows an empty state without rounds', () => {
@@ -64,9 +82,22 @@ describe('BracketView geometry', () => {
 
 describe('BracketEditor', () => {
   const category: CategorySummary = {
-    completed: false, archived: false, fee_minor: 0, id: 'c', name: 'Seniori', discipline: 'singles', format: 'knockout',
+    completed: false,
+    archived: false,
+    fee_minor: 0,
+    id: 'c',
+    name: 'Seniori',
+    discipline: 'singles',
+    format: 'knockout',
   };
-  const tournament: TournamentSummary = { completed: false, registered_count: 5, cover: null, id: 't', name: 'Kup', categories: [category] };
+  const tournament: TournamentSummary = {
+    completed: false,
+    registered_count: 5,
+    cover: null,
+    id: 't',
+    name: 'Kup',
+    categories: [category],
+  };
 
   beforeEach(() => vi.clearAllMocks());
 
@@ -80,7 +111,15 @@ describe('BracketEditor', () => {
 
   it('refuses to save a first-round pair of two byes and sends nothing', async () => {
     const draw = knockoutDraw(['a', null, 'b', null, 'c', null, 'd', 'e'], ['a', 'b', 'c', 'd', 'e']);
-    render(BracketEditor, { draw, rules: defaultCategoryRules(), competition: null, tournament, category, language: 'en', ondone: vi.fn() });
+    render(BracketEditor, {
+      draw,
+      rules: defaultCategoryRules(),
+      competition: null,
+      tournament,
+      category,
+      language: 'en',
+      ondone: vi.fn(),
+    });
     // d and e move up beside a and b: the last pair is left with two byes.
     await place(2, 'd');
     await place(4, 'e');

@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import {
-  bracketRounds, emptyFirstRoundPairs, firstRoundSlots, groupLetter, roundName, seedPositions,
-  setsWon, type BracketSlot,
+  bracketRounds,
+  emptyFirstRoundPairs,
+  firstRoundSlots,
+  groupLetter,
+  roundName,
+  seedPositions,
+  setsWon,
+  type BracketSlot,
 } from './bracket';
 import type { CategoryRules, MatchResult, ScheduledMatch } from '../lib/records';
 import { entry, knockoutDraw } from './testDraws';
@@ -12,12 +18,26 @@ function rules(patch: Partial<CategoryRules>): CategoryRules {
 }
 
 const code = (slot: BracketSlot) =>
-  slot.kind === 'bye' ? 'BYE' : slot.lucky_loser && slot.group === undefined ? 'LL'
-    : slot.kind === 'entry' ? slot.id : `${groupLetter(slot.group!)}${slot.place}`;
+  slot.kind === 'bye'
+    ? 'BYE'
+    : slot.lucky_loser && slot.group === undefined
+      ? 'LL'
+      : slot.kind === 'entry'
+        ? slot.id
+        : `${groupLetter(slot.group!)}${slot.place}`;
 
 describe('groupLetter', () => {
-  it.each([[0, 'A'], [1, 'B'], [25, 'Z'], [26, 'AA'], [27, 'AB'], [51, 'AZ'], [52, 'BA'], [701, 'ZZ'], [702, 'AAA']])(
-    '%i → %s', (n, letters) => expect(groupLetter(n)).toBe(letters));
+  it.each([
+    [0, 'A'],
+    [1, 'B'],
+    [25, 'Z'],
+    [26, 'AA'],
+    [27, 'AB'],
+    [51, 'AZ'],
+    [52, 'BA'],
+    [701, 'ZZ'],
+    [702, 'AAA'],
+  ])('%i → %s', (n, letters) => expect(groupLetter(n)).toBe(letters));
 });
 
 describe('seedPositions', () => {
@@ -37,9 +57,13 @@ describe('seedPositions', () => {
 
 describe('roundName', () => {
   it.each([
-    [2, 'Final', 'Finale'], [4, 'Semifinals', 'Polufinale'], [8, 'Quarterfinals', 'Četvrtfinale'],
-    [16, 'Round of 16', 'Osmina finala'], [32, 'Round of 32', 'Šesnaestina finala'],
-    [64, 'Round of 64', 'Najboljih 64'], [3, 'Round of 3', 'Najboljih 3'],
+    [2, 'Final', 'Finale'],
+    [4, 'Semifinals', 'Polufinale'],
+    [8, 'Quarterfinals', 'Četvrtfinale'],
+    [16, 'Round of 16', 'Osmina finala'],
+    [32, 'Round of 32', 'Šesnaestina finala'],
+    [64, 'Round of 64', 'Najboljih 64'],
+    [3, 'Round of 3', 'Najboljih 3'],
   ])('%i', (n, en, sr) => {
     expect(roundName(n, 'en')).toBe(en);
     expect(roundName(n, 'sr')).toBe(sr);
@@ -53,8 +77,13 @@ describe('firstRoundSlots, knockout', () => {
 
   it('shows an empty position as BYE once everybody is placed, with seeds numbered', () => {
     const draw = knockoutDraw(['a', null, 'b', 'c'], ['a', 'b', 'c'], ['c', 'a']);
-    draw.participants[0] = { ...entry('a', 'Ana'), members: [
-      { id: 'p1', name: 'Ana', club: 'Mladost', checked_in: false }, { id: 'p2', name: 'Iva', club: 'Mladost', checked_in: false }] };
+    draw.participants[0] = {
+      ...entry('a', 'Ana'),
+      members: [
+        { id: 'p1', name: 'Ana', club: 'Mladost', checked_in: false },
+        { id: 'p2', name: 'Iva', club: 'Mladost', checked_in: false },
+      ],
+    };
     const slots = firstRoundSlots(draw, rules({}), 'knockout', 'en', null);
     expect(slots.map((s) => s.kind)).toEqual(['entry', 'bye', 'entry', 'entry']);
     expect(slots[0]).toMatchObject({ label: 'Ana (MLA) / Iva (MLA)', club: 'Mladost', seed: 2 });
@@ -64,8 +93,13 @@ describe('firstRoundSlots, knockout', () => {
   });
 
   it('shows an empty position as unassigned while an entry is not placed', () => {
-    const slots = firstRoundSlots(knockoutDraw(['a', null, 'b', 'c'], ['a', 'b', 'c', 'd']),
-      rules({}), 'knockout', 'sr', null);
+    const slots = firstRoundSlots(
+      knockoutDraw(['a', null, 'b', 'c'], ['a', 'b', 'c', 'd']),
+      rules({}),
+      'knockout',
+      'sr',
+      null,
+    );
     expect(slots[1]).toEqual({ kind: 'pending', label: 'Neraspoređeno' });
   });
 });
@@ -82,17 +116,29 @@ describe('firstRoundSlots, groups before qualification', () => {
     // One group of 2 qualifiers cannot be kept apart: left as it is.
     [1, 2, 'bye', ['A1', 'A2']],
   ] as const)('%i groups × %i (%s)', (groups, places, filling, expected) => {
-    const slots = firstRoundSlots(null, rules({ group_count: groups, qualifiers_per_group: places,
-      knockout_filling: filling }), 'groups_knockout', 'en', []);
+    const slots = firstRoundSlots(
+      null,
+      rules({ group_count: groups, qualifiers_per_group: places, knockout_filling: filling }),
+      'groups_knockout',
+      'en',
+      [],
+    );
     expect(slots.map(code)).toEqual(expected);
   });
 
   it('labels the placeholders and has none for fewer than 2 qualifiers', () => {
-    const slots = firstRoundSlots(null, rules({ group_count: 3, qualifiers_per_group: 2, knockout_filling: 'lucky_loser' }),
-      'groups_knockout', 'sr', []);
+    const slots = firstRoundSlots(
+      null,
+      rules({ group_count: 3, qualifiers_per_group: 2, knockout_filling: 'lucky_loser' }),
+      'groups_knockout',
+      'sr',
+      [],
+    );
     expect(slots[0].label).toBe('Čeka prolaznika');
     expect(slots[1].label).toBe('Čeka Lucky loser');
-    expect(firstRoundSlots(null, rules({ group_count: 1, qualifiers_per_group: 1 }), 'groups_knockout', 'en', [])).toEqual([]);
+    expect(
+      firstRoundSlots(null, rules({ group_count: 1, qualifiers_per_group: 1 }), 'groups_knockout', 'en', []),
+    ).toEqual([]);
   });
 });
 
@@ -116,8 +162,24 @@ describe('firstRoundSlots, groups after qualification', () => {
   });
 });
 
-function result(first: string, second: string, winner: string, sets: [number, number][] = [[11, 5], [11, 5], [11, 5]]): MatchResult {
-  return { first, second, winner, outcome: 'played', sets: sets.map(([f, s]) => ({ first: f, second: s })), rules: rules({}) };
+function result(
+  first: string,
+  second: string,
+  winner: string,
+  sets: [number, number][] = [
+    [11, 5],
+    [11, 5],
+    [11, 5],
+  ],
+): MatchResult {
+  return {
+    first,
+    second,
+    winner,
+    outcome: 'played',
+    sets: sets.map(([f, s]) => ({ first: f, second: s })),
+    rules: rules({}),
+  };
 }
 function match(key: string, r: MatchResult | null): ScheduledMatch {
   const [, round, position] = key.split(':').map(Number);
@@ -126,10 +188,24 @@ function match(key: string, r: MatchResult | null): ScheduledMatch {
 
 describe('bracketRounds', () => {
   const slots = (ids: (string | null)[]) =>
-    firstRoundSlots(knockoutDraw(ids, ids.filter((id): id is string => id !== null)), rules({}), 'knockout', 'en', null);
+    firstRoundSlots(
+      knockoutDraw(
+        ids,
+        ids.filter((id): id is string => id !== null),
+      ),
+      rules({}),
+      'knockout',
+      'en',
+      null,
+    );
 
   it.each([0, 1, 3, 6, 8192])('has no rounds for %i slots', (n) => {
-    expect(bracketRounds(Array.from({ length: n }, () => ({ kind: 'bye', label: 'BYE' })), 'en')).toEqual([]);
+    expect(
+      bracketRounds(
+        Array.from({ length: n }, () => ({ kind: 'bye', label: 'BYE' })),
+        'en',
+      ),
+    ).toEqual([]);
   });
 
   it('numbers the boxes through every round and centres them', () => {
@@ -148,7 +224,10 @@ describe('bracketRounds', () => {
 
   it('sends the right side when both sides are byes', () => {
     const right: BracketSlot = { kind: 'bye', label: 'BYE' };
-    const rounds = bracketRounds([{ kind: 'bye', label: 'BYE' }, right, { kind: 'pending', label: 'x' }, { kind: 'pending', label: 'y' }], 'en');
+    const rounds = bracketRounds(
+      [{ kind: 'bye', label: 'BYE' }, right, { kind: 'pending', label: 'x' }, { kind: 'pending', label: 'y' }],
+      'en',
+    );
     expect(rounds[1][0].left).toBe(right);
   });
 
@@ -174,7 +253,13 @@ describe('bracketRounds', () => {
 
 describe('setsWon', () => {
   it('counts only the sets that reached the winning conditions', () => {
-    const r = result('a', 'b', 'a', [[11, 9], [9, 11], [12, 10], [11, 10], [11, 3]]);
+    const r = result('a', 'b', 'a', [
+      [11, 9],
+      [9, 11],
+      [12, 10],
+      [11, 10],
+      [11, 3],
+    ]);
     expect(setsWon(r, 'first')).toBe(3); // 11:10 is not a finished set
     expect(setsWon(r, 'second')).toBe(1);
   });

@@ -3,7 +3,12 @@
 // opening-round slots of a category and the match boxes of every round.
 import { playerLabel } from '../lib/players';
 import type {
-  CategoryDraw, CategoryRules, CompetitionFormat, Entry, MatchResult, QualificationSlot,
+  CategoryDraw,
+  CategoryRules,
+  CompetitionFormat,
+  Entry,
+  MatchResult,
+  QualificationSlot,
   ScheduledMatch,
 } from '../lib/records';
 import type { Language } from '../lib/texts';
@@ -87,12 +92,18 @@ export function seedPositions(n: number): number[] {
 export function roundName(n: number, language: Language): string {
   const w = words[language];
   switch (n) {
-    case 2: return w.final;
-    case 4: return w.semifinals;
-    case 8: return w.quarterfinals;
-    case 16: return w.last16;
-    case 32: return w.last32;
-    default: return `${w.roundOf} ${n}`;
+    case 2:
+      return w.final;
+    case 4:
+      return w.semifinals;
+    case 8:
+      return w.quarterfinals;
+    case 16:
+      return w.last16;
+    case 32:
+      return w.last32;
+    default:
+      return `${w.roundOf} ${n}`;
   }
 }
 
@@ -109,8 +120,12 @@ export function isPowerOfTwo(n: number): boolean {
   return Number.isInteger(n) && n >= 1 && (n & (n - 1)) === 0;
 }
 
-function qualifierSlot(group: number | undefined, place: number | undefined, luckyLoser: boolean,
-  language: Language): BracketSlot {
+function qualifierSlot(
+  group: number | undefined,
+  place: number | undefined,
+  luckyLoser: boolean,
+  language: Language,
+): BracketSlot {
   const w = words[language];
   const slot: BracketSlot = {
     kind: 'qualifier',
@@ -129,9 +144,13 @@ function entrySlot(entry: Entry): BracketSlot {
 }
 
 // The opening-round positions of a category's bracket.
-export function firstRoundSlots(draw: CategoryDraw | null, rules: CategoryRules,
-  format: CompetitionFormat, language: Language,
-  qualification: QualificationSlot[] | null | undefined): BracketSlot[] {
+export function firstRoundSlots(
+  draw: CategoryDraw | null,
+  rules: CategoryRules,
+  format: CompetitionFormat,
+  language: Language,
+  qualification: QualificationSlot[] | null | undefined,
+): BracketSlot[] {
   if (format === 'knockout') {
     if (!draw || draw.sections.length === 0) return [];
     const byId = new Map(draw.participants.map((entry) => [entry.id, entry]));
@@ -199,7 +218,7 @@ function separateGroupPairs(slots: BracketSlot[]): void {
     const moving = slots[b];
     const staying = slots[m];
     for (let x = 0; x < slots.length; x++) {
-      if ((x >> 1) === (first >> 1)) continue;
+      if (x >> 1 === first >> 1) continue;
       const candidate = slots[x];
       const partner = slots[x ^ 1];
       if (candidate.group === undefined || candidate.group === staying.group) continue;
@@ -222,8 +241,7 @@ export function emptyFirstRoundPairs(slots: BracketSlot[]): number[] {
   return pairs;
 }
 
-export function bracketRounds(slots: BracketSlot[], language: Language,
-  matches: ScheduledMatch[] = []): MatchBox[][] {
+export function bracketRounds(slots: BracketSlot[], language: Language, matches: ScheduledMatch[] = []): MatchBox[][] {
   if (slots.length < 2 || slots.length > maxBracketSlots || !isPowerOfTwo(slots.length)) return [];
   const results = new Map<string, MatchResult>();
   for (const match of matches) if (match.result) results.set(match.key, match.result);
@@ -239,8 +257,14 @@ export function bracketRounds(slots: BracketSlot[], language: Language,
       number += 1;
       const stored = results.get(`ko:${r}:${j}`);
       // A result counts only while its sides are still the box's entrants.
-      const result = stored && left.kind === 'entry' && right.kind === 'entry'
-        && stored.first === left.id && stored.second === right.id ? stored : null;
+      const result =
+        stored &&
+        left.kind === 'entry' &&
+        right.kind === 'entry' &&
+        stored.first === left.id &&
+        stored.second === right.id
+          ? stored
+          : null;
       boxes.push({ result, number, left, right, center: (j + 0.5) * 100 * 2 ** r });
       if (result) next.push(result.winner === left.id ? left : right);
       else if (left.kind === 'bye') next.push(right);

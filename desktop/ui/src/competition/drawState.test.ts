@@ -12,9 +12,22 @@ describe('drawIsStale', () => {
     ['a withdrawn entry', ['a', 'b'], rules, 'knockout', true],
     ['a new entry', ['a', 'b', 'c', 'd'], rules, 'knockout', true],
     ['an exchanged entry', ['a', 'b', 'd'], rules, 'knockout', true],
-    ['other group settings in a groups category', ['a', 'b', 'c'], { ...rules, group_count: 2 }, 'groups_knockout', true],
+    [
+      'other group settings in a groups category',
+      ['a', 'b', 'c'],
+      { ...rules, group_count: 2 },
+      'groups_knockout',
+      true,
+    ],
     ['other group settings in a knockout category', ['a', 'b', 'c'], { ...rules, group_count: 2 }, 'knockout', false],
   ] as const)('%s → %s', (_, ids, r, format, stale) => {
-    expect(drawIsStale(draw, ids.map((id) => entry(id)), r, format)).toBe(stale);
+    expect(
+      drawIsStale(
+        draw,
+        ids.map((id) => entry(id)),
+        r,
+        format,
+      ),
+    ).toBe(stale);
   });
 });

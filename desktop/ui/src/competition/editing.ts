@@ -9,7 +9,11 @@ export type Fillers = Record<string, FillerChoice>;
 // Places `choice` at `position` of a knockout opening round: an entry that
 // stood elsewhere changes places with the former occupant; a former occupant
 // displaced by an empty choice moves to the first other empty position.
-export function placeInKnockout(positions: (string | null)[], position: number, choice: string | null): (string | null)[] {
+export function placeInKnockout(
+  positions: (string | null)[],
+  position: number,
+  choice: string | null,
+): (string | null)[] {
   const next = [...positions];
   const previous = next[position];
   if (choice !== null) {
@@ -29,8 +33,15 @@ const waiting = {
 } as const;
 
 // The opening round of a groups bracket as the working fillers would make it.
-export function filledSlots(computed: BracketSlot[], fillers: Fillers, draw: CategoryDraw,
-  competition: CompetitionState, cleared: boolean, manual: boolean, language: Language): BracketSlot[] {
+export function filledSlots(
+  computed: BracketSlot[],
+  fillers: Fillers,
+  draw: CategoryDraw,
+  competition: CompetitionState,
+  cleared: boolean,
+  manual: boolean,
+  language: Language,
+): BracketSlot[] {
   const entries = new Map(draw.participants.map((entry) => [entry.id, entry]));
   const standing = new Map<string, { group: number; place: number }>();
   for (const group of competition.groups) {
@@ -86,14 +97,22 @@ export function chooseFiller(fillers: Fillers, shown: BracketSlot[], index: numb
 
 // Fillers as a text that does not depend on the order of their keys.
 export function fillersText(fillers: Fillers): string {
-  return JSON.stringify(Object.keys(fillers).sort((a, b) => Number(a) - Number(b)).map((key) => [key, fillers[key]]));
+  return JSON.stringify(
+    Object.keys(fillers)
+      .sort((a, b) => Number(a) - Number(b))
+      .map((key) => [key, fillers[key]]),
+  );
 }
 
 // Puts `choice` into one slot of a draft's sections: wherever the chosen
 // entry stood, the slot's former occupant takes its place, so choosing a
 // placed entry swaps the two; an empty choice leaves the occupant unplaced.
-export function placeInSections(sections: (string | null)[][], section: number, slot: number,
-  choice: string | null): (string | null)[][] {
+export function placeInSections(
+  sections: (string | null)[][],
+  section: number,
+  slot: number,
+  choice: string | null,
+): (string | null)[][] {
   const previous = sections[section][slot];
   const next = sections.map((list) => list.map((id) => (choice !== null && id === choice ? previous : id)));
   next[section][slot] = choice;

@@ -3,27 +3,49 @@ import type { CompetitionState, LuckyLoserCandidate, QualificationSlot } from '.
 import { byePairs, choosePlace, placeOptions, placeValue, winShare } from './luckyLosers';
 
 const row = (entry_id: string, wins: number, played: number) => ({
-  entry_id, played, wins, losses: played - wins, sets_for: 0, sets_against: 0, points_for: 0, points_against: 0, tied: false,
+  entry_id,
+  played,
+  wins,
+  losses: played - wins,
+  sets_for: 0,
+  sets_against: 0,
+  points_for: 0,
+  points_against: 0,
+  tied: false,
 });
 const candidates: LuckyLoserCandidate[] = [
   { group: 0, place: 3, standing: row('x', 2, 3) },
   { group: 1, place: 3, standing: row('y', 1, 3) },
 ];
-const labels = new Map([['x', 'Xena (ABC)'], ['y', 'Yan'], ['z', 'Zoe']]);
+const labels = new Map([
+  ['x', 'Xena (ABC)'],
+  ['y', 'Yan'],
+  ['z', 'Zoe'],
+]);
 
 describe('lucky-loser place options', () => {
   it('offers every candidate, automatic first, and BYE', () => {
     expect(placeOptions({}, 1, candidates, labels, false, 'en')).toEqual([
-      { value: 'auto', label: 'Automatic' }, { value: 'bye', label: 'BYE' },
-      { value: 'x', label: 'LL A3 Xena (ABC)' }, { value: 'y', label: 'LL B3 Yan' },
+      { value: 'auto', label: 'Automatic' },
+      { value: 'bye', label: 'BYE' },
+      { value: 'x', label: 'LL A3 Xena (ABC)' },
+      { value: 'y', label: 'LL B3 Yan' },
     ]);
-    expect(placeOptions({}, 1, candidates, labels, true, 'sr')[0]).toEqual({ value: 'auto', label: 'Izaberi učesnika' });
+    expect(placeOptions({}, 1, candidates, labels, true, 'sr')[0]).toEqual({
+      value: 'auto',
+      label: 'Izaberi učesnika',
+    });
   });
 
   it('drops a candidate chosen at another place', () => {
     const fillers = choosePlace({}, 3, 'x');
     expect(placeOptions(fillers, 1, candidates, labels, false, 'en').map((o) => o.value)).toEqual(['auto', 'bye', 'y']);
-    expect(placeOptions(fillers, 3, candidates, labels, false, 'en').map((o) => o.value)).toEqual(['auto', 'bye', 'x', 'y']);
+    expect(placeOptions(fillers, 3, candidates, labels, false, 'en').map((o) => o.value)).toEqual([
+      'auto',
+      'bye',
+      'x',
+      'y',
+    ]);
   });
 
   it('keeps a choice that is no longer a candidate, to be reviewed', () => {
@@ -31,7 +53,11 @@ describe('lucky-loser place options', () => {
     expect(options.at(-1)).toEqual({ value: 'z', label: 'Review choice: Zoe' });
   });
 
-  it.each([['auto', 'auto'], ['bye', 'bye'], ['y', 'y']])('chooses %s', (value, read) => {
+  it.each([
+    ['auto', 'auto'],
+    ['bye', 'bye'],
+    ['y', 'y'],
+  ])('chooses %s', (value, read) => {
     const fillers = choosePlace({ 1: { kind: 'bye' } }, 1, value);
     expect(placeValue(fillers, 1)).toBe(read);
   });
@@ -42,18 +68,30 @@ describe('lucky-loser place options', () => {
 });
 
 describe('winShare', () => {
-  it.each([[2, 3, '66.7% (2/3)'], [0, 0, '0% (0/0)'], [3, 3, '100.0% (3/3)']])('%i of %i', (wins, played, shown) => {
+  it.each([
+    [2, 3, '66.7% (2/3)'],
+    [0, 0, '0% (0/0)'],
+    [3, 3, '100.0% (3/3)'],
+  ])('%i of %i', (wins, played, shown) => {
     expect(winShare(row('x', wins, played))).toBe(shown);
   });
 });
 
 describe('byePairs', () => {
-  const slot = (patch: Partial<QualificationSlot>): QualificationSlot =>
-    ({ entry_id: null, group: null, place: null, bye: false, lucky_loser: false, ...patch });
+  const slot = (patch: Partial<QualificationSlot>): QualificationSlot => ({
+    entry_id: null,
+    group: null,
+    place: null,
+    bye: false,
+    lucky_loser: false,
+    ...patch,
+  });
   const competition = {
     slots: [
-      slot({ entry_id: 'a', group: 0, place: 1 }), slot({ lucky_loser: true }),
-      slot({ entry_id: 'b', group: 1, place: 1 }), slot({ lucky_loser: true }),
+      slot({ entry_id: 'a', group: 0, place: 1 }),
+      slot({ lucky_loser: true }),
+      slot({ entry_id: 'b', group: 1, place: 1 }),
+      slot({ lucky_loser: true }),
     ],
   } as CompetitionState;
 

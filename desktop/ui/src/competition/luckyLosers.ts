@@ -25,17 +25,26 @@ export function candidateCode(candidate: { group: number; place: number }): stri
 
 // "auto", "bye", then the candidates not chosen at another place; a choice
 // that is no longer a candidate stays visible, asking to be reviewed.
-export function placeOptions(fillers: Fillers, index: number, candidates: LuckyLoserCandidate[],
-  labels: Map<string, string>, manual: boolean, language: Language): Option[] {
+export function placeOptions(
+  fillers: Fillers,
+  index: number,
+  candidates: LuckyLoserCandidate[],
+  labels: Map<string, string>,
+  manual: boolean,
+  language: Language,
+): Option[] {
   const w = words[language];
-  const chosenElsewhere = new Set(Object.entries(fillers)
-    .filter(([key, filler]) => key !== String(index) && filler.kind === 'entry')
-    .map(([, filler]) => (filler.kind === 'entry' ? filler.entry_id : '')));
+  const chosenElsewhere = new Set(
+    Object.entries(fillers)
+      .filter(([key, filler]) => key !== String(index) && filler.kind === 'entry')
+      .map(([, filler]) => (filler.kind === 'entry' ? filler.entry_id : '')),
+  );
   const label = (id: string) => labels.get(id) ?? id;
   const options: Option[] = [
     { value: 'auto', label: manual ? w.chooseParticipant : w.automatic },
     { value: 'bye', label: 'BYE' },
-    ...candidates.filter((c) => !chosenElsewhere.has(c.standing.entry_id))
+    ...candidates
+      .filter((c) => !chosenElsewhere.has(c.standing.entry_id))
       .map((c) => ({ value: c.standing.entry_id, label: `${candidateCode(c)} ${label(c.standing.entry_id)}` })),
   ];
   const current = placeValue(fillers, index);

@@ -2,17 +2,39 @@ import { describe, expect, it } from 'vitest';
 import type { MatchResult, ScheduledMatch } from '../lib/records';
 import { defaultCategoryRules } from '../lib/rules';
 import {
-  derivedWinner, emptySets, matchEyebrow, matchStatus, pageCount, resultSetCounts, roundOptions, setComplete,
-  setCounts, setsToSend, tableField,
+  derivedWinner,
+  emptySets,
+  matchEyebrow,
+  matchStatus,
+  pageCount,
+  resultSetCounts,
+  roundOptions,
+  setComplete,
+  setCounts,
+  setsToSend,
+  tableField,
 } from './matches';
 
 const rules = { points_to_win: 11, win_by: 2 };
 
 describe('set completeness at 11 points, +2', () => {
   it.each([
-    [11, 9, true], [9, 11, true], [12, 10, true], [10, 12, true], [15, 13, true], [11, 0, true],
-    [12, 9, false], [10, 8, false], [11, 10, false], [13, 10, false], [11, 11, false], [0, 0, false],
-    [null, 5, false], [11, null, false], [11.5, 9, false], [-11, 9, false],
+    [11, 9, true],
+    [9, 11, true],
+    [12, 10, true],
+    [10, 12, true],
+    [15, 13, true],
+    [11, 0, true],
+    [12, 9, false],
+    [10, 8, false],
+    [11, 10, false],
+    [13, 10, false],
+    [11, 11, false],
+    [0, 0, false],
+    [null, 5, false],
+    [11, null, false],
+    [11.5, 9, false],
+    [-11, 9, false],
   ])('%s:%s complete %s', (first, second, complete) => {
     expect(setComplete({ first, second }, rules)).toBe(complete);
   });
@@ -28,8 +50,23 @@ describe('the winner of a result', () => {
   it.each([
     ['three sets of 11:9 for the first', three(11, 9), 'a'],
     ['three sets for the second', three(9, 11), 'b'],
-    ['an equal count names the second, for the core to refuse', [{ first: 11, second: 9 }, { first: 9, second: 11 }], 'b'],
-    ['incomplete sets do not count', [{ first: 11, second: 9 }, { first: 12, second: 9 }, { first: 9, second: 11 }], 'b'],
+    [
+      'an equal count names the second, for the core to refuse',
+      [
+        { first: 11, second: 9 },
+        { first: 9, second: 11 },
+      ],
+      'b',
+    ],
+    [
+      'incomplete sets do not count',
+      [
+        { first: 11, second: 9 },
+        { first: 12, second: 9 },
+        { first: 9, second: 11 },
+      ],
+      'b',
+    ],
   ])('played: %s', (_, sets, winner) => {
     expect(derivedWinner('played', 'a', 'b', sets, rules, 'a')).toBe(winner);
   });
@@ -42,29 +79,62 @@ describe('the winner of a result', () => {
 
   it('counts complete sets for the running total', () => {
     expect(setCounts(three(11, 9), rules)).toEqual([3, 0]);
-    expect(setCounts([{ first: 5, second: 3 }, { first: 9, second: 11 }], rules)).toEqual([0, 1]);
+    expect(
+      setCounts(
+        [
+          { first: 5, second: 3 },
+          { first: 9, second: 11 },
+        ],
+        rules,
+      ),
+    ).toEqual([0, 1]);
   });
 
   it('sends no sets for a walkover and refuses a missing score', () => {
     expect(setsToSend('walkover', [{ first: null, second: null }])).toEqual([]);
     expect(setsToSend('played', [{ first: 11, second: null }])).toBeNull();
-    expect(setsToSend('retired', [{ first: 11, second: 9 }, { first: 3, second: 1 }])).toEqual([{ first: 11, second: 9 }, { first: 3, second: 1 }]);
+    expect(
+      setsToSend('retired', [
+        { first: 11, second: 9 },
+        { first: 3, second: 1 },
+      ]),
+    ).toEqual([
+      { first: 11, second: 9 },
+      { first: 3, second: 1 },
+    ]);
   });
 });
 
 describe('the table field', () => {
   it.each([
-    [null, { kind: 'remove' }], ['', { kind: 'remove' }], ['  ', { kind: 'remove' }], [undefined, { kind: 'remove' }],
-    [1, { kind: 'assign', table: 1 }], [128, { kind: 'assign', table: 128 }], ['3', { kind: 'assign', table: 3 }],
-    [0, { kind: 'invalid' }], [129, { kind: 'invalid' }], [2.5, { kind: 'invalid' }], [-1, { kind: 'invalid' }],
-    ['abc', { kind: 'invalid' }], [Number.NaN, { kind: 'invalid' }],
+    [null, { kind: 'remove' }],
+    ['', { kind: 'remove' }],
+    ['  ', { kind: 'remove' }],
+    [undefined, { kind: 'remove' }],
+    [1, { kind: 'assign', table: 1 }],
+    [128, { kind: 'assign', table: 128 }],
+    ['3', { kind: 'assign', table: 3 }],
+    [0, { kind: 'invalid' }],
+    [129, { kind: 'invalid' }],
+    [2.5, { kind: 'invalid' }],
+    [-1, { kind: 'invalid' }],
+    ['abc', { kind: 'invalid' }],
+    [Number.NaN, { kind: 'invalid' }],
   ])('%s → %o', (value, field) => {
     expect(tableField(value)).toEqual(field);
   });
 });
 
 const match = (over: Partial<ScheduledMatch>): ScheduledMatch => ({
-  key: 'g:0:0:0', round: 0, position: 0, first: 'a', second: 'b', bye: false, result: null, revision: 0, ...over,
+  key: 'g:0:0:0',
+  round: 0,
+  position: 0,
+  first: 'a',
+  second: 'b',
+  bye: false,
+  result: null,
+  revision: 0,
+  ...over,
 });
 
 describe('round, eyebrow and status texts', () => {
@@ -72,9 +142,16 @@ describe('round, eyebrow and status texts', () => {
     const shared = { third_place: 'shared' as const };
     const bronze = { third_place: 'bronze_match' as const };
     expect(roundOptions(3, true, shared, 'en').map((o) => o.label)).toEqual(['Quarterfinals', 'Semifinals', 'Final']);
-    expect(roundOptions(3, true, bronze, 'sr').map((o) => o.label)).toEqual(['Četvrtfinale', 'Polufinale', 'Finale i treće mesto']);
+    expect(roundOptions(3, true, bronze, 'sr').map((o) => o.label)).toEqual([
+      'Četvrtfinale',
+      'Polufinale',
+      'Finale i treće mesto',
+    ]);
     expect(roundOptions(1, true, bronze, 'en').map((o) => o.label)).toEqual(['Final']);
-    expect(roundOptions(2, false, bronze, 'en')).toEqual([{ value: '0', label: 'Round 1' }, { value: '1', label: 'Round 2' }]);
+    expect(roundOptions(2, false, bronze, 'en')).toEqual([
+      { value: '0', label: 'Round 1' },
+      { value: '1', label: 'Round 2' },
+    ]);
   });
 
   it('marks the third-place match of the last knockout round', () => {
@@ -84,7 +161,12 @@ describe('round, eyebrow and status texts', () => {
   });
 
   const result = (outcome: MatchResult['outcome']): MatchResult => ({
-    first: 'a', second: 'b', winner: 'a', outcome, sets: [], rules: defaultCategoryRules(),
+    first: 'a',
+    second: 'b',
+    winner: 'a',
+    outcome,
+    sets: [],
+    rules: defaultCategoryRules(),
   });
   it.each([
     [match({ bye: true, second: null }), 'BYE'],
@@ -98,7 +180,14 @@ describe('round, eyebrow and status texts', () => {
   });
 
   it('counts stored sets by the result’s own rules', () => {
-    const stored = { ...result('played'), sets: [{ first: 11, second: 9 }, { first: 7, second: 11 }, { first: 12, second: 10 }] };
+    const stored = {
+      ...result('played'),
+      sets: [
+        { first: 11, second: 9 },
+        { first: 7, second: 11 },
+        { first: 12, second: 10 },
+      ],
+    };
     expect(resultSetCounts(stored)).toEqual([2, 1]);
     expect(resultSetCounts({ ...result('walkover'), sets: [] })).toEqual([0, 0]);
     expect(resultSetCounts(null)).toBeNull();

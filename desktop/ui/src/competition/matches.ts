@@ -64,15 +64,24 @@ export function resultSetCounts(result: MatchResult | null): [number, number] | 
 // The winner sent with a result: for a played match the side with more
 // complete sets (the second on a tie, which the core then refuses); for a
 // retirement or walkover the side the organiser chose.
-export function derivedWinner(outcome: MatchOutcome, first: string, second: string,
-  sets: readonly SetInput[], rules: SetRules, chosen: string | null): string | null {
+export function derivedWinner(
+  outcome: MatchOutcome,
+  first: string,
+  second: string,
+  sets: readonly SetInput[],
+  rules: SetRules,
+  chosen: string | null,
+): string | null {
   if (outcome !== 'played') return chosen === first || chosen === second ? chosen : null;
   const [a, b] = setCounts(sets, rules);
   return a > b ? first : second;
 }
 
 // The sets to send, or null when a score is missing or not a whole number.
-export function setsToSend(outcome: MatchOutcome, sets: readonly SetInput[]): { first: number; second: number }[] | null {
+export function setsToSend(
+  outcome: MatchOutcome,
+  sets: readonly SetInput[],
+): { first: number; second: number }[] | null {
   if (outcome === 'walkover') return [];
   if (sets.some((set) => !whole(set.first) || !whole(set.second))) return null;
   return sets.map((set) => ({ first: set.first as number, second: set.second as number }));
@@ -99,46 +108,116 @@ export const pageCount = (total: number) => Math.ceil(total / matchesPerPage);
 
 export const matchWords = {
   sr: {
-    round: 'Kolo', stage: 'Faza', group: 'Grupa', groups: 'Grupe', knockout: 'Nokaut', matchCount: 'mečeva',
-    finalAndThird: 'Finale i treće mesto', thirdPlace: 'Treće mesto', match: 'Meč', awaiting: 'Čeka protivnika',
-    retired: 'Predaja', walkover: 'Nedolazak', completed: 'Završen', ready: 'Spreman', pending: 'Čeka',
-    sets: 'Setova', points: 'Poena', winBy: 'Razlika', refresh: 'Osveži', table: 'Sto', winner: 'Pobednik',
-    set: 'Set', enter: 'Unesi rezultat', edit: 'Ispravi rezultat', previous: 'Prethodna', next: 'Sledeća',
+    round: 'Kolo',
+    stage: 'Faza',
+    group: 'Grupa',
+    groups: 'Grupe',
+    knockout: 'Nokaut',
+    matchCount: 'mečeva',
+    finalAndThird: 'Finale i treće mesto',
+    thirdPlace: 'Treće mesto',
+    match: 'Meč',
+    awaiting: 'Čeka protivnika',
+    retired: 'Predaja',
+    walkover: 'Nedolazak',
+    completed: 'Završen',
+    ready: 'Spreman',
+    pending: 'Čeka',
+    sets: 'Setova',
+    points: 'Poena',
+    winBy: 'Razlika',
+    refresh: 'Osveži',
+    table: 'Sto',
+    winner: 'Pobednik',
+    set: 'Set',
+    enter: 'Unesi rezultat',
+    edit: 'Ispravi rezultat',
+    previous: 'Prethodna',
+    next: 'Sledeća',
     stale: 'Žreb je nepotpun ili su prijave i pravila grupa promenjeni. Unos je zaključan dok ne sačuvaš važeći žreb.',
     liveStandings: 'Tabele se ažuriraju posle svakog rezultata. Prolaznici se određuju po završetku grupa.',
     noDraw: 'Prvo sačuvaj žreb u podešavanjima kategorije.',
-    dialogTitle: 'Rezultat meča', tableNumber: 'Broj stola', saveTable: 'Sačuvaj sto',
+    dialogTitle: 'Rezultat meča',
+    tableNumber: 'Broj stola',
+    saveTable: 'Sačuvaj sto',
     tableHint: 'Ostavi prazno i sačuvaj da ukloniš dodelu stola.',
-    tableFirst: 'Prvo sačuvaj ili vrati promenu stola, pa sačuvaj rezultat.', tableSaved: 'Sto je sačuvan.',
-    outcome: 'Ishod', played: 'Odigran meč',
+    tableFirst: 'Prvo sačuvaj ili vrati promenu stola, pa sačuvaj rezultat.',
+    tableSaved: 'Sto je sačuvan.',
+    outcome: 'Ishod',
+    played: 'Odigran meč',
     setsHint: 'Unesi samo odigrane setove, redom. Kod predaje poslednji set može biti nezavršen.',
-    removeSet: 'Ukloni set', addSet: 'Dodaj set', totalSets: 'Setovi', setComplete: 'Set završen', setOpen: 'Set u toku',
-    reload: 'Učitaj ponovo', cancel: 'Otkaži', saveResult: 'Sačuvaj rezultat',
-    impact: 'Ispravka menja prolaznike ili pobednika i poništiće sačuvane rezultate nokaut mečeva koji zavise od tih učesnika. Ti mečevi će čekati novi unos. Istorija rezultata ostaje sačuvana.',
-    back: 'Vrati se na unos', confirm: 'Potvrdi ispravku',
-    discardQuestion: 'Odbaci nesačuvane izmene?', reloadQuestion: 'Odbaci unos i učitaj najnovije podatke?',
-    keep: 'Nastavi unos', discard: 'Odbaci',
+    removeSet: 'Ukloni set',
+    addSet: 'Dodaj set',
+    totalSets: 'Setovi',
+    setComplete: 'Set završen',
+    setOpen: 'Set u toku',
+    reload: 'Učitaj ponovo',
+    cancel: 'Otkaži',
+    saveResult: 'Sačuvaj rezultat',
+    impact:
+      'Ispravka menja prolaznike ili pobednika i poništiće sačuvane rezultate nokaut mečeva koji zavise od tih učesnika. Ti mečevi će čekati novi unos. Istorija rezultata ostaje sačuvana.',
+    back: 'Vrati se na unos',
+    confirm: 'Potvrdi ispravku',
+    discardQuestion: 'Odbaci nesačuvane izmene?',
+    reloadQuestion: 'Odbaci unos i učitaj najnovije podatke?',
+    keep: 'Nastavi unos',
+    discard: 'Odbaci',
   },
   en: {
-    round: 'Round', stage: 'Stage', group: 'Group', groups: 'Groups', knockout: 'Knockout', matchCount: 'matches',
-    finalAndThird: 'Final and third place', thirdPlace: 'Third place', match: 'Match', awaiting: 'Awaiting opponent',
-    retired: 'Retired', walkover: 'Walkover', completed: 'Completed', ready: 'Ready', pending: 'Pending',
-    sets: 'Sets', points: 'Points', winBy: 'Win by', refresh: 'Refresh', table: 'Table', winner: 'Winner',
-    set: 'Set', enter: 'Enter result', edit: 'Edit result', previous: 'Previous', next: 'Next',
+    round: 'Round',
+    stage: 'Stage',
+    group: 'Group',
+    groups: 'Groups',
+    knockout: 'Knockout',
+    matchCount: 'matches',
+    finalAndThird: 'Final and third place',
+    thirdPlace: 'Third place',
+    match: 'Match',
+    awaiting: 'Awaiting opponent',
+    retired: 'Retired',
+    walkover: 'Walkover',
+    completed: 'Completed',
+    ready: 'Ready',
+    pending: 'Pending',
+    sets: 'Sets',
+    points: 'Points',
+    winBy: 'Win by',
+    refresh: 'Refresh',
+    table: 'Table',
+    winner: 'Winner',
+    set: 'Set',
+    enter: 'Enter result',
+    edit: 'Edit result',
+    previous: 'Previous',
+    next: 'Next',
     stale: 'The draw is incomplete or registrations/group rules changed. Save a current draw before entering results.',
     liveStandings: 'Standings update after each result. Qualifiers are resolved when groups finish.',
     noDraw: 'Save the draw in category settings first.',
-    dialogTitle: 'Match result', tableNumber: 'Table number', saveTable: 'Save table',
+    dialogTitle: 'Match result',
+    tableNumber: 'Table number',
+    saveTable: 'Save table',
     tableHint: 'Leave blank and save to remove the table assignment.',
-    tableFirst: 'Save or revert the table change before saving the result.', tableSaved: 'Table saved.',
-    outcome: 'Outcome', played: 'Played match',
+    tableFirst: 'Save or revert the table change before saving the result.',
+    tableSaved: 'Table saved.',
+    outcome: 'Outcome',
+    played: 'Played match',
     setsHint: 'Enter only played sets, in order. For a retirement the last set may be incomplete.',
-    removeSet: 'Remove set', addSet: 'Add set', totalSets: 'Sets', setComplete: 'Set complete', setOpen: 'Set in progress',
-    reload: 'Reload', cancel: 'Cancel', saveResult: 'Save result',
-    impact: 'This correction changes qualifiers or a winner and will clear dependent knockout results. Those matches will need new results. Result history is retained.',
-    back: 'Back to editing', confirm: 'Confirm correction',
-    discardQuestion: 'Discard unsaved changes?', reloadQuestion: 'Discard your input and reload the latest data?',
-    keep: 'Keep editing', discard: 'Discard',
+    removeSet: 'Remove set',
+    addSet: 'Add set',
+    totalSets: 'Sets',
+    setComplete: 'Set complete',
+    setOpen: 'Set in progress',
+    reload: 'Reload',
+    cancel: 'Cancel',
+    saveResult: 'Save result',
+    impact:
+      'This correction changes qualifiers or a winner and will clear dependent knockout results. Those matches will need new results. Result history is retained.',
+    back: 'Back to editing',
+    confirm: 'Confirm correction',
+    discardQuestion: 'Discard unsaved changes?',
+    reloadQuestion: 'Discard your input and reload the latest data?',
+    keep: 'Keep editing',
+    discard: 'Discard',
   },
 } as const;
 
@@ -149,21 +228,30 @@ export interface RoundOption {
 
 // One option per round. Knockout rounds are named by the entrants left; the
 // last one also holds the bronze match when the rules have one.
-export function roundOptions(roundCount: number, knockout: boolean, rules: Pick<CategoryRules, 'third_place'>,
-  language: Language): RoundOption[] {
+export function roundOptions(
+  roundCount: number,
+  knockout: boolean,
+  rules: Pick<CategoryRules, 'third_place'>,
+  language: Language,
+): RoundOption[] {
   const w = matchWords[language];
   return Array.from({ length: Math.max(0, roundCount) }, (_, i) => {
     let label = `${w.round} ${i + 1}`;
     if (knockout) {
-      label = i === roundCount - 1 && rules.third_place === 'bronze_match' && roundCount > 1
-        ? w.finalAndThird : roundName(2 ** (roundCount - i), language);
+      label =
+        i === roundCount - 1 && rules.third_place === 'bronze_match' && roundCount > 1
+          ? w.finalAndThird
+          : roundName(2 ** (roundCount - i), language);
     }
     return { value: String(i), label };
   });
 }
 
-export function matchEyebrow(match: Pick<ScheduledMatch, 'key' | 'round' | 'position'>, roundCount: number,
-  language: Language): string {
+export function matchEyebrow(
+  match: Pick<ScheduledMatch, 'key' | 'round' | 'position'>,
+  roundCount: number,
+  language: Language,
+): string {
   const w = matchWords[language];
   if (match.key.startsWith('ko:') && match.round === roundCount - 1 && match.position === 1) return w.thirdPlace;
   return `${w.match} ${match.position + 1}`;
@@ -176,9 +264,14 @@ export function matchStatus(match: ScheduledMatch, language: Language): { text: 
   if (match.bye) return { text: 'BYE', tone: 'bye' };
   if (match.result) {
     const outcome = match.result.outcome;
-    return { text: outcome === 'retired' ? w.retired : outcome === 'walkover' ? w.walkover : w.completed, tone: 'done' };
+    return {
+      text: outcome === 'retired' ? w.retired : outcome === 'walkover' ? w.walkover : w.completed,
+      tone: 'done',
+    };
   }
-  return match.first !== null && match.second !== null ? { text: w.ready, tone: 'ready' } : { text: w.pending, tone: 'pending' };
+  return match.first !== null && match.second !== null
+    ? { text: w.ready, tone: 'ready' }
+    : { text: w.pending, tone: 'pending' };
 }
 
 // The empty sets a new result starts with: enough for the shortest match.

@@ -6,9 +6,18 @@ const ids = (n: number) => Array.from({ length: n }, (_, i) => `e${i}`);
 describe('roundRobinPairs', () => {
   it('pairs four entries as the circle method does', () => {
     expect(roundRobinPairs(['a', 'b', 'c', 'd'])).toEqual([
-      [['a', 'd'], ['b', 'c']],
-      [['c', 'a'], ['b', 'd']],
-      [['a', 'b'], ['c', 'd']],
+      [
+        ['a', 'd'],
+        ['b', 'c'],
+      ],
+      [
+        ['c', 'a'],
+        ['b', 'd'],
+      ],
+      [
+        ['a', 'b'],
+        ['c', 'd'],
+      ],
     ]);
   });
 
@@ -17,7 +26,12 @@ describe('roundRobinPairs', () => {
     expect(roundCount(3)).toBe(3);
   });
 
-  it.each([[0, 0], [2, 1], [5, 5], [140, 139]])('%i entries give %i rounds', (n, rounds) => {
+  it.each([
+    [0, 0],
+    [2, 1],
+    [5, 5],
+    [140, 139],
+  ])('%i entries give %i rounds', (n, rounds) => {
     expect(roundRobinPairs(ids(n)).length).toBe(rounds);
     expect(roundCount(n)).toBe(rounds);
   });

@@ -9,19 +9,45 @@ export { placeText };
 
 export const resultWords = {
   sr: {
-    finalStandings: 'Konačni plasman', categoryStandings: 'Plasman kategorije', completedCategory: 'Završena kategorija',
-    readyHint: 'Rezultati su spremni za potvrdu završetka.', formingHint: 'Plasman se formira po završetku svih mečeva.',
-    refresh: 'Osveži', completed: 'Završeno', ready: 'Spremno', inProgress: 'U toku', groups: 'Grupe', knockout: 'Nokaut',
-    winner: 'Pobednik', finalist: 'Finalista', eliminatedInGroups: 'Ispao u grupi', thirdPlace: 'Treće mesto',
-    place: 'Plasman', entry: 'Igrač / par', stage: 'Faza',
+    finalStandings: 'Konačni plasman',
+    categoryStandings: 'Plasman kategorije',
+    completedCategory: 'Završena kategorija',
+    readyHint: 'Rezultati su spremni za potvrdu završetka.',
+    formingHint: 'Plasman se formira po završetku svih mečeva.',
+    refresh: 'Osveži',
+    completed: 'Završeno',
+    ready: 'Spremno',
+    inProgress: 'U toku',
+    groups: 'Grupe',
+    knockout: 'Nokaut',
+    winner: 'Pobednik',
+    finalist: 'Finalista',
+    eliminatedInGroups: 'Ispao u grupi',
+    thirdPlace: 'Treće mesto',
+    place: 'Plasman',
+    entry: 'Igrač / par',
+    stage: 'Faza',
     reopenFirst: 'Za ispravke prvo otvori turnir u Pregledu.',
   },
   en: {
-    finalStandings: 'Final standings', categoryStandings: 'Category standings', completedCategory: 'Completed category',
-    readyHint: 'Results are ready for completion confirmation.', formingHint: 'Standings are formed once all matches finish.',
-    refresh: 'Refresh', completed: 'Completed', ready: 'Ready', inProgress: 'In progress', groups: 'Groups', knockout: 'Knockout',
-    winner: 'Winner', finalist: 'Finalist', eliminatedInGroups: 'Eliminated in groups', thirdPlace: 'Third place',
-    place: 'Place', entry: 'Player / pair', stage: 'Stage',
+    finalStandings: 'Final standings',
+    categoryStandings: 'Category standings',
+    completedCategory: 'Completed category',
+    readyHint: 'Results are ready for completion confirmation.',
+    formingHint: 'Standings are formed once all matches finish.',
+    refresh: 'Refresh',
+    completed: 'Completed',
+    ready: 'Ready',
+    inProgress: 'In progress',
+    groups: 'Groups',
+    knockout: 'Knockout',
+    winner: 'Winner',
+    finalist: 'Finalist',
+    eliminatedInGroups: 'Eliminated in groups',
+    thirdPlace: 'Third place',
+    place: 'Place',
+    entry: 'Player / pair',
+    stage: 'Stage',
     reopenFirst: 'To make corrections, reopen the tournament in Overview first.',
   },
 } as const;
@@ -31,8 +57,14 @@ const blockers: Record<string, Record<Language, string>> = {
   stale_draw: { sr: 'Žreb je zastareo ili nepotpun.', en: 'The draw is outdated or incomplete.' },
   group_matches: { sr: 'Nisu završeni svi grupni mečevi.', en: 'Group matches are incomplete.' },
   group_ranking: { sr: 'Razreši izjednačenje u plasmanu grupa.', en: 'Resolve tied group standings.' },
-  qualification: { sr: 'Prolaznici / Lucky loser mesta čekaju izbor.', en: 'Qualifiers / lucky loser places await selection.' },
-  knockout_matches: { sr: 'Nokaut mečevi i finale nisu završeni.', en: 'Knockout matches and the final are incomplete.' },
+  qualification: {
+    sr: 'Prolaznici / Lucky loser mesta čekaju izbor.',
+    en: 'Qualifiers / lucky loser places await selection.',
+  },
+  knockout_matches: {
+    sr: 'Nokaut mečevi i finale nisu završeni.',
+    en: 'Knockout matches and the final are incomplete.',
+  },
 };
 
 // A code this screen does not know yet is still worth showing as it is.
@@ -49,10 +81,14 @@ export function bracketSize(placements: readonly FinalPlacement[]): number {
 export function stageText(placement: FinalPlacement, size: number, language: Language): string {
   const w = resultWords[language];
   switch (placement.stage) {
-    case 'winner': return w.winner;
-    case 'finalist': return w.finalist;
-    case 'groups': return w.eliminatedInGroups;
-    default: return roundName(size / 2 ** (placement.round ?? 0), language);
+    case 'winner':
+      return w.winner;
+    case 'finalist':
+      return w.finalist;
+    case 'groups':
+      return w.eliminatedInGroups;
+    default:
+      return roundName(size / 2 ** (placement.round ?? 0), language);
   }
 }
 

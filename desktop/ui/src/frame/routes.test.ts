@@ -19,8 +19,24 @@ const cup: TournamentSummary = {
   completed: false,
   registered_count: 3,
   categories: [
-    { id: 'c1', name: 'Men', discipline: 'singles', format: 'knockout', fee_minor: 100000, completed: false, archived: false },
-    { id: 'c2', name: 'Old', discipline: 'doubles', format: 'knockout', fee_minor: 0, completed: false, archived: true },
+    {
+      id: 'c1',
+      name: 'Men',
+      discipline: 'singles',
+      format: 'knockout',
+      fee_minor: 100000,
+      completed: false,
+      archived: false,
+    },
+    {
+      id: 'c2',
+      name: 'Old',
+      discipline: 'doubles',
+      format: 'knockout',
+      fee_minor: 0,
+      completed: false,
+      archived: true,
+    },
   ],
 };
 
@@ -39,10 +55,18 @@ describe('navigationDecision', () => {
     ['the dashboard from a work tab goes to the home tab', { route: { view: 'dashboard' } }, 'open-tab'],
     ['the home tab shows the tournament list itself', { pinned: true }, 'go'],
     ['the home tab hands the players to a new tab', { pinned: true, route: { view: 'players' } }, 'open-tab'],
-    ['the home tab hands a tournament on even when locked', { pinned: true, locked: true, route: { view: 'tournament', id: 't1' } }, 'open-tab'],
+    [
+      'the home tab hands a tournament on even when locked',
+      { pinned: true, locked: true, route: { view: 'tournament', id: 't1' } },
+      'open-tab',
+    ],
     ['the new-tab modifier opens a tab', { wantsNewTab: true }, 'open-tab'],
     ['the modifier beats the lock', { wantsNewTab: true, locked: true }, 'open-tab'],
-    ['a forced navigation ignores the modifier', { pinned: true, forced: true, wantsNewTab: true, route: { view: 'dashboard' }, current: { view: 'tournaments' } }, 'go'],
+    [
+      'a forced navigation ignores the modifier',
+      { pinned: true, forced: true, wantsNewTab: true, route: { view: 'dashboard' }, current: { view: 'tournaments' } },
+      'go',
+    ],
     ['a locked tab stays', { locked: true }, 'stop'],
     ['the lock is checked before the guard', { locked: true, dirty: true }, 'stop'],
     ['the same route does nothing', { current: { view: 'tournaments' } }, 'stop'],
@@ -58,7 +82,11 @@ describe('sameRoute', () => {
   it.each<[Route, Route, boolean]>([
     [{ view: 'tournament', id: 't1' }, { view: 'tournament', id: 't1' }, true],
     [{ view: 'tournament', id: 't1' }, { view: 'tournament', id: 't1', tournamentTab: 'overview' }, false],
-    [{ view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'draw' }, { view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'matches' }, false],
+    [
+      { view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'draw' },
+      { view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'matches' },
+      false,
+    ],
     [{ view: 'players' }, { view: 'backups' }, false],
   ])('%j and %j: %s', (a, b, expected) => {
     expect(sameRoute(a, b)).toBe(expected);
@@ -67,7 +95,10 @@ describe('sameRoute', () => {
 
 describe('history', () => {
   it('drops the forward part on a new navigation', () => {
-    const history = { routes: [{ view: 'tournaments' }, { view: 'players' }, { view: 'backups' }] as Route[], index: 0 };
+    const history = {
+      routes: [{ view: 'tournaments' }, { view: 'players' }, { view: 'backups' }] as Route[],
+      index: 0,
+    };
     expect(pushRoute(history, { view: 'tournament', id: 't1' })).toEqual({
       routes: [{ view: 'tournaments' }, { view: 'tournament', id: 't1' }],
       index: 1,
@@ -94,7 +125,12 @@ describe('screenFor', () => {
     ['a known category', { view: 'category', id: 't1', categoryId: 'c1' }, list, 'category'],
     ['an archived category', { view: 'category', id: 't1', categoryId: 'c2' }, list, 'category-unavailable'],
     ['a deleted category', { view: 'category', id: 't1', categoryId: 'gone' }, list, 'category-unavailable'],
-    ['editing an archived category', { view: 'category-edit', id: 't1', categoryId: 'c2' }, list, 'category-unavailable'],
+    [
+      'editing an archived category',
+      { view: 'category-edit', id: 't1', categoryId: 'c2' },
+      list,
+      'category-unavailable',
+    ],
     ['a new category of a known tournament', { view: 'category-create', id: 't1' }, list, 'category-editor'],
     ['a new category of an unknown tournament', { view: 'category-create', id: 'zz' }, list, 'tournament-list'],
     ['a new tournament', { view: 'tournament-create' }, [], 'tournament-editor'],
@@ -113,11 +149,26 @@ describe('tab titles', () => {
   it.each<[Route, readonly TournamentSummary[], string, string]>([
     [{ view: 'dashboard' }, [], 'Dashboard', 'Dashboard'],
     [{ view: 'tournament', id: 't1' }, [cup], 'Spring Cup | Overview', 'Spring Cup · Overview'],
-    [{ view: 'tournament', id: 't1', tournamentTab: 'settings' }, [cup], 'Spring Cup | Settings', 'Spring Cup · Settings'],
+    [
+      { view: 'tournament', id: 't1', tournamentTab: 'settings' },
+      [cup],
+      'Spring Cup | Settings',
+      'Spring Cup · Settings',
+    ],
     [{ view: 'tournament', id: 't1' }, [], 'Tournaments | Overview', 'Tournaments'],
-    [{ view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'draw' }, [cup], 'Men | Draw', 'Spring Cup · Men · Draw'],
+    [
+      { view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'draw' },
+      [cup],
+      'Men | Draw',
+      'Spring Cup · Men · Draw',
+    ],
     [{ view: 'category', id: 't1', categoryId: 'c2' }, [cup], 'Categories | Registrations', 'Spring Cup · Overview'],
-    [{ view: 'category-edit', id: 't1', categoryId: 'c1' }, [cup], 'Men | Edit category', 'Spring Cup · Men · Edit category'],
+    [
+      { view: 'category-edit', id: 't1', categoryId: 'c1' },
+      [cup],
+      'Men | Edit category',
+      'Spring Cup · Men · Edit category',
+    ],
     [{ view: 'backups' }, [], 'Backups', 'Backups'],
   ])('%j', (route, tournaments, title, context) => {
     expect(tabTitles(route, tournaments, 'en')).toEqual({ title, context });
@@ -134,7 +185,10 @@ describe('breadcrumbs', () => {
     [{ view: 'tournaments' }, ['Tournaments']],
     [{ view: 'tournament', id: 't1' }, ['Tournaments', 'Spring Cup']],
     [{ view: 'tournament', id: 't1', tournamentTab: 'cash' }, ['Tournaments', 'Spring Cup', 'Cash desk']],
-    [{ view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'results' }, ['Tournaments', 'Spring Cup', 'Categories', 'Men', 'Results']],
+    [
+      { view: 'category', id: 't1', categoryId: 'c1', categoryTab: 'results' },
+      ['Tournaments', 'Spring Cup', 'Categories', 'Men', 'Results'],
+    ],
     [{ view: 'category-create', id: 't1' }, ['Tournaments', 'Spring Cup', 'Categories', 'Add category']],
     [{ view: 'tournament-create' }, ['Tournaments', 'Add tournament']],
   ])('%j', (route, expected) => {

@@ -108,7 +108,10 @@ export function pushRoute(history: History, route: Route): History {
 
 const tournamentViews: ReadonlySet<View> = new Set(['tournament', 'category', 'category-create', 'category-edit']);
 
-export function knownTournament(route: Route, tournaments: readonly TournamentSummary[]): TournamentSummary | undefined {
+export function knownTournament(
+  route: Route,
+  tournaments: readonly TournamentSummary[],
+): TournamentSummary | undefined {
   if (!tournamentViews.has(route.view) || !route.id) return undefined;
   return tournaments.find((tournament) => tournament.id === route.id);
 }
@@ -197,9 +200,8 @@ export function tabTitles(
   lang: Language,
 ): { title: string; context: string } {
   const t = (key: TextKey) => text(lang, key);
-  const tournament = tournamentViews.has(route.view) && route.id
-    ? tournaments.find((item) => item.id === route.id)
-    : undefined;
+  const tournament =
+    tournamentViews.has(route.view) && route.id ? tournaments.find((item) => item.id === route.id) : undefined;
   const category = route.categoryId
     ? tournament?.categories.find((item) => item.id === route.categoryId && !item.archived)
     : undefined;

@@ -89,7 +89,13 @@ it.each([
 });
 
 describe('leaving the program', () => {
-  const calm: LeaveState = { restoreLock: false, commandsInFlight: 0, dialogOpen: false, anyBusy: false, anyDirty: false };
+  const calm: LeaveState = {
+    restoreLock: false,
+    commandsInFlight: 0,
+    dialogOpen: false,
+    anyBusy: false,
+    anyDirty: false,
+  };
   it.each<[string, Partial<LeaveState>, LeaveDecision]>([
     ['nothing open leaves at once', {}, 'leave'],
     ['a dirty editor asks the unsaved guard', { anyDirty: true }, 'ask-unsaved'],

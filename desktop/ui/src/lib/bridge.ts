@@ -4,14 +4,7 @@
 // absent, and every call fails with the bridge's own refusal text.
 
 export type ResizeDirection =
-  | 'north'
-  | 'south'
-  | 'east'
-  | 'west'
-  | 'north-east'
-  | 'north-west'
-  | 'south-east'
-  | 'south-west';
+  'north' | 'south' | 'east' | 'west' | 'north-east' | 'north-west' | 'south-east' | 'south-west';
 
 export interface InnerSize {
   width: number;

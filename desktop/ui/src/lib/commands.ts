@@ -79,13 +79,11 @@ export interface CategoryWrite {
   rules: CategoryRules;
 }
 
-export const createCategoryWithRules = (a: CategoryWrite) =>
-  call<TournamentSummary>('create_category_with_rules', a);
+export const createCategoryWithRules = (a: CategoryWrite) => call<TournamentSummary>('create_category_with_rules', a);
 
 export const updateCategoryWithRules = (
   a: CategoryWrite & { expectedRevision: number; invalidateDownstream?: boolean },
-) =>
-  call<TournamentSummary>('update_category_with_rules', withInvalidate(a));
+) => call<TournamentSummary>('update_category_with_rules', withInvalidate(a));
 
 export const getCategoryEditorState = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
   call<CategoryEditorState>('get_category_editor_state', a);
@@ -99,14 +97,12 @@ export const saveCategoryRules = (a: {
   rules: CategoryRules;
   expectedRevision: number;
   invalidateDownstream?: boolean;
-}) =>
-  call<CategoryConfiguration>('save_category_rules', withInvalidate(a));
+}) => call<CategoryConfiguration>('save_category_rules', withInvalidate(a));
 
 export const getTournamentProgress = (a: { tournamentId: Uuid }) =>
   call<TournamentProgress>('get_tournament_progress', a);
 
-export const changeCompletion = (a: { request: CompletionRequest }) =>
-  call<TournamentProgress>('change_completion', a);
+export const changeCompletion = (a: { request: CompletionRequest }) => call<TournamentProgress>('change_completion', a);
 
 // Players, entries and attendance
 
@@ -156,8 +152,7 @@ export const saveCategoryDraw = (a: { tournamentId: Uuid; draw: CategoryDraw; ex
 export const getCompetitionState = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
   call<CompetitionState>('get_competition_state', a);
 
-export const saveGroupOrder = (a: { request: GroupOrderRequest }) =>
-  call<CompetitionState>('save_group_order', a);
+export const saveGroupOrder = (a: { request: GroupOrderRequest }) => call<CompetitionState>('save_group_order', a);
 
 export const saveKnockoutFillers = (a: { request: SaveFillersRequest }) =>
   call<CompetitionState>('save_knockout_fillers', a);
@@ -171,16 +166,13 @@ export const getMatchPage = (a: {
   knockout?: boolean;
 }) => call<MatchPage>('get_match_page', { ...a, knockout: a.knockout ?? false });
 
-export const saveMatchResult = (a: { request: SaveMatchRequest }) =>
-  call<ScheduledMatch>('save_match_result', a);
+export const saveMatchResult = (a: { request: SaveMatchRequest }) => call<ScheduledMatch>('save_match_result', a);
 
-export const getMatchTables = (a: { tournamentId: Uuid; drawId: Uuid }) =>
-  call<MatchTables>('get_match_tables', a);
+export const getMatchTables = (a: { tournamentId: Uuid; drawId: Uuid }) => call<MatchTables>('get_match_tables', a);
 
 export const getSchedule = (a: { tournamentId: Uuid }) => call<ScheduleState>('get_schedule', a);
 
-export const changeSchedule = (a: { request: ScheduleRequest }) =>
-  call<ScheduleState>('change_schedule', a);
+export const changeSchedule = (a: { request: ScheduleRequest }) => call<ScheduleState>('change_schedule', a);
 
 export const getCategoryResults = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
   call<CategoryResults>('get_category_results', a);

@@ -47,15 +47,43 @@ describe('playerLabel', () => {
 
 describe('labelParts', () => {
   it.each([
-    ['Ana (MLA)', [['Ana ', false], ['(MLA)', true]]],
-    ['Ana (MLA) / Maja (SPI)', [['Ana ', false], ['(MLA)', true], [' / Maja ', false], ['(SPI)', true]]],
+    [
+      'Ana (MLA)',
+      [
+        ['Ana ', false],
+        ['(MLA)', true],
+      ],
+    ],
+    [
+      'Ana (MLA) / Maja (SPI)',
+      [
+        ['Ana ', false],
+        ['(MLA)', true],
+        [' / Maja ', false],
+        ['(SPI)', true],
+      ],
+    ],
     ['Ana', [['Ana', false]]],
     // A name that holds such a part is styled the same way.
-    ['Jovan (JR) (MLA)', [['Jovan ', false], ['(JR)', true], [' ', false], ['(MLA)', true]]],
+    [
+      'Jovan (JR) (MLA)',
+      [
+        ['Jovan ', false],
+        ['(JR)', true],
+        [' ', false],
+        ['(MLA)', true],
+      ],
+    ],
     ['Jovan (junior)', [['Jovan (junior)', false]]],
     ['Jovan ()', [['Jovan ()', false]]],
     ['(ČUK)', [['(ČUK)', true]]],
-    ['<b>x</b> (A1)', [['<b>x</b> ', false], ['(A1)', true]]],
+    [
+      '<b>x</b> (A1)',
+      [
+        ['<b>x</b> ', false],
+        ['(A1)', true],
+      ],
+    ],
     ['', []],
   ])('of %j', (label, parts) => {
     expect(labelParts(label).map((part) => [part.text, part.code])).toEqual(parts);

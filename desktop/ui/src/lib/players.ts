@@ -7,7 +7,10 @@ export interface NamedPlayer {
 }
 
 export function clubCode(club: string): string {
-  const letters = club.trim().normalize('NFC').replace(/[^\p{L}\p{N}]/gu, '');
+  const letters = club
+    .trim()
+    .normalize('NFC')
+    .replace(/[^\p{L}\p{N}]/gu, '');
   // Characters, not UTF-16 units: a code never ends in half a character.
   return Array.from(letters.toLocaleUpperCase('sr-Latn')).slice(0, 3).join('');
 }

@@ -41,13 +41,41 @@ const activationCases: ActivationCase[] = [
     reloads: [0, 0, 0, 0, 0],
   },
   { name: 'busy only while hidden does not matter', created: true, ticks: [on, busyOff, on], reloads: [0, 0, 1] },
-  { name: 'becoming busy or idle while visible does nothing', created: true, ticks: [on, busyOn, on, busyOn], reloads: [0, 0, 0, 0] },
-  { name: 'the next return after a skipped one reloads', created: true, ticks: [on, off, busyOn, off, on], reloads: [0, 0, 0, 0, 1] },
+  {
+    name: 'becoming busy or idle while visible does nothing',
+    created: true,
+    ticks: [on, busyOn, on, busyOn],
+    reloads: [0, 0, 0, 0],
+  },
+  {
+    name: 'the next return after a skipped one reloads',
+    created: true,
+    ticks: [on, off, busyOn, off, on],
+    reloads: [0, 0, 0, 0, 1],
+  },
   // The tab turns visible after the screen is made but before its effects first run.
   { name: 'shown before the first check', created: false, ticks: [on, on], reloads: [1, 1] },
-  { name: 'shown before the first check, creation counted as seen', created: false, initiallyActive: true, ticks: [on, on], reloads: [0, 0] },
-  { name: 'creation counted as seen, later returns reload', created: false, initiallyActive: true, ticks: [off, on, off, on], reloads: [0, 1, 1, 2] },
-  { name: 'created visible, creation counted as seen', created: true, initiallyActive: true, ticks: [on, off, on], reloads: [0, 0, 1] },
+  {
+    name: 'shown before the first check, creation counted as seen',
+    created: false,
+    initiallyActive: true,
+    ticks: [on, on],
+    reloads: [0, 0],
+  },
+  {
+    name: 'creation counted as seen, later returns reload',
+    created: false,
+    initiallyActive: true,
+    ticks: [off, on, off, on],
+    reloads: [0, 1, 1, 2],
+  },
+  {
+    name: 'created visible, creation counted as seen',
+    created: true,
+    initiallyActive: true,
+    ticks: [on, off, on],
+    reloads: [0, 0, 1],
+  },
 ];
 
 describe('reloadOnActivation', () => {
@@ -56,7 +84,11 @@ describe('reloadOnActivation', () => {
     let count = 0;
     stops.push(
       $effect.root(() => {
-        reloadOnActivation(() => screen.active, () => count++, { when: () => screen.idle, initiallyActive });
+        reloadOnActivation(
+          () => screen.active,
+          () => count++,
+          { when: () => screen.idle, initiallyActive },
+        );
       }),
     );
     const seen = ticks.map((tick) => {
@@ -71,7 +103,12 @@ describe('reloadOnActivation', () => {
   it('stops with its component', () => {
     const screen = $state({ active: false });
     let count = 0;
-    const stop = $effect.root(() => reloadOnActivation(() => screen.active, () => count++));
+    const stop = $effect.root(() =>
+      reloadOnActivation(
+        () => screen.active,
+        () => count++,
+      ),
+    );
     flushSync();
     stop();
     screen.active = true;
@@ -93,11 +130,34 @@ const tournament = 't-1';
 const eventCases: EventCase[] = [
   { name: 'results for the own category', sent: [[resultsUpdated, category]], reloads: 1 },
   { name: 'completion for the own tournament', sent: [[completionUpdated, tournament]], reloads: 1 },
-  { name: 'each event reloads', sent: [[resultsUpdated, category], [completionUpdated, tournament], [resultsUpdated, category]], reloads: 3 },
+  {
+    name: 'each event reloads',
+    sent: [
+      [resultsUpdated, category],
+      [completionUpdated, tournament],
+      [resultsUpdated, category],
+    ],
+    reloads: 3,
+  },
   { name: 'results for another category', sent: [[resultsUpdated, 'c-2']], reloads: 0 },
-  { name: 'an id is matched against its own event only', sent: [[resultsUpdated, tournament], [completionUpdated, category]], reloads: 0 },
+  {
+    name: 'an id is matched against its own event only',
+    sent: [
+      [resultsUpdated, tournament],
+      [completionUpdated, category],
+    ],
+    reloads: 0,
+  },
   { name: 'an event nobody asked for', sent: [[tablesUpdated, tournament]], reloads: 0 },
-  { name: 'own events while busy are skipped', sent: [[resultsUpdated, category], [completionUpdated, tournament]], idle: false, reloads: 0 },
+  {
+    name: 'own events while busy are skipped',
+    sent: [
+      [resultsUpdated, category],
+      [completionUpdated, tournament],
+    ],
+    idle: false,
+    reloads: 0,
+  },
 ];
 
 describe('reloadOnEvents', () => {

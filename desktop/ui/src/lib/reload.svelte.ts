@@ -43,7 +43,11 @@ export type EventSubjects = Partial<Record<WindowEvent, () => Uuid>>;
 
 // Calls `reload` when one of the events arrives for the screen's own record and
 // `when` holds at that moment. Listens from mount until the component goes away.
-export function reloadOnEvents(subjects: EventSubjects, reload: () => void, { when = always }: { when?: () => boolean } = {}): void {
+export function reloadOnEvents(
+  subjects: EventSubjects,
+  reload: () => void,
+  { when = always }: { when?: () => boolean } = {},
+): void {
   const names = Object.keys(subjects) as WindowEvent[];
   $effect(() => {
     const stops = names.map((name) =>

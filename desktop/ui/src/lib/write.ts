@@ -51,7 +51,14 @@ export const finalCodes = {
     'name_too_long',
     'duplicate_category',
   ],
-  playerEditor: ['birth_year_required', 'player_conflict', 'not_found', 'name_required', 'name_too_long', 'invalid_profile'],
+  playerEditor: [
+    'birth_year_required',
+    'player_conflict',
+    'not_found',
+    'name_required',
+    'name_too_long',
+    'invalid_profile',
+  ],
   cashDesk: ['cash_conflict', 'invalid_cash', 'not_found'],
   drawSetup: ['competition_closed', 'draw_conflict', 'invalid_draw', 'invalid_rules', 'not_found'],
   groupRanking: ['competition_closed', 'match_conflict', 'invalid_result', 'not_found'],
@@ -71,16 +78,14 @@ export const finalCodes = {
 
 export type FailureKind = 'final' | 'retry' | 'impact';
 
-export type WriteOutcome<A> =
-  | { ok: true; answer: A }
-  | { ok: false; kind: FailureKind | 'ignored'; code: unknown };
+export type WriteOutcome<A> = { ok: true; answer: A } | { ok: false; kind: FailureKind | 'ignored'; code: unknown };
 
 // The confirmed resend of a command whose request record carries a request
 // id (match results, group orders, knockout fillers): a new id, since the
 // first one was refused and is spent.
-export function confirmedRequest<T extends { request_id: string; invalidate_downstream: boolean }>(
-  args: { request: T },
-): { request: T } {
+export function confirmedRequest<T extends { request_id: string; invalidate_downstream: boolean }>(args: {
+  request: T;
+}): { request: T } {
   return { request: { ...args.request, request_id: crypto.randomUUID(), invalidate_downstream: true } };
 }
 

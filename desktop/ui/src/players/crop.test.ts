@@ -3,12 +3,60 @@ import { cropRect, dragOffsets } from './crop';
 
 describe('cropRect', () => {
   it.each([
-    ['wide photo, zoom 1, centred: full height, centred square', { width: 1200, height: 600 }, false, 1, 0, 0, { left: 300, top: 0, width: 600, height: 600 }],
-    ['wide photo, offset -1: leftmost square', { width: 1200, height: 600 }, false, 1, -1, 0, { left: 0, top: 0, width: 600, height: 600 }],
-    ['wide photo, offset 1: rightmost square', { width: 1200, height: 600 }, false, 1, 1, 0, { left: 600, top: 0, width: 600, height: 600 }],
-    ['tall photo, zoom 2, bottom edge', { width: 400, height: 800 }, false, 2, 0, 1, { left: 100, top: 600, width: 200, height: 200 }],
-    ['cover of a square image: full width, 16:9 band', { width: 1600, height: 1600 }, true, 1, 0, -1, { left: 0, top: 0, width: 1600, height: 900 }],
-    ['cover of a very wide image: full height', { width: 3200, height: 900 }, true, 1, 0, 0, { left: 800, top: 0, width: 1600, height: 900 }],
+    [
+      'wide photo, zoom 1, centred: full height, centred square',
+      { width: 1200, height: 600 },
+      false,
+      1,
+      0,
+      0,
+      { left: 300, top: 0, width: 600, height: 600 },
+    ],
+    [
+      'wide photo, offset -1: leftmost square',
+      { width: 1200, height: 600 },
+      false,
+      1,
+      -1,
+      0,
+      { left: 0, top: 0, width: 600, height: 600 },
+    ],
+    [
+      'wide photo, offset 1: rightmost square',
+      { width: 1200, height: 600 },
+      false,
+      1,
+      1,
+      0,
+      { left: 600, top: 0, width: 600, height: 600 },
+    ],
+    [
+      'tall photo, zoom 2, bottom edge',
+      { width: 400, height: 800 },
+      false,
+      2,
+      0,
+      1,
+      { left: 100, top: 600, width: 200, height: 200 },
+    ],
+    [
+      'cover of a square image: full width, 16:9 band',
+      { width: 1600, height: 1600 },
+      true,
+      1,
+      0,
+      -1,
+      { left: 0, top: 0, width: 1600, height: 900 },
+    ],
+    [
+      'cover of a very wide image: full height',
+      { width: 3200, height: 900 },
+      true,
+      1,
+      0,
+      0,
+      { left: 800, top: 0, width: 1600, height: 900 },
+    ],
   ])('%s', (_name, image, cover, zoom, h, v, rect) => {
     const got = cropRect(image, cover, zoom, h, v);
     for (const key of ['left', 'top', 'width', 'height'] as const) expect(got[key]).toBeCloseTo(rect[key], 6);

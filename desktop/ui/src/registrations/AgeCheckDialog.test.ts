@@ -7,11 +7,22 @@ import AgeCheckDialog from './AgeCheckDialog.svelte';
 
 const year = new Date().getFullYear();
 const player = (id: string, name: string, birth_year: number | null): Player => ({
-  id, name, club: 'Mladost 023',
-  birth_year, city: '', country: '', email: '', phone: '', notes: '', photo: null,
+  id,
+  name,
+  club: 'Mladost 023',
+  birth_year,
+  city: '',
+  country: '',
+  email: '',
+  phone: '',
+  notes: '',
+  photo: null,
 });
 const rules = (age_min: number | null, age_max: number | null): CategoryRules => ({
-  ...defaultCategoryRules(), age_enabled: true, age_min, age_max,
+  ...defaultCategoryRules(),
+  age_enabled: true,
+  age_min,
+  age_max,
 });
 
 beforeEach(installDialogs);
@@ -25,7 +36,10 @@ async function ask(players: Player[], r: CategoryRules) {
 
 describe('AgeCheckDialog', { timeout: 30_000 }, () => {
   it('lists only the players outside, with the range and the year', async () => {
-    const { answer } = await ask([player('a', 'Inside', year - 11), player('b', 'Young', year - 9), player('c', 'Unknown', null)], rules(10, 12));
+    const { answer } = await ask(
+      [player('a', 'Inside', year - 11), player('b', 'Young', year - 9), player('c', 'Unknown', null)],
+      rules(10, 12),
+    );
     const dialog = document.querySelector('dialog[open]')!;
     expect(dialog.textContent).toContain('This category is for ages 10–12.');
     expect(dialog.textContent).toContain(`Age is calculated using year ${year}.`);

@@ -8,7 +8,12 @@ describe('playersOutsideAge', () => {
   const range = (age_min: number | null, age_max: number | null) => ({ age_enabled: true, age_min, age_max });
 
   it.each([
-    ['limits off: nobody, not even an unknown year', { age_enabled: false, age_min: 10, age_max: 12 }, [Y - 9, null], []],
+    [
+      'limits off: nobody, not even an unknown year',
+      { age_enabled: false, age_min: 10, age_max: 12 },
+      [Y - 9, null],
+      [],
+    ],
     ['10..12: 9 and 13 outside, 10 and 12 inside', range(10, 12), [Y - 9, Y - 10, Y - 12, Y - 13], [Y - 9, Y - 13]],
     ['unknown birth year is always outside', range(10, 12), [null, Y - 11], [null]],
     ['open lower bound counts from 0', range(null, 12), [Y, Y - 12, Y - 13], [Y - 13]],

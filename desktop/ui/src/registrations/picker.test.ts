@@ -14,12 +14,37 @@ describe('tickBox', () => {
   it.each([
     ['free player', state(), 'p', { checked: false, disabled: false }],
     ['ticked player', state({ selected: ['p'] }), 'p', { checked: true, disabled: false }],
-    ['already in the category (also withdrawn)', state({ inCategory: new Set(['p']) }), 'p', { checked: true, disabled: true }],
+    [
+      'already in the category (also withdrawn)',
+      state({ inCategory: new Set(['p']) }),
+      'p',
+      { checked: true, disabled: true },
+    ],
     ['in a prepared pair', state({ doubles: true, pairs: [['p', 'q']] }), 'p', { checked: true, disabled: true }],
-    ['third player of doubles while two are ticked', state({ doubles: true, selected: ['a', 'b'] }), 'p', { checked: false, disabled: true }],
-    ['one of the two ticked in doubles can be unticked', state({ doubles: true, selected: ['a', 'p'] }), 'p', { checked: true, disabled: false }],
-    ['singles allows any number of ticks', state({ selected: ['a', 'b', 'c'] }), 'p', { checked: false, disabled: false }],
-    ['locked (closed, busy, or entries not loaded)', state({ locked: true, selected: ['p'] }), 'p', { checked: true, disabled: true }],
+    [
+      'third player of doubles while two are ticked',
+      state({ doubles: true, selected: ['a', 'b'] }),
+      'p',
+      { checked: false, disabled: true },
+    ],
+    [
+      'one of the two ticked in doubles can be unticked',
+      state({ doubles: true, selected: ['a', 'p'] }),
+      'p',
+      { checked: true, disabled: false },
+    ],
+    [
+      'singles allows any number of ticks',
+      state({ selected: ['a', 'b', 'c'] }),
+      'p',
+      { checked: false, disabled: false },
+    ],
+    [
+      'locked (closed, busy, or entries not loaded)',
+      state({ locked: true, selected: ['p'] }),
+      'p',
+      { checked: true, disabled: true },
+    ],
   ])('%s', (_name, s, id, expected) => {
     expect(tickBox(s, id)).toEqual(expected);
   });
@@ -42,13 +67,20 @@ describe('pairs and groups', () => {
     expect(addPair(state({ doubles: true, selected: ['a'] }))).toEqual({ selected: ['a'], pairs: [] });
     expect(addPair(state({ doubles: true, selected: ['a', 'b'], pairs: [['c', 'd']] }))).toEqual({
       selected: [],
-      pairs: [['c', 'd'], ['a', 'b']],
+      pairs: [
+        ['c', 'd'],
+        ['a', 'b'],
+      ],
     });
     expect(addPair(state({ doubles: false, selected: ['a', 'b'] })).pairs).toEqual([]);
   });
 
   it.each([
-    ['singles: one group per ticked player, in ticking order', { doubles: false, selected: ['b', 'a'], pairs: [] }, [['b'], ['a']]],
+    [
+      'singles: one group per ticked player, in ticking order',
+      { doubles: false, selected: ['b', 'a'], pairs: [] },
+      [['b'], ['a']],
+    ],
     ['doubles: the prepared pairs only', { doubles: true, selected: ['x', 'y'], pairs: [['a', 'b']] }, [['a', 'b']]],
     ['doubles: two ticks never made a pair register nothing', { doubles: true, selected: ['x', 'y'], pairs: [] }, []],
   ])('%s', (_name, s, groups) => {
@@ -56,7 +88,16 @@ describe('pairs and groups', () => {
   });
 
   it('drops ticks and whole pairs naming a member of a listed entry', () => {
-    expect(dropMembers(['a', 'b'], [['c', 'd'], ['e', 'f']], new Set(['b', 'd']))).toEqual({
+    expect(
+      dropMembers(
+        ['a', 'b'],
+        [
+          ['c', 'd'],
+          ['e', 'f'],
+        ],
+        new Set(['b', 'd']),
+      ),
+    ).toEqual({
       selected: ['a'],
       pairs: [['e', 'f']],
     });

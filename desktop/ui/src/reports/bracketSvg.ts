@@ -1,7 +1,12 @@
 // The bracket sheets of the draw report: at most 5 rounds and 32 entrants a
 // sheet, so that every sheet stays readable on one printed page.
 import {
-  bracketRounds, groupLetter, roundName, winnerSide, type BracketSlot, type MatchBox,
+  bracketRounds,
+  groupLetter,
+  roundName,
+  winnerSide,
+  type BracketSlot,
+  type MatchBox,
 } from '../competition/bracket';
 import type { ScheduledMatch } from '../lib/records';
 import type { Language } from '../lib/texts';
@@ -29,8 +34,10 @@ export function sheetSize(entrants: number, rounds: number): SheetSize {
 }
 
 export function slotText(slot: BracketSlot): string {
-  const prefix = slot.group !== undefined && slot.place !== undefined
-    ? `${slot.lucky_loser ? 'LL ' : ''}${groupLetter(slot.group)}${slot.place} ` : '';
+  const prefix =
+    slot.group !== undefined && slot.place !== undefined
+      ? `${slot.lucky_loser ? 'LL ' : ''}${groupLetter(slot.group)}${slot.place} `
+      : '';
   return prefix + slot.label;
 }
 
@@ -48,7 +55,9 @@ function boxSvg(box: MatchBox, m: number, row: number): string {
   if (m > 0) {
     for (const offset of [-1, 1]) {
       const y = centre + offset * 18 * 2 ** m;
-      parts.push(`<polyline points="${x - 25},${y} ${x - 12},${y} ${x - 12},${centre} ${x},${centre}" fill="none" stroke="#bbb"/>`);
+      parts.push(
+        `<polyline points="${x - 25},${y} ${x - 12},${y} ${x - 12},${centre} ${x},${centre}" fill="none" stroke="#bbb"/>`,
+      );
     }
   }
   parts.push(`<rect x="${x}" y="${top}" width="${boxWidth}" height="48" rx="4" fill="#fff" stroke="#bbb"/>`);
@@ -71,7 +80,9 @@ export function bracketSvg(slots: BracketSlot[], language: Language, matches: Sc
       const { width, height } = sheetSize(g, v);
       const body: string[] = [];
       for (let m = 0; m < v; m++) {
-        body.push(`<text x="${m * columnWidth}" y="16" font-size="12" font-weight="bold">${escapeHtml(roundName(c / 2 ** m, language))}</text>`);
+        body.push(
+          `<text x="${m * columnWidth}" y="16" font-size="12" font-weight="bold">${escapeHtml(roundName(c / 2 ** m, language))}</text>`,
+        );
         const step = 2 ** (m + 1);
         const first = p / step;
         const round = rounds[s + m];
@@ -81,9 +92,11 @@ export function bracketSvg(slots: BracketSlot[], language: Language, matches: Sc
         }
       }
       const range = c > entrantsPerSheet ? ` · ${p + 1}–${p + g}` : '';
-      sheets.push(`<section class="bracket-sheet"><h2>${escapeHtml(w.bracket + range)}</h2>`
-        + `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${width} ${height}" role="img" aria-label="${escapeHtml(w.name)}">`
-        + `${body.join('')}</svg></section>`);
+      sheets.push(
+        `<section class="bracket-sheet"><h2>${escapeHtml(w.bracket + range)}</h2>` +
+          `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${width} ${height}" role="img" aria-label="${escapeHtml(w.name)}">` +
+          `${body.join('')}</svg></section>`,
+      );
     }
   }
   return sheets.join('');

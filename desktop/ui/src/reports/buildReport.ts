@@ -3,7 +3,14 @@
 import { entryLabel, firstRoundSlots, groupLetter, roundName } from '../competition/bracket';
 import * as commands from '../lib/commands';
 import type {
-  CashKind, CategoryDraw, CategoryReport, CategorySummary, Entry, PlacementStage, ReportKind, ScheduledMatch,
+  CashKind,
+  CategoryDraw,
+  CategoryReport,
+  CategorySummary,
+  Entry,
+  PlacementStage,
+  ReportKind,
+  ScheduledMatch,
   TournamentSummary,
 } from '../lib/records';
 import type { Language } from '../lib/texts';
@@ -46,7 +53,17 @@ const words = {
     group: 'Group',
     matches: 'matches',
     provisional: ' — provisional standings',
-    groupHeader: ['Place', 'Player / pair', 'Played', 'Wins', 'Losses', 'Sets for', 'Sets against', 'Points for', 'Points against'],
+    groupHeader: [
+      'Place',
+      'Player / pair',
+      'Played',
+      'Wins',
+      'Losses',
+      'Sets for',
+      'Sets against',
+      'Points for',
+      'Points against',
+    ],
     confirmed: 'Confirmed final standings',
     unconfirmed: 'Standings await completion confirmation',
     resultsHeader: ['Place', 'Player / pair', 'Stage'],
@@ -78,8 +95,12 @@ export function placeText(place: number, placeEnd: number, stage: PlacementStage
   return place === placeEnd ? `${place}.` : `${place}–${placeEnd}.`;
 }
 
-export async function buildReport(kind: ReportKind, tournament: TournamentSummary,
-  category: CategorySummary | null | undefined, language: Language): Promise<BuiltReport> {
+export async function buildReport(
+  kind: ReportKind,
+  tournament: TournamentSummary,
+  category: CategorySummary | null | undefined,
+  language: Language,
+): Promise<BuiltReport> {
   const w = words[language];
   let scope = tournament.name;
   let content: Content;
@@ -90,9 +111,12 @@ export async function buildReport(kind: ReportKind, tournament: TournamentSummar
     const draw = report.results.draw;
     if (!draw) throw 'invalid_draw';
     if (report.competition.stale && kind !== 'results') throw 'draw_conflict';
-    content = kind === 'groups' ? groupsContent(report, draw, w)
-      : kind === 'results' ? resultsContent(report, draw, w)
-      : drawContent(report, draw, category, language, w);
+    content =
+      kind === 'groups'
+        ? groupsContent(report, draw, w)
+        : kind === 'results'
+          ? resultsContent(report, draw, w)
+          : drawContent(report, draw, category, language, w);
   } else if (kind === 'cash') {
     content = await cashContent(tournament, w);
   } else {
@@ -100,14 +124,15 @@ export async function buildReport(kind: ReportKind, tournament: TournamentSummar
   }
   const kindTitle = w.titles[kind];
   const built = new Date().toLocaleString(language === 'sr' ? 'sr-Latn-RS' : 'en-GB');
-  const html = `<style>${reportStyle}</style><article class="report"><h1>${escapeHtml(kindTitle)}</h1>`
-    + `<p>${escapeHtml(scope)}</p>${content.html}<p class="report-foot">Spinrok · ${escapeHtml(built)}</p></article>`;
+  const html =
+    `<style>${reportStyle}</style><article class="report"><h1>${escapeHtml(kindTitle)}</h1>` +
+    `<p>${escapeHtml(scope)}</p>${content.html}<p class="report-foot">Spinrok · ${escapeHtml(built)}</p></article>`;
   return { title: `${scope} — ${kindTitle}`, html, csv: buildCsv(content.rows) };
 }
 
 function labeller(draw: CategoryDraw, w: Words): (id: string | null | undefined) => string {
   const labels = new Map(draw.participants.map((entry) => [entry.id, entryLabel(entry)]));
-  return (id) => (id === null || id === undefined ? w.awaiting : labels.get(id) ?? id);
+  return (id) => (id === null || id === undefined ? w.awaiting : (labels.get(id) ?? id));
 }
 
 function groupsContent(report: CategoryReport, draw: CategoryDraw, w: Words): Content {
@@ -117,11 +142,20 @@ function groupsContent(report: CategoryReport, draw: CategoryDraw, w: Words): Co
   for (const standing of report.competition.groups) {
     const letter = groupLetter(standing.group);
     const tableRows = standing.rows.map((row, index): Cell[] => [
-      standing.resolved ? index + 1 : '—', label(row.entry_id), row.played, row.wins, row.losses,
-      row.sets_for, row.sets_against, row.points_for, row.points_against,
+      standing.resolved ? index + 1 : '—',
+      label(row.entry_id),
+      row.played,
+      row.wins,
+      row.losses,
+      row.sets_for,
+      row.sets_against,
+      row.points_for,
+      row.points_against,
     ]);
     const progress = `${standing.completed}/${standing.total} ${w.matches}${standing.resolved ? '' : w.provisional}`;
-    parts.push(`<h2>${escapeHtml(`${w.group} ${letter}`)}</h2><p>${escapeHtml(progress)}</p>${htmlTable([...w.groupHeader], tableRows)}`);
+    parts.push(
+      `<h2>${escapeHtml(`${w.group} ${letter}`)}</h2><p>${escapeHtml(progress)}</p>${htmlTable([...w.groupHeader], tableRows)}`,
+    );
     for (const row of tableRows) rows.push([letter, ...row]);
   }
   return { html: parts.join(''), rows };
@@ -130,8 +164,11 @@ function groupsContent(report: CategoryReport, draw: CategoryDraw, w: Words): Co
 function resultsContent(report: CategoryReport, draw: CategoryDraw, w: Words): Content {
   if (!report.results.ready) throw 'competition_incomplete';
   const label = labeller(draw, w);
-  const rows = report.results.placements.map((p): Cell[] =>
-    [placeText(p.place, p.place_end, p.stage), label(p.entry_id), w.stages[p.stage]]);
+  const rows = report.results.placements.map((p): Cell[] => [
+    placeText(p.place, p.place_end, p.stage),
+    label(p.entry_id),
+    w.stages[p.stage],
+  ]);
   const note = report.results.completion.completed_at ? w.confirmed : w.unconfirmed;
   return {
     html: `<p>${escapeHtml(note)}</p>${htmlTable([...w.resultsHeader], rows)}`,
@@ -139,16 +176,20 @@ function resultsContent(report: CategoryReport, draw: CategoryDraw, w: Words): C
   };
 }
 
-function drawContent(report: CategoryReport, draw: CategoryDraw, category: CategorySummary,
-  language: Language, w: Words): Content {
+function drawContent(
+  report: CategoryReport,
+  draw: CategoryDraw,
+  category: CategorySummary,
+  language: Language,
+  w: Words,
+): Content {
   const { competition } = report;
   const label = labeller(draw, w);
   const k = category.format === 'knockout' ? (draw.sections[0]?.length ?? 0) : competition.slots.length;
   const lastRound = Math.log2(k) - 1;
   const rules = { ...report.rules, ...draw.settings };
   const slots = firstRoundSlots(draw, rules, category.format, language, competition.slots);
-  const side = (match: ScheduledMatch, id: string | null) =>
-    id !== null ? label(id) : match.bye ? 'BYE' : w.awaiting;
+  const side = (match: ScheduledMatch, id: string | null) => (id !== null ? label(id) : match.bye ? 'BYE' : w.awaiting);
   const rows = competition.matches.map((match): Cell[] => {
     const { result } = match;
     const present = match.first ?? match.second;
@@ -182,14 +223,20 @@ async function cashContent(tournament: TournamentSummary, w: Words): Promise<Con
     const entry = entries.get(record.entry_id);
     return [
       record.created_at,
-      entry ? categoryNames.get(entry.category_id) ?? '' : '',
+      entry ? (categoryNames.get(entry.category_id) ?? '') : '',
       entry ? entryLabel(entry) : record.entry_id,
       w.cashKinds[record.kind],
       amountText(record.amount_minor),
       record.note,
     ];
   });
-  const totalsHeader = [w.cashKinds.charge, w.cashKinds.discount, w.cashKinds.payment, w.cashKinds.refund, w.outstanding];
+  const totalsHeader = [
+    w.cashKinds.charge,
+    w.cashKinds.discount,
+    w.cashKinds.payment,
+    w.cashKinds.refund,
+    w.outstanding,
+  ];
   const outstanding = sums.charge - sums.discount - sums.payment + sums.refund;
   const totals = [sums.charge, sums.discount, sums.payment, sums.refund, outstanding].map(amountText);
   return {
@@ -201,7 +248,10 @@ async function cashContent(tournament: TournamentSummary, w: Words): Promise<Con
 async function scheduleContent(tournament: TournamentSummary, w: Words): Promise<Content> {
   const schedule = await commands.getSchedule({ tournamentId: tournament.id });
   const rows = schedule.assignments.map((a): Cell[] => [
-    a.table, a.scheduled.category_name, a.scheduled.first_name, a.scheduled.second_name,
+    a.table,
+    a.scheduled.category_name,
+    a.scheduled.first_name,
+    a.scheduled.second_name,
     a.status === 'running' ? w.running : w.assigned,
   ]);
   return { html: htmlTable([...w.scheduleHeader], rows), rows: [[...w.scheduleHeader], ...rows] };

@@ -4,12 +4,22 @@ import * as commands from '../lib/commands';
 import { errorKey } from '../lib/errors';
 import { fixtures, plainNames, type Names } from './fixtures';
 import {
-  amountText, bracketSvg, buildCsv, buildReport, csvCell, escapeHtml, htmlTable, reportDocument,
+  amountText,
+  bracketSvg,
+  buildCsv,
+  buildReport,
+  csvCell,
+  escapeHtml,
+  htmlTable,
+  reportDocument,
   type ReportKind,
 } from './index';
 
 vi.mock('../lib/commands', () => ({
-  getCategoryReport: vi.fn(), cashLedger: vi.fn(), listEntries: vi.fn(), getSchedule: vi.fn(),
+  getCategoryReport: vi.fn(),
+  cashLedger: vi.fn(),
+  listEntries: vi.fn(),
+  getSchedule: vi.fn(),
 }));
 
 function serve(data: ReturnType<typeof fixtures>) {
@@ -56,20 +66,35 @@ describe('escapeHtml and htmlTable', () => {
   });
 
   it('builds one bare table', () => {
-    expect(htmlTable(['A', '<b>'], [[1, null], ['x"', 'y']])).toBe(
-      '<table><thead><tr><th>A</th><th>&lt;b&gt;</th></tr></thead>'
-      + '<tbody><tr><td>1</td><td></td></tr><tr><td>x&quot;</td><td>y</td></tr></tbody></table>');
+    expect(
+      htmlTable(
+        ['A', '<b>'],
+        [
+          [1, null],
+          ['x"', 'y'],
+        ],
+      ),
+    ).toBe(
+      '<table><thead><tr><th>A</th><th>&lt;b&gt;</th></tr></thead>' +
+        '<tbody><tr><td>1</td><td></td></tr><tr><td>x&quot;</td><td>y</td></tr></tbody></table>',
+    );
   });
 
   it('wraps a report in a whole document', () => {
     expect(reportDocument({ title: 'T<1>', html: '<p>x</p>', csv: '' }, 'en')).toBe(
-      '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>T&lt;1&gt;</title></head><body><p>x</p></body></html>');
+      '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>T&lt;1&gt;</title></head><body><p>x</p></body></html>',
+    );
   });
 });
 
 describe('amountText', () => {
-  it.each([[0, '0.00'], [5, '0.05'], [150000, '1500.00'], [-123456, '-1234.56'], [900719925474099, '9007199254740.99']])(
-    '%i → %s', (minor, text) => expect(amountText(minor)).toBe(text));
+  it.each([
+    [0, '0.00'],
+    [5, '0.05'],
+    [150000, '1500.00'],
+    [-123456, '-1234.56'],
+    [900719925474099, '9007199254740.99'],
+  ])('%i → %s', (minor, text) => expect(amountText(minor)).toBe(text));
 });
 
 function entrants(n: number, label = (i: number) => `P${i + 1}`): BracketSlot[] {
@@ -79,12 +104,15 @@ function entrants(n: number, label = (i: number) => `P${i + 1}`): BracketSlot[] 
 // Read from the text: a DOM of 4,096 entrants is too slow for a unit test.
 function sheets(html: string) {
   const count = (text: string, part: string) => text.split(part).length - 1;
-  return html.split('<section class="bracket-sheet">').slice(1).map((section) => ({
-    heading: /<h2>(.*?)<\/h2>/.exec(section)![1],
-    viewBox: /viewBox="([^"]+)"/.exec(section)![1],
-    columns: count(section, 'font-weight="bold"'),
-    boxes: count(section, '<rect '),
-  }));
+  return html
+    .split('<section class="bracket-sheet">')
+    .slice(1)
+    .map((section) => ({
+      heading: /<h2>(.*?)<\/h2>/.exec(section)![1],
+      viewBox: /viewBox="([^"]+)"/.exec(section)![1],
+      columns: count(section, 'font-weight="bold"'),
+      boxes: count(section, '<rect '),
+    }));
 }
 
 describe('bracketSvg', () => {
@@ -106,8 +134,12 @@ describe('bracketSvg', () => {
     const all = sheets(bracketSvg(entrants(4096), 'en'));
     expect(all.length).toBe(133);
     expect(all[127].heading).toBe('Bracket · 4065–4096');
-    expect(all.slice(128, 132).map((s) => s.heading)).toEqual(
-      ['Bracket · 1–32', 'Bracket · 33–64', 'Bracket · 65–96', 'Bracket · 97–128']);
+    expect(all.slice(128, 132).map((s) => s.heading)).toEqual([
+      'Bracket · 1–32',
+      'Bracket · 33–64',
+      'Bracket · 65–96',
+      'Bracket · 97–128',
+    ]);
     expect(all[132]).toEqual({ heading: 'Bracket', viewBox: '0 0 460 192', columns: 2, boxes: 3 });
     expect(all.reduce((sum, s) => sum + s.boxes, 0)).toBe(4095);
   });
@@ -116,7 +148,13 @@ describe('bracketSvg', () => {
 
   it('cuts a long label to 34 characters and keeps it whole in the tooltip', () => {
     const long = 'Aleksandra Konstantinović-Petrović (MLA)';
-    const doc = new DOMParser().parseFromString(bracketSvg(entrants(2, () => long), 'en'), 'text/html');
+    const doc = new DOMParser().parseFromString(
+      bracketSvg(
+        entrants(2, () => long),
+        'en',
+      ),
+      'text/html',
+    );
     const side = doc.querySelector('rect ~ text')!;
     expect(side.querySelector('title')!.textContent).toBe(long);
     expect(side.lastChild!.textContent).toBe(long.slice(0, 34));
@@ -132,7 +170,8 @@ describe('bracketSvg', () => {
     const doc = new DOMParser().parseFromString(bracketSvg(slots, 'en', matches), 'text/html');
     const sides = [...doc.querySelectorAll('rect ~ text')];
     expect(sides.map((t) => [t.querySelector('title')!.textContent, t.getAttribute('fill')])).toEqual([
-      ['A1 Ana', '#222'], ['LL AB3 Bora', '#117a37'],
+      ['A1 Ana', '#222'],
+      ['LL AB3 Bora', '#117a37'],
     ]);
   });
 });
@@ -164,8 +203,10 @@ describe('buildReport', () => {
     const report = await buildReport('results', data.tournament, data.category, 'sr');
     expect(report.title).toBe('Open / Men — Konačni plasman');
     expect(report.html).toContain('<p>Potvrđen konačni plasman</p>');
-    expect(report.csv).toBe('\uFEFF"Plasman","Igrač / par","Faza"\r\n"1.","Ana (MLA)","Pobednik"\r\n'
-      + '"2.","Cane (MLA)","Finalista"\r\n"3.","Bora (MLA)","Nokaut"\r\n"3.","Dule (MLA)","Nokaut"\r\n');
+    expect(report.csv).toBe(
+      '\uFEFF"Plasman","Igrač / par","Faza"\r\n"1.","Ana (MLA)","Pobednik"\r\n' +
+        '"2.","Cane (MLA)","Finalista"\r\n"3.","Bora (MLA)","Nokaut"\r\n"3.","Dule (MLA)","Nokaut"\r\n',
+    );
   });
 
   it('builds the draw report with the bracket sheets and one row per match', async () => {
@@ -200,29 +241,69 @@ describe('buildReport', () => {
     const report = await buildReport('cash', data.tournament, null, 'en');
     expect(commands.listEntries).toHaveBeenCalledWith({ categoryId: 'cat' });
     expect(report.title).toBe('Open — Cash desk');
-    expect(report.csv).toBe('\uFEFF"Date","Category","Player / pair","Type","Amount (RSD)","Note"\r\n'
-      + '"2026-12-14 09:00","Men","Ana (MLA)","Charge","1500.00","cash"\r\n'
-      + '"2026-12-14 09:05","Men","Ana (MLA)","Payment","2000.00",""\r\n'
-      + '"2026-12-14 09:10","","gone","Refund","0.05","cash"\r\n'
-      + '\r\n'
-      + '"Charge","Discount","Payment","Refund","Outstanding"\r\n'
-      + `"1500.00","0.00","2000.00","0.05","'-499.95"\r\n`);
+    expect(report.csv).toBe(
+      '\uFEFF"Date","Category","Player / pair","Type","Amount (RSD)","Note"\r\n' +
+        '"2026-12-14 09:00","Men","Ana (MLA)","Charge","1500.00","cash"\r\n' +
+        '"2026-12-14 09:05","Men","Ana (MLA)","Payment","2000.00",""\r\n' +
+        '"2026-12-14 09:10","","gone","Refund","0.05","cash"\r\n' +
+        '\r\n' +
+        '"Charge","Discount","Payment","Refund","Outstanding"\r\n' +
+        `"1500.00","0.00","2000.00","0.05","'-499.95"\r\n`,
+    );
     expect(report.html.indexOf('Outstanding')).toBeLessThan(report.html.indexOf('Player / pair'));
   });
 
   it('builds the schedule report', async () => {
     serve(data);
     const report = await buildReport('schedule', data.tournament, null, 'sr');
-    expect(report.csv).toBe('\uFEFF"Sto","Kategorija","Prvi učesnik","Drugi učesnik","Status"\r\n'
-      + '"1","Men","Ana","Bora","U toku"\r\n"2","Men","Ana","Bora","Dodeljeno"\r\n');
+    expect(report.csv).toBe(
+      '\uFEFF"Sto","Kategorija","Prvi učesnik","Drugi učesnik","Status"\r\n' +
+        '"1","Men","Ana","Bora","U toku"\r\n"2","Men","Ana","Bora","Dodeljeno"\r\n',
+    );
   });
 
   it.each<[string, ReportKind, (d: ReturnType<typeof fixtures>) => void, boolean, string, string]>([
     ['a category kind without a category', 'groups', () => {}, false, 'not_found', 'not_found'],
-    ['a category without a draw', 'draw', (d) => { d.report.results.draw = null; }, true, 'invalid_draw', 'error'],
-    ['a stale draw, groups', 'groups', (d) => { d.report.competition.stale = true; }, true, 'draw_conflict', 'draw_conflict'],
-    ['a stale draw, draw', 'draw', (d) => { d.report.competition.stale = true; }, true, 'draw_conflict', 'draw_conflict'],
-    ['results not ready', 'results', (d) => { d.report.results.ready = false; }, true, 'competition_incomplete', 'competition_incomplete'],
+    [
+      'a category without a draw',
+      'draw',
+      (d) => {
+        d.report.results.draw = null;
+      },
+      true,
+      'invalid_draw',
+      'error',
+    ],
+    [
+      'a stale draw, groups',
+      'groups',
+      (d) => {
+        d.report.competition.stale = true;
+      },
+      true,
+      'draw_conflict',
+      'draw_conflict',
+    ],
+    [
+      'a stale draw, draw',
+      'draw',
+      (d) => {
+        d.report.competition.stale = true;
+      },
+      true,
+      'draw_conflict',
+      'draw_conflict',
+    ],
+    [
+      'results not ready',
+      'results',
+      (d) => {
+        d.report.results.ready = false;
+      },
+      true,
+      'competition_incomplete',
+      'competition_incomplete',
+    ],
   ])('fails for %s', async (_, kind, spoil, withCategory, failure, key) => {
     const d = fixtures(plainNames);
     spoil(d);
@@ -248,25 +329,53 @@ describe('buildReport', () => {
 describe('escaping contract', () => {
   const hostile = ['<img src=x onerror=alert(1)>', '"><svg onload=alert(1)>', "'&"];
   const names: Names = {
-    tournament: hostile[0], category: hostile[1], players: [hostile[0], hostile[1], hostile[2], `${hostile[1]}${hostile[0]}`],
-    club: hostile[0], note: hostile[1],
+    tournament: hostile[0],
+    category: hostile[1],
+    players: [hostile[0], hostile[1], hostile[2], `${hostile[1]}${hostile[0]}`],
+    club: hostile[0],
+    note: hostile[1],
   };
   const allowed = new Set([
-    'html', 'head', 'meta', 'title', 'body', 'style', 'article', 'h1', 'h2', 'p', 'table', 'thead', 'tbody',
-    'tr', 'th', 'td', 'section', 'svg', 'text', 'rect', 'line', 'polyline',
+    'html',
+    'head',
+    'meta',
+    'title',
+    'body',
+    'style',
+    'article',
+    'h1',
+    'h2',
+    'p',
+    'table',
+    'thead',
+    'tbody',
+    'tr',
+    'th',
+    'td',
+    'section',
+    'svg',
+    'text',
+    'rect',
+    'line',
+    'polyline',
   ]);
 
-  it.each<ReportKind>(['groups', 'draw', 'results', 'cash', 'schedule'])('keeps hostile names as text in the %s report', async (kind) => {
-    const d = fixtures(names);
-    serve(d);
-    const report = await buildReport(kind, d.tournament, d.category, 'en');
-    const doc = new DOMParser().parseFromString(reportDocument(report, 'en'), 'text/html');
-    const elements = [...doc.getElementsByTagName('*')];
-    expect(elements.filter((e) => !allowed.has(e.localName)).map((e) => e.localName)).toEqual([]);
-    const handlers = elements.flatMap((e) => [...e.attributes].map((a) => a.name)).filter((n) => n.toLowerCase().startsWith('on'));
-    expect(handlers).toEqual([]);
-    expect(doc.title).toBe(report.title);
-    expect(doc.body.textContent).toContain(hostile[0]);
-    if (kind !== 'cash') expect(doc.body.textContent).toContain(hostile[1]);
-  });
+  it.each<ReportKind>(['groups', 'draw', 'results', 'cash', 'schedule'])(
+    'keeps hostile names as text in the %s report',
+    async (kind) => {
+      const d = fixtures(names);
+      serve(d);
+      const report = await buildReport(kind, d.tournament, d.category, 'en');
+      const doc = new DOMParser().parseFromString(reportDocument(report, 'en'), 'text/html');
+      const elements = [...doc.getElementsByTagName('*')];
+      expect(elements.filter((e) => !allowed.has(e.localName)).map((e) => e.localName)).toEqual([]);
+      const handlers = elements
+        .flatMap((e) => [...e.attributes].map((a) => a.name))
+        .filter((n) => n.toLowerCase().startsWith('on'));
+      expect(handlers).toEqual([]);
+      expect(doc.title).toBe(report.title);
+      expect(doc.body.textContent).toContain(hostile[0]);
+      if (kind !== 'cash') expect(doc.body.textContent).toContain(hostile[1]);
+    },
+  );
 });

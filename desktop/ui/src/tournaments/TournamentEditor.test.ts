@@ -46,7 +46,11 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
     await fireEvent.input(name, { target: { value: 'New' } });
     answers.push(() => Promise.reject('draw_conflict'));
     await fireEvent.submit(name.closest('form')!);
-    await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Podaci su promenjeni u drugom radnom prostoru. Učitaj trenutno stanje.'));
+    await vi.waitFor(() =>
+      expect(screen.getByRole('alert').textContent).toBe(
+        'Podaci su promenjeni u drugom radnom prostoru. Učitaj trenutno stanje.',
+      ),
+    );
     expect(screen.getByRole('button', { name: 'Sačuvaj izmene' })).toBeTruthy();
 
     await fireEvent.input(name, { target: { value: 'Newer' } });

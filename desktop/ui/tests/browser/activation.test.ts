@@ -32,16 +32,24 @@ describe('a work tab that comes back into view', () => {
   afterAll(() => session?.close());
 
   it('reads the player list and the tournament list again', async () => {
-    await home().getByRole('button', { name: /Open tournaments/ }).click();
+    await home()
+      .getByRole('button', { name: /Open tournaments/ })
+      .click();
     await visible(home().getByRole('heading', { name: tr('empty') }));
-    await home().getByRole('button', { name: tr('playerTab') }).click();
+    await home()
+      .getByRole('button', { name: tr('playerTab') })
+      .click();
     await count(page.getByRole('tab'), 1);
     await visible(shown().getByRole('heading', { name: tr('playerTab') }));
 
     // Made elsewhere while the players tab is in front.
     await invoke('save_player_checked', {
-      requestId: crypto.randomUUID(), playerId: crypto.randomUUID(), name: 'Ana Petrović', club: 'Mladost',
-      profile: { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null }, expected: null,
+      requestId: crypto.randomUUID(),
+      playerId: crypto.randomUUID(),
+      name: 'Ana Petrović',
+      club: 'Mladost',
+      profile: { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null },
+      expected: null,
     });
     await invoke('create_tournament_with_cover', { id: crypto.randomUUID(), name: 'Vojvodina Cup', cover: null });
 
@@ -58,18 +66,26 @@ describe('a work tab that comes back into view', () => {
     const saveRulesElsewhere = async (groupCount: number) => {
       const stored = await invoke<CategoryConfiguration>('get_category_rules', ids);
       await invoke('save_category_rules', {
-        ...ids, rules: { ...stored.rules, group_count: groupCount }, expectedRevision: stored.revision,
+        ...ids,
+        rules: { ...stored.rules, group_count: groupCount },
+        expectedRevision: stored.revision,
       });
     };
 
     await page.locator('#work-tab-home').click();
     await visible(home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }));
     await home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }).click();
-    await shown().getByRole('navigation', { name: tr('tournamentSections') })
-      .getByRole('button', { name: tr('categories'), exact: true }).click();
-    await shown().getByRole('button', { name: /^Seniori/ }).click();
-    await shown().getByRole('navigation', { name: tr('categorySections') })
-      .getByRole('button', { name: tr('settings'), exact: true }).click();
+    await shown()
+      .getByRole('navigation', { name: tr('tournamentSections') })
+      .getByRole('button', { name: tr('categories'), exact: true })
+      .click();
+    await shown()
+      .getByRole('button', { name: /^Seniori/ })
+      .click();
+    await shown()
+      .getByRole('navigation', { name: tr('categorySections') })
+      .getByRole('button', { name: tr('settings'), exact: true })
+      .click();
     const groups = shown().getByLabel(tr('groupCount'));
     await until(() => groups.inputValue(), '2', 'group count as created');
 

@@ -18,8 +18,10 @@ describe('two cash desks', () => {
     await showDay(page, { screen: 'cash', tournamentId }, { screen: 'cash', tournamentId });
     const [here, there] = [screen(page, 0), screen(page, 1)];
     const anaRow = (desk: typeof here) => desk.locator(`tr[data-player="${ana}"]`);
-    const box = (desk: typeof here, category: string) => anaRow(desk).getByRole('checkbox',
-      { name: `Select category for payment or refund: Ana Kovač (MLA) · ${category}` });
+    const box = (desk: typeof here, category: string) =>
+      anaRow(desk).getByRole('checkbox', {
+        name: `Select category for payment or refund: Ana Kovač (MLA) · ${category}`,
+      });
     const collect = (desk: typeof here) => anaRow(desk).getByRole('button', { name: 'Collect: Ana Kovač (MLA)' });
     await count(here.locator('tbody tr'), 3);
     await count(there.locator('tbody tr'), 3);
@@ -55,10 +57,20 @@ describe('two cash desks', () => {
     expect(new Set(settlements.map((s) => s.requestId)).size).toBe(3);
 
     // Each fee was paid once.
-    await until(async () => (await run.invoke<CashLedger>('cash_ledger', { tournamentId })).records
-      .filter((r) => r.kind === 'payment').length, 2, 'payments');
+    await until(
+      async () =>
+        (await run.invoke<CashLedger>('cash_ledger', { tournamentId })).records.filter((r) => r.kind === 'payment')
+          .length,
+      2,
+      'payments',
+    );
     const ledger = await run.invoke<CashLedger>('cash_ledger', { tournamentId });
     const paid = ledger.records.filter((r) => r.kind === 'payment').map((r) => [r.entry_id, r.amount_minor]);
-    expect(paid.sort()).toEqual([[pair.id, 501], [anaSingles.id, 500]].sort());
+    expect(paid.sort()).toEqual(
+      [
+        [pair.id, 501],
+        [anaSingles.id, 500],
+      ].sort(),
+    );
   });
 });

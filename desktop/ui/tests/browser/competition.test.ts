@@ -55,7 +55,10 @@ describe('draw', () => {
     await hasText(page.getByRole('combobox', { name: 'Group B · Position 1', exact: true }), firstA);
     await page.getByRole('button', { name: 'Save draft' }).click();
     await visible(page.getByText('Draft saved.'));
-    const saved = await invoke<CategoryDraw>('get_category_draw', { tournamentId: c.tournamentId, categoryId: c.categoryId });
+    const saved = await invoke<CategoryDraw>('get_category_draw', {
+      tournamentId: c.tournamentId,
+      categoryId: c.categoryId,
+    });
     expect(saved.revision).toBe(1);
     expect(saved.mode).toBe('manual');
 
@@ -92,15 +95,23 @@ describe('draw', () => {
 describe('ties, ranking, lucky losers and the bracket', () => {
   it('resolves an exact tie by hand, chooses lucky losers and shows them in the bracket', async () => {
     const names = Array.from({ length: 13 }, (_, i) => `Igrač ${String.fromCharCode(65 + i)}`);
-    const c = await category(invoke, 'groups_knockout', names,
-      { group_count: 6, qualifiers_per_group: 1, knockout_filling: 'lucky_loser_manual' });
+    const c = await category(invoke, 'groups_knockout', names, {
+      group_count: 6,
+      qualifiers_per_group: 1,
+      knockout_filling: 'lucky_loser_manual',
+    });
     const draw = await saveAutomaticDraw(invoke, c, { group_count: 6, qualifiers_per_group: 1 });
     const big = draw.sections.findIndex((section) => section.length === 3);
     const [a, b, d] = draw.sections[big] as string[];
     // A beats B, B beats D, D beats A by the same scores: an exact tie.
-    const beats = new Map([[`${a}|${b}`, a], [`${b}|${d}`, b], [`${d}|${a}`, d]]);
+    const beats = new Map([
+      [`${a}|${b}`, a],
+      [`${b}|${d}`, b],
+      [`${d}|${a}`, d],
+    ]);
     await playGroups(invoke, c, draw, (group, first, second) =>
-      group === big ? beats.get(`${first}|${second}`) ?? beats.get(`${second}|${first}`)! : first);
+      group === big ? (beats.get(`${first}|${second}`) ?? beats.get(`${second}|${first}`)!) : first,
+    );
 
     for (const theme of ['light', 'dark'] as const) {
       const page = await host({ theme });
@@ -124,17 +135,23 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     const lucky = await host();
     await show(lucky, c, 'lucky');
     await count(lucky.getByRole('combobox', { name: /Lucky loser place/ }), 2);
-    const [first, second] = await lucky.getByRole('combobox', { name: /Lucky loser place/ }).evaluateAll(
-      (nodes) => nodes.map((node) => node.getAttribute('aria-label')!));
+    const [first, second] = await lucky
+      .getByRole('combobox', { name: /Lucky loser place/ })
+      .evaluateAll((nodes) => nodes.map((node) => node.getAttribute('aria-label')!));
     await lucky.getByRole('combobox', { name: first }).click();
-    const candidate = (await lucky.getByRole('listbox', { name: first }).getByRole('option', { name: /^LL / }).first().innerText()).trim();
+    const candidate = (
+      await lucky.getByRole('listbox', { name: first }).getByRole('option', { name: /^LL / }).first().innerText()
+    ).trim();
     await lucky.getByRole('listbox', { name: first }).getByRole('option', { name: candidate }).click();
     await lucky.getByRole('combobox', { name: second }).click();
     await count(lucky.getByRole('listbox', { name: second }).getByRole('option', { name: candidate }), 0);
     await lucky.getByRole('listbox', { name: second }).getByRole('option', { name: /^LL / }).first().click();
     await lucky.getByRole('button', { name: 'Save places' }).click();
     await count(lucky.getByText(/^Saved: LL /), 2);
-    const state = await invoke<CompetitionState>('get_competition_state', { tournamentId: c.tournamentId, categoryId: c.categoryId });
+    const state = await invoke<CompetitionState>('get_competition_state', {
+      tournamentId: c.tournamentId,
+      categoryId: c.categoryId,
+    });
     expect(Object.keys(state.fillers)).toHaveLength(2);
 
     await show(page, c, 'draw-view', { view: 'bracket' });
@@ -155,7 +172,11 @@ describe('reports', () => {
     // Print: a print window opens on the report fragment.
     const before = new Set((await session.windows()).map((window) => window.label));
     await page.getByRole('button', { name: 'Print / PDF' }).click();
-    await until(async () => (await session.windows()).filter((window) => !before.has(window.label)).length, 1, 'print windows');
+    await until(
+      async () => (await session.windows()).filter((window) => !before.has(window.label)).length,
+      1,
+      'print windows',
+    );
     const opened = (await session.windows()).find((window) => !before.has(window.label))!;
     const sheet = await session.open(opened.page, { width: 900, height: 1200, language: 'en' });
     await count(sheet.locator('article.report section.bracket-sheet svg'), 1);

@@ -15,25 +15,60 @@ interface Shown {
 
 const local = {
   sr: {
-    apply: 'Primeni', saveChanges: 'Sačuvaj izmene', saveRules: 'Sačuvaj pravila', confirm: 'Potvrdi',
-    reload: 'Učitaj ponovo', completeTournament: 'Završi turnir', exception: 'Prijavi kao izuzetak',
-    ageTitle: 'Igrači van starosne grupe', notConfirmed: 'Upis nije potvrđen. Ponovi isti zahtev pre nastavka.',
-    ageGroup: 'Starosna grupa', from: 'Od (godina)', to: 'Do (godina)', choose: 'Izaberi sliku',
+    apply: 'Primeni',
+    saveChanges: 'Sačuvaj izmene',
+    saveRules: 'Sačuvaj pravila',
+    confirm: 'Potvrdi',
+    reload: 'Učitaj ponovo',
+    completeTournament: 'Završi turnir',
+    exception: 'Prijavi kao izuzetak',
+    ageTitle: 'Igrači van starosne grupe',
+    notConfirmed: 'Upis nije potvrđen. Ponovi isti zahtev pre nastavka.',
+    ageGroup: 'Starosna grupa',
+    from: 'Od (godina)',
+    to: 'Do (godina)',
+    choose: 'Izaberi sliku',
   },
   en: {
-    apply: 'Apply', saveChanges: 'Save changes', saveRules: 'Save rules', confirm: 'Confirm',
-    reload: 'Reload', completeTournament: 'Complete tournament', exception: 'Register as exception',
-    ageTitle: 'Players outside the age group', notConfirmed: 'The write was not confirmed. Retry the same request before continuing.',
-    ageGroup: 'Age group', from: 'From (years)', to: 'To (years)', choose: 'Choose an image',
+    apply: 'Apply',
+    saveChanges: 'Save changes',
+    saveRules: 'Save rules',
+    confirm: 'Confirm',
+    reload: 'Reload',
+    completeTournament: 'Complete tournament',
+    exception: 'Register as exception',
+    ageTitle: 'Players outside the age group',
+    notConfirmed: 'The write was not confirmed. Retry the same request before continuing.',
+    ageGroup: 'Age group',
+    from: 'From (years)',
+    to: 'To (years)',
+    choose: 'Choose an image',
   },
 };
 
 const year = new Date().getFullYear();
-const profile = (birth_year: number) => ({ birth_year, city: '', country: '', email: '', phone: '', notes: '', photo: null });
+const profile = (birth_year: number) => ({
+  birth_year,
+  city: '',
+  country: '',
+  email: '',
+  phone: '',
+  notes: '',
+  photo: null,
+});
 const rules = (over: Record<string, unknown> = {}) => ({
-  third_place: 'shared', knockout_filling: 'bye', age_enabled: false, age_min: null, age_max: null,
-  group_count: 2, qualifiers_per_group: 2, best_of: 5, points_to_win: 11, win_by: 2,
-  ranking: ['head_to_head', 'set_ratio', 'point_ratio'], ...over,
+  third_place: 'shared',
+  knockout_filling: 'bye',
+  age_enabled: false,
+  age_min: null,
+  age_max: null,
+  group_count: 2,
+  qualifiers_per_group: 2,
+  best_of: 5,
+  points_to_win: 11,
+  win_by: 2,
+  ranking: ['head_to_head', 'set_ratio', 'point_ratio'],
+  ...over,
 });
 
 describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) => {
@@ -43,7 +78,10 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
   let page: Page;
 
   const invoke = <T>(command: string, args: Record<string, unknown> = {}) =>
-    page.evaluate(([c, a]) => window.__SPINROK__!.invoke(c as string, a as Record<string, unknown>), [command, args] as const) as Promise<T>;
+    page.evaluate(([c, a]) => window.__SPINROK__!.invoke(c as string, a as Record<string, unknown>), [
+      command,
+      args,
+    ] as const) as Promise<T>;
   const show = async (...shown: Shown[]) => {
     await page.evaluate((s) => (window as never as { dataProbe: { show(s: unknown): void } }).dataProbe.show(s), shown);
   };
@@ -54,17 +92,34 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const id = crypto.randomUUID();
     return invoke<TournamentSummary>('create_tournament_with_cover', { id, name, cover: null });
   };
-  const newCategory = async (tournament: TournamentSummary, name: string, over: Partial<CategorySummary> = {}, categoryRules = rules()) => {
+  const newCategory = async (
+    tournament: TournamentSummary,
+    name: string,
+    over: Partial<CategorySummary> = {},
+    categoryRules = rules(),
+  ) => {
     const categoryId = crypto.randomUUID();
     const summary = await invoke<TournamentSummary>('create_category_with_rules', {
-      tournamentId: tournament.id, categoryId, name, discipline: over.discipline ?? 'singles',
-      format: over.format ?? 'knockout', feeMinor: 0, rules: categoryRules,
+      tournamentId: tournament.id,
+      categoryId,
+      name,
+      discipline: over.discipline ?? 'singles',
+      format: over.format ?? 'knockout',
+      feeMinor: 0,
+      rules: categoryRules,
     });
     return { tournament: summary, category: summary.categories.find((c) => c.id === categoryId)! };
   };
   const newPlayer = async (name: string, club: string, birthYear: number) => {
     const playerId = crypto.randomUUID();
-    return invoke<Player>('save_player_checked', { requestId: crypto.randomUUID(), playerId, name, club, profile: profile(birthYear), expected: null });
+    return invoke<Player>('save_player_checked', {
+      requestId: crypto.randomUUID(),
+      playerId,
+      name,
+      club,
+      profile: profile(birthYear),
+      expected: null,
+    });
   };
   const alert = (index = 0) => page.locator(`[data-screen="${index}"] [role="alert"]`);
   const alertText = async (index = 0) => (await alert(index).textContent())?.trim();
@@ -76,18 +131,45 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const ids = { tournamentId: made.tournament.id, categoryId: made.category.id };
     const players = [await newPlayer('Prva', '', 1990), await newPlayer('Druga', '', 1991)];
     await invoke('register_entries', { ...ids, playerGroups: players.map((p) => [p.id]) });
-    const preview = await invoke('preview_category_draw', { ...ids, mode: 'automatic', settings: { group_count: 1, qualifiers_per_group: 2 }, seeds: [] });
-    const draw = await invoke<{ id: string }>('save_category_draw', { tournamentId: ids.tournamentId, draw: preview, expectedRevision: 0 });
+    const preview = await invoke('preview_category_draw', {
+      ...ids,
+      mode: 'automatic',
+      settings: { group_count: 1, qualifiers_per_group: 2 },
+      seeds: [],
+    });
+    const draw = await invoke<{ id: string }>('save_category_draw', {
+      tournamentId: ids.tournamentId,
+      draw: preview,
+      expectedRevision: 0,
+    });
     type Match = { key: string; revision: number; first: string; second: string };
-    const matchPage = await invoke<{ rules_revision: number; matches: Match[] }>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
+    const matchPage = await invoke<{ rules_revision: number; matches: Match[] }>('get_match_page', {
+      ...ids,
+      group: 0,
+      round: 0,
+      page: 0,
+      knockout: true,
+    });
     const match = matchPage.matches[0];
     await invoke('save_match_result', {
       request: {
-        request_id: crypto.randomUUID(), tournament_id: ids.tournamentId, category_id: ids.categoryId, draw_id: draw.id,
-        rules_revision: matchPage.rules_revision, key: match.key, expected_revision: match.revision,
+        request_id: crypto.randomUUID(),
+        tournament_id: ids.tournamentId,
+        category_id: ids.categoryId,
+        draw_id: draw.id,
+        rules_revision: matchPage.rules_revision,
+        key: match.key,
+        expected_revision: match.revision,
         result: {
-          first: match.first, second: match.second, winner: match.first, outcome: 'played',
-          sets: [{ first: 11, second: 5 }, { first: 11, second: 6 }], rules: rules({ best_of: 3 }),
+          first: match.first,
+          second: match.second,
+          winner: match.first,
+          outcome: 'played',
+          sets: [
+            { first: 11, second: 5 },
+            { first: 11, second: 6 },
+          ],
+          rules: rules({ best_of: 3 }),
         },
         invalidate_downstream: false,
       },
@@ -95,8 +177,12 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const results = await invoke<{ completion: { revision: number }; version: string }>('get_category_results', ids);
     await invoke('change_completion', {
       request: {
-        request_id: crypto.randomUUID(), tournament_id: ids.tournamentId, category_id: ids.categoryId,
-        expected_revision: results.completion.revision, expected_version: results.version, complete: true,
+        request_id: crypto.randomUUID(),
+        tournament_id: ids.tournamentId,
+        category_id: ids.categoryId,
+        expected_revision: results.completion.revision,
+        expected_version: results.version,
+        complete: true,
       },
     });
     return made.tournament;
@@ -113,11 +199,15 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
   it('adds a tournament with a cropped PNG cover', async () => {
     await show({ screen: 'TournamentEditor', props: { language } });
     await page.getByLabel(tr('tournamentName')).fill('Prolećni turnir');
-    await page.getByLabel(t.choose).setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 180) });
+    await page
+      .getByLabel(t.choose)
+      .setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 180) });
     await page.getByRole('button', { name: t.apply }).waitFor();
     await session.screenshot(page, `crop-dialog-${language}`);
     await page.getByRole('button', { name: t.apply }).click();
-    await expect.poll(() => page.locator('.cover-preview img').getAttribute('src')).toMatch(/^data:image\/jpeg;base64,/);
+    await expect
+      .poll(() => page.locator('.cover-preview img').getAttribute('src'))
+      .toMatch(/^data:image\/jpeg;base64,/);
     await session.screenshot(page, `tournament-editor-cover-${language}`);
     await page.getByRole('button', { name: tr('addTournament') }).click();
     await expect.poll(async () => (await handed()).map((h) => h[0])).toEqual(['saved']);
@@ -157,7 +247,9 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await page.getByLabel(tr('playerName')).fill(`Ana ${language}`);
     await page.getByLabel(tr('club')).fill('Mladost 023');
     await page.getByLabel(tr('birthYear')).fill('1990');
-    await page.getByLabel(tr('photo')).setInputFiles({ name: 'face.png', mimeType: 'image/png', buffer: pngImage(300, 200) });
+    await page
+      .getByLabel(tr('photo'))
+      .setInputFiles({ name: 'face.png', mimeType: 'image/png', buffer: pngImage(300, 200) });
     await page.getByRole('button', { name: t.apply }).click();
     await expect.poll(() => page.locator('.photo-preview').count()).toBe(1);
     await page.getByRole('button', { name: tr('savePlayer') }).click();
@@ -167,7 +259,11 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const registered = await newPlayer(`Dragan ${language}`, '', 1985);
     const tournament = await newTournament('Kup igrača');
     const { category } = await newCategory(tournament, 'Singl');
-    await invoke('register_entries', { tournamentId: tournament.id, categoryId: category.id, playerGroups: [[registered.id]] });
+    await invoke('register_entries', {
+      tournamentId: tournament.id,
+      categoryId: category.id,
+      playerGroups: [[registered.id]],
+    });
 
     await show({ screen: 'PlayerDirectory', props: { language } });
     const card = page.locator('.player-profile', { hasText: `Ana ${language}` });
@@ -182,12 +278,18 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await page.getByLabel(tr('searchPlayers')).fill('');
 
     await page.getByRole('button', { name: `${tr('deletePlayer')}: Cveta ${language} (VOJ)` }).click();
-    await page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') }).click();
+    await page
+      .locator('dialog[open]')
+      .getByRole('button', { name: tr('deletePlayer') })
+      .click();
     await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('playerDeleted'));
     expect(await page.locator('.player-profile', { hasText: `Cveta ${language}` }).count()).toBe(0);
 
     await page.getByRole('button', { name: `${tr('deletePlayer')}: Dragan ${language}` }).click();
-    await page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') }).click();
+    await page
+      .locator('dialog[open]')
+      .getByRole('button', { name: tr('deletePlayer') })
+      .click();
     await expect.poll(() => alertText()).toBe(tr('player_in_use'));
     expect(await alert().getByRole('button').count()).toBe(0);
     expect(await page.locator('.player-profile', { hasText: `Dragan ${language}` }).count()).toBe(1);
@@ -228,13 +330,26 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await session.screenshot(page, `category-setup-age-${language}`);
     await page.getByRole('button', { name: t.saveRules }).click();
     await expect
-      .poll(async () => (await invoke<{ rules: Record<string, unknown> }>('get_category_rules', { tournamentId: made.tournament.id, categoryId: made.category.id })).rules)
+      .poll(
+        async () =>
+          (
+            await invoke<{ rules: Record<string, unknown> }>('get_category_rules', {
+              tournamentId: made.tournament.id,
+              categoryId: made.category.id,
+            })
+          ).rules,
+      )
       .toMatchObject({ age_enabled: true, age_min: 10, age_max: 12 });
     await expect(page.getByRole('button', { name: t.saveRules }).isDisabled()).resolves.toBe(true);
   });
 
   it('registers singles after the age check: Escape sends nothing, the exception registers', async () => {
-    const made = await newCategory(await newTournament('Kup prijava'), 'Pioniri', {}, rules({ age_enabled: true, age_min: 10, age_max: 12 }));
+    const made = await newCategory(
+      await newTournament('Kup prijava'),
+      'Pioniri',
+      {},
+      rules({ age_enabled: true, age_min: 10, age_max: 12 }),
+    );
     const inside = await newPlayer(`Unutra ${language}`, 'Mladost', year - 11);
     const outside = await newPlayer(`Spolja ${language}`, 'Mladost', year - 14);
     await show({ screen: 'RegistrationsTab', props: { language, ...made } });
@@ -255,10 +370,14 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     // Withdraw and restore (the restore asks again about the older player).
     const card = page.locator('.entry-card', { hasText: `Spolja ${language}` });
     await card.getByRole('button', { name: tr('withdrawEntry') }).click();
-    await expect.poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status).toBe('withdrawn');
+    await expect
+      .poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status)
+      .toBe('withdrawn');
     await card.getByRole('button', { name: tr('restoreEntry') }).click();
     await page.getByRole('button', { name: t.exception }).click();
-    await expect.poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status).toBe('registered');
+    await expect
+      .poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status)
+      .toBe('registered');
 
     // Check-in is saved for the whole tournament.
     await card.getByRole('button', { name: new RegExp(`^${tr('markArrived')}`) }).click();
@@ -283,7 +402,11 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     expect(await submit.textContent()).toContain('(1)');
     await submit.click();
     await expect
-      .poll(async () => (await invoke<Entry[]>('list_entries', { categoryId: made.category.id })).map((e) => e.members.map((m) => m.id)))
+      .poll(async () =>
+        (await invoke<Entry[]>('list_entries', { categoryId: made.category.id })).map((e) =>
+          e.members.map((m) => m.id),
+        ),
+      )
       .toEqual([[players[0].id, players[1].id]]);
   });
 
@@ -296,7 +419,9 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await session.fault({ command: 'change_completion', answer: 'competition_incomplete' });
     await complete.click();
     await page.locator('dialog[open]').getByRole('button', { name: t.confirm }).click();
-    await expect.poll(async () => (await page.locator('dialog[open] [role="alert"]').textContent())?.trim()).toBe(tr('competition_incomplete'));
+    await expect
+      .poll(async () => (await page.locator('dialog[open] [role="alert"]').textContent())?.trim())
+      .toBe(tr('competition_incomplete'));
     await page.locator('dialog[open]').getByRole('button', { name: t.reload }).click();
     await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
     await expect.poll(() => complete.isEnabled()).toBe(true);
@@ -312,10 +437,15 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await session.screenshot(page, `completion-retry-${language}`);
     await dialog.getByRole('button', { name: tr('retry') }).click();
     await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
-    const progress = await invoke<{ completion: { completed_at: string | null; revision: number } }>('get_tournament_progress', { tournamentId: tournament.id });
+    const progress = await invoke<{ completion: { completed_at: string | null; revision: number } }>(
+      'get_tournament_progress',
+      { tournamentId: tournament.id },
+    );
     expect(progress.completion.completed_at).not.toBeNull();
     expect(progress.completion.revision).toBe(1);
-    await expect.poll(() => page.locator('.status-line').textContent()).toContain(language === 'sr' ? 'Turnir završen' : 'Tournament completed');
+    await expect
+      .poll(() => page.locator('.status-line').textContent())
+      .toContain(language === 'sr' ? 'Turnir završen' : 'Tournament completed');
     await session.screenshot(page, `overview-completed-${language}`);
   });
 });

@@ -8,7 +8,17 @@ import { describe, expect, it } from 'vitest';
 import type { CashLedger, MatchPage, ScheduleState } from '../../src/lib/records';
 import { text } from '../../src/lib/texts';
 import {
-  dayHost, daySession, dialogClosed, enterSets, playKnockoutRound, recordCommands, resultFor, screen, showDay, threeSets, type DayScreen,
+  dayHost,
+  daySession,
+  dialogClosed,
+  enterSets,
+  playKnockoutRound,
+  recordCommands,
+  resultFor,
+  screen,
+  showDay,
+  threeSets,
+  type DayScreen,
 } from './day';
 import type { PageOptions } from './harness';
 import { cashTournament, category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
@@ -23,8 +33,12 @@ const kept: { groups?: Category; knockout?: Category; cash?: { tournamentId: str
 
 describe('group matches and tables', () => {
   it('refuses a bad set and bad tables, assigns a table, meets a busy player and updates the groups view', async () => {
-    const c = await category(run.invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
-      { group_count: 2, qualifiers_per_group: 2 });
+    const c = await category(
+      run.invoke,
+      'groups_knockout',
+      ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
+      { group_count: 2, qualifiers_per_group: 2 },
+    );
     await saveAutomaticDraw(run.invoke, c, { group_count: 2, qualifiers_per_group: 2 });
     kept.groups = c;
     const page = await host();
@@ -64,7 +78,11 @@ describe('group matches and tables', () => {
 
     // Every match of round 2 shares a player with the first match.
     await choose(page, 'Round', 'Round 2');
-    await until(async () => (await matches.locator('.match-card').first().getAttribute('data-match')) !== key, true, 'round 2');
+    await until(
+      async () => (await matches.locator('.match-card').first().getAttribute('data-match')) !== key,
+      true,
+      'round 2',
+    );
     await matches.locator('.match-card').first().getByRole('button', { name: 'Enter result' }).click();
     await table.fill('4');
     await dialog.getByRole('button', { name: 'Save table' }).click();
@@ -76,17 +94,29 @@ describe('group matches and tables', () => {
     // 12:9 is no finished set: the core refuses it.
     await choose(page, 'Round', 'Round 1');
     await matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Enter result' }).click();
-    await enterSets(dialog, [[12, 9], [11, 5], [11, 5]]);
+    await enterSets(dialog, [
+      [12, 9],
+      [11, 5],
+      [11, 5],
+    ]);
     await visible(dialog.getByRole('alert').getByText(text('en', 'invalid_result')));
     await run.session.screenshot(page, 'day-result-dialog-error');
-    await enterSets(dialog, [[12, 10], [11, 5], [11, 5]]);
+    await enterSets(dialog, [
+      [12, 10],
+      [11, 5],
+      [11, 5],
+    ]);
     await dialogClosed(dialog);
     await visible(matches.locator(`[data-match="${key}"]`).getByText('Completed'));
     await visible(matches.locator(`[data-match="${key}"] .winner`).getByText('3'));
     // The other screen of the page hears the saved result at once.
     await visible(screen(page, 1).locator('.group-card').first().getByText('1/6 matches'));
     const saved = await resultFor(run.invoke, c, key, false);
-    expect(saved.result?.sets).toEqual([{ first: 12, second: 10 }, { first: 11, second: 5 }, { first: 11, second: 5 }]);
+    expect(saved.result?.sets).toEqual([
+      { first: 12, second: 10 },
+      { first: 11, second: 5 },
+      { first: 11, second: 5 },
+    ]);
   });
 });
 
@@ -101,7 +131,9 @@ describe('a result whose answer is lost', () => {
     await visible(results.getByText('Group matches are incomplete.'));
     await visible(results.locator('.result-status').getByText('1/12'));
     await results.getByRole('button', { name: 'Groups' }).click();
-    expect(await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs())).toEqual(['groups']);
+    expect(
+      await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs()),
+    ).toEqual(['groups']);
 
     const card = matches.locator('.match-card', { hasText: 'Ready' }).first();
     const key = (await card.getAttribute('data-match'))!;
@@ -133,7 +165,10 @@ describe('knockout to completion', () => {
     await show(page, { screen: 'matches', ...c });
     const matches = screen(page);
     const dialog = matches.locator('dialog.result-dialog');
-    for (const [round, cards] of [[/^Semifinals$/, 2], [/^Final$/, 1]] as const) {
+    for (const [round, cards] of [
+      [/^Semifinals$/, 2],
+      [/^Final$/, 1],
+    ] as const) {
       await choose(page, 'Round', round);
       await count(matches.locator('.match-card'), cards);
       for (let i = 0; i < cards; i++) {
@@ -153,7 +188,9 @@ describe('knockout to completion', () => {
     await count(results.locator('td', { hasText: /^5–8\.$/ }), 4);
     await count(results.locator('td', { hasText: /^Semifinals$/ }), 2);
     await count(results.locator('td', { hasText: /^Quarterfinals$/ }), 4);
-    await visible(results.getByText('Losing semifinalists share third place. Other entries share ranges by elimination stage.'));
+    await visible(
+      results.getByText('Losing semifinalists share third place. Other entries share ranges by elimination stage.'),
+    );
 
     await results.getByRole('button', { name: 'Complete category' }).click();
     await page.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
@@ -185,8 +222,12 @@ describe('knockout to completion', () => {
 
 describe('correction with impact', () => {
   it('asks, resends under a new request id and leaves the dependent knockout matches waiting', async () => {
-    const c = await category(run.invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
-      { group_count: 2, qualifiers_per_group: 2 });
+    const c = await category(
+      run.invoke,
+      'groups_knockout',
+      ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
+      { group_count: 2, qualifiers_per_group: 2 },
+    );
     const draw = await saveAutomaticDraw(run.invoke, c, { group_count: 2, qualifiers_per_group: 2 });
     // A strict order in every group: the earlier registered entry wins.
     const rank = new Map(c.entries.map((entry, index) => [entry.id, index]));
@@ -204,10 +245,20 @@ describe('correction with impact', () => {
     for (; ; round++) {
       const p = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout: false });
       const m = p.matches.find((x) => [x.first, x.second].includes(second) && [x.first, x.second].includes(third));
-      if (m) { key = m.key; secondFirst = m.first === second; break; }
+      if (m) {
+        key = m.key;
+        secondFirst = m.first === second;
+        break;
+      }
     }
 
-    const knockoutBefore = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
+    const knockoutBefore = await run.invoke<MatchPage>('get_match_page', {
+      ...ids,
+      group: 0,
+      round: 0,
+      page: 0,
+      knockout: true,
+    });
     expect(knockoutBefore.matches.every((m) => m.result !== null)).toBe(true);
 
     const page = await host();
@@ -223,19 +274,28 @@ describe('correction with impact', () => {
     await dialog.getByRole('button', { name: 'Confirm correction' }).click();
     await dialogClosed(dialog);
 
-    const requests = (sent.get('save_match_result') ?? []) as { request: { request_id: string; invalidate_downstream: boolean } }[];
+    const requests = (sent.get('save_match_result') ?? []) as {
+      request: { request_id: string; invalidate_downstream: boolean };
+    }[];
     expect(requests).toHaveLength(2);
     expect(requests.map((r) => r.request.invalidate_downstream)).toEqual([false, true]);
     expect(requests[1].request.request_id).not.toBe(requests[0].request.request_id);
 
     // The semifinal that held the old qualifier waits for a new result; the other keeps its own.
     const before = new Map(knockoutBefore.matches.map((m) => [m.key, m]));
-    const knockout = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round: 0, page: 0, knockout: true });
+    const knockout = await run.invoke<MatchPage>('get_match_page', {
+      ...ids,
+      group: 0,
+      round: 0,
+      page: 0,
+      knockout: true,
+    });
     const cleared = knockout.matches.filter((m) => m.result === null).map((m) => m.key);
     const touched = knockoutBefore.matches.filter((m) => m.first === second || m.second === second).map((m) => m.key);
     expect(cleared).toEqual(touched);
-    expect(knockout.matches.filter((m) => m.result !== null).map((m) => m.key))
-      .toEqual([...before.keys()].filter((k) => !touched.includes(k)));
+    expect(knockout.matches.filter((m) => m.result !== null).map((m) => m.key)).toEqual(
+      [...before.keys()].filter((k) => !touched.includes(k)),
+    );
     await choose(page, 'Stage', 'Knockout');
     await count(matches.locator('.match-card'), knockout.matches.length);
     await visible(matches.locator(`[data-match="${touched[0]}"]`).getByText('Ready'));
@@ -310,7 +370,10 @@ describe('pictures', () => {
     for (const theme of ['light', 'dark'] as const) {
       const page = await host({ theme });
       for (const language of ['sr', 'en'] as const) {
-        for (const [width, height] of [[1200, 800], [760, 560]] as const) {
+        for (const [width, height] of [
+          [1200, 800],
+          [760, 560],
+        ] as const) {
           await page.setViewportSize({ width, height });
           const shots: [string, DayScreen, string][] = [
             ['matches', { screen: 'matches', ...groups, language }, '.match-card'],

@@ -35,7 +35,10 @@ export function daySession(): { session: Session; invoke: Invoke } {
 
 // Mounts the screens, each in a box of its own, replacing what was shown.
 export async function showDay(page: Page, ...screens: DayScreen[]) {
-  await page.evaluate((s) => (window as unknown as { dayProbe: { show(s: unknown): Promise<void> } }).dayProbe.show(s), screens);
+  await page.evaluate(
+    (s) => (window as unknown as { dayProbe: { show(s: unknown): Promise<void> } }).dayProbe.show(s),
+    screens,
+  );
 }
 
 export const screen = (page: Page, index = 0) => page.locator(`[data-screen="${index}"]`);
@@ -61,7 +64,8 @@ export async function enterSets(dialog: Locator, sets: [number, number][]) {
   await dialog.getByRole('button', { name: 'Save result' }).click();
 }
 
-export const threeSets = (won: boolean): [number, number][] => Array.from({ length: 3 }, () => (won ? [11, 5] : [5, 11]));
+export const threeSets = (won: boolean): [number, number][] =>
+  Array.from({ length: 3 }, () => (won ? [11, 5] : [5, 11]));
 
 export const dialogClosed = (dialog: Locator) =>
   until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');

@@ -134,11 +134,13 @@ describe('work tabs, guards and backups', () => {
   });
 
   it('shows the invalid_backup text for a file that is not a database', async () => {
-    await visible(page).locator('input[type="file"]').setInputFiles({
-      name: 'notes.sqlite',
-      mimeType: 'application/octet-stream',
-      buffer: Buffer.from('this is not a database'),
-    });
+    await visible(page)
+      .locator('input[type="file"]')
+      .setInputFiles({
+        name: 'notes.sqlite',
+        mimeType: 'application/octet-stream',
+        buffer: Buffer.from('this is not a database'),
+      });
     const dialog = page.getByRole('dialog', { name: 'Restore backup' });
     await dialog.getByText('notes.sqlite').waitFor();
     await dialog.getByRole('button', { name: 'Confirm restore' }).click();

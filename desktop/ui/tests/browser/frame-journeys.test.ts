@@ -12,12 +12,20 @@ import { count, until, visible } from './wait';
 
 const local = {
   sr: {
-    openTournaments: /Otvori turnire/, apply: 'Primeni', saveChanges: 'Sačuvaj izmene', settings: 'Podešavanja',
-    open: 'Otvori turnir', listIntro: 'Pripremi turnir, odredi kategorije i vodi sve sa svog računara.',
+    openTournaments: /Otvori turnire/,
+    apply: 'Primeni',
+    saveChanges: 'Sačuvaj izmene',
+    settings: 'Podešavanja',
+    open: 'Otvori turnir',
+    listIntro: 'Pripremi turnir, odredi kategorije i vodi sve sa svog računara.',
   },
   en: {
-    openTournaments: /Open tournaments/, apply: 'Apply', saveChanges: 'Save changes', settings: 'Settings',
-    open: 'Open tournament', listIntro: 'Prepare a tournament, define its categories, and manage everything locally.',
+    openTournaments: /Open tournaments/,
+    apply: 'Apply',
+    saveChanges: 'Save changes',
+    settings: 'Settings',
+    open: 'Open tournament',
+    listIntro: 'Prepare a tournament, define its categories, and manage everything locally.',
   },
 };
 
@@ -37,7 +45,9 @@ describe.each([
   const tabs = () => page.getByRole('tab');
   // The tournament's own tab strip; the breadcrumbs repeat some of its labels.
   const section = (label: string) =>
-    shown().getByRole('navigation', { name: tr('tournamentSections') }).getByRole('button', { name: label, exact: true });
+    shown()
+      .getByRole('navigation', { name: tr('tournamentSections') })
+      .getByRole('button', { name: label, exact: true });
   const submit = () => shown().locator('form button[type="submit"]');
   const shot = (step: string) => session.screenshot(page, `frame-${language}-${theme}-${width}-${step}`);
 
@@ -56,10 +66,15 @@ describe.each([
     await visible(page.getByRole('heading', { name: tr('empty') }));
     await visible(page.locator('#work-panel-home').getByText(t.listIntro));
     // The home tab shows only the list; the editor opens a work tab.
-    await page.locator('#work-panel-home').getByRole('button', { name: tr('addTournament') }).click();
+    await page
+      .locator('#work-panel-home')
+      .getByRole('button', { name: tr('addTournament') })
+      .click();
     await count(tabs(), 1);
     await shown().getByLabel(tr('tournamentName')).fill(name);
-    await shown().locator('input[type="file"]').setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 200) });
+    await shown()
+      .locator('input[type="file"]')
+      .setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 200) });
     await page.getByRole('button', { name: t.apply, exact: true }).click();
     await visible(shown().locator('.cover-preview img'));
     await submit().click();
@@ -113,13 +128,20 @@ describe.each([
     expect((await alert.textContent())?.trim()).toBe(tr('draw_conflict'));
     // The refusal is told above the form: it is brought into sight of the
     // save button that was pressed, below the title bar.
-    await until(() => alert.evaluate((line) => {
-      const box = line.getBoundingClientRect();
-      return box.top >= 48 && box.bottom <= window.innerHeight;
-    }), true, 'the refusal in view');
+    await until(
+      () =>
+        alert.evaluate((line) => {
+          const box = line.getBoundingClientRect();
+          return box.top >= 48 && box.bottom <= window.innerHeight;
+        }),
+      true,
+      'the refusal in view',
+    );
     await shot('conflict');
     // Nothing was overwritten: the name from the first tab stands.
-    const stored = await page.evaluate(() => window.__SPINROK__!.invoke('list_tournaments', {})) as { name: string }[];
+    const stored = (await page.evaluate(() => window.__SPINROK__!.invoke('list_tournaments', {}))) as {
+      name: string;
+    }[];
     expect(stored.map((tournament) => tournament.name)).toEqual([renamed]);
   });
 
@@ -127,14 +149,19 @@ describe.each([
     const category = language === 'sr' ? 'Kadeti' : 'Cadets';
     await tabs().nth(0).click();
     await section(tr('tournamentTab_categories')).click();
-    await shown().getByRole('button', { name: tr('addCategory') }).click();
+    await shown()
+      .getByRole('button', { name: tr('addCategory') })
+      .click();
     await shown().getByLabel(tr('categoryName')).fill(category);
     await submit().click();
     await visible(shown().getByRole('heading', { name: category, level: 1 }));
 
     // Back to the list the way an organiser would at any window size: the
     // sidebar's tournaments, the card, the tournament's categories tab.
-    await shown().getByRole('navigation', { name: tr('navigation') }).getByRole('button', { name: tr('tournaments') }).click();
+    await shown()
+      .getByRole('navigation', { name: tr('navigation') })
+      .getByRole('button', { name: tr('tournaments') })
+      .click();
     await shown().getByRole('link', { name: renamed }).click();
     await section(tr('tournamentTab_categories')).click();
     const row = shown().locator('.row', { hasText: category });

@@ -16,7 +16,8 @@ const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const repoDir = resolve(uiDir, '../..');
 
 export const bridgeBinary =
-  process.env.SPINROK_TEST_BRIDGE ?? join(process.env.SPINROK_BUILD_DIR ?? join(repoDir, 'build'), 'bin/spinrok-test-bridge');
+  process.env.SPINROK_TEST_BRIDGE ??
+  join(process.env.SPINROK_BUILD_DIR ?? join(repoDir, 'build'), 'bin/spinrok-test-bridge');
 export const screenshotDir = join(uiDir, 'test-results');
 
 const startTimeout = 20_000;

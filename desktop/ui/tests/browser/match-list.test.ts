@@ -8,7 +8,17 @@ import { describe, expect, it } from 'vitest';
 import { membersLabel } from '../../src/lib/players';
 import type { Entry, SaveMatchRequest, ScheduleRequest } from '../../src/lib/records';
 import { text } from '../../src/lib/texts';
-import { dayHost, daySession, dialogClosed, enterSets, recordCommands, resultFor, screen, showDay, threeSets } from './day';
+import {
+  dayHost,
+  daySession,
+  dialogClosed,
+  enterSets,
+  recordCommands,
+  resultFor,
+  screen,
+  showDay,
+  threeSets,
+} from './day';
 import type { PageOptions } from './harness';
 import { category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
 import { count, disabled, hasText, until, visible } from './wait';
@@ -85,16 +95,21 @@ describe('a list of more than one page', () => {
     await count(cards.getByText('Pending'), 2);
     expect(lastPageRequest(sent)).toMatchObject({ group: 0, round: 0, page: 0, knockout: true });
     await matches.getByRole('combobox', { name: 'Round', exact: true }).click();
-    expect(await matches.getByRole('listbox', { name: 'Round', exact: true }).getByRole('option').allInnerTexts())
-      .toEqual(['Semifinals', 'Final']);
+    expect(
+      await matches.getByRole('listbox', { name: 'Round', exact: true }).getByRole('option').allInnerTexts(),
+    ).toEqual(['Semifinals', 'Final']);
     await page.keyboard.press('Escape');
   });
 });
 
 describe('retirements and walkovers', () => {
   it('saves a retirement with an unfinished set and a walkover without sets, refusing what cannot be', async () => {
-    const c = await category(run.invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
-      { group_count: 2, qualifiers_per_group: 2 });
+    const c = await category(
+      run.invoke,
+      'groups_knockout',
+      ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
+      { group_count: 2, qualifiers_per_group: 2 },
+    );
     const draw = await saveAutomaticDraw(run.invoke, c, { group_count: 2, qualifiers_per_group: 2 });
     kept.outcomes = c;
     // A strict order in every group: the earlier registered entry wins.
@@ -127,7 +142,10 @@ describe('retirements and walkovers', () => {
     await dialog.getByRole('button', { name: 'Remove set 5' }).click();
     await dialog.getByRole('button', { name: 'Remove set 4' }).click();
     // An empty score is refused by the form; nothing is sent.
-    await enterSets(dialog, [[11, 5], [5, 11]]);
+    await enterSets(dialog, [
+      [11, 5],
+      [5, 11],
+    ]);
     expect(saves()).toHaveLength(0);
     // One set each names no winner: the core refuses the second side.
     await dialog.getByRole('button', { name: 'Remove set 3' }).click();
@@ -138,7 +156,9 @@ describe('retirements and walkovers', () => {
     // A retirement: the winner is chosen, and only the last set may be unfinished.
     await choose(dialog, 'Outcome', 'Retired');
     await choose(dialog, 'Winner', label(c, winner));
-    await visible(dialog.getByText('Enter only played sets, in order. For a retirement the last set may be incomplete.'));
+    await visible(
+      dialog.getByText('Enter only played sets, in order. For a retirement the last set may be incomplete.'),
+    );
     await enterSets(dialog, [unfinished, loserLeads]);
     await until(() => saves().length, 2, 'second save');
     await visible(dialog.getByRole('alert').getByText(text('en', 'invalid_result')));
@@ -147,13 +167,21 @@ describe('retirements and walkovers', () => {
     await enterSets(dialog, [loserLeads, unfinished]);
     await dialogClosed(dialog);
     expect(saves().at(-1)!.request.result).toMatchObject({
-      outcome: 'retired', winner, sets: [loserLeads, unfinished].map(([a, b]) => ({ first: a, second: b })),
+      outcome: 'retired',
+      winner,
+      sets: [loserLeads, unfinished].map(([a, b]) => ({ first: a, second: b })),
     });
 
     const saved = matches.locator(`[data-match="${key}"]`);
     await visible(saved.locator('.pill', { hasText: 'Retired' }));
     await hasText(saved.locator('.winner span').first(), label(c, winner));
-    await hasText(saved.locator('.match-players > div').nth(loser === first ? 0 : 1).locator('strong'), '1');
+    await hasText(
+      saved
+        .locator('.match-players > div')
+        .nth(loser === first ? 0 : 1)
+        .locator('strong'),
+      '1',
+    );
     await hasText(saved.locator('.winner strong'), '0');
     await visible(saved.getByText(`Winner: ${label(c, winner)}`));
     await visible(saved.getByText(`Set 2: ${unfinished[0]}:${unfinished[1]}`));
@@ -200,8 +228,12 @@ describe('retirements and walkovers', () => {
 
 describe('conflicts with another window', () => {
   it('re-reads a changed schedule, resends a lost table change, offers a reload after a match conflict and asks before discarding', async () => {
-    const c = await category(run.invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
-      { group_count: 2, qualifiers_per_group: 2 });
+    const c = await category(
+      run.invoke,
+      'groups_knockout',
+      ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
+      { group_count: 2, qualifiers_per_group: 2 },
+    );
     await saveAutomaticDraw(run.invoke, c, { group_count: 2, qualifiers_per_group: 2 });
     const page = await host();
     const other = await host();
@@ -214,7 +246,9 @@ describe('conflicts with another window', () => {
     const dialog = matches.locator('dialog.result-dialog');
     const otherDialog = elsewhere.locator('dialog.result-dialog');
     await count(matches.locator('.match-card'), 2);
-    const [first, second] = await matches.locator('.match-card').evaluateAll((cards) => cards.map((card) => card.getAttribute('data-match')!));
+    const [first, second] = await matches
+      .locator('.match-card')
+      .evaluateAll((cards) => cards.map((card) => card.getAttribute('data-match')!));
     const card = matches.locator(`[data-match="${first}"]`);
 
     // The dialog is open with a table typed in while the other window saves a
@@ -255,7 +289,9 @@ describe('conflicts with another window', () => {
     await disabled(dialog.getByRole('button', { name: 'Save result' }));
     await dialog.getByRole('button', { name: 'Try again' }).click();
     await visible(dialog.getByText('Table saved.'));
-    const [lost, again] = tableChanges().slice(-2).map((c) => c.request);
+    const [lost, again] = tableChanges()
+      .slice(-2)
+      .map((c) => c.request);
     expect(again).toEqual(lost);
     expect(lost.action.kind).toBe('remove');
     await count(card.getByText('Table 5'), 0);
@@ -309,21 +345,31 @@ describe('an unfinished knockout', () => {
     await visible(results.locator('.result-status').getByText('1/3'));
     await visible(results.locator('.pill', { hasText: 'In progress' }));
     await count(results.locator('.result-status').getByText('Groups'), 0);
-    expect(await results.locator('.blockers li').allInnerTexts()).toEqual(['Knockout matches and the final are incomplete.']);
+    expect(await results.locator('.blockers li').allInnerTexts()).toEqual([
+      'Knockout matches and the final are incomplete.',
+    ]);
     await count(results.getByRole('button', { name: 'Groups' }), 0);
     await results.getByRole('button', { name: 'Settings' }).click();
     await results.getByRole('button', { name: 'Matches' }).click();
-    expect(await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs()))
-      .toEqual(['settings', 'matches']);
+    expect(
+      await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs()),
+    ).toEqual(['settings', 'matches']);
 
     // A withdrawal leaves the saved draw behind.
-    await run.invoke('set_entry_status', { tournamentId: c.tournamentId, entryId: c.entries[3].id, status: 'withdrawn' });
+    await run.invoke('set_entry_status', {
+      tournamentId: c.tournamentId,
+      entryId: c.entries[3].id,
+      status: 'withdrawn',
+    });
     await matches.getByRole('button', { name: 'Refresh' }).click();
     await results.getByRole('button', { name: 'Refresh' }).click();
     await visible(matches.getByRole('alert').getByText(/Save a current draw before entering results\./));
     const buttons = matches.locator('.match-card button');
-    await until(async () => (await buttons.evaluateAll((all) => all.filter((b) => !(b as HTMLButtonElement).disabled).length)), 0,
-      'enabled result buttons');
+    await until(
+      async () => await buttons.evaluateAll((all) => all.filter((b) => !(b as HTMLButtonElement).disabled).length),
+      0,
+      'enabled result buttons',
+    );
     expect(await buttons.count()).toBeGreaterThan(0);
     await visible(results.locator('.blockers').getByText('The draw is outdated or incomplete.'));
     await run.session.screenshot(page, 'match-list-stale');
@@ -342,7 +388,10 @@ describe('pictures', () => {
       const page = await host({ theme });
       for (const language of ['sr', 'en'] as const) {
         const w = words[language];
-        for (const [width, height] of [[1200, 800], [760, 560]] as const) {
+        for (const [width, height] of [
+          [1200, 800],
+          [760, 560],
+        ] as const) {
           await page.setViewportSize({ width, height });
           const name = `${theme}-${language}-${width}`;
           await showDay(page, { screen: 'matches', ...paged, language });

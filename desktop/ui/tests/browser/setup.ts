@@ -3,7 +3,13 @@
 import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import type {
-  CategoryDraw, CategoryRules, CompetitionFormat, CompetitionState, Entry, MatchPage, ScheduledMatch,
+  CategoryDraw,
+  CategoryRules,
+  CompetitionFormat,
+  CompetitionState,
+  Entry,
+  MatchPage,
+  ScheduledMatch,
 } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 
@@ -11,11 +17,15 @@ export type Invoke = <T = unknown>(command: string, args?: Record<string, unknow
 
 // Sends commands from a page of the program, through its own script interface.
 export function pageInvoke(page: Page): Invoke {
-  return <T>(command: string, args: Record<string, unknown> = {}) => page.evaluate(
-    ([name, values]) => (window as unknown as { __SPINROK__: { invoke(n: string, a: unknown): Promise<unknown> } })
-      .__SPINROK__.invoke(name, values),
-    [command, args] as const,
-  ) as Promise<T>;
+  return <T>(command: string, args: Record<string, unknown> = {}) =>
+    page.evaluate(
+      ([name, values]) =>
+        (window as unknown as { __SPINROK__: { invoke(n: string, a: unknown): Promise<unknown> } }).__SPINROK__.invoke(
+          name,
+          values,
+        ),
+      [command, args] as const,
+    ) as Promise<T>;
 }
 
 const profile = { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null };
@@ -26,35 +36,61 @@ export interface Category {
   entries: Entry[];
 }
 
-export async function category(invoke: Invoke, format: CompetitionFormat, names: string[],
-  rules: Partial<CategoryRules> = {}): Promise<Category> {
+export async function category(
+  invoke: Invoke,
+  format: CompetitionFormat,
+  names: string[],
+  rules: Partial<CategoryRules> = {},
+): Promise<Category> {
   const tournamentId = randomUUID();
   const categoryId = randomUUID();
   await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Vojvodine', cover: null });
   await invoke('create_category_with_rules', {
-    tournamentId, categoryId, name: 'Seniori', discipline: 'singles', format, feeMinor: 0,
+    tournamentId,
+    categoryId,
+    name: 'Seniori',
+    discipline: 'singles',
+    format,
+    feeMinor: 0,
     rules: { ...defaultCategoryRules(), ...rules },
   });
   const players: string[] = [];
   for (const [index, name] of names.entries()) {
     const playerId = randomUUID();
     await invoke('save_player_checked', {
-      requestId: randomUUID(), playerId, name, club: ['Mladost', 'Partizan', 'Vojvodina'][index % 3], profile, expected: null,
+      requestId: randomUUID(),
+      playerId,
+      name,
+      club: ['Mladost', 'Partizan', 'Vojvodina'][index % 3],
+      profile,
+      expected: null,
     });
     players.push(playerId);
   }
   const entries = await invoke<Entry[]>('register_entries', {
-    tournamentId, categoryId, playerGroups: players.map((id) => [id]),
+    tournamentId,
+    categoryId,
+    playerGroups: players.map((id) => [id]),
   });
   return { tournamentId, categoryId, entries };
 }
 
-export async function saveAutomaticDraw(invoke: Invoke, c: Category, settings: { group_count: number; qualifiers_per_group: number }) {
+export async function saveAutomaticDraw(
+  invoke: Invoke,
+  c: Category,
+  settings: { group_count: number; qualifiers_per_group: number },
+) {
   const draft = await invoke<CategoryDraw>('preview_category_draw', {
-    tournamentId: c.tournamentId, categoryId: c.categoryId, mode: 'automatic', settings, seeds: [],
+    tournamentId: c.tournamentId,
+    categoryId: c.categoryId,
+    mode: 'automatic',
+    settings,
+    seeds: [],
   });
   return invoke<CategoryDraw>('save_category_draw', {
-    tournamentId: c.tournamentId, draw: { ...draft, id: randomUUID(), revision: 0 }, expectedRevision: 0,
+    tournamentId: c.tournamentId,
+    draw: { ...draft, id: randomUUID(), revision: 0 },
+    expectedRevision: 0,
   });
 }
 
@@ -65,9 +101,18 @@ export async function cashTournament(invoke: Invoke) {
   const doubles = randomUUID();
   const singles = randomUUID();
   await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Novog Sada', cover: null });
-  for (const [categoryId, name, discipline, feeMinor] of [[doubles, 'Parovi', 'doubles', 1001], [singles, 'Pojedinačno', 'singles', 500]] as const) {
+  for (const [categoryId, name, discipline, feeMinor] of [
+    [doubles, 'Parovi', 'doubles', 1001],
+    [singles, 'Pojedinačno', 'singles', 500],
+  ] as const) {
     await invoke('create_category_with_rules', {
-      tournamentId, categoryId, name, discipline, format: 'knockout', feeMinor, rules: defaultCategoryRules(),
+      tournamentId,
+      categoryId,
+      name,
+      discipline,
+      format: 'knockout',
+      feeMinor,
+      rules: defaultCategoryRules(),
     });
   }
   const player = async (name: string, club: string) => {
@@ -78,20 +123,39 @@ export async function cashTournament(invoke: Invoke) {
   const ana = await player('Ana Kovač', 'Mladost');
   const bora = await player('Bora Ilić', '');
   const zoran = await player('=Zoran', '');
-  const [pair] = await invoke<Entry[]>('register_entries', { tournamentId, categoryId: doubles, playerGroups: [[ana, bora]] });
-  const solo = await invoke<Entry[]>('register_entries', { tournamentId, categoryId: singles, playerGroups: [[ana], [zoran]] });
+  const [pair] = await invoke<Entry[]>('register_entries', {
+    tournamentId,
+    categoryId: doubles,
+    playerGroups: [[ana, bora]],
+  });
+  const solo = await invoke<Entry[]>('register_entries', {
+    tournamentId,
+    categoryId: singles,
+    playerGroups: [[ana], [zoran]],
+  });
   return { tournamentId, doubles, singles, ana, bora, zoran, pair, anaSingles: solo[0] };
 }
 
 // Saves a played result of three sets through the core, won by `winner`.
-export async function saveResult(invoke: Invoke, c: Category, drawId: string, page: MatchPage,
-  match: ScheduledMatch, winner: string) {
+export async function saveResult(
+  invoke: Invoke,
+  c: Category,
+  drawId: string,
+  page: MatchPage,
+  match: ScheduledMatch,
+  winner: string,
+) {
   const a = match.first!;
   const set = winner === a ? { first: 11, second: 5 } : { first: 5, second: 11 };
   return invoke<ScheduledMatch>('save_match_result', {
     request: {
-      request_id: randomUUID(), tournament_id: c.tournamentId, category_id: c.categoryId, draw_id: drawId,
-      rules_revision: page.rules_revision, key: match.key, expected_revision: match.revision,
+      request_id: randomUUID(),
+      tournament_id: c.tournamentId,
+      category_id: c.categoryId,
+      draw_id: drawId,
+      rules_revision: page.rules_revision,
+      key: match.key,
+      expected_revision: match.revision,
       result: { first: a, second: match.second, winner, outcome: 'played', sets: [set, set, set], rules: page.rules },
       invalidate_downstream: false,
     },
@@ -100,8 +164,12 @@ export async function saveResult(invoke: Invoke, c: Category, drawId: string, pa
 
 // Plays every group match that has no result yet; `winner` picks the winning
 // side of each.
-export async function playGroups(invoke: Invoke, c: Category, draw: CategoryDraw,
-  winner: (group: number, first: string, second: string) => string) {
+export async function playGroups(
+  invoke: Invoke,
+  c: Category,
+  draw: CategoryDraw,
+  winner: (group: number, first: string, second: string) => string,
+) {
   const ids = { tournamentId: c.tournamentId, categoryId: c.categoryId };
   for (let group = 0; group < draw.sections.length; group++) {
     const first = await invoke<MatchPage>('get_match_page', { ...ids, group, round: 0, page: 0, knockout: false });
@@ -117,9 +185,17 @@ export async function playGroups(invoke: Invoke, c: Category, draw: CategoryDraw
 }
 
 // Shows one competition screen in a page where the probe runs.
-export async function show(page: Page, c: Category, screen: string, options: { view?: string; language?: string } = {}) {
-  await page.evaluate(([shown]) => (window as unknown as { competitionProbe: { show(s: unknown): Promise<void> } })
-    .competitionProbe.show(shown), [{ screen, tournamentId: c.tournamentId, categoryId: c.categoryId, ...options }] as const);
+export async function show(
+  page: Page,
+  c: Category,
+  screen: string,
+  options: { view?: string; language?: string } = {},
+) {
+  await page.evaluate(
+    ([shown]) =>
+      (window as unknown as { competitionProbe: { show(s: unknown): Promise<void> } }).competitionProbe.show(shown),
+    [{ screen, tournamentId: c.tournamentId, categoryId: c.categoryId, ...options }] as const,
+  );
 }
 
 // Picks an option of a SelectControl by its accessible name and option text,

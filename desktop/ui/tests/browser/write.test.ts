@@ -20,8 +20,14 @@ describe('the write helper against the program', () => {
     const page = await session.open('index.html?print');
     await page.getByRole('alert').waitFor();
     await runModule(page, 'tests/browser/probes/write-probe.ts');
-    const save = () => page.evaluate(() => (window as never as { writeProbe: { save(): Promise<unknown> } }).writeProbe.save()) as Promise<ProbeAnswer>;
-    const list = () => page.evaluate(() => (window as never as { writeProbe: { list(): Promise<unknown> } }).writeProbe.list()) as Promise<{ id: string; name: string }[]>;
+    const save = () =>
+      page.evaluate(() =>
+        (window as never as { writeProbe: { save(): Promise<unknown> } }).writeProbe.save(),
+      ) as Promise<ProbeAnswer>;
+    const list = () =>
+      page.evaluate(() =>
+        (window as never as { writeProbe: { list(): Promise<unknown> } }).writeProbe.list(),
+      ) as Promise<{ id: string; name: string }[]>;
 
     await session.fault({ command: 'create_tournament_with_cover', answer: 'storage', after_commit: true });
     const first = await save();

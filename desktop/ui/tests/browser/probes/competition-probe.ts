@@ -28,10 +28,14 @@ async function show({ screen, tournamentId, categoryId, language = 'en', view = 
   const configuration = await getCategoryRules({ tournamentId, categoryId });
   const common = { tournament, category, language, active: true };
   const props: Record<string, unknown> =
-    screen === 'draw-setup' ? { ...common, rules: configuration.rules, onview: () => {} }
-      : screen === 'lucky' ? {
-        ...common, manual: configuration.rules.knockout_filling === 'lucky_loser_manual', rulesRevision: configuration.revision,
-      }
+    screen === 'draw-setup'
+      ? { ...common, rules: configuration.rules, onview: () => {} }
+      : screen === 'lucky'
+        ? {
+            ...common,
+            manual: configuration.rules.knockout_filling === 'lucky_loser_manual',
+            rulesRevision: configuration.revision,
+          }
         : { ...common, view, onsettings: () => {} };
   const component = screen === 'draw-setup' ? DrawSetup : screen === 'lucky' ? LuckyLoserPlaces : DrawView;
   current = mount(component as never, { target, props });

@@ -37,7 +37,11 @@ async function show(screens: DayScreen[]) {
     const category = tournament.categories.find((c) => c.id === shown.categoryId);
     const common = { tournament, category, language: shown.language ?? 'en', active: true };
     const component = {
-      matches: MatchesTab, results: ResultsTab, cash: CashDesk, groups: DrawView, overview: TournamentOverview,
+      matches: MatchesTab,
+      results: ResultsTab,
+      cash: CashDesk,
+      groups: DrawView,
+      overview: TournamentOverview,
     }[shown.screen];
     const props = {
       ...common,
