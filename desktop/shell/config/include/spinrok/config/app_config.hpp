@@ -132,8 +132,4 @@ std::optional<ServedFile> serve_page_file(const AppConfig& config, std::string_v
 // hash is in `every_page_script_hashes`.
 std::string_view shell_page_script();
 
-// The same interface over HTTP for the test bridge (its transport followed by
-// the shared interface).
-std::string_view http_page_script();
-
 }  // namespace spinrok
