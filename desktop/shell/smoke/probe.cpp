@@ -128,17 +128,22 @@ void main_window(Application& app, const std::string& screenshot_path) {
           "return [window.__inlineRan === true, p.color, p.fontSize];",
           "inline script and style"),
       json::array({false, "rgb(1, 2, 3)", "31px"}), "an inline script does not run; inline styles apply");
-  check_eq(
-      resolved(
-          view,
-          "let violated = '';"
-          "document.addEventListener('securitypolicyviolation', (e) => { violated = e.violatedDirective; });"
-          "let outcome = 'fetched';"
-          "try { await fetch('http://127.0.0.1:9/'); } catch (e) { outcome = 'refused'; }"
-          "await new Promise((r) => setTimeout(r, 100));"
-          "return [outcome, violated];",
-          "fetch"),
-      json::array({"refused", "connect-src"}), "a fetch to another origin is refused by the policy");
+  // The page's commands travel as script messages: no address is open to its
+  // fetches, the local loopback names included.
+  for (const std::string address : {"http://127.0.0.1:9/", "http://ipc.localhost/", "http://localhost/"}) {
+    check_eq(resolved(view,
+                      "let violated = '';"
+                      "document.addEventListener('securitypolicyviolation', (e) => { violated = "
+                      "e.violatedDirective; });"
+                      "let outcome = 'fetched';"
+                      "try { await fetch('" +
+                          address +
+                          "', {method: 'POST', body: 'x'}); } catch (e) { outcome = 'refused'; }"
+                          "await new Promise((r) => setTimeout(r, 100));"
+                          "return [outcome, violated];",
+                      "fetch " + address),
+             json::array({"refused", "connect-src"}), "a fetch to " + address + " is refused by the policy");
+  }
   check_eq(resolved(view,
                     "return typeof crypto.randomUUID === 'function' && "
                     "/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/"

@@ -51,7 +51,7 @@ TEST(AppConfig, WindowIconIsTheLightProgramIcon) {
 TEST(AppConfig, PolicyAdmitsTheShellScriptByItsHash) {
   const auto config = create_context();
   EXPECT_EQ(config.content_security_policy,
-            "default-src 'self'; connect-src ipc: http://ipc.localhost; style-src 'self' 'unsafe-inline'; "
+            "default-src 'self'; connect-src ipc:; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob:");
   ASSERT_EQ(config.every_page_script_hashes.size(), 1u);
   const auto& hash = config.every_page_script_hashes.front();

@@ -107,10 +107,6 @@ std::string window_operation(std::string_view page_operation);
 // What a refused call of a built-in operation rejects with.
 std::string refused_operation_text(std::string_view operation);
 
-// The origin through which the desktop shell's pages send command messages,
-// as the policy's connection directive names it.
-inline constexpr std::string_view command_bridge_origin = "http://ipc.localhost";
-
 // The stored (Brotli) bytes of the asset with exactly this path, or none.
 std::optional<std::span<const std::uint8_t>> find_asset(std::string_view path);
 
