@@ -19,7 +19,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "boundary_scenarios.hpp"
 #include "frame_scenarios.hpp"
 #include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
@@ -341,12 +343,28 @@ void dead_page(Application& app) {
 void foreign_page(Application& app) {
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
+  resolved(view, "window.__probeMark = 1; return null;", "mark the page");
+  webkit_web_view_load_html(view, "<p>not ours</p>", "http://127.0.0.1/");
+  settle(1);
+  check_eq(resolved(view, "return [location.href, window.__probeMark];", "still ours"),
+           json::array({"spinrok://app/index.html", 1}), "a page from another origin is not shown");
+
+  // Behind the navigation guard the bridge refuses such a page as well.
+  const guint decide = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  std::vector<gulong> held;
+  while (const gulong handler = g_signal_handler_find(
+             view, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED), decide, 0,
+             nullptr, nullptr, nullptr)) {
+    g_signal_handler_block(view, handler);
+    held.push_back(handler);
+  }
   webkit_web_view_load_html(view, "<p>not ours</p>", "http://127.0.0.1/");
   check(wait_until([&] {
           const auto r = run_script(view, "return location.origin;", 2);
           return r.ok && r.value == "http://127.0.0.1";
         }),
-        "a page from another origin is shown");
+        "with the guard held back, a page from another origin is shown");
+  for (const gulong handler : held) g_signal_handler_unblock(view, handler);
   check_eq(resolved(view, "return typeof window.__SPINROK__;", "interface"), json("undefined"),
            "it gets no script interface");
   for (const std::string message :
@@ -471,6 +489,9 @@ int main(int argc, char** argv) {
       {"storage-read", storage_read},
       {"dead-page", dead_page},
       {"foreign-page", foreign_page},
+      {"file-drop", probe::file_drop},
+      {"navigation", probe::navigation},
+      {"context-menu", probe::context_menu},
       {"first-answer", first_answer},
       {"window-manager", window_manager},
       {"window-frame", window_frame},

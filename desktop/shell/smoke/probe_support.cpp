@@ -207,8 +207,8 @@ void Pointer::move(int x, int y) {
   settle(0.05);
 }
 
-void Pointer::button(bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+void Pointer::button(bool down, unsigned number) {
+  XTestFakeButtonEvent(display, number, down ? True : False, CurrentTime);
   XFlush(display);
   settle(0.1);
 }

@@ -87,7 +87,8 @@ std::vector<pid_t> web_processes();
 struct Pointer {
   Display* display = gdk_x11_get_default_xdisplay();
   void move(int x, int y);
-  void button(bool down);
+  // Button 1 is the primary button, 3 the secondary (a right click).
+  void button(bool down, unsigned number = 1);
 };
 
 struct Frame {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "page_boundaries.hpp"
+#include "spinrok/commands/file_manager.hpp"
 #include "spinrok/shell/window_operation.hpp"
 
 namespace spinrok {
@@ -28,9 +30,7 @@ std::string json_string(std::string_view text) {
 
 Answer refusal(std::string_view text) { return Answer{false, json_string(text)}; }
 
-bool is_our_page(const char* uri) {
-  return uri != nullptr && std::string_view(uri).starts_with(std::string(page_origin) + "/");
-}
+bool is_our_page(const char* uri) { return uri != nullptr && is_program_page(uri); }
 
 // A page's answer channel: the reply object of one message, answered once.
 class Responder {
@@ -182,6 +182,8 @@ struct Application::Impl {
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
   RunEventHandler handler;
+  FileManagerLauncher browser;
+  const LinkOpener open_link = [this](std::string_view address) { browser.open_address(address); };
   bool running = false;
   bool exiting = false;
   int exit_code = 0;
@@ -369,6 +371,7 @@ struct Application::Impl {
     // the same and the web process needs about 60 MB less.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry->view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    keep_page_in_program(entry->view, &open_link);
     entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(entry->window, settings.title.c_str());
     gtk_window_set_default_size(entry->window, settings.width, settings.height);
