@@ -23,6 +23,8 @@
 
 #include "boundary_scenarios.hpp"
 #include "frame_scenarios.hpp"
+#include "page_driver.hpp"
+#include "page_pointer.hpp"
 #include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
 #include "tournament_scenario.hpp"
@@ -315,29 +317,91 @@ void storage_read(Application& app) {
            json("kept"), "local storage survives a restart");
 }
 
-void dead_page(Application& app) {
-  WebKitWebView* view = app.web_view("main");
-  check(wait_for_page(app, "main"), "the entry page loads");
-  resolved(view, "window.__before = true; return null;", "mark");
-  auto processes = web_processes();
+// The notice that follows a restart of the page, in the page's language.
+bool restart_notice_shown(WebKitWebView* view, const std::string& language) {
+  const std::string expected =
+      language == "sr" ? "Ekran je ponovo pokrenut posle greške. Nesačuvani unos je možda izgubljen."
+                       : "The screen was restarted after an error. Unsaved input may have been lost.";
+  return wait_for_script(view,
+                         "document.querySelector('.restart-notice[role=\"status\"] span')?.textContent === " +
+                             json(expected).dump());
+}
+
+void dismiss_restart_notice(WebKitWebView* view) {
+  resolved(view, "document.querySelector('.restart-notice button').click(); return null;",
+           "dismiss the notice");
+  check(wait_for_script(view, "!document.querySelector('.restart-notice')"),
+        "its button dismisses the notice");
+}
+
+// Kills the page's web process; true once the page has been loaded again.
+bool kill_page(Application& app, WebKitWebView* view) {
+  resolved(view, "window.__probeMark = 1; return null;", "mark the page");
+  const auto processes = web_processes();
   check(processes.size() == 1, "one web process for the one window");
-  if (processes.empty()) return;
+  if (processes.empty()) return false;
   kill(processes.front(), SIGKILL);
-  check(wait_until([&] {
-          const auto r = run_script(view, "return window.__before === undefined && !!window.__SPINROK__;", 2);
-          return r.ok && r.value == true;
-        }),
-        "a page that died is loaded again");
+  return wait_until([&] {
+    const auto r = run_script(view,
+                              "return window.__probeMark === undefined && !!window.__SPINROK__ && "
+                              "document.readyState === 'complete';",
+                              2);
+    return r.ok && r.value == true && app.has_window("main");
+  });
+}
+
+// The page's web process killed again and again: the page comes back each
+// time and tells the organiser so; the third death within a minute ends the
+// program (exit code 1, the reason on standard error, which run_probe.sh
+// checks). Pictures of the notice go into `folder`.
+void dead_page(Application& app, const std::filesystem::path& folder) {
+  WebKitWebView* view = app.web_view("main");
+  GtkWindow* window = app.native_window("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+
+  // The notice in both languages and themes, on a page loaded with the mark
+  // the shell puts on the address of a page it loads again.
+  for (const auto& [language, theme] : {std::pair{"sr", "light"}, std::pair{"sr", "dark"},
+                                        std::pair{"en", "light"}, std::pair{"en", "dark"}}) {
+    check(reload_with(view, language, theme), std::string("the page in ") + language + ", " + theme);
+    check_eq(resolved(view, "return !!document.querySelector('.restart-notice');", "notice"), json(false),
+             "an ordinary load shows no notice");
+    resolved(view, "history.replaceState(null, '', 'index.html#restarted'); return null;",
+             "mark the address");
+    check(reload_with(view, language, theme), "the marked page loads");
+    check(restart_notice_shown(view, language), std::string("the notice in ") + language);
+    check_eq(resolved(view, "return location.href;", "address"), json("spinrok://app/index.html"),
+             "the mark is taken off the address");
+    if (!folder.empty()) {
+      settle(0.3);
+      check(
+          window_picture(window, folder / ("restart-notice-" + std::string(language) + "-" + theme + ".png")),
+          std::string("picture of the notice, ") + language + ", " + theme);
+    }
+    dismiss_restart_notice(view);
+  }
+
+  check(kill_page(app, view), "a page that died is loaded again");
+  check(restart_notice_shown(view, "en"), "and tells the organiser that the screen was restarted");
   check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after reload"),
            json::array(), "and serves commands");
-  processes = web_processes();
-  check(processes.size() == 1, "the reloaded page has its web process");
-  if (processes.empty()) return;
-  kill(processes.front(), SIGKILL);
-  settle(1);
-  // Nobody is left to answer a close request: it goes through, and with the
-  // last window the exit.
-  gtk_window_close(app.native_window("main"));
+
+  check(kill_page(app, view), "a page that died a second time is loaded again");
+  check(restart_notice_shown(view, "en"), "and tells it again");
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after reload"),
+           json::array(), "and serves commands");
+  resolved(view,
+           "window.__closes = 0; __SPINROK__.window.onCloseRequested((r) => { window.__closes++; "
+           "r.preventDefault(); }); return null;",
+           "onCloseRequested");
+  gtk_window_close(window);
+  check(wait_for_script(view, "window.__closes === 1", 5), "a close request reaches the page again");
+  check(app.has_window("main"), "which may hold it back");
+
+  // The third death within the minute: the program gives up and ends.
+  const auto processes = web_processes();
+  check(processes.size() == 1, "one web process for the one window");
+  if (!processes.empty()) kill(processes.front(), SIGKILL);
 }
 
 void foreign_page(Application& app) {
@@ -487,7 +551,7 @@ int main(int argc, char** argv) {
       {"exit-application", exit_application},
       {"storage-write", storage_write},
       {"storage-read", storage_read},
-      {"dead-page", dead_page},
+      {"dead-page", [&](Application& app) { dead_page(app, screenshot_path); }},
       {"foreign-page", foreign_page},
       {"file-drop", probe::file_drop},
       {"navigation", probe::navigation},

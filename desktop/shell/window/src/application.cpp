@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "page_boundaries.hpp"
+#include "page_deaths.hpp"
 #include "spinrok/commands/file_manager.hpp"
 #include "spinrok/shell/window_operation.hpp"
 
@@ -22,6 +24,9 @@ constexpr const char* kScheme = "spinrok";
 constexpr const char* kMessageHandler = "spinrok";
 constexpr std::string_view kCloseRequested = "spinrok://close-requested";
 constexpr std::string_view kResized = "spinrok://resized";
+// Marks the address of a page loaded again because its web process had
+// ended; the page reads it when it starts and tells the organiser.
+constexpr std::string_view kRestartedFragment = "#restarted";
 
 // A JSON string of any text; bytes that are not UTF-8 become U+FFFD.
 std::string json_string(std::string_view text) {
@@ -147,14 +152,16 @@ struct WindowEntry {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
   std::function<void()> on_destroyed;
-  int page_deaths = 0;
+  PageDeaths deaths;
+  bool page_down = false;  // its web process has ended and the page is not back yet
   bool fullscreen = false;
   int told_width = 0;
   int told_height = 0;
 
-  // A page that has died twice answers nothing any more: nobody would let a
-  // close request through, so the window closes without asking it.
-  bool page_is_dead() const { return page_deaths >= 2; }
+  // A page whose web process has ended answers nothing until it is loaded
+  // again: nobody would let a close request through, so the window closes
+  // without asking it.
+  bool page_is_dead() const { return page_down; }
 
   void deliver(std::string_view event, std::string_view payload_json) const {
     const std::string script = "window.__spinrokDeliver&&window.__spinrokDeliver(" + json_string(event) +
@@ -390,6 +397,7 @@ struct Application::Impl {
     g_signal_connect(entry->window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
     g_signal_connect(entry->view, "size-allocate", G_CALLBACK(on_size_allocate), entry.get());
     g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_page_died), entry.get());
+    g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
 
     WindowEntry* created = entry.get();
     windows.emplace(settings.label, std::move(entry));
@@ -444,13 +452,42 @@ struct Application::Impl {
                    nlohmann::json{{"width", allocation->width}, {"height", allocation->height}}.dump());
   }
 
-  // A page whose web process ended unexpectedly is loaded once more; when it
-  // dies again, its window no longer waits for it to agree to close.
+  // A page whose web process ended unexpectedly is loaded again, every time,
+  // and shows why it started over: everything confirmed is in the database,
+  // only the page's unsaved input is lost. A page that keeps dying is given
+  // up instead: a window of the configuration (the main window) ends the
+  // program with exit code 1, a window opened at run time (a print window)
+  // closes.
   static gboolean on_page_died(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
-    if (++entry->page_deaths == 1) webkit_web_view_load_uri(view, entry->uri.c_str());
+    entry->page_down = true;
+    const char* how = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+    if (!entry->deaths.give_up_after(PageDeaths::Clock::now())) {
+      std::cerr << "Spinrok: the page of window " << entry->label << " " << how << "; loading it again"
+                << std::endl;
+      webkit_web_view_load_uri(view, (entry->uri + std::string(kRestartedFragment)).c_str());
+      return FALSE;
+    }
+    Impl* app = entry->app;
+    const bool configured = app->is_configured_window(entry->label);
+    std::cerr << "Spinrok: the page of window " << entry->label << " " << how << " "
+              << PageDeaths::deaths_to_give_up << " times within a minute; "
+              << (configured ? "Spinrok ends" : "the window closes") << std::endl;
+    if (configured)
+      app->self->request_exit(1);
+    else
+      app->destroy_later(entry->label);
     return FALSE;
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<WindowEntry*>(data)->page_down = false;
+  }
+
+  bool is_configured_window(std::string_view label) const {
+    return std::any_of(config.windows.begin(), config.windows.end(),
+                       [&](const WindowRecord& record) { return record.label == label; });
   }
 
   // --- The loop --------------------------------------------------------------
