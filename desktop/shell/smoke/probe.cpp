@@ -255,6 +255,44 @@ void print_window(Application& app) {
   });
   check_eq(left, std::size_t{0}, "its report is gone with it");
   check(app.has_window("main"), "main stays open");
+
+  // A print window whose page keeps dying is closed; the program runs on.
+  // Its web process is the one that none of the earlier pages had.
+  const auto earlier = web_processes();
+  std::set<pid_t> known(earlier.begin(), earlier.end());
+  check_eq(
+      resolved(main_view, "return await __SPINROK__.invoke('open_print_report', {content: '<p>Again</p>'});",
+               "open_print_report"),
+      json(nullptr), "another print window opens");
+  std::string again;
+  (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    if (pages.size() == 1) again = "report-" + pages.begin()->first;
+    return {};
+  });
+  check(wait_for_page(app, again), "its page loads");
+  const auto print_process = [&]() -> pid_t {
+    for (const pid_t pid : web_processes()) {
+      if (!known.contains(pid)) return pid;
+    }
+    return 0;
+  };
+  for (int death = 1; death <= 3 && app.has_window(again); ++death) {
+    const pid_t pid = print_process();
+    check(pid != 0, "the print window has a web process of its own");
+    if (pid == 0) break;
+    kill(pid, SIGKILL);
+    known.insert(pid);
+    if (death < 3) check(wait_for_page(app, again), "a print page that died is loaded again");
+  }
+  check(wait_until([&] { return !app.has_window(again); }, 10),
+        "a print page that died three times within a minute closes its window");
+  check(app.has_window("main") && page_ready(main_view), "the main window runs on");
+  std::size_t kept = 99;
+  (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    kept = pages.size();
+    return {};
+  });
+  check_eq(kept, std::size_t{0}, "its report is gone with it");
 }
 
 void exit_request(Application& app) {
