@@ -36,6 +36,10 @@ using namespace probe;
 
 const std::string kDeepArguments = "'['.repeat(200000) + ']'.repeat(200000)";
 
+// The pictures of the program icon a taskbar or window switcher chooses from.
+const std::vector<std::pair<long, long>> program_icon_sizes = {{16, 16}, {24, 24}, {32, 32},
+                                                               {48, 48}, {64, 64}, {256, 256}};
+
 // --- Scenarios --------------------------------------------------------------
 
 void main_window(Application& app, const std::string& screenshot_path) {
@@ -52,6 +56,7 @@ void main_window(Application& app, const std::string& screenshot_path) {
   check_eq(window_size(window), std::pair{1200, 800}, "inner size 1200 x 800");
   check(!gtk_window_get_decorated(window), "no native frame (toolkit)");
   check_eq(motif_decorations(window).value_or(-1), 0L, "no native frame (_MOTIF_WM_HINTS)");
+  check_eq(icon_sizes(window), program_icon_sizes, "the program icon at the usual sizes (_NET_WM_ICON)");
   check_eq(resolved(view, "return await __SPINROK__.window.innerSize();", "innerSize"),
            json{{"width", 1200}, {"height", 800}}, "innerSize from the page");
   check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized"), json(false),
@@ -206,6 +211,7 @@ void print_window(Application& app) {
   check_eq(std::string(gtk_window_get_title(window)), std::string("Spinrok — Print"), "print window title");
   check_eq(window_size(window), std::pair{1000, 800}, "print window inner size 1000 x 800");
   check(gtk_window_get_decorated(window), "the print window keeps the native frame");
+  check_eq(icon_sizes(window), program_icon_sizes, "the print window shows the program icon (_NET_WM_ICON)");
   check_eq(std::string(webkit_web_view_get_uri(view)), "spinrok://app/index.html?print=" + token,
            "the print window's page");
 

@@ -539,9 +539,13 @@ struct Application::Impl {
 namespace {
 
 // Every window that sets no icon of its own (the main window and the print
-// windows) shows the program icon. A picture that cannot be decoded leaves
-// the windows without one; the program runs on.
+// windows) shows the program icon. The window manager and the taskbar pick
+// the picture that fits from a list of sizes; a 1024-pixel picture alone is
+// too large for the X property that carries them, and no icon shows at all.
+// A picture that cannot be decoded leaves the windows without one; the
+// program runs on.
 void set_default_window_icon(const AppConfig& config) {
+  static constexpr int sizes[] = {16, 24, 32, 48, 64, 256};
   if (!config.window_icon_png) return;
   const auto& png = *config.window_icon_png;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
@@ -549,8 +553,16 @@ void set_default_window_icon(const AppConfig& config) {
   const bool written =
       gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  if (written && closed) {
-    if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(picture);
+  GdkPixbuf* picture = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (picture != nullptr) {
+    GList* icons = nullptr;
+    for (const int size : sizes) {
+      if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, size, size, GDK_INTERP_BILINEAR)) {
+        icons = g_list_append(icons, scaled);
+      }
+    }
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
   }
   g_object_unref(loader);
 }
