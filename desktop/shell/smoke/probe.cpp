@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,86 @@ const std::string kDeepArguments = "'['.repeat(200000) + ']'.repeat(200000)";
 const std::vector<std::pair<long, long>> program_icon_sizes = {{16, 16}, {24, 24}, {32, 32},
                                                                {48, 48}, {64, 64}, {256, 256}};
 
+// What a window of each kind reads of itself.
+struct WindowReads {
+  std::string label;
+  std::string title;
+  std::pair<int, int> inner_size;
+  bool decorated = false;
+};
+
+bool is_point(const json& value) {
+  return value.is_object() && value.size() == 2 && value.value("x", json()).is_number_integer() &&
+         value.value("y", json()).is_number_integer();
+}
+
+// Every read operation of the default grant, called from the page of one
+// window: each answers, with a value of its shape.
+void check_window_reads(WebKitWebView* view, const WindowReads& expected) {
+  const json reads =
+      resolved(view,
+               "const w = __SPINROK__.window; const reads = {};"
+               "for (const name of ['scaleFactor', 'innerPosition', 'outerPosition', 'innerSize',"
+               "  'outerSize', 'isFullscreen', 'isMinimized', 'isMaximized', 'isFocused',"
+               "  'isDecorated', 'isResizable', 'isMaximizable', 'isMinimizable', 'isClosable',"
+               "  'isVisible', 'isEnabled', 'isAlwaysOnTop', 'isAlwaysOnBottom',"
+               "  'isVisibleOnAllWorkspaces', 'title', 'theme', 'currentMonitor',"
+               "  'primaryMonitor', 'availableMonitors', 'cursorPosition', 'list'])"
+               "  reads[name] = await w[name]();"
+               "reads.monitorAtOrigin = await w.monitorFromPoint(10, 10);"
+               "reads.monitorFarAway = await w.monitorFromPoint(-100000, -100000);"
+               "return reads;",
+               "the window reads of " + expected.label);
+  if (!reads.is_object()) return;
+  const std::string of = " (" + expected.label + ")";
+  check_eq(reads["scaleFactor"], json(1), "scale factor" + of);
+  for (const char* name : {"innerPosition", "outerPosition", "cursorPosition"}) {
+    check(is_point(reads[name]), std::string(name) + " is a point" + of);
+  }
+  check_eq(reads["innerSize"],
+           json{{"width", expected.inner_size.first}, {"height", expected.inner_size.second}},
+           "inner size" + of);
+  const json& outer = reads["outerSize"];
+  check(outer.is_object() && outer.value("width", 0) >= expected.inner_size.first &&
+            outer.value("height", 0) >= expected.inner_size.second,
+        "the outer size holds the inner size" + of);
+  const std::pair<const char*, bool> flags[] = {
+      {"isFullscreen", false},
+      {"isMinimized", false},
+      {"isMaximized", false},
+      {"isDecorated", expected.decorated},
+      {"isResizable", true},
+      {"isMaximizable", true},
+      {"isMinimizable", true},
+      {"isClosable", true},
+      {"isVisible", true},
+      {"isEnabled", true},
+      {"isAlwaysOnTop", false},
+      {"isAlwaysOnBottom", false},
+      {"isVisibleOnAllWorkspaces", false},
+  };
+  for (const auto& [name, value] : flags) check_eq(reads[name], json(value), std::string(name) + of);
+  check(reads["isFocused"].is_boolean(), "isFocused is a flag" + of);
+  check_eq(reads["title"], json(expected.title), "title" + of);
+  check(reads["theme"] == "light" || reads["theme"] == "dark", "theme" + of);
+  // Xvfb's one screen.
+  const json screen = {
+      {"name", reads["currentMonitor"].value("name", json())},
+      {"position", {{"x", 0}, {"y", 0}}},
+      {"size", {{"width", 1600}, {"height", 1200}}},
+      {"work_area", {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1600}, {"height", 1200}}}}},
+      {"scale_factor", 1}};
+  check_eq(reads["currentMonitor"], screen, "the current monitor" + of);
+  check(reads["primaryMonitor"].is_null() || reads["primaryMonitor"] == screen, "the primary monitor" + of);
+  check_eq(reads["availableMonitors"], json::array({screen}), "the monitors" + of);
+  check_eq(reads["monitorAtOrigin"], screen, "the monitor at a point" + of);
+  check_eq(reads["monitorFarAway"], json(nullptr), "no monitor far off the screen" + of);
+  const json& list = reads["list"];
+  check(list.is_array() && std::find(list.begin(), list.end(), json(expected.label)) != list.end() &&
+            std::find(list.begin(), list.end(), json("main")) != list.end(),
+        "the window list" + of);
+}
+
 // --- Scenarios --------------------------------------------------------------
 
 void main_window(Application& app, const std::string& screenshot_path) {
@@ -63,6 +144,7 @@ void main_window(Application& app, const std::string& screenshot_path) {
            "isMaximized");
   check_eq(resolved(view, "return await __SPINROK__.window.isFullscreen();", "isFullscreen"), json(false),
            "isFullscreen");
+  check_window_reads(view, WindowReads{"main", "Spinrok", {1200, 800}, false});
   check_eq(resolved(view, "return __SPINROK__.inApp;", "inApp"), json(true), "the in-program marker");
 
   // Data folder, database and the first automatic backup.
@@ -247,6 +329,7 @@ void print_window(Application& app) {
     check_eq(rejected(view, "return await __SPINROK__.window." + op + ";", op).is_string(), true,
              "a print window may not " + op);
   }
+  check_window_reads(view, WindowReads{label, "Spinrok — Print", {1000, 800}, true});
   check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized in print"),
            json(false), "a print window may read its state");
   check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging in print"),
@@ -556,6 +639,8 @@ void window_manager(Application& app) {
             },
             5),
         "minimize iconifies the window");
+  check_eq(resolved(view, "return await __SPINROK__.window.isMinimized();", "isMinimized"), json(true),
+           "the page reads it as minimized");
 }
 
 // For the start benchmark: once the entry page has loaded, its first command

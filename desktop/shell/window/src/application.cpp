@@ -15,6 +15,7 @@
 #include "page_deaths.hpp"
 #include "spinrok/commands/file_manager.hpp"
 #include "spinrok/shell/window_operation.hpp"
+#include "window_reads.hpp"
 
 namespace spinrok {
 
@@ -154,7 +155,6 @@ struct WindowEntry {
   std::function<void()> on_destroyed;
   PageDeaths deaths;
   bool page_down = false;  // its web process has ended and the page is not back yet
-  bool fullscreen = false;
   int told_width = 0;
   int told_height = 0;
 
@@ -194,6 +194,12 @@ struct Application::Impl {
   bool running = false;
   bool exiting = false;
   int exit_code = 0;
+
+  std::vector<std::string> labels() const {
+    std::vector<std::string> all;
+    for (const auto& [label, entry] : windows) all.push_back(label);
+    return all;
+  }
 
   WindowEntry* find(std::string_view label) const {
     const auto found = windows.find(label);
@@ -287,13 +293,9 @@ struct Application::Impl {
     const auto args = read_message_arguments(op, args_text);
     if (!args) return refusal(args.error());
     GtkWindow* window = entry.window;
-    if (op == "is_maximized") return Answer{true, gtk_window_is_maximized(window) ? "true" : "false"};
-    if (op == "is_fullscreen") return Answer{true, entry.fullscreen ? "true" : "false"};
-    if (op == "inner_size") {
-      int width = 0;
-      int height = 0;
-      gtk_window_get_size(window, &width, &height);
-      return Answer{true, nlohmann::json{{"width", width}, {"height", height}}.dump()};
+    if (const auto read = read_window(op, window, *args, labels())) {
+      if (!*read) return refusal(read->error());
+      return Answer{true, (*read)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
     }
     if (op == "minimize") {
       gtk_window_iconify(window);
@@ -394,7 +396,6 @@ struct Application::Impl {
 
     g_signal_connect(entry->window, "delete-event", G_CALLBACK(on_delete), entry.get());
     g_signal_connect(entry->window, "destroy", G_CALLBACK(on_destroy), entry.get());
-    g_signal_connect(entry->window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
     g_signal_connect(entry->view, "size-allocate", G_CALLBACK(on_size_allocate), entry.get());
     g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_page_died), entry.get());
     g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
@@ -435,12 +436,6 @@ struct Application::Impl {
     when_idle([this, label] {
       if (WindowEntry* entry = find(label)) gtk_widget_destroy(GTK_WIDGET(entry->window));
     });
-  }
-
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    static_cast<WindowEntry*>(data)->fullscreen =
-        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-    return FALSE;
   }
 
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
