@@ -1,7 +1,7 @@
 #pragma once
 // The built-in configuration of the desktop program: identity, the main
 // window's record, the content-security policy, the front-end asset store,
-// the page scripts of the hosts and the window permission table. Everything
+// the desktop shell's page script and the window permission table. Everything
 // here is fixed when the program is built; nothing reads a file, an argument
 // or an environment variable. No window toolkit is needed to use it, so the
 // test bridge serves the same pages under the same policy.
