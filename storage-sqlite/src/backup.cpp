@@ -13,6 +13,7 @@
 #include "backup_internal.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "sql.hpp"
+#include "stored_values.hpp"
 
 namespace spinrok {
 
@@ -440,6 +441,9 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // Read the stage as the program will read the live database afterwards.
   Store staged = BackupAccess::adopt(std::move(*migrated));
   done = steps.check(read_stage_tournaments, [&] { return staged.list_tournaments().has_value(); });
+  if (!done) return done;
+  done = steps.check(read_stage_values,
+                     [&] { return every_stored_value_reads(BackupAccess::connection(staged)); });
   if (!done) return done;
   if (done = steps.reach(backup_live); !done) return done;
   if (auto backup = create_backup_file(store, folder, kBeforeRestoreBackup, environment); !backup) {

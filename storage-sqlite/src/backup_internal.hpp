@@ -64,6 +64,7 @@ enum class RestoreStep : std::uint8_t {
   compare_schemas,
   check_foreign_keys,
   read_stage_tournaments,
+  read_stage_values,
   backup_live,
   copy_to_live,
   enforce_foreign_keys,

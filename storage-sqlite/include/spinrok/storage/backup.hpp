@@ -10,9 +10,10 @@
 //
 // A restore never touches the live database until the candidate has been
 // copied to a stage file, migrated to the current schema, compared with a
-// freshly migrated schema, checked for broken foreign keys and read, and a
-// before-restore backup of the live database exists. The live content is then
-// replaced through the store's own connection in one transaction.
+// freshly migrated schema, checked for broken foreign keys, and every value
+// in it read as the program reads it (payloads, texts, covers and photos),
+// and a before-restore backup of the live database exists. The live content
+// is then replaced through the store's own connection in one transaction.
 //
 // Every operation answers invalid_backup for a file or name it does not
 // accept and storage when the file system, the clock or SQLite fails. The
