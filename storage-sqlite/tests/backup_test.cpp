@@ -954,6 +954,123 @@ TEST_F(Backups, LeftoversOfInterruptedCopiesAreSweptWithTheirSidecars) {
   EXPECT_TRUE(sweep_backup_leftovers(dir_ / "missing").has_value());
 }
 
+// Runs `work` in a child process that stops once, where it calls
+// `pause_here`, until the parent has run `at_pause`; answers the child's
+// wait status.
+template <class Work, class AtPause>
+int run_child_with_pause(Work&& work, AtPause&& at_pause) {
+  int to_parent[2];
+  int to_child[2];
+  if (pipe(to_parent) != 0 || pipe(to_child) != 0) {
+    ADD_FAILURE() << "cannot make the pipes";
+    return -1;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "cannot fork";
+    return -1;
+  }
+  if (child == 0) {
+    close(to_parent[0]);
+    close(to_child[1]);
+    bool paused = false;
+    const std::function<void()> pause_here = [&] {
+      if (paused) return;
+      paused = true;
+      char signal = 'p';
+      if (::write(to_parent[1], &signal, 1) != 1 || ::read(to_child[0], &signal, 1) != 1) {
+        _exit(3);
+      }
+    };
+    _exit(work(pause_here));
+  }
+  close(to_parent[1]);
+  close(to_child[0]);
+  char signal = 0;
+  const bool paused = ::read(to_parent[0], &signal, 1) == 1;
+  EXPECT_TRUE(paused) << "the child never reached its pause";
+  if (paused) at_pause();
+  signal = 'g';
+  EXPECT_EQ(::write(to_child[1], &signal, 1), 1);
+  close(to_parent[0]);
+  close(to_child[1]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return status;
+}
+
+// Two programs on one data folder: one starts, and sweeps the folder, while
+// the other is half way through a backup or an import. The files in use stay
+// and the operation goes through; once the process that held them has died,
+// they are leftovers and go.
+TEST_F(Backups, AStartUpSweepLeavesTheFilesOfAnotherProcessAtWork) {
+  grow(3);
+  const auto upload = bytes_of(candidate("upload.sqlite"));
+  fill(2, "Summer Cup");
+  store_.reset();
+  fs::create_directories(folder_);
+  const auto transient_names = [&] {
+    std::vector<std::string> names;
+    for (const auto& name : folder_names(folder_)) {
+      if (!name.starts_with("spinrok-")) names.push_back(name);
+    }
+    return names;
+  };
+  const auto in_child = [&](const std::function<bool(Store&, BackupEnvironment&)>& operation) {
+    return [&, operation](const std::function<void()>& stop) {
+      auto store = Store::open(path(), counting_uuids(1000));
+      if (!store) return 2;
+      BackupEnvironment environment;
+      environment.now = at(kNow);
+      environment.pacing.after_step = [&](Connection&) { stop(); };
+      return operation(*store, environment) ? 0 : 4;
+    };
+  };
+  const auto backup = [&](Store& store, BackupEnvironment& environment) {
+    return create_backup_file(store, folder_, kManualBackup, environment).has_value();
+  };
+  const auto import = [&](Store& store, BackupEnvironment& environment) {
+    return import_backup_bytes(store, folder_, upload, environment).has_value();
+  };
+  const struct {
+    std::string name;
+    std::function<bool(Store&, BackupEnvironment&)> operation;
+    std::vector<std::string> held;  // the prefixes of the files in use at the pause
+  } cases[] = {
+      {"a backup", backup, {"pending-spinrok-manual-"}},
+      {"an import", import, {"import-", "stage-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int status = run_child_with_pause(in_child(c.operation), [&] {
+      const auto in_use = transient_names();
+      for (const auto& prefix : c.held) {
+        EXPECT_TRUE(std::any_of(in_use.begin(), in_use.end(), [&](const std::string& name) {
+          return name.starts_with(prefix);
+        })) << prefix;
+      }
+      EXPECT_TRUE(sweep_backup_leftovers(folder_).has_value());
+      EXPECT_EQ(transient_names(), in_use);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation failed";
+    EXPECT_EQ(transient_names(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(list_backup_files(folder_)->size(), 2u);
+
+  // An import killed half way: its files stay while it lives, and go after.
+  std::vector<std::string> left;
+  const auto run = run_child_until_stopped(in_child(import), [&] {
+    left = transient_names();
+    EXPECT_TRUE(sweep_backup_leftovers(folder_).has_value());
+    EXPECT_EQ(transient_names(), left);
+  });
+  ASSERT_TRUE(run.stopped);
+  EXPECT_FALSE(left.empty());
+  EXPECT_EQ(transient_names(), left);
+  EXPECT_TRUE(sweep_backup_leftovers(folder_).has_value());
+  EXPECT_EQ(transient_names(), std::vector<std::string>{});
+}
+
 // A restore broken at each step before it replaces the live content.
 TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
   fill(2, "Summer Cup");
