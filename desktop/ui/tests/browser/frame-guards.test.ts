@@ -28,12 +28,12 @@ const selectedTab = (page: Page) => page.locator('[role="tab"][aria-selected="tr
 const closeActive = (page: Page) => page.locator('[role="tab"][aria-selected="true"] + button');
 const visible = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
 
+// The home button always brings the dashboard, whatever the home tab showed.
 async function openTournamentList(page: Page) {
   await page.locator('#work-tab-home').click();
   const list = page.locator('#work-panel-home');
-  if (!(await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).isVisible())) {
-    await list.getByRole('button', { name: /Open tournaments/ }).click();
-  }
+  await list.getByRole('button', { name: /Open tournaments/ }).click();
+  await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).waitFor();
 }
 
 async function openEditor(page: Page): Promise<Page> {
@@ -54,9 +54,9 @@ describe('work tabs, guards and backups', () => {
     await openTournamentList(page);
     const home = page.locator('#work-panel-home');
     await home.getByRole('button', { name: 'Players', exact: true }).click();
-    await page.locator('#work-tab-home').click();
+    await openTournamentList(page);
     await home.getByRole('button', { name: 'Backups', exact: true }).click();
-    await page.locator('#work-tab-home').click();
+    await openTournamentList(page);
     // A middle click opens the entry in a new tab, even on the route shown.
     await home.getByRole('button', { name: 'Tournaments', exact: true }).first().click({ button: 'middle' });
     await expect.poll(() => tabs(page).count()).toBe(3);
