@@ -390,7 +390,8 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
   it('prepares doubles pairs: a third tick is impossible, unpaired ticks are not registered', async () => {
     const made = await newCategory(await newTournament('Kup dubla'), 'Dubl', { discipline: 'doubles' });
     const players: Player[] = [];
-    for (const name of ['Prvi', 'Drugi', 'Treći']) players.push(await newPlayer(`${name} ${language}`, 'Spin', 1990));
+    for (const name of ['Prvi', 'Drugi', 'Treći', 'Četvrti'])
+      players.push(await newPlayer(`${name} ${language}`, 'Spin', 1990));
     await show({ screen: 'RegistrationsTab', props: { language, ...made } });
     const box = (index: number) => page.getByRole('checkbox', { name: new RegExp(players[index].name) });
     await box(0).check();
@@ -408,6 +409,18 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
         ),
       )
       .toEqual([[players[0].id, players[1].id]]);
+
+    // A refused registration keeps its own message when the list cannot be
+    // read again after it either.
+    await box(2).check();
+    await box(3).check();
+    await page.getByRole('button', { name: tr('addPair') }).click();
+    await session.fault({ command: 'register_entries', answer: 'already_registered' });
+    await session.fault({ command: 'list_entries', answer: 'storage' });
+    await submit.click();
+    await expect.poll(() => page.getByRole('alert').textContent()).toContain(tr('already_registered'));
+    expect(await page.getByRole('alert').textContent()).not.toContain(tr('storage'));
+    await expect(submit.isEnabled()).resolves.toBe(true);
   });
 
   it('shows competition_incomplete with the reload button, and keeps an unconfirmed completion for "Try again"', async () => {
