@@ -8,7 +8,7 @@ import { defaultCategoryRules } from '../../src/lib/rules';
 import { text } from '../../src/lib/texts';
 import { dayHost, daySession, recordCommands, screen, showDay } from './day';
 import { cashTournament } from './setup';
-import { count, until, visible } from './wait';
+import { count, holdCommand, placeIn, until, visible } from './wait';
 
 const run = daySession();
 
@@ -36,8 +36,12 @@ describe('two cash desks', () => {
     // The first tab collects her singles fee.
     await box(here, 'Pojedinačno · Singles').check();
     await visible(anaRow(here).getByText(/Selected for payment: .*5\.00/));
+    const firstRow = () => placeIn(here.locator('tbody tr').first(), here);
+    const resting = await firstRow();
     await collect(here).click();
     await visible(here.getByText('Record saved.'));
+    // The notice moves no row: the next click lands where it was aimed.
+    expect(await firstRow()).toEqual(resting);
     await visible(anaRow(here).getByText('Paid'));
 
     // The second tab still expects 5,00 for the singles: refused, reloaded,
@@ -96,18 +100,12 @@ describe('one cash desk', () => {
     const before = await enabled();
 
     // The report reads the ledger; it waits until the test lets it through.
-    let release = () => {};
-    const held = new Promise<void>((done) => (release = done));
-    await page.route('**/__spinrok/command/cash_ledger', async (route) => {
-      await held;
-      await route.continue();
-    });
+    const release = await holdCommand(page, 'cash_ledger');
     await desk.getByRole('button', { name: 'CSV' }).click();
     await visible(desk.getByText(text('en', 'loading')));
     expect(await enabled()).toEqual(controls.map(() => false));
-    release();
+    await release();
     await visible(desk.getByRole('button', { name: 'Open folder' }));
-    await page.unroute('**/__spinrok/command/cash_ledger');
     expect(await enabled()).toEqual(before);
   });
 
