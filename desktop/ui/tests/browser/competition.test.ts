@@ -140,6 +140,26 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     await show(page, c, 'draw-view', { view: 'groups' });
     const card = page.locator('.group-card').nth(big);
     await card.getByRole('button', { name: 'Ranking' }).click();
+    // A moved row keeps the focus on its button, so that the keyboard goes
+    // on from there and Escape reaches the dialog.
+    const ranking = page.locator('dialog.ranking-dialog');
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+    const down = (await ranking
+      .locator('.ranking-order li')
+      .first()
+      .locator('button')
+      .nth(1)
+      .getAttribute('aria-label'))!;
+    const up = down.replace('Move down', 'Move up');
+    await ranking.getByRole('button', { name: down }).click();
+    expect(await focused()).toBe(down);
+    await page.keyboard.press('Enter');
+    // The last row cannot move down: the focus goes to its other button.
+    expect(await focused()).toBe(up);
+    await count(ranking.locator('.ranking-order li').last().getByRole('button', { name: up }), 1);
+    await page.keyboard.press('Escape');
+    await visible(ranking.getByText('Discard the unsaved order?'));
+    await ranking.getByRole('button', { name: 'Continue' }).click();
     await page.getByRole('button', { name: 'Save manual order' }).click();
     await visible(card.getByText('Manual'));
     await count(card.locator('tr.qualifying'), 1);
