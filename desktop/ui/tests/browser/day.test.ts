@@ -399,6 +399,13 @@ describe('pictures', () => {
             await show(page, shown);
             await visible(screen(page).locator(ready));
             await run.session.screenshot(page, `day-${name}-${theme}-${language}-${width}`);
+            if (name === 'results') {
+              // Three podium columns side by side only in a window wider than 800 px.
+              const lefts = await screen(page)
+                .locator('.podium-place')
+                .evaluateAll((places) => new Set(places.map((p) => Math.round(p.getBoundingClientRect().left))).size);
+              expect(lefts).toBe(width > 800 ? 3 : 1);
+            }
             if (name !== 'matches') continue;
             const dialog = screen(page).locator('dialog.result-dialog');
             await screen(page).locator('.match-card button').first().click();
