@@ -199,6 +199,19 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
   it('adds a tournament with a cropped PNG cover', async () => {
     await show({ screen: 'TournamentEditor', props: { language } });
     await page.getByLabel(tr('tournamentName')).fill('Prolećni turnir');
+    // The browser's own file control, with its texts in the process's
+    // language, lies invisible over the program's button, which takes the clicks.
+    const field = page.locator('.file-field');
+    expect((await field.innerText()).trim()).toBe(t.choose);
+    const control = await page.getByLabel(t.choose).evaluate((input) => {
+      const own = input.getBoundingClientRect();
+      // Inside the button's border (whose inner size is rounded to pixels).
+      const button = { width: input.parentElement!.clientWidth, height: input.parentElement!.clientHeight };
+      const hit = document.elementFromPoint(own.x + own.width / 2, own.y + own.height / 2);
+      const covers = Math.abs(own.width - button.width) < 1 && Math.abs(own.height - button.height) < 1;
+      return { opacity: getComputedStyle(input).opacity, covers, hit: hit === input };
+    });
+    expect(control).toEqual({ opacity: '0', covers: true, hit: true });
     await page
       .getByLabel(t.choose)
       .setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 180) });
