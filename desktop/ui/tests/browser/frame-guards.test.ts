@@ -164,6 +164,20 @@ describe('work tabs, guards and backups', () => {
     expect(await page.evaluate(() => document.documentElement.lang)).toBe('en');
   });
 
+  it('gives the sidebar tooltips only where a collapsed sidebar hides the texts', async () => {
+    await openTournamentList(page);
+    const home = page.locator('#work-panel-home');
+    const titles = () =>
+      home
+        .locator('.sidebar-nav button, .sidebar-bottom')
+        .evaluateAll((all) => all.map((e) => e.getAttribute('title')));
+    expect(await titles()).toEqual([null, null, null, null]);
+    await home.getByRole('button', { name: 'Collapse sidebar' }).click();
+    expect(await titles()).toEqual(['Tournaments', 'Players', 'Backups', 'Local operation']);
+    await home.getByRole('button', { name: 'Expand sidebar' }).click();
+    expect(await titles()).toEqual([null, null, null, null]);
+  });
+
   it('lets the window close after one question while a write waits for Try again', async () => {
     await openEditor(page);
     await session.fault({ command: 'create_tournament_with_cover', answer: 'storage' });
