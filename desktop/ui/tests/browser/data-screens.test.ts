@@ -7,6 +7,7 @@ import type { CategorySummary, Entry, Player, TournamentSummary } from '../../sr
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { runModule, startSession, type Session } from './harness';
 import { oversizedPng, pngImage } from './images';
+import { holdCommand, placeIn } from './wait';
 
 interface Shown {
   screen: string;
@@ -381,8 +382,15 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('entrySaved'));
 
     // Withdraw and restore (the restore asks again about the older player).
+    // While the change is on its way the status line is empty, and keeps its
+    // place: the cards stay where they were.
     const card = page.locator('.entry-card', { hasText: `Spolja ${language}` });
+    const resting = await placeIn(card, page.locator('body'));
+    const release = await holdCommand(page, 'set_entry_status');
     await card.getByRole('button', { name: tr('withdrawEntry') }).click();
+    await expect.poll(() => page.locator('[role="status"]').textContent()).toBe('');
+    expect(await placeIn(card, page.locator('body'))).toEqual(resting);
+    await release();
     await expect
       .poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status)
       .toBe('withdrawn');

@@ -23,7 +23,8 @@ export const hasText = (locator: Locator, text: string) =>
 export async function holdCommand(page: Page, name: string): Promise<() => Promise<void>> {
   let release = () => {};
   const held = new Promise<void>((done) => (release = done));
-  const pattern = `**/__spinrok/command/${name}`;
+  // A page other than the first names itself in the query.
+  const pattern = new RegExp(`/__spinrok/command/${name}(\\?|$)`);
   await page.route(pattern, async (route) => {
     await held;
     await route.continue();
