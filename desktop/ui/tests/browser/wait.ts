@@ -27,7 +27,8 @@ export async function holdCommand(page: Page, name: string): Promise<() => Promi
   const pattern = new RegExp(`/__spinrok/command/${name}(\\?|$)`);
   await page.route(pattern, async (route) => {
     await held;
-    await route.continue();
+    // Once the route is gone, Playwright lets a held request through itself.
+    await route.continue().catch(() => {});
   });
   return async () => {
     release();
