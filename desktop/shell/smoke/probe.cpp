@@ -500,10 +500,13 @@ void dead_page(Application& app, const std::filesystem::path& folder) {
     check_eq(resolved(view, "return location.href;", "address"), json("spinrok://app/index.html"),
              "the mark is taken off the address");
     if (!folder.empty()) {
-      settle(0.3);
-      check(
-          window_picture(window, folder / ("restart-notice-" + std::string(language) + "-" + theme + ".png")),
-          std::string("picture of the notice, ") + language + ", " + theme);
+      for (const auto& [width, height] : {std::pair{1200, 800}, std::pair{760, 560}}) {
+        const std::string shot = "restart-notice-" + std::string(language) + "-" + theme + "-" +
+                                 std::to_string(width) + "x" + std::to_string(height);
+        check(resize_to(window, view, width, height), shot + ": the window takes the size");
+        check(window_picture(window, folder / (shot + ".png")), "picture " + shot);
+      }
+      check(resize_to(window, view, 1200, 800), "the window is 1200 x 800 again");
     }
     dismiss_restart_notice(view);
   }
