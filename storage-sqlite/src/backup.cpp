@@ -80,19 +80,31 @@ bool sync_path(const fs::path& path, int flags) {
   return ::close(fd) == 0 && synced;
 }
 
-// Writes `bytes` to a file that must not exist yet. On failure the partial
-// file is deleted: an upload of up to 256 MiB must not linger.
-bool write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      written = false;
+      return false;
     }
+  }
+  return true;
+}
+
+// Writes the source's bytes to a file that must not exist yet, `piece` (which
+// holds the first of them) at a time. On failure the partial file is deleted:
+// an upload of up to 256 MiB must not linger.
+bool write_new_file(const fs::path& path, const ImportSource& source,
+                    std::span<std::uint8_t> piece) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool written = write_all(fd, piece);
+  for (std::uint64_t done = piece.size(); written && done < source.size; done += piece.size()) {
+    piece = piece.first(
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), source.size - done)));
+    source.read(piece);
+    written = write_all(fd, piece);
   }
   written = ::close(fd) == 0 && written;
   if (!written) remove_staged_file(path);
@@ -507,8 +519,26 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
 std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path& folder,
                                                    std::span<const std::uint8_t> bytes,
                                                    const SystemClock& now) {
-  if (bytes.size() < kMinImportBytes || bytes.size() > kMaxImportBytes ||
-      !std::equal(kSqliteHeader.begin(), kSqliteHeader.end(), bytes.begin(),
+  std::size_t done = 0;
+  const ImportSource source{bytes.size(), [&](std::span<std::uint8_t> into) {
+                              std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                                          into.size(), into.begin());
+                              done += into.size();
+                            }};
+  return import_backup_source(store, folder, source, now);
+}
+
+std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path& folder,
+                                                    const ImportSource& source,
+                                                    const SystemClock& now) {
+  if (source.size < kMinImportBytes || source.size > kMaxImportBytes) {
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
+  // The first piece holds the header, which is checked before anything is
+  // written.
+  std::vector<std::uint8_t> piece(std::min<std::size_t>(source.size, kImportPieceBytes));
+  source.read(piece);
+  if (!std::equal(kSqliteHeader.begin(), kSqliteHeader.end(), piece.begin(),
                   [](char expected, std::uint8_t byte) {
                     return static_cast<std::uint8_t>(expected) == byte;
                   })) {
@@ -519,7 +549,7 @@ std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path&
   if (error) return std::unexpected(ErrorCode::storage);
   const auto path = folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() +
                               std::string(kSuffix));
-  if (!write_new_file(path, bytes)) return std::unexpected(ErrorCode::storage);
+  if (!write_new_file(path, source, piece)) return std::unexpected(ErrorCode::storage);
   const auto restored = validate_and_restore_backup(store, folder, path, now);
   remove_staged_file(path);
   return restored;

@@ -467,6 +467,46 @@ TEST_F(Backups, ImportedBytesRestoreAndLeaveOnlyTheBeforeRestoreBackup) {
   EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-1700000000-"));
 }
 
+// An import read piece by piece asks for no piece larger than its bound, so
+// it never needs the whole file in memory, and restores what it was given.
+TEST_F(Backups, AnImportReadPieceByPieceNeverAsksForMoreThanAPiece) {
+  fill(2, "Summer Cup");
+  grow(4);
+  const auto upload_path = candidate("upload.sqlite");
+  const auto upload = bytes_of(upload_path);
+  ASSERT_GT(upload.size(), 3 * kImportPieceBytes);
+  const auto uploaded = dump_of(upload_path);
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+
+  std::size_t handed = 0;
+  std::size_t largest = 0;
+  const ImportSource source{upload.size(), [&](std::span<std::uint8_t> into) {
+                              largest = std::max(largest, into.size());
+                              std::copy_n(upload.begin() + static_cast<std::ptrdiff_t>(handed),
+                                          into.size(), into.begin());
+                              handed += into.size();
+                            }};
+  ASSERT_TRUE(import_backup_source(store(), folder_, source, at(kNow)).has_value());
+  EXPECT_EQ(handed, upload.size());
+  EXPECT_EQ(largest, kImportPieceBytes);
+  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+}
+
+// The header is judged on the first piece: nothing else is read or written.
+TEST_F(Backups, AnImportWhoseFirstPieceIsNoDatabaseReadsNoMore) {
+  const auto before = dump();
+  std::size_t reads = 0;
+  const ImportSource source{kMaxImportBytes, [&](std::span<std::uint8_t> into) {
+                              ++reads;
+                              std::fill(into.begin(), into.end(), std::uint8_t{'x'});
+                            }};
+  EXPECT_EQ(import_backup_source(store(), folder_, source, at(kNow)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(reads, 1u);
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_EQ(dump(), before);
+}
+
 TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {
   const auto before = dump();
   const std::string header("SQLite format 3\0", 16);

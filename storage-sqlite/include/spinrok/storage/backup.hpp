@@ -90,6 +90,21 @@ std::expected<void, ErrorCode> import_backup_bytes(
     Store& store, const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,
     const SystemClock& now = std::chrono::system_clock::now);
 
+// An uploaded file that is not in memory whole (the import decodes its text
+// as it goes): its size, and a reader that fills each buffer it is handed
+// with the next bytes of the file, in order.
+struct ImportSource {
+  std::uint64_t size = 0;
+  std::function<void(std::span<std::uint8_t> into)> read;
+};
+
+// As import_backup_bytes, with the file read from `source` a piece of at most
+// kImportPieceBytes at a time, straight into the transient file.
+inline constexpr std::size_t kImportPieceBytes = 1024 * 1024;
+std::expected<void, ErrorCode> import_backup_source(
+    Store& store, const std::filesystem::path& folder, const ImportSource& source,
+    const SystemClock& now = std::chrono::system_clock::now);
+
 // Deletes what an interrupted backup, import or restore left in `folder`:
 // its transient copies ("pending-", "import-" and "stage-" files) and their
 // SQLite sidecars ("-wal", "-shm", "-journal"). Listed backups and other files
