@@ -92,6 +92,42 @@ void main_window(Application& app, const std::string& screenshot_path) {
                                    "return value;");
   check(deep.ok && deep.value.is_string() && deep.value.get<std::string>().starts_with("{\"err\":"),
         "arguments nested too deeply are refused with one answer");
+  // The name is read first: an unknown command, or an operation the window
+  // may not run, is refused before its arguments are looked at, and
+  // arguments longer than their command takes before they are copied.
+  const auto raw = [&](const std::string& message) {
+    const auto r = run_script(view, "const reply = await window.webkit.messageHandlers.spinrok.postMessage(" +
+                                        message + "); return JSON.parse(reply);");
+    return r.ok ? r.value : json("threw");
+  };
+  check_eq(raw("{kind: 'command', name: 'no_such_command'}"),
+           json{{"err", "Command no_such_command not found"}},
+           "an unknown command is refused by its name alone");
+  check_eq(raw("{kind: 'command', name: 'no_such_command', args: 'x'.repeat(64 * 1024 * 1024)}"),
+           json{{"err", "Command no_such_command not found"}}, "and so with 64 MiB of arguments");
+  check_eq(raw("{kind: 'window', op: 'set_title', args: {}}"),
+           json{{"err", "window.set_title not allowed on window main"}},
+           "a refused window operation is refused by its name alone");
+  check_eq(
+      raw("{kind: 'command', name: 'list_tournaments', args: JSON.stringify({x: 'x'.repeat(17 * 1024 * "
+          "1024)})}"),
+      json{
+          {"err",
+           "invalid args for command `list_tournaments`: the arguments are longer than the 16777216 bytes it "
+           "takes"}},
+      "arguments longer than their command takes are refused");
+  // Argument text may come in pieces, a message each, joined in order; a
+  // piece of another stream drops what came before it.
+  check_eq(
+      rejected(view, "return await __SPINROK__.invokeText('get_player', ['{\"id\":', '\"nob', 'ody\"}']);",
+               "invokeText"),
+      json("not_found"), "argument text sent in pieces is joined in order");
+  check_eq(raw("{kind: 'command', name: 'get_player', args: '{\"id\":', stream: 'a', last: false}"),
+           json{{"ok", nullptr}}, "a piece is taken");
+  check_eq(
+      raw("{kind: 'command', name: 'get_player', args: '{}', stream: 'b', last: true}"),
+      json{{"err", "invalid args `id` for command `get_player`: command get_player missing required key id"}},
+      "a piece of another stream starts anew");
   const auto shapeless =
       run_script(view, "return await window.webkit.messageHandlers.spinrok.postMessage(42);");
   check(shapeless.ok && shapeless.value.is_string() &&

@@ -60,17 +60,63 @@ class Responder {
   bool answered_ = false;
 };
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
+struct GFree {
+  void operator()(char* text) const { g_free(text); }
+};
+
+// What a message's string property holds: nothing usable, too much, or the
+// text, in the one copy made of it on this side.
+struct Property {
+  enum class State { absent, too_long, read } state = State::absent;
+  std::unique_ptr<char, GFree> utf8;
+  std::string_view text() const { return utf8 ? std::string_view(utf8.get()) : std::string_view(); }
+};
+
+// A string property of a page's message, copied only when its length (in
+// UTF-16 units, which a UTF-8 copy never undercuts) is within `limit`: a
+// hostile page's hundreds of megabytes are turned away without being copied.
+Property string_property(JSCValue* object, const char* name, std::size_t limit) {
+  Property property;
   JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::string> text;
   if (value != nullptr && jsc_value_is_string(value)) {
-    char* utf8 = jsc_value_to_string(value);
-    text = utf8;
-    g_free(utf8);
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    const double units = length != nullptr ? jsc_value_to_double(length) : 0;
+    if (length != nullptr) g_object_unref(length);
+    if (units > static_cast<double>(limit)) {
+      property.state = Property::State::too_long;
+    } else {
+      property.utf8.reset(jsc_value_to_string(value));
+      property.state = Property::State::read;
+    }
   }
   if (value != nullptr) g_object_unref(value);
-  return text;
+  return property;
 }
+
+bool boolean_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  const bool set = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value != nullptr) g_object_unref(value);
+  return set;
+}
+
+std::optional<double> number_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<double> number;
+  if (value != nullptr && jsc_value_is_number(value)) number = jsc_value_to_double(value);
+  if (value != nullptr) g_object_unref(value);
+  return number;
+}
+
+// The kind of a message and the name of its command or operation: short texts.
+std::optional<std::string> short_property(JSCValue* object, const char* name) {
+  const auto property = string_property(object, name, 256);
+  if (property.state != Property::State::read) return std::nullopt;
+  return std::string(property.text());
+}
+
+// The arguments of a window operation are at most a direction.
+constexpr std::size_t kWindowArgumentBytes = 4096;
 
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
@@ -147,6 +193,14 @@ struct WindowEntry {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
   std::function<void()> on_destroyed;
+  // The argument text of a command that its page sends in pieces, while they
+  // come in.
+  struct PendingText {
+    std::string stream;
+    std::string name;
+    std::string text;
+  };
+  std::optional<PendingText> pending;
   int page_deaths = 0;
   bool fullscreen = false;
   int told_width = 0;
@@ -247,34 +301,78 @@ struct Application::Impl {
     if (!is_our_page(webkit_web_view_get_uri(entry.view)))
       return responder->answer(refusal(foreign_page_refusal_text()));
     if (!jsc_value_is_object(message)) return responder->answer(refusal(malformed_message_text()));
-    const auto kind = string_property(message, "kind");
-    const auto args = string_property(message, "args");
+    // The name comes first: an unknown command, or an operation the window
+    // may not run, is refused before its arguments are looked at, and
+    // arguments longer than the command takes before they are copied.
+    const auto kind = short_property(message, "kind");
     if (kind == "command") {
-      const auto name = string_property(message, "name");
-      if (!name || !args) return responder->answer(refusal(malformed_message_text()));
-      return run_command(entry, *name, *args, responder);
+      const auto name = short_property(message, "name");
+      if (!name) return responder->answer(refusal(malformed_message_text()));
+      const auto limit = argument_text_limit(*name);
+      if (!limit) return responder->answer(refusal(unknown_command_text(*name)));
+      if (const auto stream = short_property(message, "stream")) {
+        return take_piece(entry, message, *name, *limit, *stream, responder);
+      }
+      const auto args = string_property(message, "args", *limit);
+      if (args.state == Property::State::absent) return responder->answer(refusal(malformed_message_text()));
+      if (args.state == Property::State::too_long) {
+        return responder->answer(refusal(oversized_arguments_text(*name, *limit)));
+      }
+      return run_command(entry, *name, args.text(), responder);
     }
     if (kind == "window") {
-      const auto op = string_property(message, "op");
-      if (!op || !args) return responder->answer(refusal(malformed_message_text()));
-      return responder->answer(run_window_operation(entry, *op, *args));
+      const auto op = short_property(message, "op");
+      if (!op) return responder->answer(refusal(malformed_message_text()));
+      if (!operation_permitted(config, window_permission_name(*op), entry.label)) {
+        return responder->answer(refusal(window_refusal_text(*op, entry.label)));
+      }
+      const auto args = string_property(message, "args", kWindowArgumentBytes);
+      if (args.state != Property::State::read) return responder->answer(refusal(malformed_message_text()));
+      return responder->answer(run_window_operation(entry, *op, args.text()));
     }
     responder->answer(refusal(malformed_message_text()));
   }
 
-  void run_command(WindowEntry& entry, const std::string& name, const std::string& args,
+  // A long argument text comes in pieces, each a message of its own: WebKit
+  // carries a message's strings at several times their length, in the page's
+  // process and in this one, so hundreds of megabytes (an imported backup)
+  // travel a few at a time. The pieces of one stream are joined in order; a
+  // piece of another stream drops what came before it. Each piece is answered
+  // null, the last with the command's answer.
+  void take_piece(WindowEntry& entry, JSCValue* message, const std::string& name, std::size_t limit,
+                  const std::string& stream, const std::shared_ptr<Responder>& responder) {
+    auto& pending = entry.pending;
+    if (!pending || pending->stream != stream || pending->name != name) {
+      pending.emplace(WindowEntry::PendingText{stream, name, {}});
+      // Told the whole length, the text never grows by copying itself.
+      if (const auto length = number_property(message, "length"); length && *length > 0) {
+        pending->text.reserve(static_cast<std::size_t>(std::min(*length, static_cast<double>(limit))));
+      }
+    }
+    const auto piece = string_property(message, "args", limit - pending->text.size());
+    if (piece.state != Property::State::read) {
+      pending.reset();
+      return responder->answer(refusal(piece.state == Property::State::too_long
+                                           ? oversized_arguments_text(name, limit)
+                                           : malformed_message_text()));
+    }
+    pending->text += piece.text();
+    if (!boolean_property(message, "last")) return responder->answer(Answer{true, "null"});
+    const std::string text = std::move(pending->text);
+    pending.reset();
+    run_command(entry, name, text, responder);
+  }
+
+  // The arguments go to the dispatcher as the text the page sent: it reads
+  // each argument out of it when the command takes it.
+  void run_command(WindowEntry& entry, const std::string& name, std::string_view args,
                    const std::shared_ptr<Responder>& responder) {
-    auto payload = read_message_arguments(name, args);
-    if (!payload) return responder->answer(refusal(payload.error()));
-    CommandMessage command{name, Payload(std::move(*payload)), entry.label,
+    CommandMessage command{name, ArgumentText{args}, entry.label,
                            [responder](Answer answer) { responder->answer(answer); }};
     if (!commands || !commands(command)) responder->answer(refusal(unknown_command_text(name)));
   }
 
-  Answer run_window_operation(WindowEntry& entry, const std::string& op, const std::string& args_text) {
-    if (!operation_permitted(config, window_permission_name(op), entry.label)) {
-      return refusal(window_refusal_text(op, entry.label));
-    }
+  Answer run_window_operation(WindowEntry& entry, const std::string& op, std::string_view args_text) {
     const auto args = read_message_arguments(op, args_text);
     if (!args) return refusal(args.error());
     GtkWindow* window = entry.window;
@@ -387,12 +485,18 @@ struct Application::Impl {
     g_signal_connect(entry->window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
     g_signal_connect(entry->view, "size-allocate", G_CALLBACK(on_size_allocate), entry.get());
     g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_page_died), entry.get());
+    g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
 
     WindowEntry* created = entry.get();
     windows.emplace(settings.label, std::move(entry));
     webkit_web_view_load_uri(created->view, created->uri.c_str());
     gtk_widget_show_all(GTK_WIDGET(created->window));
     return created;
+  }
+
+  // A page that loads anew never finishes what its former self began sending.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<WindowEntry*>(data)->pending.reset();
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
