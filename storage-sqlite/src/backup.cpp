@@ -263,7 +263,11 @@ std::expected<void, SqliteError> copy_database(Connection& source, Connection& t
       break;
     }
     if (pacing.after_step) pacing.after_step(target);
-    std::this_thread::sleep_for(pacing.pause);
+    if (pacing.wait) {
+      pacing.wait(pacing.pause);
+    } else {
+      std::this_thread::sleep_for(pacing.pause);
+    }
   }
   // Releasing the handle rolls an unfinished copy back.
   const int finished = sqlite3_backup_finish(backup);
@@ -313,7 +317,8 @@ std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::
 }
 
 std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path& folder,
-                                                    const SystemClock& now) {
+                                                    const SystemClock& now,
+                                                    const CopyPause& pause) {
   const auto seconds = unix_seconds(now);
   if (!seconds) return std::unexpected(seconds.error());
   const auto now_seconds = static_cast<std::uint64_t>(*seconds);
@@ -326,7 +331,9 @@ std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path
            age < static_cast<std::uint64_t>(kAutomaticBackupInterval);
   });
   if (!fresh) {
-    if (auto made = create_backup_file(store, folder, kAutomaticBackup, now); !made) {
+    BackupEnvironment environment = environment_at(now);
+    environment.pacing.wait = pause;
+    if (auto made = create_backup_file(store, folder, kAutomaticBackup, environment); !made) {
       return std::unexpected(made.error());
     }
   }

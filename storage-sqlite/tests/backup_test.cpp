@@ -348,6 +348,25 @@ TEST_F(Backups, TheFirstStartMakesTheFolderAndOneAutomaticBackup) {
             std::vector<std::string>{"spinrok-auto-1700000000-" + test_id(5000) + ".sqlite"});
 }
 
+// A caller with other work for the pauses between the copy's steps is given
+// each of them in place of a sleep, and the backup is whole all the same.
+TEST_F(Backups, TheAutomaticBackupHandsItsPausesToTheCaller) {
+  fill(2, "Summer Cup");
+  grow(4);
+  std::vector<std::chrono::milliseconds> pauses;
+  ASSERT_TRUE(
+      run_automatic_backup(store(), folder_, at(kNow), [&](std::chrono::milliseconds pause) {
+        pauses.push_back(pause);
+      }).has_value());
+  // 4 MiB is some 1,000 pages of 4 KiB: four steps of 256 pages at least.
+  EXPECT_GE(pauses.size(), 3u);
+  EXPECT_TRUE(
+      std::all_of(pauses.begin(), pauses.end(), [](auto pause) { return pause.count() == 10; }));
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(dump_of(folder_ / names[0]), dump());
+}
+
 TEST_F(Backups, AnAutomaticBackupIsMadeOnceTheNewestIsADayOld) {
   fs::create_directories(folder_);
   const auto existing = folder_ / "spinrok-auto-1.sqlite";

@@ -66,12 +66,17 @@ std::expected<BackupFile, ErrorCode> create_backup_file(
 std::expected<std::vector<BackupFile>, ErrorCode> list_backup_files(
     const std::filesystem::path& folder);
 
+// What a copy does in the pause between two of its steps, which lets others
+// use the files: it sleeps, unless the caller has other work for that time
+// (the program draws its window and serves its page meanwhile).
+using CopyPause = std::function<void(std::chrono::milliseconds)>;
+
 // Makes an automatic backup unless one is younger than a day (one dated in
 // the future counts as new), then deletes the automatic backups beyond the
 // 14 newest. Manual and before-restore backups are never deleted.
 std::expected<void, ErrorCode> run_automatic_backup(
     Store& store, const std::filesystem::path& folder,
-    const SystemClock& now = std::chrono::system_clock::now);
+    const SystemClock& now = std::chrono::system_clock::now, const CopyPause& pause = {});
 
 // The path of a listed backup: a valid name beginning "spinrok-" that names a
 // regular file, not a symbolic link. invalid_backup otherwise.
