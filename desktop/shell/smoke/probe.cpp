@@ -10,7 +10,10 @@
 //
 // Run under X11 (Xvfb in CI): every window operation is the real one.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -463,9 +466,10 @@ void window_manager(Application& app) {
         "minimize iconifies the window");
 }
 
-// For the start benchmark: once the entry page has loaded, its first command
-// goes out, and "answered" is printed when the answer is back in the page.
-// The program then idles until it is killed.
+// For the start benchmark, from the moment the windows exist: once the entry
+// page has loaded, its first command goes out, and "answered" is printed when
+// the answer is back in the page, however long the set-up step keeps it
+// waiting. The program then idles until it is killed.
 void first_answer(Application& app) {
   g_signal_connect(app.web_view("main"), "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -482,6 +486,85 @@ void first_answer(Application& app) {
                    nullptr);
 }
 
+// --- Starts that fail ---------------------------------------------------------
+
+// Another process holds the database: a write lock over the whole file, as a
+// program with the file open in an exclusive transaction holds SQLite's lock
+// bytes. The holder lives until it is killed.
+pid_t hold_database_locked() {
+  const std::filesystem::path folder =
+      std::filesystem::path(g_get_user_data_dir()) / create_context().identifier;
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "spinrok.sqlite").string();
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool holding = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  return holding ? holder : -1;
+}
+
+// Watches for the dialog that tells why the start ends, checks what it says,
+// and closes it with its one button, as a person would.
+struct FailureDialog {
+  std::string expected_detail;
+  bool seen = false;
+
+  static gboolean watch(gpointer data) {
+    auto* self = static_cast<FailureDialog*>(data);
+    GtkWidget* dialog = shown_toplevel(GTK_TYPE_MESSAGE_DIALOG);
+    if (dialog == nullptr) return G_SOURCE_CONTINUE;
+    self->seen = true;
+    gchar* heading = nullptr;
+    gchar* detail = nullptr;
+    g_object_get(dialog, "text", &heading, "secondary-text", &detail, nullptr);
+    check_eq(std::string(heading ? heading : ""), std::string("Spinrok cannot open its data"),
+             "the dialog says the program cannot open its data");
+    const std::string shown = detail ? detail : "";
+    check(shown.find(self->expected_detail) != std::string::npos,
+          "the dialog gives the reason (" + shown + ")");
+    g_free(heading);
+    g_free(detail);
+    GtkWidget* close = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    check(close != nullptr, "the dialog has a button to close it");
+    if (close != nullptr) gtk_button_clicked(GTK_BUTTON(close));
+    return G_SOURCE_REMOVE;
+  }
+};
+
+// The program must not get as far as ready; once its dialog is closed it ends
+// with the code of a failed start, 1.
+int failing_start(const std::string& expected_detail, bool locked) {
+  const pid_t holder = locked ? hold_database_locked() : 0;
+  check(holder >= 0, "another process holds the database");
+  FailureDialog dialog{expected_detail};
+  g_timeout_add(100, &FailureDialog::watch, &dialog);
+  RunObserver observer;
+  observer.on_run_event = [](Application&, RunEvent& event) {
+    check(event.kind() != RunEventKind::ready, "the program does not get as far as ready");
+  };
+  const int code = run_program(observer);
+  if (holder > 0) {
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+  }
+  check(dialog.seen, "a dialog tells why the program cannot start");
+  check_eq(code, 1, "the program ends with the code of a failed start");
+  std::cout << "exit code " << code << std::endl;
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace spinrok
 
@@ -493,6 +576,8 @@ int main(int argc, char** argv) {
   }
   const std::string scenario = argv[1];
   const std::string screenshot_path = argc > 2 ? argv[2] : "";
+  if (scenario == "locked-database") return failing_start("database is locked", true);
+  if (scenario == "unwritable-data-folder") return failing_start("cannot create the data folder", false);
   const std::map<std::string, std::function<void(Application&)>> scenarios = {
       {"main-window", [&](Application& app) { main_window(app, screenshot_path); }},
       {"print-window", print_window},
@@ -502,7 +587,6 @@ int main(int argc, char** argv) {
       {"storage-read", storage_read},
       {"dead-page", dead_page},
       {"foreign-page", foreign_page},
-      {"first-answer", first_answer},
       {"window-manager", window_manager},
       {"window-frame", window_frame},
       {"backup-import", backup_import},
@@ -514,7 +598,7 @@ int main(int argc, char** argv) {
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
   const auto found = scenarios.find(scenario);
-  if (found == scenarios.end()) {
+  if (found == scenarios.end() && scenario != "first-answer") {
     std::cerr << "unknown scenario " << scenario << "\n";
     return 2;
   }
@@ -523,9 +607,12 @@ int main(int argc, char** argv) {
   RunObserver observer;
   observer.on_run_event = [&](Application& app, RunEvent& event) {
     if (event.kind() == RunEventKind::exit) exiting = true;
+    if (scenario == "first-answer") {
+      if (event.kind() == RunEventKind::windows_created) first_answer(app);
+      return;
+    }
     if (event.kind() != RunEventKind::ready) return;
     found->second(app);
-    if (scenario == "first-answer") return;
     if (!ending.contains(scenario)) return app.request_exit(failures == 0 ? 0 : 1);
     // The program must now end by itself, with its own exit code.
     if (failures != 0 || !wait_until([&] { return exiting; }, 20)) {

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <unordered_map>
@@ -68,8 +69,9 @@ struct GFree {
 // text, in the one copy made of it on this side.
 struct Property {
   enum class State { absent, too_long, read } state = State::absent;
-  std::unique_ptr<char, GFree> utf8;
-  std::string_view text() const { return utf8 ? std::string_view(utf8.get()) : std::string_view(); }
+  std::unique_ptr<char, GFree> utf8;  // a text sent whole
+  std::string joined;                 // a text sent in pieces
+  std::string_view text() const { return utf8 ? std::string_view(utf8.get()) : std::string_view(joined); }
 };
 
 // A string property of a page's message, copied only when its length (in
@@ -185,6 +187,16 @@ void when_idle(std::function<void()> work) {
 
 }  // namespace
 
+void show_start_failure(GtkWindow* parent, const std::string& detail) {
+  if (gdk_display_get_default() == nullptr) return;
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                             "%s", std::string(start_failure_title).c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Spinrok");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 struct WindowEntry {
   Application::Impl* app = nullptr;
   std::string label;
@@ -239,6 +251,10 @@ struct Application::Impl {
   bool running = false;
   bool exiting = false;
   int exit_code = 0;
+  // The set-up step has run: commands are served. Until then (and until those
+  // that came first have been served) each command waits its turn here.
+  bool set_up = false;
+  std::deque<std::function<void()>> waiting;
 
   WindowEntry* find(std::string_view label) const {
     const auto found = windows.find(label);
@@ -313,12 +329,12 @@ struct Application::Impl {
       if (const auto stream = short_property(message, "stream")) {
         return take_piece(entry, message, *name, *limit, *stream, responder);
       }
-      const auto args = string_property(message, "args", *limit);
+      auto args = string_property(message, "args", *limit);
       if (args.state == Property::State::absent) return responder->answer(refusal(malformed_message_text()));
       if (args.state == Property::State::too_long) {
         return responder->answer(refusal(oversized_arguments_text(*name, *limit)));
       }
-      return run_command(entry, *name, args.text(), responder);
+      return serve_command(entry, *name, std::move(args), responder);
     }
     if (kind == "window") {
       const auto op = short_property(message, "op");
@@ -358,9 +374,32 @@ struct Application::Impl {
     }
     pending->text += piece.text();
     if (!boolean_property(message, "last")) return responder->answer(Answer{true, "null"});
-    const std::string text = std::move(pending->text);
+    Property text;
+    text.joined = std::move(pending->text);
+    text.state = Property::State::read;
     pending.reset();
-    run_command(entry, name, text, responder);
+    serve_command(entry, name, std::move(text), responder);
+  }
+
+  // A command that comes before the set-up step has run waits for it, as do
+  // those after it until the earlier ones have been served, so that commands
+  // are served in the order they came.
+  void serve_command(WindowEntry& entry, const std::string& name, Property args,
+                     const std::shared_ptr<Responder>& responder) {
+    if (set_up && waiting.empty()) return run_command(entry, name, args.text(), responder);
+    auto kept = std::make_shared<Property>(std::move(args));
+    waiting.push_back([this, label = entry.label, name, kept, responder] {
+      // A command whose window has gone meanwhile has nobody to answer.
+      if (WindowEntry* still = find(label)) run_command(*still, name, kept->text(), responder);
+    });
+  }
+
+  void serve_waiting() {
+    while (!waiting.empty() && !exiting) {
+      const auto next = std::move(waiting.front());
+      waiting.pop_front();
+      next();
+    }
   }
 
   // The arguments go to the dispatcher as the text the page sent: it reads
@@ -556,26 +595,67 @@ struct Application::Impl {
 
   // --- The loop --------------------------------------------------------------
 
+  // The configured windows are made first and their pages start loading; the
+  // set-up step runs once the first of them is on screen, so that the page is
+  // served and drawn while the database opens and the day's backup is made.
   void start() {
+    GtkWindow* first = nullptr;
     for (const WindowRecord& record : config.windows) {
       if (!record.create_at_start) continue;
       const WindowSettings settings{record.label,      record.page,      record.title,
                                     record.width,      record.height,    record.min_width,
                                     record.min_height, record.resizable, record.decorations};
-      if (create_window(settings, nullptr) == nullptr) {
-        std::cerr << "Failed to setup app: cannot create the window " << record.label << std::endl;
-        return finish(1, false);
+      WindowEntry* created = create_window(settings, nullptr);
+      if (created == nullptr) {
+        return fail_to_start("Failed to setup app: cannot create the window " + record.label,
+                             "The window " + record.label + " cannot be created.");
       }
+      if (first == nullptr) first = created->window;
     }
+    RunEvent created(RunEventKind::windows_created);
+    handler(*self, created);
+    if (exiting) return;
+    if (first == nullptr || gtk_widget_get_mapped(GTK_WIDGET(first))) return set_up_when_idle();
+    g_signal_connect(first, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer impl) -> gboolean {
+                       static_cast<Impl*>(impl)->set_up_when_idle();
+                       return FALSE;
+                     }),
+                     this);
+  }
+
+  void set_up_when_idle() {
+    if (set_up_scheduled) return;
+    set_up_scheduled = true;
+    when_idle([this] { run_setup(); });
+  }
+  bool set_up_scheduled = false;
+
+  void run_setup() {
+    if (exiting) return;
     if (setup) {
       if (const auto done = setup(*self); !done) {
-        std::cerr << "Failed to setup app: error encountered during setup hook: " << done.error()
-                  << std::endl;
-        return finish(1, false);
+        return fail_to_start("Failed to setup app: error encountered during setup hook: " + done.error(),
+                             done.error());
       }
     }
+    // The windows may have gone while the set-up step waited on its copy.
+    if (exiting) return;
+    set_up = true;
+    when_idle([this] { serve_waiting(); });
     RunEvent ready(RunEventKind::ready);
     handler(*self, ready);
+  }
+
+  // A start that cannot go on is told on standard error and, while there is a
+  // display, in a dialog over the program's window; the program then ends.
+  void fail_to_start(const std::string& line, const std::string& detail) {
+    std::cerr << line << std::endl;
+    GtkWindow* parent = nullptr;
+    for (const auto& [label, entry] : windows) {
+      if (parent == nullptr) parent = entry->window;
+    }
+    show_start_failure(parent, detail);
+    finish(1, false);
   }
 
   void raise_exit_request(std::optional<int> code) {
@@ -681,6 +761,18 @@ std::optional<std::filesystem::path> Application::data_folder() const {
   const char* base = g_get_user_data_dir();
   if (base == nullptr || *base == '\0' || impl_->config.identifier.empty()) return std::nullopt;
   return std::filesystem::path(base) / impl_->config.identifier;
+}
+
+void Application::serve_meanwhile(std::chrono::milliseconds duration) {
+  bool over = false;
+  g_timeout_add(
+      static_cast<guint>(duration.count()),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &over);
+  while (!over) g_main_context_iteration(nullptr, TRUE);
 }
 
 bool Application::has_window(std::string_view label) const { return impl_->find(label) != nullptr; }
