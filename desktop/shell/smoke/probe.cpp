@@ -26,6 +26,7 @@
 #include "frame_scenarios.hpp"
 #include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
+#include "start_scenario.hpp"
 #include "tournament_scenario.hpp"
 
 namespace spinrok {
@@ -577,6 +578,7 @@ int main(int argc, char** argv) {
   const std::string scenario = argv[1];
   const std::string screenshot_path = argc > 2 ? argv[2] : "";
   if (scenario == "locked-database") return failing_start("database is locked", true);
+  if (scenario == "setup-serves-page") return probe::setup_serves_page();
   if (scenario == "unwritable-data-folder") return failing_start("cannot create the data folder", false);
   const std::map<std::string, std::function<void(Application&)>> scenarios = {
       {"main-window", [&](Application& app) { main_window(app, screenshot_path); }},
