@@ -261,6 +261,8 @@ bool open_work_tabs(WebKitWebView* view, const Look& look) {
                 // The home button is locked while the new tab loads.
                 "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
                 "}"
+                // Tabs are opened only while no tab is busy loading.
+                "await until(() => !homeButton.disabled, 'the frame unlocked');"
                 "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the "
                 "list')).click();"
                 "await until(() => document.querySelectorAll('[role=tab]').length === 3, 'the editor tab');"
