@@ -36,7 +36,8 @@ class ArgumentMembers {
 // One member's value text read into a value, under the nesting that is left
 // inside the arguments' object. The text has been checked by
 // ArgumentMembers::read, so only the nesting can refuse it.
-std::expected<nlohmann::json, std::string> read_member_value(std::string_view command, std::string_view value);
+std::expected<nlohmann::json, std::string> read_member_value(std::string_view command,
+                                                             std::string_view value);
 
 // The contents of a checked JSON string's text (its quotes included): a view
 // of the text itself when it holds no escape, else the decoded text, kept in
