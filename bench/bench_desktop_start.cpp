@@ -310,7 +310,9 @@ void BM_FirstStartOfDay(benchmark::State& state) {
     fs::copy_file(database, *folder / "spinrok.sqlite", fs::copy_options::overwrite_existing);
     const auto [bare, spinrok] = start_pair(bare_first, bare_home, home, Watch::paint_and_answer);
     if (!bare.painted || !spinrok.painted || !spinrok.answered) {
-      state.SkipWithError("a program did not show its page");
+      state.SkipWithError(!bare.painted      ? "the bare window did not show its page"
+                          : !spinrok.painted ? "the program did not show its page"
+                                             : "the program did not answer its first command");
       break;
     }
     state.SetIterationTime(*spinrok.painted);
