@@ -112,6 +112,21 @@ bool screen_painted(Display* display) {
   return colours.size() >= 8;
 }
 
+// The one connection that reads the screen, for the whole run: a connection
+// opened for each start is now and then refused on a busy machine, and the
+// start is then lost for want of a painted screen.
+Display* screen_connection() {
+  static Display* const display = [] {
+    Display* opened = nullptr;
+    for (int attempt = 0; attempt < 50 && opened == nullptr; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      opened = XOpenDisplay(nullptr);
+    }
+    return opened;
+  }();
+  return display;
+}
+
 struct Started {
   std::optional<double> painted;   // seconds from the start to the first painted screen
   std::optional<double> answered;  // seconds from the start to the first command's answer
@@ -123,7 +138,7 @@ enum class Watch { answer_then_memory, paint_and_answer };
 // Starts the program in a process group of its own with `home` as its user's
 // home, watches it, and ends the whole group.
 Started start_once(const std::vector<std::string>& argv, const fs::path& home, Watch watch) {
-  Display* display = watch == Watch::paint_and_answer ? XOpenDisplay(nullptr) : nullptr;
+  Display* display = watch == Watch::paint_and_answer ? screen_connection() : nullptr;
   int out[2];
   if (pipe(out) != 0) return {};
   const auto began = Clock::now();
@@ -170,7 +185,6 @@ Started start_once(const std::vector<std::string>& argv, const fs::path& home, W
   close(out[0]);
   kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  if (display != nullptr) XCloseDisplay(display);
   return result;
 }
 
