@@ -202,6 +202,27 @@ fs::path bench_folder(const std::string& name) {
   return fs::temp_directory_path() / ("spinrok-bench-start-" + std::to_string(getpid()) + "-" + name);
 }
 
+// A folder of the benchmark's, made anew and deleted with everything in it
+// on every way out: the day's database alone is 170 MB.
+class Folder {
+ public:
+  explicit Folder(const std::string& name) : path_(bench_folder(name)) {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+    fs::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 // The program's data folder under `home`, once a start has made it: the one
 // folder of the user data folder that holds a database.
 std::optional<fs::path> data_folder(const fs::path& home) {
@@ -212,13 +233,13 @@ std::optional<fs::path> data_folder(const fs::path& home) {
   return std::nullopt;
 }
 
-// A database of about 170 MB, made once per run of the benchmark: players
-// whose notes fill the file, written straight into the tables.
+// A database of about 170 MB, made once per run of the benchmark and deleted
+// at its end: players whose notes fill the file, written straight into the
+// tables.
 const fs::path& day_database() {
+  static const Folder folder("day-template");
   static const fs::path made = [] {
-    const fs::path folder = bench_folder("day-template");
-    fs::create_directories(folder);
-    const fs::path path = folder / "spinrok.sqlite";
+    const fs::path path = folder.path() / "spinrok.sqlite";
     if (!spinrok::Store::open(path)) return fs::path();
     const std::string fill =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
@@ -265,10 +286,10 @@ Pair start_pair(bool& bare_first, const fs::path& bare_home, const fs::path& hom
 
 void BM_StartToFirstCommand(benchmark::State& state) {
   static spinrok::bench::VirtualDisplay display;
-  const fs::path bare_home = bench_folder("bare");
-  const fs::path home = bench_folder("warm");
-  fs::create_directories(bare_home);
-  fs::create_directories(home);
+  const Folder bare_folder("bare");
+  const Folder folder("warm");
+  const fs::path& bare_home = bare_folder.path();
+  const fs::path& home = folder.path();
   // One start first, untimed: the data folder, its database and the day's
   // backup are then in place.
   if (!start_once(kSpinrok, home, Watch::paint_and_answer).answered) {
@@ -290,9 +311,6 @@ void BM_StartToFirstCommand(benchmark::State& state) {
   }
   seconds.report(state, "ms");
   pss.report(state, "pss_MiB");
-  std::error_code ignored;
-  fs::remove_all(bare_home, ignored);
-  fs::remove_all(home, ignored);
 }
 
 void BM_FirstStartOfDay(benchmark::State& state) {
@@ -302,10 +320,10 @@ void BM_FirstStartOfDay(benchmark::State& state) {
     state.SkipWithError("the database of the day could not be made");
     return;
   }
-  const fs::path bare_home = bench_folder("bare-day");
-  const fs::path home = bench_folder("day");
-  fs::create_directories(bare_home);
-  fs::create_directories(home);
+  const Folder bare_folder("bare-day");
+  const Folder day_folder("day");
+  const fs::path& bare_home = bare_folder.path();
+  const fs::path& home = day_folder.path();
   // A start of an earlier day leaves the data folder and the web view's own
   // data in place.
   start_once(kSpinrok, home, Watch::paint_and_answer);
@@ -335,9 +353,6 @@ void BM_FirstStartOfDay(benchmark::State& state) {
   }
   painted.report(state, "painted_ms");
   state.counters["spinrok_data_ms"] = median(data);
-  std::error_code ignored;
-  fs::remove_all(bare_home, ignored);
-  fs::remove_all(home, ignored);
 }
 
 BENCHMARK(BM_StartToFirstCommand)->UseManualTime()->Unit(benchmark::kMillisecond);
