@@ -368,6 +368,25 @@ TEST_F(Backups, TheFirstStartMakesTheFolderAndOneAutomaticBackup) {
             std::vector<std::string>{"spinrok-auto-1700000000-" + test_id(5000) + ".sqlite"});
 }
 
+// A caller with other work for the pauses between the copy's steps is given
+// each of them in place of a sleep, and the backup is whole all the same.
+TEST_F(Backups, TheAutomaticBackupHandsItsPausesToTheCaller) {
+  fill(2, "Summer Cup");
+  grow(4);
+  std::vector<std::chrono::milliseconds> pauses;
+  ASSERT_TRUE(
+      run_automatic_backup(store(), folder_, at(kNow), [&](std::chrono::milliseconds pause) {
+        pauses.push_back(pause);
+      }).has_value());
+  // 4 MiB is some 1,000 pages of 4 KiB: four steps of 256 pages at least.
+  EXPECT_GE(pauses.size(), 3u);
+  EXPECT_TRUE(
+      std::all_of(pauses.begin(), pauses.end(), [](auto pause) { return pause.count() == 10; }));
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(dump_of(folder_ / names[0]), dump());
+}
+
 TEST_F(Backups, AnAutomaticBackupIsMadeOnceTheNewestIsADayOld) {
   fs::create_directories(folder_);
   const auto existing = folder_ / "spinrok-auto-1.sqlite";
@@ -485,6 +504,46 @@ TEST_F(Backups, ImportedBytesRestoreAndLeaveOnlyTheBeforeRestoreBackup) {
   const auto names = folder_names(folder_);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-1700000000-"));
+}
+
+// An import read piece by piece asks for no piece larger than its bound, so
+// it never needs the whole file in memory, and restores what it was given.
+TEST_F(Backups, AnImportReadPieceByPieceNeverAsksForMoreThanAPiece) {
+  fill(2, "Summer Cup");
+  grow(4);
+  const auto upload_path = candidate("upload.sqlite");
+  const auto upload = bytes_of(upload_path);
+  ASSERT_GT(upload.size(), 3 * kImportPieceBytes);
+  const auto uploaded = dump_of(upload_path);
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+
+  std::size_t handed = 0;
+  std::size_t largest = 0;
+  const ImportSource source{upload.size(), [&](std::span<std::uint8_t> into) {
+                              largest = std::max(largest, into.size());
+                              std::copy_n(upload.begin() + static_cast<std::ptrdiff_t>(handed),
+                                          into.size(), into.begin());
+                              handed += into.size();
+                            }};
+  ASSERT_TRUE(import_backup_source(store(), folder_, source, at(kNow)).has_value());
+  EXPECT_EQ(handed, upload.size());
+  EXPECT_EQ(largest, kImportPieceBytes);
+  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+}
+
+// The header is judged on the first piece: nothing else is read or written.
+TEST_F(Backups, AnImportWhoseFirstPieceIsNoDatabaseReadsNoMore) {
+  const auto before = dump();
+  std::size_t reads = 0;
+  const ImportSource source{kMaxImportBytes, [&](std::span<std::uint8_t> into) {
+                              ++reads;
+                              std::fill(into.begin(), into.end(), std::uint8_t{'x'});
+                            }};
+  EXPECT_EQ(import_backup_source(store(), folder_, source, at(kNow)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(reads, 1u);
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_EQ(dump(), before);
 }
 
 TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {

@@ -236,33 +236,38 @@ struct Look {
 // unsaved name, which stays the active tab.
 bool open_work_tabs(WebKitWebView* view, const Look& look) {
   const auto result = run_script(
-      view, page_helpers +
-                "const home = document.getElementById('work-panel-home');"
-                "const homeButton = document.getElementById('work-tab-home');"
-                // The home button brings the home tab back to the dashboard.
-                "const openList = async () => (await until(() => home.querySelector('.mode[data-open-tab]'), "
-                "'the dashboard')).click();"
-                "for (const entry of [1, 2]) {"
-                "  await openList();"
-                "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], "
-                "'the sidebar')).click();"
-                "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
-                // The home button is locked while the new tab loads.
-                "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
-                "}"
-                "await openList();"
-                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the "
-                "list')).click();"
-                "await until(() => document.querySelectorAll('[role=tab]').length === 3, 'the editor tab');"
-                "const input = await until(() => [...panel().querySelectorAll('label')].find("
-                "  (l) => l.textContent.includes(" +
-                json(look.name_label).dump() +
-                "))?.querySelector('input'), 'the name field');"
-                "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
-                "input.dispatchEvent(new Event('input', {bubbles: true}));"
-                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the "
-                "unsaved mark');"
-                "return true;");
+      view,
+      page_helpers +
+          "const home = document.getElementById('work-panel-home');"
+          "const homeButton = document.getElementById('work-tab-home');"
+          // The home button brings the home tab back to the dashboard.
+          "const openList = async () => (await until(() => home.querySelector('.mode[data-open-tab]'), "
+          "'the dashboard')).click();"
+          "for (const entry of [1, 2]) {"
+          "  await openList();"
+          "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], "
+          "'the sidebar')).click();"
+          "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
+          // The home button is locked while the new tab loads.
+          "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
+          "}"
+          // Tabs are opened only while no tab is busy loading.
+          "await until(() => !homeButton.disabled, 'the frame unlocked');"
+          "await openList();"
+          // A work tab that turns busy while its screen's module arrives
+          // turns the click away; it is made again until the tab opens.
+          "await until(() => home.querySelector('.heading > button.primary'), 'the list');"
+          "await until(() => document.querySelectorAll('[role=tab]').length === 3 || "
+          "void home.querySelector('.heading > button.primary:not(:disabled)')?.click(), 'the editor tab');"
+          "const input = await until(() => [...panel().querySelectorAll('label')].find("
+          "  (l) => l.textContent.includes(" +
+          json(look.name_label).dump() +
+          "))?.querySelector('input'), 'the name field');"
+          "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
+          "input.dispatchEvent(new Event('input', {bubbles: true}));"
+          "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the "
+          "unsaved mark');"
+          "return true;");
   if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
   return result.ok;
 }

@@ -6,7 +6,7 @@
 #   run_probe.sh PROBE window-manager          the frame's operations under a window manager
 #   run_probe.sh PROBE window-frame            the page's own frame under a window manager
 #   run_probe.sh PROBE dead-page [FOLDER]      web process deaths, the last of them ending the program
-#   run_probe.sh PROGRAM unwritable            start-up with a data folder that cannot be made
+#   run_probe.sh PROBE unwritable              start-up with a data folder that cannot be made
 set -euo pipefail
 program=$1
 scenario=$2
@@ -51,17 +51,18 @@ case "$scenario" in
     ;;
   unwritable)
     # A file where the data folder's parent should be: nothing can be created.
+    # The probe closes the dialog that tells why, and checks the exit code.
     rm -rf "$XDG_DATA_HOME" && echo "not a folder" >"$XDG_DATA_HOME"
     set +e
-    in_x "$program" 2>"$home/stderr"
+    in_x "$program" unwritable-data-folder 2>"$home/stderr"
     code=$?
     set -e
     cat "$home/stderr" >&2
-    if [ "$code" -eq 0 ]; then echo "FAIL  the program started without its data folder" >&2; exit 1; fi
+    if [ "$code" -ne 0 ]; then exit 1; fi
     if ! grep -q "^Failed to setup app: error encountered during setup hook: cannot create the data folder" "$home/stderr"; then
       echo "FAIL  the set-up failure was not told" >&2; exit 1
     fi
-    echo "ok    start-up ends with exit code $code and the set-up failure text"
+    echo "ok    the set-up failure text is on standard error"
     ;;
   *)
     in_x "$program" "$scenario" "$@"

@@ -147,7 +147,10 @@ void save_timing(Application& app, const std::string& format) {
              "open the tournament");
   page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
   page.press("d.until(() => d.panel().querySelector('.row button.open'))", "the category");
-  page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Mečevi')", "its matches");
+  // The category's screen, tabs and all, is drawn once its module has come.
+  page.press(
+      "d.until(() => d.panel().querySelector('.category-tabs')).then((tabs) => d.enabled(tabs, 'Mečevi'))",
+      "its matches");
   const json cards = page.step(
       "const p = d.panel(); await d.until(() => "
       "d.squash(p.querySelector('.match-count')?.textContent).endsWith('mečeva'), 'the list');"
