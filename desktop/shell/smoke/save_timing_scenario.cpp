@@ -2,9 +2,6 @@
 // it, in the real window, for a category of 256 entries. Measured by
 // bench/bench_match_save.cpp, which sends "save" lines and reads the figures.
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -18,7 +15,7 @@ namespace {
 constexpr int kEntries = 256;
 
 // The category is made through the commands (the screens are not what is
-// measured here): a tournament, 256 players registered, an automatic draw.
+// measured here): a tournament, the players registered, an automatic draw.
 const char* const kPrepare = R"JS(
   const call = (name, args) => __SPINROK__.invoke(name, args);
   const tournamentId = crypto.randomUUID();
@@ -113,34 +110,18 @@ const char* const kBare = R"JS(
     schedule: scheduled - read, tables: tabled - scheduled };
 )JS";
 
-std::string with(std::string body, const std::string& name, const std::string& value) {
-  for (auto at = body.find(name); at != std::string::npos; at = body.find(name, at + value.size())) {
-    body.replace(at, name.size(), value);
-  }
-  return body;
-}
-
-// A line of standard input, serving the program's loop while none is there.
-bool read_line(std::string& line) {
-  line.clear();
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (!wait_until([&] { return poll(&input, 1, 0) > 0; }, 600)) return false;
-    char c = 0;
-    if (read(STDIN_FILENO, &c, 1) != 1) return false;
-    if (c == '\n') return true;
-    line.push_back(c);
-  }
-}
-
 }  // namespace
+
+std::string prepare_category_script(const std::string& format, int entries) {
+  return replaced(replaced(kPrepare, "FORMAT", js(format)), "ENTRIES", std::to_string(entries));
+}
 
 void save_timing(Application& app, const std::string& format) {
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
   const std::string shape = js(format);
-  const json ids = page.step(with(with(kPrepare, "FORMAT", shape), "ENTRIES", std::to_string(kEntries)),
-                             "prepare a category of 256 entries", 120);
+  const json ids =
+      page.step(prepare_category_script(format, kEntries), "prepare a category of 256 entries", 120);
   // To its matches as the organiser goes: the list, the card, the category.
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
   page.press("d.until(() => d.control(d.panel(), 'Veliki turnir', '[role=\"link\"]'))",
@@ -159,12 +140,13 @@ void save_timing(Application& app, const std::string& format) {
   std::printf("      %s matches shown of a category of %d entries\n", cards.dump().c_str(), kEntries);
 
   std::string line;
-  for (int i = 0; read_line(line) && line == "save"; ++i) {
+  for (int i = 0; read_input_line(line) && line == "save"; ++i) {
     const std::string index = std::to_string(i);
     // Each visit of a card changes its score, so the new result is always news.
     const std::string score = std::to_string(i + i / 7);
     const auto fill = [&](const char* body) {
-      return with(with(with(with(body, "INDEX", index), "SCORE", score), "FORMAT", shape), "IDS", ids.dump());
+      return replaced(replaced(replaced(replaced(body, "INDEX", index), "SCORE", score), "FORMAT", shape),
+                      "IDS", ids.dump());
     };
     page.step(fill(kArm), "open a match and type its result");
     page.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), 'Sačuvaj rezultat')",
