@@ -39,7 +39,10 @@ const char* const kPrepare = R"JS(
     });
     players.push([playerId]);
   }
-  await call('register_entries', { tournamentId, categoryId, playerGroups: players });
+  // One registration takes at most 1,000 entries.
+  for (let at = 0; at < players.length; at += 500) {
+    await call('register_entries', { tournamentId, categoryId, playerGroups: players.slice(at, at + 500) });
+  }
   const settings = { group_count: rules.group_count, qualifiers_per_group: rules.qualifiers_per_group };
   const draft = await call('preview_category_draw', { tournamentId, categoryId, mode: 'automatic', settings, seeds: [] });
   await call('save_category_draw', { tournamentId, draw: { ...draft, id: crypto.randomUUID(), revision: 0 }, expectedRevision: 0 });
