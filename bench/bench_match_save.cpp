@@ -6,10 +6,13 @@
 // then saves one result through the result dialog for every line it is sent,
 // pressing the dialog's save button with the X pointer. It answers, in
 // milliseconds measured in the page:
-//   ui       the press on save to the first frame after the card shows the result
+//   ui       the press on save to the first frame painted with the list idle
+//            again: the card showing the result, no "Loading…", the tab
+//            buttons enabled
 //   dom      the press on save to the card's change
-//   command  the bare save_match_result command from the same page, on another
-//            match (the baseline: what the core and the bridge cost alone)
+//   command  the bare save_match_result command from the same page, once it
+//            is idle, on another match (the baseline: what the core and the
+//            bridge cost alone)
 //   page, schedule, tables
 //            the bare reads that the list makes after a save: the shown page
 //            of matches, the tournament's table schedule, the draw's tables

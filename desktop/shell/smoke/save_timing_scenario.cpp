@@ -50,8 +50,11 @@ const char* const kPrepare = R"JS(
 )JS";
 
 // Opens the match at `index` of the shown page, types three sets that the
-// first side wins and arms the clock: the press on "save" starts it, and the
-// first frame after the card shows the new sets stops it.
+// first side wins and arms the clock: the press on "save" starts it; it stops
+// at the first frame painted once the list is idle again: the dialog closed,
+// the card showing the new sets, no "Učitavanje…" and the category's tab
+// buttons enabled (the tab no longer busy). The list's change alone is
+// noted too. The page is checked once a frame, which costs it nothing between.
 const char* const kArm = R"JS(
   const p = d.panel();
   const cards = [...p.querySelectorAll('.match-card')];
@@ -69,16 +72,22 @@ const char* const kArm = R"JS(
   const shown = `Set 1: 11:${loser}`;
   const clock = window.__clock = { pressed: null, listed: null, painted: null };
   const save = await d.enabled(dialog, 'Sačuvaj rezultat');
-  save.addEventListener('click', () => { clock.pressed = performance.now(); }, { capture: true, once: true });
-  const watch = new MutationObserver(() => {
-    const now = p.querySelector(`[data-match="${key}"]`);
-    if (clock.pressed === null || clock.listed !== null || dialog.open || !now) return;
-    if (!d.squash(now.querySelector('.match-set-summary')?.textContent).startsWith(shown)) return;
-    clock.listed = performance.now();
-    watch.disconnect();
-    requestAnimationFrame(() => { clock.painted = performance.now(); });
-  });
-  watch.observe(p, { subtree: true, childList: true, characterData: true, attributes: true });
+  save.addEventListener('click', () => {
+    clock.pressed = performance.now();
+    const frame = () => {
+      const now = p.querySelector(`[data-match="${key}"]`);
+      const listed = !dialog.open && now &&
+        d.squash(now.querySelector('.match-set-summary')?.textContent).startsWith(shown);
+      if (listed && clock.listed === null) clock.listed = performance.now();
+      const idle = listed && !/Učitavanje/.test(p.querySelector('.match-count')?.textContent ?? 'Učitavanje') &&
+        [...p.querySelectorAll('.category-tabs button')].every((tab) => !tab.disabled);
+      if (!idle) return requestAnimationFrame(frame);
+      const after = new MessageChannel();
+      after.port1.onmessage = () => { clock.painted = performance.now(); };
+      after.port2.postMessage(0);
+    };
+    requestAnimationFrame(frame);
+  }, { capture: true, once: true });
   return key;
 )JS";
 
@@ -87,6 +96,9 @@ const char* const kArm = R"JS(
 // save, for comparison.
 const char* const kBare = R"JS(
   const clock = await d.until(() => window.__clock.painted !== null && window.__clock, 'the list shows the result');
+  // The bare save runs on a quiet page, not behind the list's own work.
+  await new Promise((done) => setTimeout(done, 300));
+  await d.frame();
   const call = (name, args) => __SPINROK__.invoke(name, args);
   const ids = { tournamentId: IDS.tournamentId, categoryId: IDS.categoryId };
   const groups = FORMAT === 'groups_knockout';

@@ -26,11 +26,12 @@ std::string prepare_category_script(const std::string& format, int entries);
 // "groups_knockout") with a saved draw, opens its matches and prints "ready";
 // then, for each line "save" on standard input, saves one result through the
 // dialog and prints "saved UI DOM COMMAND PAGE SCHEDULE TABLES" in
-// milliseconds: from the press on the save button to the first frame of the
-// list showing the result (and to the list's change itself), and beside them
-// the bare save_match_result command and the three reads of the list's
-// reload (get_match_page, get_schedule, get_match_tables). Ends at any other
-// line or at the end of the input.
+// milliseconds: from the press on the save button to the first frame painted
+// with the list idle again and showing the result (and to the list's change
+// itself), and beside them the bare save_match_result command, sent once the
+// page is quiet, and the three reads of the list's reload (get_match_page,
+// get_schedule, get_match_tables). Ends at any other line or at the end of
+// the input.
 void save_timing(Application& app, const std::string& format);
 
 // Prepares the data of one shape through the commands and opens a work tab
