@@ -3,14 +3,15 @@
 // view, yet the search finds every player, the Tab key walks every row in
 // order, and a return to the tab finds the list, its scroll position and its
 // focused row as they were. The directory, the registration picker and the
-// cash desk, over 240 players of whom 200 are registered in one category.
+// cash desk, over 240 players of whom 200 are registered in one category;
+// and the tournament list, over 31 tournaments.
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { playerLabel } from '../../src/lib/players';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { until, visible } from './wait';
+import { holdCommand, until, visible } from './wait';
 
 const players = 240;
 const firsts = ['Ana', 'Bora', 'Vesna', 'Goran', 'Dragana', 'Đorđe', 'Jelena', 'Zoran', 'Ivana', 'Jovan'];
@@ -19,6 +20,17 @@ const clubs = ['STK Mladost 023', 'STK Partizan', 'STK Vojvodina', ''];
 // Numbered, so that the list's order (the directory's, by name) is the numbers' order.
 const nameOf = (i: number) =>
   `${String(i).padStart(3, '0')} ${firsts[i % firsts.length]} ${lasts[(i * 3) % lasts.length]}`;
+// Tournaments enough that their list scrolls.
+const cards = 30;
+const cardName = (i: number) => `Memorijal ${String(i).padStart(2, '0')}`;
+
+// Lets a held command through and waits until its answer has come and been drawn.
+async function answered(page: Page, command: string, release: () => Promise<void>) {
+  const answer = page.waitForResponse((response) => response.url().includes(`/__spinrok/command/${command}`));
+  await release();
+  await answer;
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
 
 describe.each([
   { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800 },
@@ -45,6 +57,12 @@ describe.each([
   const tournament = language === 'sr' ? 'Kup Vojvodine' : 'Vojvodina Cup';
   const focused = (locator: Locator) => locator.evaluate((el) => el === document.activeElement);
   const labelOf = (i: number) => playerLabel({ name: nameOf(i), club: clubs[i % clubs.length] });
+  // The home button shows the dashboard; from there, the tournament list.
+  const openTournaments = () =>
+    page
+      .locator('#work-panel-home')
+      .getByRole('button', { name: language === 'sr' ? /Otvori turnire/ : /Open tournaments/ })
+      .click();
   const editName = (i: number) => `${tr('editPlayer')}: ${labelOf(i)}`;
 
   beforeAll(async () => {
@@ -62,6 +80,11 @@ describe.each([
         profile: { birth_year: 1960 + (i % 50), city: '', country: '', email: '', phone: '', notes: '', photo: null },
         expected: null,
       });
+    }
+    // Made before the tournament that the later tests open, so that it stays
+    // first in the list.
+    for (let i = 0; i < cards; i++) {
+      await invoke('create_tournament_with_cover', { id: crypto.randomUUID(), name: cardName(i), cover: null });
     }
     // The first 200 in a singles category with a fee, so that the cash desk has 200 rows.
     const tournamentId = crypto.randomUUID();
@@ -88,7 +111,7 @@ describe.each([
   });
 
   it('draws a window of the directory, and the search and the scroll reach every player', async () => {
-    await page.getByRole('button', { name: language === 'sr' ? /Otvori turnire/ : /Open tournaments/ }).click();
+    await openTournaments();
     await shown()
       .getByRole('button', { name: tr('playerTab'), exact: true })
       .click();
@@ -150,19 +173,55 @@ describe.each([
     // To the home tab and back, by the keyboard (a click on a tab entry takes the focus first).
     await page.keyboard.press('Control+Tab');
     await until(() => page.locator('#work-tab-home').getAttribute('aria-pressed'), 'true', 'the home tab is shown');
+    // The directory's reload waits, so that the screen is seen while it runs.
+    const release = await holdCommand(page, 'list_players');
     await page.keyboard.press('Control+Tab');
-    // Right after the return, while the directory reloads, the old list stays.
-    expect(await shown().getByText(tr('loading'), { exact: true }).count()).toBe(0);
+    await until(() => page.locator('#work-tab-home').getAttribute('aria-pressed'), 'false', 'the tab is shown');
+    // While the directory reloads, the old list stays, scrolled and focused as it was.
     await until(focusedName, editName(150), 'the row keeps the focus');
+    expect(await shown().getByText(tr('loading'), { exact: true }).count()).toBe(0);
     expect(Math.abs((await scroll.evaluate((el) => el.scrollTop)) - before)).toBeLessThanOrEqual(1);
-    await page.waitForTimeout(300);
+    await shot('directory-reloading');
+    // And once the new list is drawn.
+    await answered(page, 'list_players', release);
     await until(focusedName, editName(150), 'the row keeps the focus after the reload');
     expect(Math.abs((await scroll.evaluate((el) => el.scrollTop)) - before)).toBeLessThanOrEqual(1);
+    expect(await directory.locator('.count').innerText()).toBe(`${players} / ${players}`);
     await shot('directory-return');
+  });
+
+  it('keeps the tournament cards, their scroll position and the focused card when the tab is left and shown again', async () => {
+    // The home tab's tournament list.
+    const home = page.locator('#work-tab-home');
+    await home.click();
+    await openTournaments();
+    // The last card in the list, far below the first screen.
+    await visible(shown().getByRole('link', { name: cardName(0), exact: true }));
+    const last = (await shown().locator('.grid > [role="link"]').last().getAttribute('aria-label'))!;
+    const card = shown().getByRole('link', { name: last, exact: true });
+    const scroll = shown().locator('.workspace-scroll');
+    await card.scrollIntoViewIfNeeded();
+    await card.focus();
+    const before = await scroll.evaluate((el) => el.scrollTop);
+    expect(before).toBeGreaterThan(0);
+    await page.keyboard.press('Control+Tab');
+    await until(() => home.getAttribute('aria-pressed'), 'false', 'the directory tab is shown');
+    const release = await holdCommand(page, 'list_tournaments');
+    await page.keyboard.press('Control+Tab');
+    await until(() => home.getAttribute('aria-pressed'), 'true', 'the home tab is shown');
+    await until(focusedName, last, 'the card keeps the focus');
+    expect(await shown().getByText(tr('loading'), { exact: true }).count()).toBe(0);
+    expect(Math.abs((await scroll.evaluate((el) => el.scrollTop)) - before)).toBeLessThanOrEqual(1);
+    await shot('tournaments-reloading');
+    await answered(page, 'list_tournaments', release);
+    await until(focusedName, last, 'the card keeps the focus after the reload');
+    expect(Math.abs((await scroll.evaluate((el) => el.scrollTop)) - before)).toBeLessThanOrEqual(1);
+    await shot('tournaments-return');
   });
 
   it('draws a window of the registration picker, which the scroll, the search and the Tab key go through', async () => {
     await page.locator('#work-tab-home').click();
+    await openTournaments();
     await page.locator('#work-panel-home').getByRole('link', { name: tournament }).click();
     await shown()
       .getByRole('navigation', { name: tr('tournamentSections') })
