@@ -181,7 +181,9 @@ const Measure kDirectory = {
 )JS"};
 
 // The registrations tab of the 16-entry category, from its tournament's
-// category list: entries counted, the picker filled, the tabs enabled.
+// category list: entries counted, the first of them and the picker drawn,
+// the tabs enabled. (The entries are a windowed list: the cards below the
+// window's end are not drawn.)
 const Measure kRegistrations = {
     R"JS(
   const p = d.panel();
@@ -198,8 +200,8 @@ const Measure kRegistrations = {
   const shown = await d.painted(() => {
     const p = d.panel();
     const tab = d.tab(p, 'registrations');
-    return tab && !tab.disabled && p.querySelectorAll('.entry-card').length === 16 && p.querySelector('.picker-row') &&
-      p.querySelector('.registration-summary') && !d.loading(p);
+    return tab && !tab.disabled && d.squash(p.querySelector('.registration-summary strong')?.textContent) === '16' &&
+      p.querySelector('.entry-card') && p.querySelector('.picker-row') && !d.loading(p);
   }, 'the registrations');
   await d.idle();
   const ids = { tournamentId: IDS.registrations, categoryId: IDS.seniors };
