@@ -2,7 +2,9 @@
 // side by side: the time from the click that opens a screen to the first
 // painted frame of the idle screen (its list shown, its controls usable).
 //
-//   directory      the player directory, 100 against 1,000 players, each with a photo
+//   directory      the player directory, 100 against 1,000 players, each with a
+//                  photo (lists) or none (plain): the photos travel in the
+//                  directory's one read, so the two show what they cost
 //   registrations  the registrations tab of a 16-entry category, with a
 //                  directory of 100 against 1,000 players behind its picker
 //                  (plain: without photos; photos: with the directories above)
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   };
   add("directory", lists_small, lists_large);
+  add("directory", plain_small, plain_large);
   add("registrations", plain_small, plain_large);
   add("registrations", lists_small, lists_large);
   add("cash", plain_small, plain_large);
