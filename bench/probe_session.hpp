@@ -25,11 +25,15 @@ class ProbeSession {
       : home_(std::filesystem::temp_directory_path() /
               ("spinrok-bench-" + scenario + "-" + std::to_string(getpid()) + "-" + argument)) {
     std::filesystem::create_directories(home_);
+    // A probe that ended (after a failed step, say) makes the next request's
+    // write fail rather than end the whole benchmark with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int to_probe[2];
     int from_probe[2];
     if (pipe(to_probe) != 0 || pipe(from_probe) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      signal(SIGPIPE, SIG_DFL);
       setpgid(0, 0);
       dup2(to_probe[0], STDIN_FILENO);
       dup2(from_probe[1], STDOUT_FILENO);
