@@ -37,6 +37,7 @@
 
 #include "backup_internal.hpp"
 #include "bench_ids.hpp"
+#include "bench_mode.hpp"
 #include "spinrok/common/base64.hpp"
 #include "spinrok/domain/matches.hpp"
 #include "spinrok/storage/backup.hpp"
@@ -557,24 +558,11 @@ void BM_cash_ledger(benchmark::State& state) {
 }
 BENCHMARK(BM_cash_ledger)->Unit(benchmark::kMillisecond);
 
-// True when the command line asks for a minimum time below 0.1 s.
-bool short_mode(int argc, char** argv) {
-  constexpr std::string_view flag = "--benchmark_min_time=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!argument.starts_with(flag)) continue;
-    const std::string value(argument.substr(flag.size()));
-    if (!value.empty() && value.back() == 'x') return true;  // a fixed iteration count
-    return std::strtod(value.c_str(), nullptr) < 0.1;
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace spinrok
 
 int main(int argc, char** argv) {
-  if (spinrok::short_mode(argc, argv)) {
+  if (spinrok::bench::short_mode(argc, argv)) {
     spinrok::database_megabytes = 4;
     spinrok::event_players = 16;
   }

@@ -138,6 +138,17 @@ export async function runModule(page: Page, entry: string): Promise<void> {
   await page.evaluate(chunk.code);
 }
 
+// The page's uncaught errors and console errors, collected as they come, so
+// that a journey can end by checking there were none.
+export function pageFailures(page: Page): string[] {
+  const failures: string[] = [];
+  page.on('pageerror', (error) => failures.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') failures.push(message.text());
+  });
+  return failures;
+}
+
 export async function startSession(): Promise<Session> {
   const root = await mkdtemp(join(tmpdir(), 'spinrok-browser-'));
   const dataDir = join(root, 'data');
