@@ -359,6 +359,7 @@ describe('the layout a keyboard and a magnifier need', () => {
     const skip = shown(page).getByRole('link', { name: 'Skip to content' });
     expect(await skip.evaluate((link) => link === document.activeElement)).toBe(true);
     expect((await skip.boundingBox())!.width).toBeGreaterThan(40);
+    await session.screenshot(page, 'keyboard-skip-link-en-light-1200x800');
     await page.keyboard.press('Enter');
     expect(
       await shown(page)
@@ -388,6 +389,8 @@ describe('the layout a keyboard and a magnifier need', () => {
         // Nothing of the item's text is cut off.
         expect(await item.evaluate((button) => button.scrollWidth <= button.clientWidth)).toBe(true);
       }
+      // The bar has no bottom part: its place goes to the navigation.
+      expect(await bar.locator('.sidebar-bottom').isVisible()).toBe(false);
       await session.screenshot(page, `keyboard-bar-${language}-1200x800-zoom200`);
       await page.context().close();
     }
@@ -399,15 +402,23 @@ describe('the layout a keyboard and a magnifier need', () => {
     const cards = shown(page).locator('.group-card');
     await visible(cards.first().locator('table'));
     expect(await cards.count()).toBe(3);
-    for (const card of await cards.all()) {
-      const scroller = card.locator('.standings-scroll');
-      expect(await scroller.evaluate((box) => box.scrollWidth <= box.clientWidth)).toBe(true);
-      expect(await scroller.getAttribute('tabindex')).toBeNull();
-      const points = (await card.getByRole('columnheader', { name: 'Points' }).boundingBox())!;
-      const inside = (await scroller.boundingBox())!;
-      expect(points.x + points.width).toBeLessThanOrEqual(inside.x + inside.width + 0.5);
+    // Three cards in a row at 1200 × 800, two at 760 × 560.
+    for (const [width, height] of [
+      [1200, 800],
+      [760, 560],
+    ]) {
+      await page.setViewportSize({ width, height });
+      for (const card of await cards.all()) {
+        const scroller = card.locator('.standings-scroll');
+        await until(() => scroller.evaluate((box) => box.scrollWidth <= box.clientWidth), true, `${width}: fits`);
+        expect(await scroller.getAttribute('tabindex')).toBeNull();
+        const points = (await card.getByRole('columnheader', { name: 'Points' }).boundingBox())!;
+        const inside = (await scroller.boundingBox())!;
+        expect(points.x + points.width).toBeLessThanOrEqual(inside.x + inside.width + 0.5);
+      }
+      await cards.first().scrollIntoViewIfNeeded();
+      await session.screenshot(page, `keyboard-groups-en-light-${width}x${height}`);
     }
-    await session.screenshot(page, 'keyboard-groups-en-light-1200x800');
 
     // A card narrower than the figures: its table scrolls, from the keyboard too.
     const first = cards.first();
