@@ -76,15 +76,19 @@ const focused = (page: Page) =>
     const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : active.textContent);
     return `${role}: ${name?.trim().replace(/\s+/g, ' ') ?? ''}`;
   });
-// Waits until the frame is idle (every tab entry enabled again), then until
-// the focus has come to rest where it is expected.
-async function focusRests(page: Page, expected: string | RegExp, what: string) {
-  await until(
+// Until no command runs: every button of the title bar is enabled again.
+const frameIdle = (page: Page, what: string) =>
+  until(
     () =>
       page.evaluate(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.hasAttribute('disabled'))),
     true,
     `${what}: the frame idle`,
   );
+
+// Waits until the frame is idle, then until the focus has come to rest where
+// it is expected.
+async function focusRests(page: Page, expected: string | RegExp, what: string) {
+  await frameIdle(page, what);
   await until(
     async () => {
       const now = await focused(page);
@@ -107,6 +111,8 @@ const languageOf = (page: Page) => page.evaluate(() => document.documentElement.
 // tournament list, and the card opened with Enter in a new tab.
 async function openTournament(page: Page, name: string) {
   const language = await languageOf(page);
+  // The frame ignores Ctrl+T while a command runs.
+  await frameIdle(page, 'before Ctrl+T');
   await page.keyboard.press('Control+t');
   await visible(page.locator('#work-panel-home').getByRole('heading', { name: text(language, 'chooseMode') }));
   await page
@@ -263,6 +269,7 @@ describe('focus stays in the page', () => {
     await visible(crop);
     // The slider is named by its caption alone, not by the value beside it.
     expect(await spoken(crop.locator('input[type="range"]').first())).toBe('slider: Zoom');
+    await session.screenshot(page, 'keyboard-crop-en-light-1200x800');
     await page.keyboard.press('Escape');
     await until(() => crop.isVisible(), false, 'the crop dialog closed');
     await until(() => file.evaluate((input) => input === document.activeElement), true, 'the focus on the photo field');
@@ -329,8 +336,13 @@ describe('what a screen reader hears', () => {
     const generate = shown(page).getByRole('button', { name: 'Create arrangement' });
     await generate.click();
     await shown(page).getByRole('button', { name: 'Replace current draft' }).click();
+    // Each notice's region is there, empty, before its text comes: a region
+    // that appears along with its text is not always read out.
+    const draftStatus = shown(page).locator('.layout-actions').getByRole('status');
+    expect(await draftStatus.count()).toBe(1);
+    expect(await draftStatus.textContent()).toBe('');
     await shown(page).getByRole('button', { name: 'Save draft' }).click();
-    await visible(shown(page).getByRole('status').getByText('Draft saved.'));
+    await visible(draftStatus.getByText('Draft saved.'));
 
     await openCategory(page, 'Kup Vojvodine', 'Veterani', 'results');
     await shown(page).getByRole('button', { name: 'Complete category' }).click();
@@ -341,8 +353,15 @@ describe('what a screen reader hears', () => {
     await tournamentSection(page, 'tournamentTab_cash');
     const row = shown(page).locator('tr', { hasText: 'Zoran' });
     await row.getByRole('checkbox').first().check();
+    const cashStatus = shown(page).locator('.directory-toolbar').getByRole('status');
+    expect(await cashStatus.count()).toBe(1);
+    expect(await cashStatus.textContent()).toBe('');
+    // Empty, it takes no place in the toolbar: the count stays at its end.
+    const toolbar = (await shown(page).locator('.directory-toolbar').boundingBox())!;
+    const count = (await shown(page).locator('.directory-toolbar .count').boundingBox())!;
+    expect(toolbar.x + toolbar.width - (count.x + count.width)).toBeLessThan(20);
     await row.getByRole('button', { name: /^Collect/ }).click();
-    await visible(shown(page).getByRole('status').getByText('Record saved.'));
+    await visible(cashStatus.getByText('Record saved.'));
     await page.context().close();
   });
 });
@@ -376,8 +395,13 @@ describe('the layout a keyboard and a magnifier need', () => {
   });
 
   it('shows the whole sidebar as a bar across the top of a window at 200% zoom', async () => {
-    for (const language of ['sr', 'en'] as const) {
-      const page = await openFrame({ language, width: 600, height: 400, scale: 2 });
+    for (const [language, theme] of [
+      ['sr', 'light'],
+      ['sr', 'dark'],
+      ['en', 'light'],
+      ['en', 'dark'],
+    ] as const) {
+      const page = await openFrame({ language, theme, width: 600, height: 400, scale: 2 });
       await page.getByRole('button', { name: text(language, 'openTournaments') }).click();
       const bar = page.locator('#work-panel-home .sidebar');
       await visible(bar);
@@ -391,7 +415,7 @@ describe('the layout a keyboard and a magnifier need', () => {
       }
       // The bar has no bottom part: its place goes to the navigation.
       expect(await bar.locator('.sidebar-bottom').isVisible()).toBe(false);
-      await session.screenshot(page, `keyboard-bar-${language}-1200x800-zoom200`);
+      await session.screenshot(page, `keyboard-bar-${language}-${theme}-1200x800-zoom200`);
       await page.context().close();
     }
   });
@@ -455,6 +479,7 @@ describe('the layout a keyboard and a magnifier need', () => {
       };
     });
     expect(ring).toEqual({ shown: true, inside: true });
+    await session.screenshot(page, 'keyboard-bracket-focus-en-light-1200x800');
     await page.context().close();
   });
 });
@@ -473,17 +498,18 @@ describe.each([
     const found: Record<string, unknown> = {};
     const check = async (screen: string, ready: Locator) => {
       await visible(ready);
-      await until(
-        () =>
-          page.evaluate(() =>
-            [...document.querySelectorAll('.titlebar button')].every((b) => !b.hasAttribute('disabled')),
-          ),
-        true,
-        `${screen}: loaded`,
-      );
-      const violations = await axeViolations(page);
-      if (violations.length > 0) found[screen] = violations;
-      await session.screenshot(page, `keyboard-${screen}-${language}-${theme}-1200x800`);
+      await frameIdle(page, `${screen}: loaded`);
+      // At the full size and in the narrow window, where the sidebar is a bar.
+      for (const [width, height] of [
+        [1200, 800],
+        [760, 560],
+      ]) {
+        await page.setViewportSize({ width, height });
+        const violations = await axeViolations(page);
+        if (violations.length > 0) found[`${screen} ${width}x${height}`] = violations;
+        await session.screenshot(page, `keyboard-${screen}-${language}-${theme}-${width}x${height}`);
+      }
+      await page.setViewportSize({ width: 1200, height: 800 });
     };
     const main = () => shown(page).getByRole('main');
 
