@@ -175,7 +175,8 @@ void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* 
   check(run_script(
             view,
             page_helpers +
-                "document.querySelector('[role=tab][aria-selected=true] + button').click();"
+                "const active = document.querySelector('[role=tab][aria-selected=true]');"
+                "document.querySelector(`[data-close-tab=\"${active.dataset.duplicateTab}\"]`).click();"
                 "(await until(() => byText(document.querySelector('dialog[open]'), 'Discard and "
                 "close'))).click();"
                 "await until(() => document.querySelectorAll('[role=tab]').length === 0, 'the tab to close');"
@@ -210,8 +211,8 @@ for (const button of document.querySelectorAll('.titlebar > button, .titlebar .c
 }
 const active = document.querySelector('.titlebar [role=tab][aria-selected=true]');
 if (active) {
-  const strip = box(active.closest('[role=tablist]'));
-  const entry = box(active.parentElement);
+  const strip = box(active.closest('.strip'));
+  const entry = box(active);
   if (entry.left < strip.left - 0.5 || entry.right > strip.right + 0.5) problems.push(`the active tab is cut off: strip ${strip.left}-${strip.right}, entry ${entry.left}-${entry.right}`);
 }
 if (document.documentElement.scrollWidth > width + 1) problems.push('the page is wider than the window');
@@ -311,13 +312,13 @@ void frame_screenshots(Application& app, const std::string& folder) {
     }
     // Nothing unsaved may hold back the next reload.
     check(
-        run_script(
-            view,
-            page_helpers +
-                "document.querySelector('[role=tab] .dot').closest('.entry').querySelector('.close').click();"
-                "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
-                "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
-                "return true;")
+        run_script(view,
+                   page_helpers +
+                       "const dirty = document.querySelector('[role=tab] .dot').closest('[role=tab]');"
+                       "document.querySelector(`[data-close-tab=\"${dirty.dataset.duplicateTab}\"]`).click();"
+                       "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
+                       "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
+                       "return true;")
             .ok,
         name + ": the dirty tab is closed");
   }

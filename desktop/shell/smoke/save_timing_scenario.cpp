@@ -139,8 +139,7 @@ void save_timing(Application& app, const std::string& format) {
       page.step(prepare_category_script(format, kEntries), "prepare a category of 256 entries", 120);
   // To its matches as the organiser goes: the list, the card, the category.
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
-  page.press("d.until(() => d.control(d.panel(), 'Veliki turnir', '[role=\"link\"]'))",
-             "open the tournament");
+  page.press("d.until(() => d.card(d.panel(), 'Veliki turnir'))", "open the tournament");
   page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
   page.press("d.until(() => d.panel().querySelector('.row button.open'))", "the category");
   // The category's screen, tabs and all, is drawn once its module has come.

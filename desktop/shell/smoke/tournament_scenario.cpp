@@ -276,7 +276,7 @@ void add_players(Run& run) {
 void add_category(Run& run) {
   run.main.press("d.enabled(d.panel().querySelector('.sidebar-nav'), " + js(run.w.tournaments) + ")",
                  "back to the tournaments");
-  run.main.press("d.until(() => d.control(d.panel(), " + js(run.w.tournament) + ", '[role=\"link\"]'))",
+  run.main.press("d.until(() => d.card(d.panel(), " + js(run.w.tournament) + "))",
                  "open the tournament's card");
   run.press(run.w.categories, "d.panel().querySelector('.category-tabs')");
   run.press(run.w.add_category);

@@ -56,7 +56,10 @@ describe('ImageCropDialog', { timeout: 30_000 }, () => {
 
   it('draws a 16:9 cover at 1024 × 576 and follows the zoom and offset ranges', async () => {
     const { result } = await start(true);
-    const [zoom, horizontal] = screen.getAllByRole('slider');
+    // Each range is named by its caption alone, never by the value shown beside it.
+    const zoom = screen.getByRole('slider', { name: 'Zoom' });
+    const horizontal = screen.getByRole('slider', { name: 'Left / right' });
+    screen.getByRole('slider', { name: 'Up / down' });
     await fireEvent.input(zoom, { target: { value: '2' } });
     await fireEvent.input(horizontal, { target: { value: '-1' } });
     await tick();

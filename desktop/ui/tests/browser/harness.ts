@@ -39,6 +39,9 @@ export interface PageOptions {
   colorScheme?: 'light' | 'dark';
   width?: number;
   height?: number;
+  // Device pixels per CSS pixel: a window of 1200 × 800 at 200% zoom lays the
+  // page out as 600 × 400 at scale 2.
+  scale?: number;
 }
 
 export interface Session {
@@ -190,6 +193,7 @@ export async function startSession(): Promise<Session> {
       async open(path = 'index.html', options = {}) {
         const context = await connected.newContext({
           viewport: { width: options.width ?? 1200, height: options.height ?? 800 },
+          deviceScaleFactor: options.scale ?? 1,
           colorScheme: options.colorScheme ?? 'light',
         });
         contexts.push(context);
