@@ -3,8 +3,8 @@
 // same file run in one step without pauses: the ratio shows what the pauses
 // that let other programs use the files cost.
 //
-// Run with a --benchmark_min_time below 0.1 (the short mode of CI), the
-// database is 4 MB instead, so that the run stays quick.
+// In the short mode of CI (bench_short_mode.hpp) the database is 4 MB
+// instead, so that the run stays quick.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench_short_mode.hpp"
 #include "spinrok/storage/backup.hpp"
 #include "spinrok/storage/store.hpp"
 
@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int database_megabytes = 100;
+const int database_megabytes = bench_short_mode() ? 4 : 100;
 
 // Deterministic ids: 00000000-0000-4000-8000-<n in hex>.
 Uuid bench_uuid(std::uint64_t n) {
@@ -266,27 +266,5 @@ void BM_cash_ledger(benchmark::State& state) {
 }
 BENCHMARK(BM_cash_ledger)->Unit(benchmark::kMillisecond);
 
-// True when the command line asks for a minimum time below 0.1 s.
-bool short_mode(int argc, char** argv) {
-  constexpr std::string_view flag = "--benchmark_min_time=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!argument.starts_with(flag)) continue;
-    const std::string value(argument.substr(flag.size()));
-    if (!value.empty() && value.back() == 'x') return true;  // a fixed iteration count
-    return std::strtod(value.c_str(), nullptr) < 0.1;
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace spinrok
-
-int main(int argc, char** argv) {
-  if (spinrok::short_mode(argc, argv)) spinrok::database_megabytes = 4;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
