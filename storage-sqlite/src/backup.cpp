@@ -2,17 +2,24 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "backup_internal.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "sql.hpp"
+#include "stored_values.hpp"
 
 namespace spinrok {
 
@@ -40,17 +47,95 @@ constexpr std::string_view kStagePrefix = "stage-";
 // and -shm.
 constexpr std::array<std::string_view, 3> kSidecarSuffixes = {"-wal", "-shm", "-journal"};
 
-// A file that only a backup, import or restore in progress has reason to hold.
-bool is_transient_name(std::string_view name) {
+// The transient file a name belongs to: the name itself, or the file whose
+// sidecar it is. None for a name that only a backup, import or restore in
+// progress has no reason to hold.
+std::optional<std::string_view> transient_file_of(std::string_view name) {
   if (!name.starts_with(kPendingPrefix) && !name.starts_with(kImportPrefix) &&
       !name.starts_with(kStagePrefix)) {
-    return false;
+    return std::nullopt;
   }
   for (const auto sidecar : kSidecarSuffixes) {
     if (name.ends_with(sidecar)) name.remove_suffix(sidecar.size());
   }
-  return name.ends_with(kSuffix);
+  if (!name.ends_with(kSuffix)) return std::nullopt;
+  return name;
 }
+
+// Takes the advisory lock that a process holds on each of its transient
+// files while it uses them. Another program may be running on the same
+// folder (two windows on one data folder), so this lock, not the file's
+// name, tells a leftover from a file in use.
+bool lock_file(int fd, int operation) {
+  for (;;) {
+    if (::flock(fd, operation) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool same_file(int fd, const fs::path& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A transient file of this process, held under its lock from its creation
+// until it is deleted, so that no other process's sweep deletes it in use.
+// Whatever SQLite opens on the file must be closed before this is destroyed:
+// closing any descriptor of a file drops every POSIX lock that the process
+// holds on it, SQLite's included.
+class HeldFile {
+ public:
+  // Creates `path`, which must not exist yet. A sweep that found the new
+  // file before it was locked deletes it under the lock; then the name no
+  // longer names the locked file, and the file is made again.
+  static std::optional<HeldFile> create(fs::path path) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) return std::nullopt;
+      HeldFile file(std::move(path), fd);
+      if (!lock_file(fd, LOCK_EX)) return std::nullopt;
+      if (same_file(fd, file.path_)) return file;
+      path = std::move(file.path_);
+      file.kept_ = true;
+    }
+    return std::nullopt;
+  }
+
+  HeldFile(HeldFile&& other) noexcept
+      : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), kept_(other.kept_) {}
+  HeldFile& operator=(HeldFile&& other) noexcept {
+    if (this != &other) {
+      let_go();
+      path_ = std::move(other.path_);
+      fd_ = std::exchange(other.fd_, -1);
+      kept_ = other.kept_;
+    }
+    return *this;
+  }
+  ~HeldFile() { let_go(); }
+
+  int descriptor() const { return fd_; }
+
+  // The file has become something other than a transient file (a backup
+  // under its final name): it stays when this is destroyed.
+  void keep() { kept_ = true; }
+
+ private:
+  HeldFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+  // Deletes the file and its sidecars, and only then lets go of it.
+  void let_go() {
+    if (fd_ < 0) return;
+    if (!kept_) remove_staged_file(path_);
+    ::close(std::exchange(fd_, -1));
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
 
 std::expected<std::int64_t, ErrorCode> unix_seconds(const SystemClock& now) {
   const auto since_epoch = now().time_since_epoch();
@@ -80,23 +165,21 @@ bool sync_path(const fs::path& path, int flags) {
   return ::close(fd) == 0 && synced;
 }
 
-// Writes `bytes` to a file that must not exist yet. On failure the partial
-// file is deleted: an upload of up to 256 MiB must not linger.
-bool write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Writes `bytes` to a file of its own at `path`, which must not exist yet,
+// and holds it. On failure the partial file is deleted: an upload of up to
+// 256 MiB must not linger.
+std::optional<HeldFile> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  auto file = HeldFile::create(path);
+  if (!file) return std::nullopt;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(file->descriptor(), bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      written = false;
+      return std::nullopt;
     }
   }
-  written = ::close(fd) == 0 && written;
-  if (!written) remove_staged_file(path);
-  return written;
+  return file;
 }
 
 // Copies the live database into a new file at `path` and syncs it. The file
@@ -277,15 +360,14 @@ std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::
 
   const auto pending = folder / (std::string(kPendingPrefix) + name);
   const auto path = folder / name;
+  auto pending_file = HeldFile::create(pending);
+  if (!pending_file) return std::unexpected(ErrorCode::storage);
   if (!write_database_copy(BackupAccess::connection(store), pending, environment.pacing)) {
-    remove_staged_file(pending);
     return std::unexpected(ErrorCode::storage);
   }
   fs::rename(pending, path, error);
-  if (error) {
-    remove_staged_file(pending);
-    return std::unexpected(ErrorCode::storage);
-  }
+  if (error) return std::unexpected(ErrorCode::storage);
+  pending_file->keep();
   // The backup is whole under its name now; only the name's durability is in
   // question, and the file is kept either way.
   if (!sync_path(folder, O_RDONLY | O_DIRECTORY)) return std::unexpected(ErrorCode::storage);
@@ -344,17 +426,40 @@ void remove_staged_file(const fs::path& path) {
 std::expected<void, ErrorCode> sweep_backup_leftovers(const fs::path& folder) {
   std::error_code error;
   if (!fs::exists(fs::status(folder, error)) || error) return {};
-  bool swept = true;
+  // The leftovers grouped by the transient file they belong to, so that
+  // sidecars stay or go with their file.
+  std::map<std::string, std::vector<std::string>, std::less<>> groups;
   fs::directory_iterator entry(folder, error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    if (!is_transient_name(entry->path().filename().string())) continue;
+    const std::string name = entry->path().filename().string();
+    const auto file = transient_file_of(name);
+    if (!file) continue;
     // A folder named like one is not ours to empty; a link goes, not its target.
     std::error_code failed;
     if (entry->symlink_status(failed).type() == fs::file_type::directory) continue;
-    fs::remove(entry->path(), failed);
-    swept = swept && !failed;
+    groups[std::string(*file)].push_back(name);
   }
-  if (error || !swept) return std::unexpected(ErrorCode::storage);
+  if (error) return std::unexpected(ErrorCode::storage);
+
+  bool swept = true;
+  for (const auto& [file, names] : groups) {
+    // A file another process still holds is in use: it stays, with its
+    // sidecars. One that cannot be opened (it is gone, or is a link) is held
+    // by nobody. The lock is kept while the names are deleted, so that no
+    // process can take the file up meanwhile.
+    const int fd = ::open((folder / file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && !lock_file(fd, LOCK_EX | LOCK_NB)) {
+      ::close(fd);
+      continue;
+    }
+    for (const auto& name : names) {
+      std::error_code failed;
+      fs::remove(folder / name, failed);
+      swept = swept && !failed;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (!swept) return std::unexpected(ErrorCode::storage);
   return {};
 }
 
@@ -398,7 +503,14 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
                                                    const BackupEnvironment& environment) {
   using enum RestoreStep;
   const RestoreSteps steps(environment);
-  auto stage = steps.produce(open_stage, [&] { return Connection::open(stage_path.string()); });
+  // Declared first, so that it goes last: after every connection to the stage.
+  std::optional<HeldFile> stage_file;
+  auto stage = steps.produce(open_stage, [&]() -> std::expected<Connection, SqliteError> {
+    stage_file = HeldFile::create(stage_path);
+    if (!stage_file)
+      return std::unexpected(SqliteError{SQLITE_CANTOPEN, "cannot create the stage"});
+    return Connection::open(stage_path.string());
+  });
   if (!stage) return std::unexpected(stage.error());
   // Nothing in the candidate's schema may run code of ours while it is read.
   auto done = steps.check(distrust_stage_schema, [&] {
@@ -440,6 +552,9 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // Read the stage as the program will read the live database afterwards.
   Store staged = BackupAccess::adopt(std::move(*migrated));
   done = steps.check(read_stage_tournaments, [&] { return staged.list_tournaments().has_value(); });
+  if (!done) return done;
+  done = steps.check(read_stage_values,
+                     [&] { return every_stored_value_reads(BackupAccess::connection(staged)); });
   if (!done) return done;
   if (done = steps.reach(backup_live); !done) return done;
   if (auto backup = create_backup_file(store, folder, kBeforeRestoreBackup, environment); !backup) {
@@ -485,9 +600,7 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
   if (!done) return done;
   const auto stage = folder / (std::string(kStagePrefix) + BackupAccess::new_id(store).to_string() +
                                std::string(kSuffix));
-  const auto restored = restore_staged_copy(stage, *candidate, store, folder, environment);
-  remove_staged_file(stage);
-  return restored;
+  return restore_staged_copy(stage, *candidate, store, folder, environment);
 }
 
 std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const fs::path& folder,
@@ -507,6 +620,12 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
 std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path& folder,
                                                    std::span<const std::uint8_t> bytes,
                                                    const SystemClock& now) {
+  return import_backup_bytes(store, folder, bytes, environment_at(now));
+}
+
+std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path& folder,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   const BackupEnvironment& environment) {
   if (bytes.size() < kMinImportBytes || bytes.size() > kMaxImportBytes ||
       !std::equal(kSqliteHeader.begin(), kSqliteHeader.end(), bytes.begin(),
                   [](char expected, std::uint8_t byte) {
@@ -519,10 +638,10 @@ std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path&
   if (error) return std::unexpected(ErrorCode::storage);
   const auto path = folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() +
                               std::string(kSuffix));
-  if (!write_new_file(path, bytes)) return std::unexpected(ErrorCode::storage);
-  const auto restored = validate_and_restore_backup(store, folder, path, now);
-  remove_staged_file(path);
-  return restored;
+  // Held until the restore has closed every connection to it, then deleted.
+  const auto upload = write_new_file(path, bytes);
+  if (!upload) return std::unexpected(ErrorCode::storage);
+  return validate_and_restore_backup(store, folder, path, environment);
 }
 
 }  // namespace spinrok

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ enum class RestoreStep : std::uint8_t {
   compare_schemas,
   check_foreign_keys,
   read_stage_tournaments,
+  read_stage_values,
   backup_live,
   copy_to_live,
   enforce_foreign_keys,
@@ -83,14 +85,19 @@ std::expected<BackupFile, ErrorCode> create_backup_file(Store& store,
                                                         std::string_view kind,
                                                         const BackupEnvironment& environment);
 
+std::expected<void, ErrorCode> import_backup_bytes(Store& store,
+                                                   const std::filesystem::path& folder,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   const BackupEnvironment& environment);
+
 std::expected<void, ErrorCode> validate_and_restore_backup(Store& store,
                                                            const std::filesystem::path& folder,
                                                            const std::filesystem::path& candidate,
                                                            const BackupEnvironment& environment);
 
-// The stage half of a restore: copy the accepted candidate to `stage`,
-// migrate and check it, back the live database up, and copy the stage over
-// the live content. The caller removes the stage file afterwards.
+// The stage half of a restore: copy the accepted candidate to `stage` (a
+// file it makes, holds and deletes again), migrate and check it, back the
+// live database up, and copy the stage over the live content.
 std::expected<void, ErrorCode> restore_staged_copy(const std::filesystem::path& stage,
                                                    Connection& candidate, Store& store,
                                                    const std::filesystem::path& folder,

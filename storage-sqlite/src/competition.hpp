@@ -137,4 +137,9 @@ ReplayProtocol<Answer> match_writes_replay(ErrorCode conflict) {
 // the same record shape: the kind's name, then the request, as one array.
 std::string tagged_request(std::string_view kind, std::string_view request_json);
 
+// The kinds whose requests are tagged; a match result's request is not.
+inline constexpr std::string_view kGroupOrderWrite = "group_order";
+inline constexpr std::string_view kKnockoutFillersWrite = "knockout_fillers";
+inline constexpr std::string_view kCompletionWrite = "completion";
+
 }  // namespace spinrok

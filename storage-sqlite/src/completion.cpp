@@ -276,7 +276,7 @@ std::expected<CategoryReport, ErrorCode> Store::get_category_report(const Uuid& 
 
 std::expected<TournamentProgress, ErrorCode> Store::change_completion(
     const CompletionRequest& request) {
-  const auto request_text = tagged_request("completion", to_json(request));
+  const auto request_text = tagged_request(kCompletionWrite, to_json(request));
   return replayable_write(
       db_, match_writes_replay<TournamentProgress>(ErrorCode::completion_conflict),
       request.request_id, request_text, [&]() -> std::expected<TournamentProgress, ErrorCode> {

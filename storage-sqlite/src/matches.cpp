@@ -323,7 +323,7 @@ std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db, Payl
 std::expected<CompetitionState, ErrorCode> Store::save_group_order(
     const GroupOrderRequest& request) {
   return decide_on_groups(
-      db_, *payloads_, "group_order", request,
+      db_, *payloads_, kGroupOrderWrite, request,
       [&](CompetitionData& data,
           const CompetitionState& view) -> std::expected<CompetitionState, ErrorCode> {
         if (request.group >= view.groups.size()) return std::unexpected(ErrorCode::invalid_result);
@@ -372,7 +372,7 @@ std::expected<CompetitionState, ErrorCode> Store::save_group_order(
 std::expected<CompetitionState, ErrorCode> Store::save_knockout_fillers(
     const SaveFillersRequest& request) {
   return decide_on_groups(
-      db_, *payloads_, "knockout_fillers", request,
+      db_, *payloads_, kKnockoutFillersWrite, request,
       [&](CompetitionData& data,
           const CompetitionState& view) -> std::expected<CompetitionState, ErrorCode> {
         if (!is_current_draw(data, view, request.draw_id) ||

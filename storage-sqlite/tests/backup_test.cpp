@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "backup_internal.hpp"
+#include "competition_builders.hpp"
 #include "fault_harness.hpp"
 #include "file_size_limit.hpp"
+#include "schedule_builders.hpp"
+#include "spinrok/records/json.hpp"
 #include "spinrok/storage/backup.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "storage_builders.hpp"
@@ -121,6 +124,23 @@ class Backups : public StoreFixture {
       db.exec(sql);
     }
     return path;
+  }
+
+  // The step of a restore of `path` that refuses it with invalid_backup.
+  RestoreStep refusing_step(const fs::path& path) {
+    std::vector<RestoreStep> reached;
+    BackupEnvironment environment;
+    environment.now = at(kNow);
+    environment.fail_step = [&](RestoreStep step) {
+      reached.push_back(step);
+      return false;
+    };
+    const auto restored = validate_and_restore_backup(store(), folder_, path, environment);
+    EXPECT_FALSE(restored.has_value());
+    if (!restored) {
+      EXPECT_EQ(restored.error(), ErrorCode::invalid_backup);
+    }
+    return reached.back();
   }
 
   fs::path folder_ = dir_ / "backups";
@@ -589,16 +609,7 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
     if (c.bytes) write_file(path, c.bytes(file_bytes(path)));
     EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
               ErrorCode::invalid_backup);
-    std::vector<RestoreStep> reached;
-    BackupEnvironment environment;
-    environment.now = at(kNow);
-    environment.fail_step = [&](RestoreStep step) {
-      reached.push_back(step);
-      return false;
-    };
-    EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, environment).error(),
-              ErrorCode::invalid_backup);
-    EXPECT_EQ(static_cast<int>(reached.back()), static_cast<int>(c.refused_at));
+    EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(c.refused_at));
     EXPECT_EQ(folder_names(folder_), folder_before);
     EXPECT_EQ(dump(), before);
     EXPECT_FALSE(db().in_transaction());
@@ -707,10 +718,10 @@ TEST_F(Backups, AWalBackupLeavesTheLiveFileInItsOwnModeAndLaterRestoresWork) {
 }
 
 // A text the file holds that is not UTF-8 makes its row unreadable, so no
-// answer can carry it: the read is storage, like any other unreadable row. A
-// restore reads the stage's tournaments before it replaces anything, so there
-// such a text refuses the backup.
-TEST_F(Backups, ARestoredTextThatIsNotUtf8IsAnUnreadableRow) {
+// answer can carry it: the read is storage, like any other unreadable row.
+// A restore reads every text of the stage before it replaces anything, so
+// such a text refuses the backup, wherever it stands.
+TEST_F(Backups, ARestoredTextThatIsNotUtf8RefusesTheBackup) {
   fill(2, "Summer Cup");
   const auto before = dump();
   const auto bad_name = candidate(
@@ -719,6 +730,7 @@ TEST_F(Backups, ARestoredTextThatIsNotUtf8IsAnUnreadableRow) {
             ErrorCode::invalid_backup);
   EXPECT_EQ(dump(), before);
 
+  // A player's club, which no tournament read meets.
   const auto bad_club =
       candidate("club.sqlite",
                 "UPDATE players SET club = CAST(x'5a76657a6461c0af' AS TEXT) WHERE name = 'Ana';");
@@ -726,10 +738,197 @@ TEST_F(Backups, ARestoredTextThatIsNotUtf8IsAnUnreadableRow) {
     RawDb check(bad_club);
     ASSERT_EQ(check.scalar("PRAGMA quick_check"), "ok");
   }
-  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(bad_club), at(kNow + 60)).has_value());
-  EXPECT_EQ(store().list_players().error(), ErrorCode::storage);
-  EXPECT_EQ(store().get_player(test_uuid(201)).error(), ErrorCode::storage);
-  EXPECT_TRUE(store().list_tournaments().has_value());
+  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(bad_club), at(kNow + 60)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(dump(), before);
+  EXPECT_TRUE(store().list_players().has_value());
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// A file that holds a value of every kind the program reads out of a payload,
+// a text or an image column, each written by the store's own writes where one
+// makes it: a completed knockout category (its snapshot, its history row and
+// the completion's answer), a played groups category with a result, a manual
+// group order, fillers and a match on a table, a player with a photo saved
+// through the replayable save, and a tournament with a cover.
+class StoredValues : public Backups {
+ protected:
+  void SetUp() override {
+    Backups::SetUp();
+    Competition c(store());
+    c.category(11, CompetitionFormat::knockout, knockout_rules(), 2);
+    c.save(c.knockout_draw(11, 1, {1, 2}));
+    c.play_knockout(11);
+    const auto results = store().get_category_results(tournament_uuid(), category_uuid(11));
+    ASSERT_TRUE(results.has_value());
+    ASSERT_TRUE(store()
+                    .change_completion({c.next_request_id(), tournament_uuid(), category_uuid(11),
+                                        results->completion.revision, results->version, true})
+                    .has_value());
+
+    c.played_groups_of_four(12);
+    ASSERT_TRUE(store()
+                    .save_group_order(
+                        c.group_order_request(12, 0,
+                                              std::vector{entry_uuid(12, 2), entry_uuid(12, 1),
+                                                          entry_uuid(12, 4), entry_uuid(12, 3)}))
+                    .has_value());
+    exec("INSERT INTO knockout_fillers (draw_id, revision, payload) VALUES (" +
+         quoted(draw_uuid(12, 1).to_string()) + ", 1, " +
+         quoted(to_json(FillersMap{{3, FillerChoice::bye()}})) + ")");
+    Scheduler tables(c);
+    tables.changed(assign(12, "ko:0:0", 1));
+
+    Player mara = player(0x500, "Mara", "Spin");
+    mara.profile.birth_year = 1990;
+    mara.profile.photo = kCover;
+    ASSERT_TRUE(store().save_player_checked(c.next_request_id(), mara, std::nullopt).has_value());
+    exec("UPDATE tournaments SET cover = " + quoted(kCover));
+    // The program never reads a tournament's frozen progress back, but the
+    // column holds one once the tournament is completed.
+    const auto progress = store().get_tournament_progress(tournament_uuid());
+    ASSERT_TRUE(progress.has_value());
+    exec("UPDATE tournaments SET completion_snapshot = " + quoted(to_json(*progress)));
+  }
+
+  static std::string quoted(std::string_view text) {
+    std::string sql = "'";
+    for (const char c : text) sql += c == '\'' ? std::string("''") : std::string(1, c);
+    return sql + "'";
+  }
+
+  // A copy of the live database with `sql` run on it as a hand edit would
+  // run it: past the triggers that keep history and closed competitions
+  // unchanged, which are then put back with their own texts.
+  fs::path edited_candidate(const std::string& sql) {
+    const auto path = candidate("edited.sqlite");
+    RawDb db(path);
+    const auto drops = db.scalar(
+        "SELECT group_concat('DROP TRIGGER ' || name, ';') FROM sqlite_schema WHERE type = "
+        "'trigger'");
+    const auto triggers =
+        db.scalar("SELECT group_concat(sql, ';') FROM sqlite_schema WHERE type = 'trigger'");
+    db.exec(drops + ";" + sql + ";" + triggers + ";");
+    return path;
+  }
+};
+
+TEST_F(StoredValues, AFileWithAValueOfEveryKindRestoresAndReads) {
+  // Every column the restore reads as more than a text holds a value here.
+  for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
+           {"tournaments", "cover"},
+           {"tournaments", "completion_snapshot"},
+           {"categories", "completion_snapshot"},
+           {"category_configurations", "payload"},
+           {"category_draws", "payload"},
+           {"completion_history", "payload"},
+           {"group_orders", "payload"},
+           {"knockout_fillers", "payload"},
+           {"match_assignments", "payload"},
+           {"match_results", "payload"},
+           {"player_writes", "result_payload"},
+           {"players", "photo"},
+           {"schedule_writes", "result_payload"},
+       }) {
+    EXPECT_NE(scalar("SELECT count(*) FROM " + table + " WHERE " + column + " IS NOT NULL"), "0")
+        << table << "." << column;
+  }
+  for (const char* kind : {"{%", "[\"group_order\",%", "[\"completion\",%"}) {
+    EXPECT_NE(scalar("SELECT count(*) FROM match_writes WHERE request_payload LIKE '" +
+                     std::string(kind) + "'"),
+              "0")
+        << kind;
+  }
+  const auto upload = candidate("upload.sqlite");
+  const auto uploaded = dump_of(upload);
+  fill(2, "Summer Cup");
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(upload), at(kNow)).has_value());
+  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+  EXPECT_TRUE(store().get_competition_state(tournament_uuid(), category_uuid(12)).has_value());
+  EXPECT_TRUE(store().get_category_results(tournament_uuid(), category_uuid(11)).has_value());
+  EXPECT_TRUE(store().get_schedule(tournament_uuid()).has_value());
+  EXPECT_TRUE(store().list_players().has_value());
+}
+
+// Each edit leaves a file that SQLite, the schema comparison, the foreign keys
+// and the tournament list all accept, but that holds one value the program
+// cannot read back. Both an upload and a listed backup are refused before the
+// live database is touched.
+TEST_F(StoredValues, AValueTheProgramCannotReadRefusesTheBackup) {
+  const std::string svg =
+      "data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAw"
+      "MC9zdmciPjxzY3JpcHQ+YWxlcnQoMSk8L3NjcmlwdD48L3N2Zz4=";
+  const struct {
+    std::string name;
+    std::string sql;
+  } cases[] = {
+      {"rules that are not JSON", "UPDATE category_configurations SET payload = '{not json'"},
+      {"a draw of garbage", "UPDATE category_draws SET payload = 'garbage' WHERE category_id = " +
+                                quoted(category_uuid(12).to_string())},
+      {"a result without its fields",
+       "UPDATE match_results SET payload = '{\"winner\":null}' WHERE id = (SELECT max(id) FROM "
+       "match_results)"},
+      {"an earlier result revision that is not UTF-8",
+       "UPDATE match_results SET payload = CAST(x'7b22ff227d' AS TEXT) WHERE id = (SELECT min(id) "
+       "FROM match_results)"},
+      {"a group order of no ids", "UPDATE group_orders SET payload = '[\"first\"]'"},
+      {"a filler of no kind", "UPDATE knockout_fillers SET payload = '{\"3\":{\"kind\":\"cup\"}}'"},
+      {"a category's frozen results",
+       "UPDATE categories SET completion_snapshot = '{}' WHERE "
+       "completion_snapshot IS NOT NULL"},
+      {"a tournament's frozen progress", "UPDATE tournaments SET completion_snapshot = '[]'"},
+      {"a completion history row", "UPDATE completion_history SET payload = 'null'"},
+      {"a match result's answer",
+       "UPDATE match_writes SET result_payload = '{}' WHERE request_payload LIKE '{%'"},
+      // The answer of another kind of write: the reader follows the request.
+      {"a group order answered with a match",
+       "UPDATE match_writes SET result_payload = (SELECT result_payload FROM match_writes WHERE "
+       "request_payload LIKE '{%' LIMIT 1) WHERE request_payload LIKE '[\"group_order\",%'"},
+      {"a completion answered with a competition state",
+       "UPDATE match_writes SET result_payload = (SELECT result_payload FROM match_writes WHERE "
+       "request_payload LIKE '[\"group_order\",%') WHERE request_payload LIKE "
+       "'[\"completion\",%'"},
+      {"a table change's answer", "UPDATE schedule_writes SET result_payload = '{}'"},
+      {"a match on a table", "UPDATE match_assignments SET payload = 'null'"},
+      {"a player save's answer", "UPDATE player_writes SET result_payload = '[]'"},
+      {"a script as a replayed player's photo",
+       "UPDATE player_writes SET result_payload = replace(result_payload, " + quoted(kCover) +
+           ", 'javascript:alert(1)')"},
+      {"an empty photo of a replayed player who has none now",
+       "UPDATE players SET photo = NULL; UPDATE player_writes SET result_payload = "
+       "replace(result_payload, " +
+           quoted(kCover) + ", '')"},
+      {"a script as a photo",
+       "UPDATE players SET photo = 'javascript:alert(1)' WHERE photo IS NOT NULL"},
+      {"an SVG cover with a script", "UPDATE tournaments SET cover = " + quoted(svg)},
+      {"a cover cut short",
+       "UPDATE tournaments SET cover = substr(cover, 1, 199) || substr(cover, -8)"},
+      {"a club that is not UTF-8",
+       "UPDATE players SET club = CAST(x'5a76657a6461c0af' AS TEXT) WHERE name = 'Ana'"},
+      {"bytes where a text belongs", "UPDATE players SET city = x'5a' WHERE name = 'Ana'"},
+      {"a stored request that is not UTF-8",
+       "UPDATE schedule_writes SET request_payload = CAST(x'5bff5d' AS TEXT)"},
+  };
+  fs::create_directories(folder_);
+  const auto before = dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = edited_candidate(c.sql);
+    EXPECT_EQ(static_cast<int>(refusing_step(path)),
+              static_cast<int>(RestoreStep::read_stage_values));
+
+    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
+              ErrorCode::invalid_backup);
+    const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
+    fs::copy_file(path, folder_ / listed);
+    EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)).error(),
+              ErrorCode::invalid_backup);
+    fs::remove(folder_ / listed);
+
+    EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(db().in_transaction());
+  }
 }
 
 // What a backup, import or restore killed half way leaves, and what it must
@@ -763,6 +962,123 @@ TEST_F(Backups, LeftoversOfInterruptedCopiesAreSweptWithTheirSidecars) {
   EXPECT_TRUE(sweep_backup_leftovers(dir_ / "missing").has_value());
 }
 
+// Runs `work` in a child process that stops once, where it calls
+// `pause_here`, until the parent has run `at_pause`; answers the child's
+// wait status.
+template <class Work, class AtPause>
+int run_child_with_pause(Work&& work, AtPause&& at_pause) {
+  int to_parent[2];
+  int to_child[2];
+  if (pipe(to_parent) != 0 || pipe(to_child) != 0) {
+    ADD_FAILURE() << "cannot make the pipes";
+    return -1;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "cannot fork";
+    return -1;
+  }
+  if (child == 0) {
+    close(to_parent[0]);
+    close(to_child[1]);
+    bool paused = false;
+    const std::function<void()> pause_here = [&] {
+      if (paused) return;
+      paused = true;
+      char signal = 'p';
+      if (::write(to_parent[1], &signal, 1) != 1 || ::read(to_child[0], &signal, 1) != 1) {
+        _exit(3);
+      }
+    };
+    _exit(work(pause_here));
+  }
+  close(to_parent[1]);
+  close(to_child[0]);
+  char signal = 0;
+  const bool paused = ::read(to_parent[0], &signal, 1) == 1;
+  EXPECT_TRUE(paused) << "the child never reached its pause";
+  if (paused) at_pause();
+  signal = 'g';
+  EXPECT_EQ(::write(to_child[1], &signal, 1), 1);
+  close(to_parent[0]);
+  close(to_child[1]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return status;
+}
+
+// Two programs on one data folder: one starts, and sweeps the folder, while
+// the other is half way through a backup or an import. The files in use stay
+// and the operation goes through; once the process that held them has died,
+// they are leftovers and go.
+TEST_F(Backups, AStartUpSweepLeavesTheFilesOfAnotherProcessAtWork) {
+  grow(3);
+  const auto upload = bytes_of(candidate("upload.sqlite"));
+  fill(2, "Summer Cup");
+  store_.reset();
+  fs::create_directories(folder_);
+  const auto transient_names = [&] {
+    std::vector<std::string> names;
+    for (const auto& name : folder_names(folder_)) {
+      if (!name.starts_with("spinrok-")) names.push_back(name);
+    }
+    return names;
+  };
+  const auto in_child = [&](const std::function<bool(Store&, BackupEnvironment&)>& operation) {
+    return [&, operation](const std::function<void()>& stop) {
+      auto store = Store::open(path(), counting_uuids(1000));
+      if (!store) return 2;
+      BackupEnvironment environment;
+      environment.now = at(kNow);
+      environment.pacing.after_step = [&](Connection&) { stop(); };
+      return operation(*store, environment) ? 0 : 4;
+    };
+  };
+  const auto backup = [&](Store& store, BackupEnvironment& environment) {
+    return create_backup_file(store, folder_, kManualBackup, environment).has_value();
+  };
+  const auto import = [&](Store& store, BackupEnvironment& environment) {
+    return import_backup_bytes(store, folder_, upload, environment).has_value();
+  };
+  const struct {
+    std::string name;
+    std::function<bool(Store&, BackupEnvironment&)> operation;
+    std::vector<std::string> held;  // the prefixes of the files in use at the pause
+  } cases[] = {
+      {"a backup", backup, {"pending-spinrok-manual-"}},
+      {"an import", import, {"import-", "stage-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int status = run_child_with_pause(in_child(c.operation), [&] {
+      const auto in_use = transient_names();
+      for (const auto& prefix : c.held) {
+        EXPECT_TRUE(std::any_of(in_use.begin(), in_use.end(), [&](const std::string& name) {
+          return name.starts_with(prefix);
+        })) << prefix;
+      }
+      EXPECT_TRUE(sweep_backup_leftovers(folder_).has_value());
+      EXPECT_EQ(transient_names(), in_use);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation failed";
+    EXPECT_EQ(transient_names(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(list_backup_files(folder_)->size(), 2u);
+
+  // An import killed half way: its files stay while it lives, and go after.
+  std::vector<std::string> left;
+  const auto run = run_child_until_stopped(in_child(import), [&] {
+    left = transient_names();
+    EXPECT_TRUE(sweep_backup_leftovers(folder_).has_value());
+    EXPECT_EQ(transient_names(), left);
+  });
+  ASSERT_TRUE(run.stopped);
+  EXPECT_FALSE(left.empty());
+  EXPECT_EQ(transient_names(), left);
+  EXPECT_TRUE(sweep_backup_leftovers(folder_).has_value());
+  EXPECT_EQ(transient_names(), std::vector<std::string>{});
+}
+
 // A restore broken at each step before it replaces the live content.
 TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
   fill(2, "Summer Cup");
@@ -789,6 +1105,7 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {compare_schemas, ErrorCode::invalid_backup},
       {check_foreign_keys, ErrorCode::invalid_backup},
       {read_stage_tournaments, ErrorCode::invalid_backup},
+      {read_stage_values, ErrorCode::invalid_backup},
       {backup_live, ErrorCode::storage},
       {copy_to_live, ErrorCode::storage},
   };

@@ -229,6 +229,31 @@ TEST_F(ScheduleChanges, AssignOfADecidedMatchIsReleasedAtOnceWithoutBusyChecks) 
   EXPECT_EQ(tables->tables.at("ko:0:0"), 9u);
 }
 
+// A correction reopens a semi-final whose table has since gone to the final,
+// and takes the final's first side away. The match tables still name the
+// table where each of the two was last assigned; the schedule holds neither
+// there, and the reopened semi-final goes back onto the table alone.
+TEST_F(ScheduleChanges, ACorrectionThatReopensMatchesLeavesOneMatchATable) {
+  c_.category(13, CompetitionFormat::knockout, knockout_rules(), 8);
+  c_.save(c_.knockout_draw(13, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
+  for (const char* key : {"ko:0:0", "ko:0:1", "ko:0:2", "ko:0:3"}) c_.play(13, key);
+  changed(assign(13, "ko:1:0", 1));
+  c_.play(13, "ko:1:0");
+  c_.play(13, "ko:1:1");
+  EXPECT_EQ(tables_of(changed(assign(13, "ko:2:0", 1))), "1:ko:2:0:queued");
+
+  ASSERT_TRUE(store().save_match_result(c_.result_request(13, "ko:0:0", false, true)).has_value());
+  EXPECT_FALSE(c_.match(13, "ko:1:0").result.has_value());
+  EXPECT_FALSE(c_.match(13, "ko:2:0").first.has_value());
+  const auto tables = store().get_match_tables(tournament_uuid(), draw_uuid(13, 1));
+  ASSERT_TRUE(tables.has_value());
+  EXPECT_EQ(tables->tables, (std::map<std::string, std::uint64_t>{{"ko:1:0", 1}, {"ko:2:0", 1}}));
+  EXPECT_EQ(tables_of(s_.schedule()), "");
+
+  EXPECT_EQ(tables_of(changed(assign(13, "ko:1:0", 1))), "1:ko:1:0:queued");
+  EXPECT_EQ(s_.row_status(13, "ko:2:0"), "released");
+}
+
 TEST_F(ScheduleChanges, AssignOfAMatchThatIsNotReadyIsAConflict) {
   // Category 13: a bye beside a match, and a knockout whose final waits.
   c_.category(13, CompetitionFormat::knockout, knockout_rules(), 3);

@@ -253,14 +253,18 @@ bool open_work_tabs(WebKitWebView* view, const Look& look) {
       view, page_helpers +
                 "const home = document.getElementById('work-panel-home');"
                 "const homeButton = document.getElementById('work-tab-home');"
-                "home.querySelector('.mode[data-open-tab]').click();"
+                // The home button brings the home tab back to the dashboard.
+                "const openList = async () => (await until(() => home.querySelector('.mode[data-open-tab]'), "
+                "'the dashboard')).click();"
                 "for (const entry of [1, 2]) {"
+                "  await openList();"
                 "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], "
                 "'the sidebar')).click();"
                 "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
                 // The home button is locked while the new tab loads.
                 "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
                 "}"
+                "await openList();"
                 "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the "
                 "list')).click();"
                 "await until(() => document.querySelectorAll('[role=tab]').length === 3, 'the editor tab');"

@@ -121,6 +121,22 @@ describe('accounts', () => {
   });
 });
 
+describe('row order', () => {
+  const names = ['Žika', 'Zoran', 'Šima', 'Sava', 'Ćira', 'Čedo', 'Cane', 'Đorđe', 'Dragan', 'Džemal'];
+  const entries: Entry[] = names.map((name, i) => ({
+    id: `e${i}`,
+    category_id: 'sgl',
+    status: 'registered',
+    members: [member(`p${i}`, name)],
+  }));
+  it.each([
+    ['sr', ['Cane', 'Čedo', 'Ćira', 'Dragan', 'Džemal', 'Đorđe', 'Sava', 'Šima', 'Zoran', 'Žika']],
+    ['en', ['Cane', 'Čedo', 'Ćira', 'Đorđe', 'Dragan', 'Džemal', 'Sava', 'Šima', 'Žika', 'Zoran']],
+  ] as const)('sorts the players by name in the order of %s', (language, order) => {
+    expect(playerRows({ records: [], allocations: [] }, entries, language).map((r) => r.name)).toEqual(order);
+  });
+});
+
 describe('totals and columns', () => {
   const ledger: CashLedger = {
     records: [

@@ -125,7 +125,9 @@ export function playerRows(ledger: CashLedger, entries: readonly Entry[], langua
       row.remaining += own.remaining;
     });
   }
-  const collator = new Intl.Collator(language);
+  // Serbian names are written in Latin script, where Č and Ć follow C and Š
+  // follows S; the plain "sr" collation orders them as in Cyrillic.
+  const collator = new Intl.Collator(language === 'sr' ? 'sr-Latn' : 'en');
   return [...rows.values()].sort((a, b) => collator.compare(a.name, b.name));
 }
 

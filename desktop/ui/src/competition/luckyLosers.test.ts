@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CompetitionState, LuckyLoserCandidate, QualificationSlot } from '../lib/records';
-import { byePairs, choosePlace, placeOptions, placeValue, winShare } from './luckyLosers';
+import { byePairs, choosePlace, placeOptions, placeValue, storedPlaceText, winShare } from './luckyLosers';
 
 const row = (entry_id: string, wins: number, played: number) => ({
   entry_id,
@@ -100,4 +100,26 @@ describe('byePairs', () => {
     ['a bye chosen for a qualifier beside a bye', { 0: { kind: 'bye' }, 1: { kind: 'bye' } }, [1]],
     ['automatic places', {}, []],
   ])('%s', (_, fillers, pairs) => expect(byePairs(competition, fillers)).toEqual(pairs));
+});
+
+describe('storedPlaceText', () => {
+  const labels = new Map([['e1', 'Ana (MLA)']]);
+  const slot = (over: Partial<QualificationSlot>): QualificationSlot => ({
+    entry_id: null,
+    group: null,
+    place: null,
+    bye: false,
+    lucky_loser: true,
+    ...over,
+  });
+  it.each([
+    ['an entry with its group and place', slot({ entry_id: 'e1', group: 1, place: 2 }), 'LL B2 Ana (MLA)'],
+    ['an entry whose slot knows no group or place', slot({ entry_id: 'e1' }), 'LL Ana (MLA)'],
+    ['an entry with a group but no place', slot({ entry_id: 'e1', group: 0 }), 'LL Ana (MLA)'],
+    ['an entry without a label', slot({ entry_id: 'e9', group: 27, place: 3 }), 'LL AB3 e9'],
+    ['a bye', slot({ bye: true }), 'BYE'],
+    ['nothing yet', slot({}), 'Awaiting selection'],
+  ])('%s', (_, stored, shown) => {
+    expect(storedPlaceText(stored, labels, 'Awaiting selection')).toBe(shown);
+  });
 });

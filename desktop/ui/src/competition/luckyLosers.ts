@@ -23,6 +23,21 @@ export function candidateCode(candidate: { group: number; place: number }): stri
   return `LL ${groupLetter(candidate.group)}${candidate.place}`;
 }
 
+// What a lucky-loser place holds as stored: "LL " with the group and place
+// where the slot knows them, and the label; a bye; or `awaiting`.
+export function storedPlaceText(
+  slot: { entry_id: string | null; group: number | null; place: number | null; bye: boolean },
+  labels: Map<string, string>,
+  awaiting: string,
+): string {
+  if (slot.entry_id !== null) {
+    const code =
+      slot.group !== null && slot.place !== null ? candidateCode({ group: slot.group, place: slot.place }) : 'LL';
+    return `${code} ${labels.get(slot.entry_id) ?? slot.entry_id}`;
+  }
+  return slot.bye ? 'BYE' : awaiting;
+}
+
 // "auto", "bye", then the candidates not chosen at another place; a choice
 // that is no longer a candidate stays visible, asking to be reviewed.
 export function placeOptions(

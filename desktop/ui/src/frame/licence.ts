@@ -1,19 +1,21 @@
-// The licences of what the program ships besides its own code, shown by the
-// About dialog with their full texts as the packages carry them.
+// The program's own licence, as the repository carries it, and the licences
+// of what the program ships besides its own code; the About dialog shows
+// them with their full texts.
+import ownLicence from '../../../../LICENSE?raw';
 import fontLicence from '../../node_modules/@fontsource-variable/libre-franklin/LICENSE?raw';
 import iconLicence from '../../node_modules/@lucide/svelte/LICENSE?raw';
 
 export const version = '0.1.0-beta.1';
 
+// The licence file names itself on its first line.
+const ownName = ownLicence.trim().split('\n', 1)[0].trim();
+
 export const licence = {
-  shortName: 'OFL-1.1 · ISC',
-  name: {
-    sr: 'SIL Open Font License 1.1 (font), ISC (ikone)',
-    en: 'SIL Open Font License 1.1 (font), ISC (icons)',
-  },
+  shortName: ownName.replace(/ License$/, ''),
+  name: ownName,
   terms: {
-    sr: 'Spinrok sadrži font Libre Franklin pod licencom SIL Open Font License 1.1 i ikone Lucide pod licencom ISC (ikone izvedene iz projekta Feather pod licencom MIT). Obe dozvoljavaju slobodnu upotrebu, umnožavanje i deljenje uz zadržavanje navedenih napomena o autorskim pravima i licenci.',
-    en: 'Spinrok ships the Libre Franklin font under the SIL Open Font License 1.1 and the Lucide icons under the ISC License (icons derived from the Feather project under the MIT License). Both allow free use, copying and sharing, provided the copyright and licence notices below are kept.',
+    sr: 'Spinrok je objavljen pod licencom MIT: smeš da ga besplatno koristiš, umnožavaš, menjaš, spajaš s drugim delima, objavljuješ, deliš, podlicenciraš i prodaješ, uz uslov da uz svaki primerak ili njegov bitan deo ostanu napomena o autorskim pravima i tekst ove dozvole. Program se daje „takav kakav je”, bez ikakve garancije. Font Libre Franklin (SIL Open Font License 1.1) i ikone Lucide (ISC, delom iz projekta Feather pod licencom MIT) imaju svoje licence, navedene ispod teksta licence programa.',
+    en: 'Spinrok is released under the MIT License: you may use, copy, modify, merge, publish, distribute, sublicense and sell it free of charge, provided the copyright notice and this permission notice stay with every copy or substantial portion of it. The software is provided "as is", without warranty of any kind. The Libre Franklin font (SIL Open Font License 1.1) and the Lucide icons (ISC, partly from the Feather project under the MIT License) keep their own licences, listed below the program\'s licence text.',
   },
-  fullText: `Libre Franklin (font)\n\n${fontLicence.trim()}\n\n\nLucide (icons)\n\n${iconLicence.trim()}\n`,
+  fullText: `${ownLicence.trim()}\n\n\nLibre Franklin (font)\n\n${fontLicence.trim()}\n\n\nLucide (icons)\n\n${iconLicence.trim()}\n`,
 } as const;

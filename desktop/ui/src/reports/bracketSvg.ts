@@ -17,7 +17,52 @@ const entrantsPerSheet = 32;
 const columnWidth = 230;
 const boxWidth = 205;
 const rowHeight = 72;
-const maxShown = 34;
+const fontSize = 10;
+// The text starts 7 units into its box and keeps as much from the right edge.
+const textRoom = boxWidth - 2 * 7;
+
+// Advance widths in thousandths of the font size, for the printable ASCII
+// characters from the blank on: of each character the wider of Arial, which
+// the report asks for (Liberation Sans and Nimbus Sans stand in for it with
+// the same widths), and DejaVu Sans, which a browser may take where none of
+// those is installed. A label cut by these widths stays inside its box in
+// either font.
+const asciiWidths = [
+  318, 401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337, 636, 636, 636, 636, 636, 636, 636,
+  636, 636, 636, 337, 337, 838, 838, 838, 556, 1015, 684, 686, 722, 770, 667, 611, 778, 752, 295, 500, 667, 557, 863,
+  748, 787, 667, 787, 722, 667, 611, 732, 684, 989, 685, 667, 685, 390, 337, 390, 838, 556, 500, 613, 635, 550, 635,
+  615, 352, 635, 634, 278, 278, 579, 278, 974, 634, 612, 635, 635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636,
+  337, 636, 838,
+];
+const otherWidths: Record<string, number> = { Đ: 775, đ: 635, '–': 556, '—': 1000, '·': 318, '’': 318 };
+// Wider than the letters of the common scripts in either font, so that a
+// character without a known width can never push the text out of its box.
+const unknownWidth = 1100;
+
+function charWidth(char: string): number {
+  const code = char.codePointAt(0)!;
+  if (code >= 32 && code < 127) return asciiWidths[code - 32];
+  if (otherWidths[char] !== undefined) return otherWidths[char];
+  // A Latin letter with diacritics is as wide as its base letter (Č as C).
+  const [base, ...marks] = char.normalize('NFD');
+  if (marks.length > 0 && marks.every((m) => /\p{M}/u.test(m))) return charWidth(base);
+  if (/\p{M}/u.test(char)) return 0;
+  return unknownWidth;
+}
+
+// The longest beginning of the text that fits in `room` units at the font
+// size of the sheet's labels.
+export function fitText(text: string, room = textRoom): string {
+  let used = 0;
+  let end = 0;
+  const chars = Array.from(text);
+  for (const char of chars) {
+    used += (charWidth(char) * fontSize) / 1000;
+    if (used > room) break;
+    end += 1;
+  }
+  return chars.slice(0, end).join('');
+}
 
 const words = {
   sr: { bracket: 'Kostur', name: 'Nokaut kostur' },
@@ -43,8 +88,8 @@ export function slotText(slot: BracketSlot): string {
 
 function sideText(slot: BracketSlot, x: number, y: number, won: boolean): string {
   const full = slotText(slot);
-  const shown = Array.from(full).slice(0, maxShown).join('');
-  return `<text x="${x}" y="${y}" font-size="10" fill="${won ? '#117a37' : '#222'}"><title>${escapeHtml(full)}</title>${escapeHtml(shown)}</text>`;
+  const shown = fitText(full);
+  return `<text x="${x}" y="${y}" font-size="${fontSize}" fill="${won ? '#117a37' : '#222'}"><title>${escapeHtml(full)}</title>${escapeHtml(shown)}</text>`;
 }
 
 function boxSvg(box: MatchBox, m: number, row: number): string {

@@ -28,7 +28,7 @@ export const reportStyle = [
   '.report h2{font-size:16px;margin:26px 0 12px;break-after:avoid;page-break-after:avoid}',
   '.report p{margin:0 0 14px;color:#555}',
   '.report table{width:100%;border-collapse:collapse;margin:12px 0 24px}',
-  '.report th,.report td{padding:8px;text-align:left;border-bottom:1px solid #ddd;overflow-wrap:break-word}',
+  '.report th,.report td{padding:8px;text-align:left;border-bottom:1px solid #ddd;overflow-wrap:anywhere}',
   '.report th{background:#f5f5f5;font-weight:600}',
   '.report tr{break-inside:avoid;page-break-inside:avoid}',
   '.report thead{display:table-header-group}',

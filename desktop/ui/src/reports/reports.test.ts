@@ -147,18 +147,33 @@ describe('bracketSvg', () => {
 
   it.each([0, 1, 3, 12])('draws nothing for %i slots', (n) => expect(bracketSvg(entrants(n), 'en')).toBe(''));
 
-  it('cuts a long label to 34 characters and keeps it whole in the tooltip', () => {
-    const long = 'Aleksandra Konstantinović-Petrović (MLA)';
+  // The box leaves 191 units for a label in 10-unit type: a label is cut by
+  // the width of its letters, not by their count.
+  it.each([
+    ['wide letters are cut well before 34', 'W'.repeat(40), 'W'.repeat(19)],
+    [
+      'narrow letters beyond 34 stay whole',
+      'Ilija Lilić-Ćirilović (LIL), Ilijin 1',
+      'Ilija Lilić-Ćirilović (LIL), Ilijin 1',
+    ],
+    [
+      'a long name is cut where it stops fitting',
+      'Aleksandra Konstantinović-Petrović (MLA)',
+      'Aleksandra Konstantinović-Petrović (',
+    ],
+    ['letters of other scripts count as wide', 'Ж'.repeat(20), 'Ж'.repeat(17)],
+    ['a short label is whole', 'Ana (MLA)', 'Ana (MLA)'],
+  ])('fits a label to its box: %s', (_, label, shown) => {
     const doc = new DOMParser().parseFromString(
       bracketSvg(
-        entrants(2, () => long),
+        entrants(2, () => label),
         'en',
       ),
       'text/html',
     );
     const side = doc.querySelector('rect ~ text')!;
-    expect(side.querySelector('title')!.textContent).toBe(long);
-    expect(side.lastChild!.textContent).toBe(long.slice(0, 34));
+    expect(side.querySelector('title')!.textContent).toBe(label);
+    expect(side.lastChild!.textContent).toBe(shown);
   });
 
   it('prefixes group places and lucky losers and colours the winner', () => {

@@ -53,8 +53,9 @@ describe('a work tab that comes back into view', () => {
     });
     await invoke('create_tournament_with_cover', { id: crypto.randomUUID(), name: 'Vojvodina Cup', cover: null });
 
-    // The home tab shows the tournament list, which it reads on its return.
-    await page.locator('#work-tab-home').click();
+    // The home tab shows the tournament list, which it reads on its return
+    // (by the keyboard: the home button would bring the dashboard instead).
+    await page.keyboard.press('Control+Tab');
     await visible(home().getByRole('button', { name: 'Open tournament: Vojvodina Cup' }));
     await tab(tr('playerTab')).click();
     await visible(shown().getByText('Ana Petrović'));
@@ -73,6 +74,9 @@ describe('a work tab that comes back into view', () => {
     };
 
     await page.locator('#work-tab-home').click();
+    await home()
+      .getByRole('button', { name: /Open tournaments/ })
+      .click();
     await visible(home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }));
     await home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }).click();
     await shown()

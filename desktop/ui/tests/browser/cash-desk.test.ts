@@ -1,12 +1,14 @@
 /// <reference types="node" />
 // The cash desk in two work tabs at once, in Chromium over the test bridge: a
 // settlement based on balances that the other tab has changed meanwhile.
+import { randomUUID } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import type { CashLedger } from '../../src/lib/records';
+import { defaultCategoryRules } from '../../src/lib/rules';
 import { text } from '../../src/lib/texts';
 import { dayHost, daySession, recordCommands, screen, showDay } from './day';
 import { cashTournament } from './setup';
-import { count, until, visible } from './wait';
+import { count, holdCommand, placeIn, until, visible } from './wait';
 
 const run = daySession();
 
@@ -34,8 +36,12 @@ describe('two cash desks', () => {
     // The first tab collects her singles fee.
     await box(here, 'Pojedinačno · Singles').check();
     await visible(anaRow(here).getByText(/Selected for payment: .*5\.00/));
+    const firstRow = () => placeIn(here.locator('tbody tr').first(), here);
+    const resting = await firstRow();
     await collect(here).click();
     await visible(here.getByText('Record saved.'));
+    // The notice moves no row: the next click lands where it was aimed.
+    expect(await firstRow()).toEqual(resting);
     await visible(anaRow(here).getByText('Paid'));
 
     // The second tab still expects 5,00 for the singles: refused, reloaded,
@@ -72,5 +78,77 @@ describe('two cash desks', () => {
         [anaSingles.id, 500],
       ].sort(),
     );
+  });
+});
+
+describe('one cash desk', () => {
+  it('locks its selection, search and settlements while the cash report is built', async () => {
+    const { tournamentId, ana } = await cashTournament(run.invoke);
+    const page = await dayHost(run.session);
+    await showDay(page, { screen: 'cash', tournamentId });
+    const desk = screen(page);
+    const anaRow = desk.locator(`tr[data-player="${ana}"]`);
+    await count(desk.locator('tbody tr'), 3);
+    await anaRow.getByRole('checkbox').first().check();
+    const controls = [
+      ...(await desk.getByRole('checkbox').all()),
+      desk.getByRole('searchbox'),
+      anaRow.getByRole('button', { name: 'Collect: Ana Kovač (MLA)' }),
+      anaRow.getByRole('button', { name: 'Refund: Ana Kovač (MLA)' }),
+    ];
+    const enabled = () => Promise.all(controls.map((control) => control.isEnabled()));
+    const before = await enabled();
+
+    // The report reads the ledger; it waits until the test lets it through.
+    const release = await holdCommand(page, 'cash_ledger');
+    await desk.getByRole('button', { name: 'CSV' }).click();
+    await visible(desk.getByText(text('en', 'loading')));
+    expect(await enabled()).toEqual(controls.map(() => false));
+    await release();
+    await visible(desk.getByRole('button', { name: 'Open folder' }));
+    expect(await enabled()).toEqual(before);
+  });
+
+  it.each([
+    ['en', 1200, 800],
+    ['sr', 760, 560],
+  ] as const)('shows whole sums in the totals in %s at %d px', async (language, width, height) => {
+    const tournamentId = randomUUID();
+    const categoryId = randomUUID();
+    await run.invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Srbije', cover: null });
+    await run.invoke('create_category_with_rules', {
+      tournamentId,
+      categoryId,
+      name: 'Seniori',
+      discipline: 'singles',
+      format: 'knockout',
+      feeMinor: 1_000_000_000,
+      rules: defaultCategoryRules(),
+    });
+    const players = [];
+    for (const name of ['Ana', 'Bora', 'Cane']) {
+      const playerId = randomUUID();
+      const profile = { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null };
+      await run.invoke('save_player_checked', {
+        requestId: randomUUID(),
+        playerId,
+        name,
+        club: '',
+        profile,
+        expected: null,
+      });
+      players.push([playerId]);
+    }
+    await run.invoke('register_entries', { tournamentId, categoryId, playerGroups: players });
+    const page = await dayHost(run.session, { language, width, height });
+    await showDay(page, { screen: 'cash', tournamentId, language });
+    const sums = screen(page).locator('.cash-totals strong');
+    await visible(sums.first().getByText(language === 'sr' ? /30\.000\.000,00/ : /30,000,000\.00/));
+    const shown = await sums.evaluateAll((all) =>
+      all.map((sum) => ({ text: sum.textContent, cut: sum.scrollWidth > sum.clientWidth + 1 })),
+    );
+    expect(shown.map((s) => s.cut)).toEqual([false, false, false]);
+    expect(shown[0].text!.replace(/\s/g, ' ')).toBe(language === 'sr' ? '30.000.000,00 RSD' : 'RSD 30,000,000.00');
+    await run.session.screenshot(page, `cash-totals-${language}-${width}`);
   });
 });

@@ -9,7 +9,7 @@ import type { CategoryDraw, CompetitionState } from '../../src/lib/records';
 import type { Page } from 'playwright-core';
 import { runModule, screenshotDir, startSession, type PageOptions, type Session } from './harness';
 import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, show, type Invoke } from './setup';
-import { count, disabled, hasText, until, visible } from './wait';
+import { count, disabled, hasText, holdCommand, placeIn, until, visible } from './wait';
 
 let session: Session;
 let invoke: Invoke;
@@ -53,8 +53,16 @@ describe('draw', () => {
     const firstA = (await page.getByRole('combobox', { name: 'Group A · Position 1', exact: true }).innerText()).trim();
     await choose(page, 'Group A · Position 1', firstB);
     await hasText(page.getByRole('combobox', { name: 'Group B · Position 1', exact: true }), firstA);
+    // The notice of the save moves neither button.
+    const workspace = page.locator('.draw-workspace');
+    const buttons = () =>
+      Promise.all(
+        ['Save draft', 'Draw'].map((name) => placeIn(page.getByRole('button', { name, exact: true }), workspace)),
+      );
+    const before = await buttons();
     await page.getByRole('button', { name: 'Save draft' }).click();
     await visible(page.getByText('Draft saved.'));
+    expect(await buttons()).toEqual(before);
     const saved = await invoke<CategoryDraw>('get_category_draw', {
       tournamentId: c.tournamentId,
       categoryId: c.categoryId,
@@ -75,7 +83,12 @@ describe('draw', () => {
     // The saved draw was changed by hand, so the method reads "Manual" now.
     await choose(page, 'Arrangement method', 'Automatic');
     await page.getByRole('button', { name: 'Create arrangement' }).click();
+    // While the arrangement is made, nothing is being saved.
+    const release = await holdCommand(page, 'preview_category_draw');
     await page.getByRole('button', { name: 'Replace current draft' }).click();
+    await disabled(page.locator('.layout-actions button.primary'));
+    expect(await page.locator('.layout-actions button.primary').textContent()).toContain('Save draft');
+    await release();
     await count(page.getByText('Registrations or rules changed.'), 0);
     await page.getByRole('button', { name: 'Save draft' }).click();
     await visible(page.getByText('Draft saved.'));
@@ -127,6 +140,26 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     await show(page, c, 'draw-view', { view: 'groups' });
     const card = page.locator('.group-card').nth(big);
     await card.getByRole('button', { name: 'Ranking' }).click();
+    // A moved row keeps the focus on its button, so that the keyboard goes
+    // on from there and Escape reaches the dialog.
+    const ranking = page.locator('dialog.ranking-dialog');
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+    const down = (await ranking
+      .locator('.ranking-order li')
+      .first()
+      .locator('button')
+      .nth(1)
+      .getAttribute('aria-label'))!;
+    const up = down.replace('Move down', 'Move up');
+    await ranking.getByRole('button', { name: down }).click();
+    expect(await focused()).toBe(down);
+    await page.keyboard.press('Enter');
+    // The last row cannot move down: the focus goes to its other button.
+    expect(await focused()).toBe(up);
+    await count(ranking.locator('.ranking-order li').last().getByRole('button', { name: up }), 1);
+    await page.keyboard.press('Escape');
+    await visible(ranking.getByText('Discard the unsaved order?'));
+    await ranking.getByRole('button', { name: 'Continue' }).click();
     await page.getByRole('button', { name: 'Save manual order' }).click();
     await visible(card.getByText('Manual'));
     await count(card.locator('tr.qualifying'), 1);

@@ -7,6 +7,7 @@ import type { CategorySummary, Entry, Player, TournamentSummary } from '../../sr
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { runModule, startSession, type Session } from './harness';
 import { oversizedPng, pngImage } from './images';
+import { holdCommand, placeIn } from './wait';
 
 interface Shown {
   screen: string;
@@ -199,6 +200,19 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
   it('adds a tournament with a cropped PNG cover', async () => {
     await show({ screen: 'TournamentEditor', props: { language } });
     await page.getByLabel(tr('tournamentName')).fill('Prolećni turnir');
+    // The browser's own file control, with its texts in the process's
+    // language, lies invisible over the program's button, which takes the clicks.
+    const field = page.locator('.file-field');
+    expect((await field.innerText()).trim()).toBe(t.choose);
+    const control = await page.getByLabel(t.choose).evaluate((input) => {
+      const own = input.getBoundingClientRect();
+      // Inside the button's border (whose inner size is rounded to pixels).
+      const button = { width: input.parentElement!.clientWidth, height: input.parentElement!.clientHeight };
+      const hit = document.elementFromPoint(own.x + own.width / 2, own.y + own.height / 2);
+      const covers = Math.abs(own.width - button.width) < 1 && Math.abs(own.height - button.height) < 1;
+      return { opacity: getComputedStyle(input).opacity, covers, hit: hit === input };
+    });
+    expect(control).toEqual({ opacity: '0', covers: true, hit: true });
     await page
       .getByLabel(t.choose)
       .setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 180) });
@@ -368,8 +382,15 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('entrySaved'));
 
     // Withdraw and restore (the restore asks again about the older player).
+    // While the change is on its way the status line is empty, and keeps its
+    // place: the cards stay where they were.
     const card = page.locator('.entry-card', { hasText: `Spolja ${language}` });
+    const resting = await placeIn(card, page.locator('body'));
+    const release = await holdCommand(page, 'set_entry_status');
     await card.getByRole('button', { name: tr('withdrawEntry') }).click();
+    await expect.poll(() => page.locator('[role="status"]').textContent()).toBe('');
+    expect(await placeIn(card, page.locator('body'))).toEqual(resting);
+    await release();
     await expect
       .poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status)
       .toBe('withdrawn');
@@ -390,7 +411,8 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
   it('prepares doubles pairs: a third tick is impossible, unpaired ticks are not registered', async () => {
     const made = await newCategory(await newTournament('Kup dubla'), 'Dubl', { discipline: 'doubles' });
     const players: Player[] = [];
-    for (const name of ['Prvi', 'Drugi', 'Treći']) players.push(await newPlayer(`${name} ${language}`, 'Spin', 1990));
+    for (const name of ['Prvi', 'Drugi', 'Treći', 'Četvrti'])
+      players.push(await newPlayer(`${name} ${language}`, 'Spin', 1990));
     await show({ screen: 'RegistrationsTab', props: { language, ...made } });
     const box = (index: number) => page.getByRole('checkbox', { name: new RegExp(players[index].name) });
     await box(0).check();
@@ -408,6 +430,18 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
         ),
       )
       .toEqual([[players[0].id, players[1].id]]);
+
+    // A refused registration keeps its own message when the list cannot be
+    // read again after it either.
+    await box(2).check();
+    await box(3).check();
+    await page.getByRole('button', { name: tr('addPair') }).click();
+    await session.fault({ command: 'register_entries', answer: 'already_registered' });
+    await session.fault({ command: 'list_entries', answer: 'storage' });
+    await submit.click();
+    await expect.poll(() => page.getByRole('alert').textContent()).toContain(tr('already_registered'));
+    expect(await page.getByRole('alert').textContent()).not.toContain(tr('storage'));
+    await expect(submit.isEnabled()).resolves.toBe(true);
   });
 
   it('shows competition_incomplete with the reload button, and keeps an unconfirmed completion for "Try again"', async () => {

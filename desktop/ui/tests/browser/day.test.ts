@@ -55,8 +55,17 @@ describe('group matches and tables', () => {
     await visible(dialog.getByText('Match result'));
     await count(dialog.locator('.set-row'), 3);
 
-    // Tables outside 1..128 are refused here; nothing is sent.
+    // Typing a table shows its status line where one was kept: nothing moves.
     const table = dialog.getByLabel('Table number');
+    const saveTable = dialog.getByRole('button', { name: 'Save table' });
+    const resting = await Promise.all([saveTable.boundingBox(), dialog.locator('.set-row').first().boundingBox()]);
+    await table.fill('7');
+    await visible(dialog.getByText('Save or revert the table change before saving the result.'));
+    expect(await Promise.all([saveTable.boundingBox(), dialog.locator('.set-row').first().boundingBox()])).toEqual(
+      resting,
+    );
+
+    // Tables outside 1..128 are refused here; nothing is sent.
     for (const bad of ['0', '129']) {
       await table.fill(bad);
       await disabled(dialog.getByRole('button', { name: 'Save result' }));
@@ -271,6 +280,12 @@ describe('correction with impact', () => {
     await enterSets(dialog, threeSets(!secondFirst));
     await visible(dialog.getByText(/This correction changes qualifiers or a winner/));
     await run.session.screenshot(page, 'day-impact-question');
+    // The request now waits for the answer, so Escape acts as Cancel: the
+    // changed input is not thrown away without asking.
+    await page.keyboard.press('Escape');
+    await visible(dialog.getByText('Discard unsaved changes?'));
+    await dialog.getByRole('button', { name: 'Keep editing' }).click();
+    await visible(dialog.getByText(/This correction changes qualifiers or a winner/));
     await dialog.getByRole('button', { name: 'Confirm correction' }).click();
     await dialogClosed(dialog);
 
@@ -384,6 +399,13 @@ describe('pictures', () => {
             await show(page, shown);
             await visible(screen(page).locator(ready));
             await run.session.screenshot(page, `day-${name}-${theme}-${language}-${width}`);
+            if (name === 'results') {
+              // Three podium columns side by side only in a window wider than 800 px.
+              const lefts = await screen(page)
+                .locator('.podium-place')
+                .evaluateAll((places) => new Set(places.map((p) => Math.round(p.getBoundingClientRect().left))).size);
+              expect(lefts).toBe(width > 800 ? 3 : 1);
+            }
             if (name !== 'matches') continue;
             const dialog = screen(page).locator('dialog.result-dialog');
             await screen(page).locator('.match-card button').first().click();

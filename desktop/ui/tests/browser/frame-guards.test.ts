@@ -28,12 +28,12 @@ const selectedTab = (page: Page) => page.locator('[role="tab"][aria-selected="tr
 const closeActive = (page: Page) => page.locator('[role="tab"][aria-selected="true"] + button');
 const visible = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
 
+// The home button always brings the dashboard, whatever the home tab showed.
 async function openTournamentList(page: Page) {
   await page.locator('#work-tab-home').click();
   const list = page.locator('#work-panel-home');
-  if (!(await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).isVisible())) {
-    await list.getByRole('button', { name: /Open tournaments/ }).click();
-  }
+  await list.getByRole('button', { name: /Open tournaments/ }).click();
+  await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).waitFor();
 }
 
 async function openEditor(page: Page): Promise<Page> {
@@ -54,9 +54,9 @@ describe('work tabs, guards and backups', () => {
     await openTournamentList(page);
     const home = page.locator('#work-panel-home');
     await home.getByRole('button', { name: 'Players', exact: true }).click();
-    await page.locator('#work-tab-home').click();
+    await openTournamentList(page);
     await home.getByRole('button', { name: 'Backups', exact: true }).click();
-    await page.locator('#work-tab-home').click();
+    await openTournamentList(page);
     // A middle click opens the entry in a new tab, even on the route shown.
     await home.getByRole('button', { name: 'Tournaments', exact: true }).first().click({ button: 'middle' });
     await expect.poll(() => tabs(page).count()).toBe(3);
@@ -162,6 +162,20 @@ describe('work tabs, guards and backups', () => {
     await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
     expect(await tabs(page).count()).toBe(0);
     expect(await page.evaluate(() => document.documentElement.lang)).toBe('en');
+  });
+
+  it('gives the sidebar tooltips only where a collapsed sidebar hides the texts', async () => {
+    await openTournamentList(page);
+    const home = page.locator('#work-panel-home');
+    const titles = () =>
+      home
+        .locator('.sidebar-nav button, .sidebar-bottom')
+        .evaluateAll((all) => all.map((e) => e.getAttribute('title')));
+    expect(await titles()).toEqual([null, null, null, null]);
+    await home.getByRole('button', { name: 'Collapse sidebar' }).click();
+    expect(await titles()).toEqual(['Tournaments', 'Players', 'Backups', 'Local operation']);
+    await home.getByRole('button', { name: 'Expand sidebar' }).click();
+    expect(await titles()).toEqual([null, null, null, null]);
   });
 
   it('lets the window close after one question while a write waits for Try again', async () => {

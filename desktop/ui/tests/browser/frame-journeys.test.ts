@@ -84,9 +84,13 @@ describe.each([
     expect(await tabs().first().textContent()).toContain(name);
     await shot('tournament');
 
-    // The home tab's list is the shared one: the new card is there at once,
-    // with the cropped cover.
+    // The home button brings the dashboard back to the home tab, in place of
+    // the list it showed; the list is the shared one: the new card is there
+    // at once, with the cropped cover.
     await page.locator('#work-tab-home').click();
+    await visible(page.locator('#work-panel-home').getByRole('heading', { name: tr('chooseMode') }));
+    await count(tabs(), 1);
+    await page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }).click();
     const card = page.locator('#work-panel-home').getByRole('link', { name });
     await visible(card);
     expect(await card.locator('img').getAttribute('src')).toMatch(/^data:image\/jpeg;base64,/);
@@ -178,6 +182,7 @@ describe.each([
     await shot('deleted');
     // The card in the home tab counts the categories of the shared list.
     await page.locator('#work-tab-home').click();
+    await page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }).click();
     const card = page.locator('#work-panel-home').getByRole('link', { name: renamed });
     await visible(card.getByText(`${tr('categories')}: 0`));
   });

@@ -1,6 +1,10 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { BracketSlot } from '../../src/competition/bracket';
+import { bracketSvg } from '../../src/reports/bracketSvg';
+import { htmlTable, reportStyle } from '../../src/reports/html';
 import { startSession, type PageOptions, type Session } from './harness';
+import { until } from './wait';
 
 let session: Session;
 let main: Page;
@@ -116,6 +120,47 @@ describe('print view', () => {
       body: 'rgb(255, 255, 255)',
       height: 'visible',
     });
+  });
+
+  it('keeps a long name inside the page and every bracket label inside its box', async () => {
+    const long = 'Ž'.repeat(60) + 'W'.repeat(60);
+    const labels = ['W'.repeat(40), 'Aleksandra Konstantinović-Petrović (MLA)', 'Đorđe Šćekić-Ćirić (ŽŽŽ)', long];
+    const slots: BracketSlot[] = labels.map((label, i) => ({ kind: 'entry', id: `e${i}`, label }));
+    const fragment =
+      `<style>${reportStyle}</style><article class="report"><h1>Cash desk</h1>` +
+      htmlTable(['Date', 'Player / pair', 'Amount (RSD)'], [['2026-05-01', long, '1500.00']]) +
+      bracketSvg(slots, 'en') +
+      '</article>';
+    const { page } = await openReport(fragment, { width: 760, height: 560 });
+    await page.locator('.print-report svg').waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    for (const media of ['screen', 'print'] as const) {
+      await page.emulateMedia({ media });
+      const fit = await page.evaluate(() => {
+        const article = document.querySelector('.report')!.getBoundingClientRect();
+        const table = document.querySelector('.report table')!.getBoundingClientRect();
+        const outside = [...document.querySelectorAll('.report svg text[font-size="10"]')].flatMap((text) => {
+          // Each label sits in one of the sheet's boxes, whole.
+          const rects = [...text.closest('svg')!.querySelectorAll('rect')];
+          const own = text.getBoundingClientRect();
+          const inside = rects.some((r) => {
+            const edge = r.getBoundingClientRect();
+            return (
+              own.left >= edge.left && own.right <= edge.right + 0.5 && own.top >= edge.top && own.bottom <= edge.bottom
+            );
+          });
+          return inside ? [] : [text.textContent];
+        });
+        return { tableFits: table.width <= article.width + 0.5, outside };
+      });
+      expect(fit).toEqual({ tableFits: true, outside: [] });
+    }
+    await session.screenshot(page, 'print-report-long-names');
+    // Its window goes with the page, which frees its place among the
+    // pending print reports.
+    const label = (await session.windows()).at(-1)!.label;
+    await page.context().close();
+    await until(async () => (await session.windows()).some((w) => w.label === label), false, 'window closed');
   });
 
   it.each([

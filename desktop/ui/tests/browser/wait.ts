@@ -1,6 +1,6 @@
 // Waiting for the page: playwright-core has no assertion library, so the
 // journeys poll for the state they expect and fail with what they saw.
-import type { Locator } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 
 export async function until<T>(read: () => Promise<T> | T, expected: T, what: string, timeout = 10_000): Promise<void> {
   const end = Date.now() + timeout;
@@ -17,3 +17,30 @@ export const count = (locator: Locator, n: number) => until(() => locator.count(
 export const disabled = (locator: Locator) => until(() => locator.isDisabled(), true, `${locator} disabled`);
 export const hasText = (locator: Locator, text: string) =>
   until(async () => (await locator.innerText()).trim(), text, `text of ${locator}`);
+
+// Holds the page's commands of this name on their way until the returned
+// release is called, so that a test can look at the screen meanwhile.
+export async function holdCommand(page: Page, name: string): Promise<() => Promise<void>> {
+  let release = () => {};
+  const held = new Promise<void>((done) => (release = done));
+  // A page other than the first names itself in the query.
+  const pattern = new RegExp(`/__spinrok/command/${name}(\\?|$)`);
+  await page.route(pattern, async (route) => {
+    await held;
+    // Once the route is gone, Playwright lets a held request through itself.
+    await route.continue().catch(() => {});
+  });
+  return async () => {
+    release();
+    await page.unroute(pattern);
+  };
+}
+
+// Where an element lies inside a larger one, which scrolling does not change.
+export async function placeIn(element: Locator, container: Locator) {
+  const outer = await container.elementHandle();
+  return element.evaluate((e, box) => {
+    const [own, around] = [e.getBoundingClientRect(), box!.getBoundingClientRect()];
+    return { x: own.x - around.x, y: own.y - around.y, width: own.width, height: own.height };
+  }, outer);
+}

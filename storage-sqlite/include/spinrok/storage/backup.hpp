@@ -10,9 +10,10 @@
 //
 // A restore never touches the live database until the candidate has been
 // copied to a stage file, migrated to the current schema, compared with a
-// freshly migrated schema, checked for broken foreign keys and read, and a
-// before-restore backup of the live database exists. The live content is then
-// replaced through the store's own connection in one transaction.
+// freshly migrated schema, checked for broken foreign keys, and every value
+// in it read as the program reads it (payloads, texts, covers and photos),
+// and a before-restore backup of the live database exists. The live content
+// is then replaced through the store's own connection in one transaction.
 //
 // Every operation answers invalid_backup for a file or name it does not
 // accept and storage when the file system, the clock or SQLite fails. The
@@ -93,9 +94,11 @@ std::expected<void, ErrorCode> import_backup_bytes(
 // Deletes what an interrupted backup, import or restore left in `folder`:
 // its transient copies ("pending-", "import-" and "stage-" files) and their
 // SQLite sidecars ("-wal", "-shm", "-journal"). Listed backups and other files
-// are left alone. For the start of the program, before anything else uses
-// the folder; a folder that does not exist holds nothing to sweep, and a file
-// that cannot be deleted is storage.
+// are left alone, and so is a transient file that a running process still
+// holds (each holds an advisory lock on its own while it uses them), with its
+// sidecars: another program may be working on the same folder. For the start
+// of the program, before this process uses the folder; a folder that does not
+// exist holds nothing to sweep, and a file that cannot be deleted is storage.
 std::expected<void, ErrorCode> sweep_backup_leftovers(const std::filesystem::path& folder);
 
 // Checks the database file at `candidate` and, when it is acceptable,
