@@ -12,12 +12,37 @@ scenario=$2
 shift 2
 
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'end_x; rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/runtime" GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 
-in_x() { xvfb-run -a -s "-screen 0 1600x1200x24" "$@"; }
+# A virtual X server of its own for each run, so that the scenarios run side
+# by side: the server takes the first free display number itself (-displayfd)
+# and tells it once it accepts clients, where picking a number beforehand
+# would race with the other runs.
+xvfb=""
+in_x() {
+  local ready="$home/x-display" display code=0
+  rm -f "$ready" && mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$ready" 2>"$home/xvfb.log" &
+  xvfb=$!
+  if ! read -r display <"$ready" || [ -z "$display" ]; then
+    cat "$home/xvfb.log" >&2
+    echo "FAIL  the virtual X server did not start" >&2
+    return 1
+  fi
+  DISPLAY=":$display" "$@" || code=$?
+  end_x
+  return "$code"
+}
+end_x() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+  fi
+}
 
 case "$scenario" in
   restart)
