@@ -30,6 +30,7 @@ export const bridgeBinary =
 export const screenshotDir = join(uiDir, 'test-results');
 
 const startTimeout = 20_000;
+const actionTimeout = 90_000;
 
 export interface OpenedWindow {
   label: string;
@@ -205,6 +206,10 @@ export async function startSession(): Promise<Session> {
           colorScheme: options.colorScheme ?? 'light',
         });
         contexts.push(context);
+        // Files run side by side, each with its own browser, on a machine
+        // that others may share: an action waits for its element longer than
+        // Playwright's 30 s before it counts as failed.
+        context.setDefaultTimeout(actionTimeout);
         const settings: Record<string, string> = {};
         if (options.theme) settings['spinrok.theme'] = options.theme;
         if (options.language) settings['spinrok.language'] = options.language;
