@@ -51,8 +51,12 @@ case "$scenario" in
     ;;
   window-manager|window-frame)
     # Openbox stands for the desktop's window manager: it maximizes, iconifies
-    # and carries out the move and resize drags the page starts.
-    in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario"
+    # and carries out the move and resize drags the page starts. The program
+    # starts once Openbox manages the screen (its start-up command has run):
+    # on a busy machine a fixed second is not always enough.
+    in_x bash -c 'openbox --sm-disable --startup "touch $2" >/dev/null 2>&1 & wm=$!
+      for _ in $(seq 300); do [ -e "$2" ] && break; sleep 0.1; done
+      "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario" "$home/wm-ready"
     ;;
   unwritable)
     # A file where the data folder's parent should be: nothing can be created.
