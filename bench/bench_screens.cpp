@@ -18,8 +18,8 @@
 // of the screen sent together from the same idle page (bare_small_ms,
 // bare_large_ms): the part that no drawing can save.
 //
-// With a --benchmark_min_time below 0.1 (the short mode of CI) the sizes are
-// small and each screen is opened once, so that the run stays quick.
+// In the short mode of CI (bench_short_mode.hpp) the sizes are small and each
+// screen is opened once, so that the run stays quick.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_mode.hpp"
+#include "bench_short_mode.hpp"
 #include "probe_session.hpp"
 
 namespace {
@@ -122,7 +122,7 @@ void BM_Screen(benchmark::State& state, const std::string& screen, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (spinrok::bench::short_mode(argc, argv)) sizes = {20, 40, 8, 32, 1};
+  if (spinrok::bench_short_mode()) sizes = {20, 40, 8, 32, 1};
   const std::string lists_small = "lists-" + std::to_string(sizes.players_small);
   const std::string lists_large = "lists-" + std::to_string(sizes.players_large);
   const std::string plain_small = "plain-" + std::to_string(sizes.players_small);

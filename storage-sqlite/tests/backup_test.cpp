@@ -80,6 +80,7 @@ std::string dump_of(const fs::path& path) {
 // backups folder beside it.
 class Backups : public StoreFixture {
  protected:
+  explicit Backups(TempPlace place = TempPlace::temporary) : StoreFixture(place) {}
   void SetUp() override {
     StoreFixture::SetUp();
     fill(1, "Spring Open");
@@ -144,6 +145,13 @@ class Backups : public StoreFixture {
 
   fs::path folder_ = dir_ / "backups";
   fs::path candidates_ = dir_ / "candidates";
+};
+
+// A restore killed while it copies into the live file and an import cut off
+// as on a full disk are questions about the files on the disk.
+class BackupsOnDisk : public Backups {
+ protected:
+  BackupsOnDisk() : Backups(TempPlace::disk) {}
 };
 
 // ---------------------------------------------------------------------------
@@ -575,7 +583,7 @@ TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {
   EXPECT_EQ(dump(), before);
 }
 
-TEST_F(Backups, AnImportWhoseWriteFailsDeletesItsPartialFile) {
+TEST_F(BackupsOnDisk, AnImportWhoseWriteFailsDeletesItsPartialFile) {
   grow(2);
   const auto upload = bytes_of(candidate("upload.sqlite"));
   fs::create_directories(folder_);
@@ -1206,7 +1214,7 @@ TEST_F(Backups, ARestoreIntoAFileThatAViewerReadsGivesUpAndKeepsTheLiveContent) 
   EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-"));
 }
 
-TEST_F(Backups, ARestoreKilledWhileCopyingIntoTheLiveFileLeavesItAsItWas) {
+TEST_F(BackupsOnDisk, ARestoreKilledWhileCopyingIntoTheLiveFileLeavesItAsItWas) {
   // A backup large enough that replacing the live file takes many steps.
   grow(8);
   const auto upload = candidate("upload.sqlite");
