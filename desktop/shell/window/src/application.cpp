@@ -544,9 +544,12 @@ struct Application::Impl {
     return created;
   }
 
-  // A page that loads anew never finishes what its former self began sending.
+  // A page that loads anew never finishes what its former self began sending;
+  // one that has finished loading is up again after its web process ended.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<WindowEntry*>(data)->pending.reset();
+    auto* entry = static_cast<WindowEntry*>(data);
+    if (event == WEBKIT_LOAD_STARTED) entry->pending.reset();
+    if (event == WEBKIT_LOAD_FINISHED) entry->page_down = false;
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -616,10 +619,6 @@ struct Application::Impl {
     else
       app->destroy_later(entry->label);
     return FALSE;
-  }
-
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_FINISHED) static_cast<WindowEntry*>(data)->page_down = false;
   }
 
   bool is_configured_window(std::string_view label) const {
