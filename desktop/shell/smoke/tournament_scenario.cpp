@@ -317,8 +317,9 @@ void register_players(Run& run) {
   run.picture("registration-picked");
   run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))", "register them");
   const json summary = run.step(
-      "const p = d.panel(); await d.until(() => p.querySelectorAll('.entry-card').length === 8, 'eight "
-      "entries');"
+      // The entries are a windowed list: the cards below the window wait for the scroll.
+      "const p = d.panel(); await d.until(() => p.querySelector('.entry-card') && "
+      "d.squash(p.querySelector('.registration-summary strong')?.textContent) === '8', 'eight entries');"
       "return d.text(p.querySelector('.registration-summary div'));",
       "the entries are listed");
   check_eq(summary, json("8 " + run.w.active_registrations), "eight active registrations");
