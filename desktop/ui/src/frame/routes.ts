@@ -37,8 +37,6 @@ export interface TabStatus {
   view: View;
 }
 
-export const dashboardRoute: Route = { view: 'dashboard' };
-
 // An absent field equals only an absent field.
 export function sameRoute(a: Route, b: Route): boolean {
   return (
