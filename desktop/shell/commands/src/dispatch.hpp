@@ -96,6 +96,14 @@ constexpr OptionalArgument<T> optional_arg(std::string_view key) {
   return {key};
 }
 
+// The log's side of a `storage` answer: which command gave it and, when it
+// took the database, what SQLite said about the failure. Forgetting first
+// keeps a failure that another answer already covered out of this one's line.
+void forget_storage_failure(Call& call);
+void log_storage_answer(Call& call, bool took_database);
+// A body that threw: logged once, since its lock now refuses every command.
+void log_abnormal_end(std::string_view command);
+
 std::string missing_state_text(std::string_view key, std::string_view command);
 std::string shared_window_text(std::string_view command);
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view detail);
@@ -212,7 +220,11 @@ void dispatch_in_order(Call& call, Body&& body, std::tuple<Params...>& params, s
   std::tuple<std::optional<typename Params::Value>...> values;
   // && takes the parameters left to right and stops at the first refusal.
   if (!(take(call, std::get<I>(params), std::get<I>(values)) && ...)) return;
-  answer(call, std::invoke(std::forward<Body>(body), pass(*std::get<I>(values))...));
+  constexpr bool took_database = (std::is_same_v<Params, DatabaseParam> || ...);
+  if constexpr (took_database) forget_storage_failure(call);
+  auto result = std::invoke(std::forward<Body>(body), pass(*std::get<I>(values))...);
+  if (!result && result.error() == ErrorCode::storage) log_storage_answer(call, took_database);
+  answer(call, std::move(result));
 }
 
 template <class Body, class... Params>

@@ -249,6 +249,7 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
   } catch (...) {
     // A body that ended abnormally has poisoned whatever lock it held; the
     // message still gets its one answer, and nothing unwinds into the shell.
+    log_abnormal_end(message.name);
     call.reject(error_code_name(ErrorCode::storage));
   }
   return true;
