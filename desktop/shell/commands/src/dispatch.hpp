@@ -19,10 +19,24 @@
 #include <type_traits>
 #include <utility>
 
+#include "contract_json.hpp"
 #include "spinrok/commands/dispatcher.hpp"
 #include "spinrok/records/json.hpp"
 
 namespace spinrok {
+
+// What one command takes and answers, in the front end's types: its row of
+// the generated contract, read from the command table itself.
+struct CommandContract {
+  struct Argument {
+    std::string key;
+    std::string type;
+    bool optional = false;
+  };
+  json::ContractTypes* types = nullptr;
+  std::vector<Argument> arguments;
+  std::string answer;
+};
 
 // One message while its command runs.
 class Call {
@@ -41,6 +55,11 @@ class Call {
   void reject(std::string_view text);
   bool answered() const { return answered_; }
 
+  // A call that only describes its command into `contract`: nothing is
+  // taken, called or answered.
+  void describe_into(CommandContract& contract) { contract_ = &contract; }
+  CommandContract* describing() const { return contract_; }
+
  private:
   void send(Answer answer);
 
@@ -48,7 +67,14 @@ class Call {
   SharedState& state_;
   const App& app_;
   bool answered_ = false;
+  CommandContract* contract_ = nullptr;
 };
+
+// Every command of the table, in table order, with its contract. `state` and
+// `app` only stand in for a message's: no body is called.
+std::vector<std::pair<std::string_view, CommandContract>> describe_commands(json::ContractTypes& types,
+                                                                            SharedState& state,
+                                                                            const App& app);
 
 }  // namespace spinrok
 
@@ -227,8 +253,52 @@ void dispatch_in_order(Call& call, Body&& body, std::tuple<Params...>& params, s
   answer(call, std::move(result));
 }
 
+// --- The contract: each parameter as the front end sends it, the body's
+// --- result as it is answered.
+
+template <class Param>
+void describe(CommandContract&, Param) {}  // state and the shell's values: not the page's to send
+
+template <class T>
+void describe(CommandContract& contract, Argument<T> p) {
+  contract.arguments.push_back({std::string(p.key), json::ts_type<T>(*contract.types), false});
+}
+
+template <class T>
+void describe(CommandContract& contract, OptionalArgument<T> p) {
+  contract.arguments.push_back({std::string(p.key), json::ts_type<T>(*contract.types), true});
+}
+
+template <class F>
+struct BodyResult : BodyResult<decltype(&F::operator())> {};  // a lambda
+template <class R, class C, class... A>
+struct BodyResult<R (C::*)(A...) const> {
+  using Value = typename R::value_type;
+};
+template <class R, class... A>
+struct BodyResult<R(A...)> {
+  using Value = typename R::value_type;
+};
+template <class R, class... A>
+struct BodyResult<R (*)(A...)> : BodyResult<R(A...)> {};
+
+template <class Body>
+std::string answer_type(json::ContractTypes& types) {
+  using Value = typename BodyResult<std::remove_cvref_t<Body>>::Value;
+  if constexpr (std::is_void_v<Value>) {
+    return "null";
+  } else {
+    return json::ts_type<Value>(types);
+  }
+}
+
 template <class Body, class... Params>
 void dispatch(Call& call, Body&& body, Params... params) {
+  if (CommandContract* contract = call.describing()) {
+    (describe(*contract, params), ...);
+    contract->answer = answer_type<Body>(*contract->types);
+    return;
+  }
   std::tuple<Params...> list{params...};
   dispatch_in_order(call, std::forward<Body>(body), list, std::index_sequence_for<Params...>{});
 }
