@@ -60,6 +60,39 @@
     return transport.send({ kind: 'window', op, args: args || {} });
   }
 
+  // What a page may read of its own window (and of the screens it is on),
+  // by the name the page calls and the operation the host runs.
+  const reads = {
+    scaleFactor: 'scale_factor',
+    innerPosition: 'inner_position',
+    outerPosition: 'outer_position',
+    innerSize: 'inner_size',
+    outerSize: 'outer_size',
+    isFullscreen: 'is_fullscreen',
+    isMinimized: 'is_minimized',
+    isMaximized: 'is_maximized',
+    isFocused: 'is_focused',
+    isDecorated: 'is_decorated',
+    isResizable: 'is_resizable',
+    isMaximizable: 'is_maximizable',
+    isMinimizable: 'is_minimizable',
+    isClosable: 'is_closable',
+    isVisible: 'is_visible',
+    isEnabled: 'is_enabled',
+    isAlwaysOnTop: 'is_always_on_top',
+    isAlwaysOnBottom: 'is_always_on_bottom',
+    isVisibleOnAllWorkspaces: 'is_visible_on_all_workspaces',
+    title: 'title',
+    theme: 'theme',
+    currentMonitor: 'current_monitor',
+    primaryMonitor: 'primary_monitor',
+    availableMonitors: 'available_monitors',
+    cursorPosition: 'cursor_position',
+    list: 'list',
+  };
+  const windowReads = {};
+  for (const [name, op] of Object.entries(reads)) windowReads[name] = () => windowOp(op);
+
   const api = {
     inApp: true,
     invoke(name, args) {
@@ -71,9 +104,8 @@
       return subscribe(listeners.get(name), handler);
     },
     window: Object.freeze({
-      isMaximized: () => windowOp('is_maximized'),
-      isFullscreen: () => windowOp('is_fullscreen'),
-      innerSize: () => windowOp('inner_size'),
+      ...windowReads,
+      monitorFromPoint: (x, y) => windowOp('monitor_from_point', { x: Number(x), y: Number(y) }),
       onResized: (handler) => subscribe(resizeHandlers, handler),
       minimize: () => windowOp('minimize'),
       toggleMaximize: () => windowOp('toggle_maximize'),

@@ -228,20 +228,6 @@ if (header) {
 return problems;
 )js";
 
-bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
-  gtk_window_resize(window, width, height);
-  const bool done = wait_until(
-                        [&] {
-                          return window_size(window) == std::pair{width, height};
-                        },
-                        10) &&
-                    wait_for_script(view, "innerWidth === " + std::to_string(width) +
-                                              " && innerHeight === " + std::to_string(height));
-  // Labels are measured again after a resize.
-  settle(0.5);
-  return done;
-}
-
 struct Look {
   std::string language, theme, name_label;
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <set>
 
+#include "page_pointer.hpp"
+
 namespace spinrok::probe {
 
 namespace {
@@ -169,6 +171,20 @@ bool window_picture(GtkWindow* window, const std::filesystem::path& path) {
   }
   g_object_unref(shot);
   return saved && colours.size() > 1;
+}
+
+bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
+  gtk_window_resize(window, width, height);
+  const bool done = wait_until(
+                        [&] {
+                          return window_size(window) == std::pair{width, height};
+                        },
+                        10) &&
+                    wait_for_script(view, "innerWidth === " + std::to_string(width) +
+                                              " && innerHeight === " + std::to_string(height));
+  // Labels are measured again after a resize.
+  settle(0.5);
+  return done;
 }
 
 }  // namespace spinrok::probe

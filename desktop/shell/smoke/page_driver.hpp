@@ -38,6 +38,10 @@ class PageDriver {
 // The PNG of one window of the screen; true when it holds more than one colour.
 bool window_picture(GtkWindow* window, const std::filesystem::path& path);
 
+// Resizes the window and waits until its page has the new size; true when
+// it took it.
+bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height);
+
 // A JSON text for a script.
 std::string js(const json& value);
 

@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "boundary_scenarios.hpp"
 #include "frame_scenarios.hpp"
+#include "page_driver.hpp"
+#include "page_pointer.hpp"
 #include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
 #include "tournament_scenario.hpp"
@@ -31,6 +36,90 @@ namespace {
 using namespace probe;
 
 const std::string kDeepArguments = "'['.repeat(200000) + ']'.repeat(200000)";
+
+// The pictures of the program icon a taskbar or window switcher chooses from.
+const std::vector<std::pair<long, long>> program_icon_sizes = {{16, 16}, {24, 24}, {32, 32},
+                                                               {48, 48}, {64, 64}, {256, 256}};
+
+// What a window of each kind reads of itself.
+struct WindowReads {
+  std::string label;
+  std::string title;
+  std::pair<int, int> inner_size;
+  bool decorated = false;
+};
+
+bool is_point(const json& value) {
+  return value.is_object() && value.size() == 2 && value.value("x", json()).is_number_integer() &&
+         value.value("y", json()).is_number_integer();
+}
+
+// Every read operation of the default grant, called from the page of one
+// window: each answers, with a value of its shape.
+void check_window_reads(WebKitWebView* view, const WindowReads& expected) {
+  const json reads =
+      resolved(view,
+               "const w = __SPINROK__.window; const reads = {};"
+               "for (const name of ['scaleFactor', 'innerPosition', 'outerPosition', 'innerSize',"
+               "  'outerSize', 'isFullscreen', 'isMinimized', 'isMaximized', 'isFocused',"
+               "  'isDecorated', 'isResizable', 'isMaximizable', 'isMinimizable', 'isClosable',"
+               "  'isVisible', 'isEnabled', 'isAlwaysOnTop', 'isAlwaysOnBottom',"
+               "  'isVisibleOnAllWorkspaces', 'title', 'theme', 'currentMonitor',"
+               "  'primaryMonitor', 'availableMonitors', 'cursorPosition', 'list'])"
+               "  reads[name] = await w[name]();"
+               "reads.monitorAtOrigin = await w.monitorFromPoint(10, 10);"
+               "reads.monitorFarAway = await w.monitorFromPoint(-100000, -100000);"
+               "return reads;",
+               "the window reads of " + expected.label);
+  if (!reads.is_object()) return;
+  const std::string of = " (" + expected.label + ")";
+  check_eq(reads["scaleFactor"], json(1), "scale factor" + of);
+  for (const char* name : {"innerPosition", "outerPosition", "cursorPosition"}) {
+    check(is_point(reads[name]), std::string(name) + " is a point" + of);
+  }
+  check_eq(reads["innerSize"],
+           json{{"width", expected.inner_size.first}, {"height", expected.inner_size.second}},
+           "inner size" + of);
+  const json& outer = reads["outerSize"];
+  check(outer.is_object() && outer.value("width", 0) >= expected.inner_size.first &&
+            outer.value("height", 0) >= expected.inner_size.second,
+        "the outer size holds the inner size" + of);
+  const std::pair<const char*, bool> flags[] = {
+      {"isFullscreen", false},
+      {"isMinimized", false},
+      {"isMaximized", false},
+      {"isDecorated", expected.decorated},
+      {"isResizable", true},
+      {"isMaximizable", true},
+      {"isMinimizable", true},
+      {"isClosable", true},
+      {"isVisible", true},
+      {"isEnabled", true},
+      {"isAlwaysOnTop", false},
+      {"isAlwaysOnBottom", false},
+      {"isVisibleOnAllWorkspaces", false},
+  };
+  for (const auto& [name, value] : flags) check_eq(reads[name], json(value), std::string(name) + of);
+  check(reads["isFocused"].is_boolean(), "isFocused is a flag" + of);
+  check_eq(reads["title"], json(expected.title), "title" + of);
+  check(reads["theme"] == "light" || reads["theme"] == "dark", "theme" + of);
+  // Xvfb's one screen.
+  const json screen = {
+      {"name", reads["currentMonitor"].value("name", json())},
+      {"position", {{"x", 0}, {"y", 0}}},
+      {"size", {{"width", 1600}, {"height", 1200}}},
+      {"work_area", {{"position", {{"x", 0}, {"y", 0}}}, {"size", {{"width", 1600}, {"height", 1200}}}}},
+      {"scale_factor", 1}};
+  check_eq(reads["currentMonitor"], screen, "the current monitor" + of);
+  check(reads["primaryMonitor"].is_null() || reads["primaryMonitor"] == screen, "the primary monitor" + of);
+  check_eq(reads["availableMonitors"], json::array({screen}), "the monitors" + of);
+  check_eq(reads["monitorAtOrigin"], screen, "the monitor at a point" + of);
+  check_eq(reads["monitorFarAway"], json(nullptr), "no monitor far off the screen" + of);
+  const json& list = reads["list"];
+  check(list.is_array() && std::find(list.begin(), list.end(), json(expected.label)) != list.end() &&
+            std::find(list.begin(), list.end(), json("main")) != list.end(),
+        "the window list" + of);
+}
 
 // --- Scenarios --------------------------------------------------------------
 
@@ -48,12 +137,14 @@ void main_window(Application& app, const std::string& screenshot_path) {
   check_eq(window_size(window), std::pair{1200, 800}, "inner size 1200 x 800");
   check(!gtk_window_get_decorated(window), "no native frame (toolkit)");
   check_eq(motif_decorations(window).value_or(-1), 0L, "no native frame (_MOTIF_WM_HINTS)");
+  check_eq(icon_sizes(window), program_icon_sizes, "the program icon at the usual sizes (_NET_WM_ICON)");
   check_eq(resolved(view, "return await __SPINROK__.window.innerSize();", "innerSize"),
            json{{"width", 1200}, {"height", 800}}, "innerSize from the page");
   check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized"), json(false),
            "isMaximized");
   check_eq(resolved(view, "return await __SPINROK__.window.isFullscreen();", "isFullscreen"), json(false),
            "isFullscreen");
+  check_window_reads(view, WindowReads{"main", "Spinrok", {1200, 800}, false});
   check_eq(resolved(view, "return __SPINROK__.inApp;", "inApp"), json(true), "the in-program marker");
 
   // Data folder, database and the first automatic backup.
@@ -128,17 +219,22 @@ void main_window(Application& app, const std::string& screenshot_path) {
           "return [window.__inlineRan === true, p.color, p.fontSize];",
           "inline script and style"),
       json::array({false, "rgb(1, 2, 3)", "31px"}), "an inline script does not run; inline styles apply");
-  check_eq(
-      resolved(
-          view,
-          "let violated = '';"
-          "document.addEventListener('securitypolicyviolation', (e) => { violated = e.violatedDirective; });"
-          "let outcome = 'fetched';"
-          "try { await fetch('http://127.0.0.1:9/'); } catch (e) { outcome = 'refused'; }"
-          "await new Promise((r) => setTimeout(r, 100));"
-          "return [outcome, violated];",
-          "fetch"),
-      json::array({"refused", "connect-src"}), "a fetch to another origin is refused by the policy");
+  // The page's commands travel as script messages: no address is open to its
+  // fetches, the local loopback names included.
+  for (const std::string address : {"http://127.0.0.1:9/", "http://ipc.localhost/", "http://localhost/"}) {
+    check_eq(resolved(view,
+                      "let violated = '';"
+                      "document.addEventListener('securitypolicyviolation', (e) => { violated = "
+                      "e.violatedDirective; });"
+                      "let outcome = 'fetched';"
+                      "try { await fetch('" +
+                          address +
+                          "', {method: 'POST', body: 'x'}); } catch (e) { outcome = 'refused'; }"
+                          "await new Promise((r) => setTimeout(r, 100));"
+                          "return [outcome, violated];",
+                      "fetch " + address),
+             json::array({"refused", "connect-src"}), "a fetch to " + address + " is refused by the policy");
+  }
   check_eq(resolved(view,
                     "return typeof crypto.randomUUID === 'function' && "
                     "/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/"
@@ -197,6 +293,7 @@ void print_window(Application& app) {
   check_eq(std::string(gtk_window_get_title(window)), std::string("Spinrok — Print"), "print window title");
   check_eq(window_size(window), std::pair{1000, 800}, "print window inner size 1000 x 800");
   check(gtk_window_get_decorated(window), "the print window keeps the native frame");
+  check_eq(icon_sizes(window), program_icon_sizes, "the print window shows the program icon (_NET_WM_ICON)");
   check_eq(std::string(webkit_web_view_get_uri(view)), "spinrok://app/index.html?print=" + token,
            "the print window's page");
 
@@ -232,6 +329,7 @@ void print_window(Application& app) {
     check_eq(rejected(view, "return await __SPINROK__.window." + op + ";", op).is_string(), true,
              "a print window may not " + op);
   }
+  check_window_reads(view, WindowReads{label, "Spinrok — Print", {1000, 800}, true});
   check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized in print"),
            json(false), "a print window may read its state");
   check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging in print"),
@@ -246,6 +344,44 @@ void print_window(Application& app) {
   });
   check_eq(left, std::size_t{0}, "its report is gone with it");
   check(app.has_window("main"), "main stays open");
+
+  // A print window whose page keeps dying is closed; the program runs on.
+  // Its web process is the one that none of the earlier pages had.
+  const auto earlier = web_processes();
+  std::set<pid_t> known(earlier.begin(), earlier.end());
+  check_eq(
+      resolved(main_view, "return await __SPINROK__.invoke('open_print_report', {content: '<p>Again</p>'});",
+               "open_print_report"),
+      json(nullptr), "another print window opens");
+  std::string again;
+  (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    if (pages.size() == 1) again = "report-" + pages.begin()->first;
+    return {};
+  });
+  check(wait_for_page(app, again), "its page loads");
+  const auto print_process = [&]() -> pid_t {
+    for (const pid_t pid : web_processes()) {
+      if (!known.contains(pid)) return pid;
+    }
+    return 0;
+  };
+  for (int death = 1; death <= 3 && app.has_window(again); ++death) {
+    const pid_t pid = print_process();
+    check(pid != 0, "the print window has a web process of its own");
+    if (pid == 0) break;
+    kill(pid, SIGKILL);
+    known.insert(pid);
+    if (death < 3) check(wait_for_page(app, again), "a print page that died is loaded again");
+  }
+  check(wait_until([&] { return !app.has_window(again); }, 10),
+        "a print page that died three times within a minute closes its window");
+  check(app.has_window("main") && page_ready(main_view), "the main window runs on");
+  std::size_t kept = 99;
+  (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    kept = pages.size();
+    return {};
+  });
+  check_eq(kept, std::size_t{0}, "its report is gone with it");
 }
 
 void exit_request(Application& app) {
@@ -308,40 +444,121 @@ void storage_read(Application& app) {
            json("kept"), "local storage survives a restart");
 }
 
-void dead_page(Application& app) {
-  WebKitWebView* view = app.web_view("main");
-  check(wait_for_page(app, "main"), "the entry page loads");
-  resolved(view, "window.__before = true; return null;", "mark");
-  auto processes = web_processes();
+// The notice that follows a restart of the page, in the page's language.
+bool restart_notice_shown(WebKitWebView* view, const std::string& language) {
+  const std::string expected =
+      language == "sr" ? "Ekran je ponovo pokrenut posle greške. Nesačuvani unos je možda izgubljen."
+                       : "The screen was restarted after an error. Unsaved input may have been lost.";
+  return wait_for_script(view,
+                         "document.querySelector('.restart-notice[role=\"status\"] span')?.textContent === " +
+                             json(expected).dump());
+}
+
+void dismiss_restart_notice(WebKitWebView* view) {
+  resolved(view, "document.querySelector('.restart-notice button').click(); return null;",
+           "dismiss the notice");
+  check(wait_for_script(view, "!document.querySelector('.restart-notice')"),
+        "its button dismisses the notice");
+}
+
+// Kills the page's web process; true once the page has been loaded again.
+bool kill_page(Application& app, WebKitWebView* view) {
+  resolved(view, "window.__probeMark = 1; return null;", "mark the page");
+  const auto processes = web_processes();
   check(processes.size() == 1, "one web process for the one window");
-  if (processes.empty()) return;
+  if (processes.empty()) return false;
   kill(processes.front(), SIGKILL);
-  check(wait_until([&] {
-          const auto r = run_script(view, "return window.__before === undefined && !!window.__SPINROK__;", 2);
-          return r.ok && r.value == true;
-        }),
-        "a page that died is loaded again");
+  return wait_until([&] {
+    const auto r = run_script(view,
+                              "return window.__probeMark === undefined && !!window.__SPINROK__ && "
+                              "document.readyState === 'complete';",
+                              2);
+    return r.ok && r.value == true && app.has_window("main");
+  });
+}
+
+// The page's web process killed again and again: the page comes back each
+// time and tells the organiser so; the third death within a minute ends the
+// program (exit code 1, the reason on standard error, which run_probe.sh
+// checks). Pictures of the notice go into `folder`.
+void dead_page(Application& app, const std::filesystem::path& folder) {
+  WebKitWebView* view = app.web_view("main");
+  GtkWindow* window = app.native_window("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+
+  // The notice in both languages and themes, on a page loaded with the mark
+  // the shell puts on the address of a page it loads again.
+  for (const auto& [language, theme] : {std::pair{"sr", "light"}, std::pair{"sr", "dark"},
+                                        std::pair{"en", "light"}, std::pair{"en", "dark"}}) {
+    check(reload_with(view, language, theme), std::string("the page in ") + language + ", " + theme);
+    check_eq(resolved(view, "return !!document.querySelector('.restart-notice');", "notice"), json(false),
+             "an ordinary load shows no notice");
+    resolved(view, "history.replaceState(null, '', 'index.html#restarted'); return null;",
+             "mark the address");
+    check(reload_with(view, language, theme), "the marked page loads");
+    check(restart_notice_shown(view, language), std::string("the notice in ") + language);
+    check_eq(resolved(view, "return location.href;", "address"), json("spinrok://app/index.html"),
+             "the mark is taken off the address");
+    if (!folder.empty()) {
+      for (const auto& [width, height] : {std::pair{1200, 800}, std::pair{760, 560}}) {
+        const std::string shot = "restart-notice-" + std::string(language) + "-" + theme + "-" +
+                                 std::to_string(width) + "x" + std::to_string(height);
+        check(resize_to(window, view, width, height), shot + ": the window takes the size");
+        check(window_picture(window, folder / (shot + ".png")), "picture " + shot);
+      }
+      check(resize_to(window, view, 1200, 800), "the window is 1200 x 800 again");
+    }
+    dismiss_restart_notice(view);
+  }
+
+  check(kill_page(app, view), "a page that died is loaded again");
+  check(restart_notice_shown(view, "en"), "and tells the organiser that the screen was restarted");
   check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after reload"),
            json::array(), "and serves commands");
-  processes = web_processes();
-  check(processes.size() == 1, "the reloaded page has its web process");
-  if (processes.empty()) return;
-  kill(processes.front(), SIGKILL);
-  settle(1);
-  // Nobody is left to answer a close request: it goes through, and with the
-  // last window the exit.
-  gtk_window_close(app.native_window("main"));
+
+  check(kill_page(app, view), "a page that died a second time is loaded again");
+  check(restart_notice_shown(view, "en"), "and tells it again");
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after reload"),
+           json::array(), "and serves commands");
+  resolved(view,
+           "window.__closes = 0; __SPINROK__.window.onCloseRequested((r) => { window.__closes++; "
+           "r.preventDefault(); }); return null;",
+           "onCloseRequested");
+  gtk_window_close(window);
+  check(wait_for_script(view, "window.__closes === 1", 5), "a close request reaches the page again");
+  check(app.has_window("main"), "which may hold it back");
+
+  // The third death within the minute: the program gives up and ends.
+  const auto processes = web_processes();
+  check(processes.size() == 1, "one web process for the one window");
+  if (!processes.empty()) kill(processes.front(), SIGKILL);
 }
 
 void foreign_page(Application& app) {
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
+  resolved(view, "window.__probeMark = 1; return null;", "mark the page");
+  webkit_web_view_load_html(view, "<p>not ours</p>", "http://127.0.0.1/");
+  settle(1);
+  check_eq(resolved(view, "return [location.href, window.__probeMark];", "still ours"),
+           json::array({"spinrok://app/index.html", 1}), "a page from another origin is not shown");
+
+  // Behind the navigation guard the bridge refuses such a page as well.
+  const guint decide = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  std::vector<gulong> held;
+  while (const gulong handler = g_signal_handler_find(
+             view, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED), decide, 0,
+             nullptr, nullptr, nullptr)) {
+    g_signal_handler_block(view, handler);
+    held.push_back(handler);
+  }
   webkit_web_view_load_html(view, "<p>not ours</p>", "http://127.0.0.1/");
   check(wait_until([&] {
           const auto r = run_script(view, "return location.origin;", 2);
           return r.ok && r.value == "http://127.0.0.1";
         }),
-        "a page from another origin is shown");
+        "with the guard held back, a page from another origin is shown");
+  for (const gulong handler : held) g_signal_handler_unblock(view, handler);
   check_eq(resolved(view, "return typeof window.__SPINROK__;", "interface"), json("undefined"),
            "it gets no script interface");
   for (const std::string message :
@@ -425,6 +642,8 @@ void window_manager(Application& app) {
             },
             5),
         "minimize iconifies the window");
+  check_eq(resolved(view, "return await __SPINROK__.window.isMinimized();", "isMinimized"), json(true),
+           "the page reads it as minimized");
 }
 
 // For the start benchmark: once the entry page has loaded, its first command
@@ -464,8 +683,11 @@ int main(int argc, char** argv) {
       {"exit-application", exit_application},
       {"storage-write", storage_write},
       {"storage-read", storage_read},
-      {"dead-page", dead_page},
+      {"dead-page", [&](Application& app) { dead_page(app, screenshot_path); }},
       {"foreign-page", foreign_page},
+      {"file-drop", probe::file_drop},
+      {"navigation", probe::navigation},
+      {"context-menu", probe::context_menu},
       {"first-answer", first_answer},
       {"window-manager", window_manager},
       {"window-frame", window_frame},

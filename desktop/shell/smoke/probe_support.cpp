@@ -139,6 +139,34 @@ std::optional<long> motif_decorations(GtkWindow* window) {
   return decorations;
 }
 
+std::vector<std::pair<long, long>> icon_sizes(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::pair<long, long>> sizes;
+  // Each picture is its width, its height and one long per pixel.
+  if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), icon, 0, 1L << 24, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) != Success ||
+      data == nullptr) {
+    return sizes;
+  }
+  const long* values = reinterpret_cast<const long*>(data);
+  for (unsigned long at = 0; at + 2 <= count;) {
+    const long width = values[at];
+    const long height = values[at + 1];
+    if (width <= 0 || height <= 0) break;
+    sizes.emplace_back(width, height);
+    at += 2 + static_cast<unsigned long>(width * height);
+  }
+  XFree(data);
+  return sizes;
+}
+
 std::pair<int, int> window_size(GtkWindow* window) {
   int width = 0;
   int height = 0;
@@ -207,8 +235,8 @@ void Pointer::move(int x, int y) {
   settle(0.05);
 }
 
-void Pointer::button(bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+void Pointer::button(bool down, unsigned number) {
+  XTestFakeButtonEvent(display, number, down ? True : False, CurrentTime);
   XFlush(display);
   settle(0.1);
 }

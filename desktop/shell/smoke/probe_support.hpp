@@ -68,6 +68,9 @@ bool wait_for_page(Application& app, const std::string& label);
 // The window manager's decorations flag from _MOTIF_WM_HINTS, when set.
 std::optional<long> motif_decorations(GtkWindow* window);
 std::pair<int, int> window_size(GtkWindow* window);
+// The sizes of the pictures in the window's _NET_WM_ICON, as the taskbar
+// reads them; empty when the property is not set.
+std::vector<std::pair<long, long>> icon_sizes(GtkWindow* window);
 
 // A screenshot of the whole screen, as a person would see it; true when it
 // shows more than one colour inside the main window.
@@ -87,7 +90,8 @@ std::vector<pid_t> web_processes();
 struct Pointer {
   Display* display = gdk_x11_get_default_xdisplay();
   void move(int x, int y);
-  void button(bool down);
+  // Button 1 is the primary button, 3 the secondary (a right click).
+  void button(bool down, unsigned number = 1);
 };
 
 struct Frame {

@@ -5,6 +5,7 @@
 #   run_probe.sh PROBE restart                 local storage across two starts
 #   run_probe.sh PROBE window-manager          the frame's operations under a window manager
 #   run_probe.sh PROBE window-frame            the page's own frame under a window manager
+#   run_probe.sh PROBE dead-page [FOLDER]      web process deaths, the last of them ending the program
 #   run_probe.sh PROGRAM unwritable            start-up with a data folder that cannot be made
 set -euo pipefail
 program=$1
@@ -18,6 +19,14 @@ export XDG_RUNTIME_DIR="$home/runtime" GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 
 in_x() { xvfb-run -a -s "-screen 0 1600x1200x24" "$@"; }
+# in_x with standard error kept in $home/stderr (and shown); the exit code in $code.
+in_x_telling() {
+  set +e
+  in_x "$@" 2>"$home/stderr"
+  code=$?
+  set -e
+  cat "$home/stderr" >&2
+}
 
 case "$scenario" in
   restart)
@@ -28,6 +37,17 @@ case "$scenario" in
     # Openbox stands for the desktop's window manager: it maximizes, iconifies
     # and carries out the move and resize drags the page starts.
     in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario"
+    ;;
+  dead-page)
+    # The page's web process is killed three times within a minute: the
+    # program gives up, tells why and ends with exit code 1.
+    in_x_telling "$program" "$scenario" "$@"
+    if [ "$code" -ne 1 ]; then echo "FAIL  the program ended with exit code $code, not 1" >&2; exit 1; fi
+    if ! grep -q "^Spinrok: the page of window main crashed 3 times within a minute; Spinrok ends$" "$home/stderr"; then
+      echo "FAIL  the reason was not told" >&2; exit 1
+    fi
+    if grep -q "^FAIL" "$home/stderr"; then exit 1; fi
+    echo "ok    the third crash within a minute ends the program with exit code 1 and its reason"
     ;;
   unwritable)
     # A file where the data folder's parent should be: nothing can be created.

@@ -38,6 +38,10 @@ struct Response {
   std::optional<std::string> content_security_policy;
 };
 
+// The script interface over HTTP that every page of the bridge loads: the
+// bridge's transport followed by the interface the desktop shell injects.
+std::string_view http_page_script();
+
 // The parameters of a URL's query as a page's URLSearchParams reads them: "+"
 // is a blank, percent escapes are decoded, a name without "=" has the empty
 // value ("?print" is a print page), and the first of a repeated name counts.

@@ -21,9 +21,17 @@ bool FileManagerLauncher::open(const std::filesystem::path& folder) {
   // An absolute path starts with '/', so the opener can never read it as an option.
   const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
   if (error) return false;
+  return launch(absolute.native());
+}
 
+bool FileManagerLauncher::open_address(std::string_view address) {
+  if (!address.starts_with("http://") && !address.starts_with("https://")) return false;
+  reap_finished();
+  return launch(std::string(address));
+}
+
+bool FileManagerLauncher::launch(std::string argument) {
   std::string program = opener_;
-  std::string argument = absolute.native();
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;

@@ -70,6 +70,25 @@ TEST(FileManagerLauncher, GivesTheOpenerAnAbsolutePathSoItCannotBeReadAsAnOption
   EXPECT_EQ(read_file(report), "1\n" + (root / "--help").string() + "\nend\n");
 }
 
+TEST(FileManagerLauncher, HandsOverWebAddressesAloneAsTheirOneArgument) {
+  TempFolder root;
+  const fs::path report = root / "arguments";
+  const fs::path opener = recording_opener(root);
+  FileManagerLauncher launcher(opener.string());
+  // Nothing but a web address: no local file, no other scheme, no option.
+  for (const char* refused : {"file:///etc/passwd", "--help", "javascript:alert(1)",
+                              "spinrok://app/index.html", "HTTP://example.org/", "", "http:/x"}) {
+    EXPECT_FALSE(launcher.open_address(refused)) << refused;
+  }
+  EXPECT_FALSE(fs::exists(report));
+
+  const std::string address = "https://example.org/a b?q=$(touch pwned)&x='1'";
+  ASSERT_TRUE(launcher.open_address(address));
+  ASSERT_TRUE(wait_for_file(report));
+  EXPECT_EQ(read_file(report), "1\n" + address + "\nend\n");
+  EXPECT_FALSE(fs::exists(root / "pwned"));
+}
+
 TEST(FileManagerLauncher, FailsWhenTheOpenerCannotStart) {
   TempFolder root;
   FileManagerLauncher missing("spinrok-no-such-opener-on-path");

@@ -15,12 +15,13 @@ namespace {
 constexpr std::string_view product = "Spinrok";
 constexpr std::string_view version_text = "0.1.0-beta.1";
 
-// Pages reach the native side only through the command bridge, and load
-// scripts, fonts and style sheets only from the program's own origin. Inline
-// styles stay allowed: the components and the printed reports use them.
+// Pages load scripts, fonts and style sheets only from the program's own
+// origin. Their commands travel as script messages, which no directive
+// governs, so the connection directive names no network address: a loopback
+// origin there would let a page reach whatever listens on this machine.
+// Inline styles stay allowed: the components and the printed reports use them.
 std::string content_security_policy() {
-  return "default-src 'self'; connect-src ipc: " + std::string(command_bridge_origin) +
-         "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:";
+  return "default-src 'self'; connect-src ipc:; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:";
 }
 
 WindowRecord main_window() {

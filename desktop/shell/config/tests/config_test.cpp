@@ -6,6 +6,7 @@
 
 #include "spinrok/common/base64.hpp"
 #include "spinrok/config/app_config.hpp"
+#include "spinrok/config/page_scripts.hpp"
 #include "spinrok/config/serving.hpp"
 
 namespace spinrok {
@@ -50,7 +51,7 @@ TEST(AppConfig, WindowIconIsTheLightProgramIcon) {
 TEST(AppConfig, PolicyAdmitsTheShellScriptByItsHash) {
   const auto config = create_context();
   EXPECT_EQ(config.content_security_policy,
-            "default-src 'self'; connect-src ipc: http://ipc.localhost; style-src 'self' 'unsafe-inline'; "
+            "default-src 'self'; connect-src ipc:; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob:");
   ASSERT_EQ(config.every_page_script_hashes.size(), 1u);
   const auto& hash = config.every_page_script_hashes.front();
@@ -65,11 +66,17 @@ TEST(AppConfig, PolicyAdmitsTheShellScriptByItsHash) {
   EXPECT_TRUE(config.page_policy_sources.front().style_hashes.empty());
 }
 
-TEST(AppConfig, PageScriptsEndWithTheSharedInterface) {
-  for (const auto script : {shell_page_script(), http_page_script()}) {
-    EXPECT_NE(script.find("window.__SPINROK__"), std::string_view::npos);
-    EXPECT_TRUE(script.ends_with("})(transport);\n"));
-  }
+TEST(AppConfig, PageScriptIsTheWebKitTransportAndTheSharedInterface) {
+  const std::string interface = page_script_with_transport("");
+  EXPECT_NE(interface.find("window.__SPINROK__"), std::string::npos);
+  EXPECT_TRUE(interface.ends_with("})(transport);\n"));
+
+  const std::string shell(shell_page_script());
+  EXPECT_TRUE(shell.ends_with(interface));
+  EXPECT_NE(shell.find("window.webkit.messageHandlers.spinrok"), std::string::npos);
+  // A transport that does not end its last line still leaves the interface
+  // on a line of its own.
+  EXPECT_EQ(page_script_with_transport("const transport = t;"), "const transport = t;\n" + interface);
 }
 
 TEST(SemanticVersion, Parses) {

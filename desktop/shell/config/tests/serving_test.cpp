@@ -118,7 +118,7 @@ TEST_F(Serving, ContentTypesFromTheExtension) {
 TEST_F(Serving, HtmlPagesCarryThePolicyWithTheShellScriptHash) {
   const auto hash = config.every_page_script_hashes.front();
   const std::string expected =
-      "default-src 'self'; connect-src ipc: http://ipc.localhost; "
+      "default-src 'self'; connect-src ipc:; "
       "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
       "script-src 'self' " +
       hash;
@@ -157,7 +157,7 @@ TEST(Policy, SourcesMergeIntoTheirDirective) {
 }
 
 TEST(Policy, DirectiveSourcesAreReplaced) {
-  const std::string policy = "default-src 'self'; connect-src ipc: http://ipc.localhost; img-src data:";
+  const std::string policy = "default-src 'self'; connect-src ipc:; img-src data:";
   EXPECT_EQ(policy_with_directive(policy, "connect-src", "http://127.0.0.1:4000"),
             "default-src 'self'; connect-src http://127.0.0.1:4000; img-src data:");
   EXPECT_EQ(policy_with_directive("default-src 'self'", "connect-src", "'self'"),

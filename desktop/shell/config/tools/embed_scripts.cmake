@@ -1,8 +1,12 @@
-# cmake -DOUTPUT=file.cpp -DINPUTS="a.js;b.js" -P embed_scripts.cmake
+# cmake -DOUTPUT=file.cpp -DINPUTS="a.js;b.js" -DFUNCTION=name -P embed_scripts.cmake
 #
 # Writes every page script as a C++ string constant, under its file name, so
-# that the program carries the exact text whose hash its policy admits.
+# that a host carries the exact text whose hash its policy admits. FUNCTION
+# names the function that lists them (declared by the host that uses it).
 set(delimiter "spinrok_js")
+if(NOT FUNCTION)
+  message(FATAL_ERROR "FUNCTION is not set")
+endif()
 set(body "")
 foreach(input IN LISTS INPUTS)
   file(READ "${input}" text)
@@ -15,10 +19,14 @@ endforeach()
 if(body STREQUAL "")
   set(body "    {\"\", \"\"},\n")
 endif()
-file(WRITE "${OUTPUT}.tmp" "// Generated from desktop/shell/script/*.js by embed_scripts.cmake; do not edit.
-#include \"page_script_files.hpp\"
+file(WRITE "${OUTPUT}.tmp" "// Generated from page scripts by embed_scripts.cmake; do not edit.
+#include <span>
+
+#include \"spinrok/config/page_scripts.hpp\"
 
 namespace spinrok {
+
+std::span<const PageScriptFile> ${FUNCTION}();
 
 namespace {
 
@@ -27,7 +35,7 @@ ${body}};
 
 }  // namespace
 
-std::span<const PageScriptFile> page_script_files() { return files; }
+std::span<const PageScriptFile> ${FUNCTION}() { return files; }
 
 }  // namespace spinrok
 ")

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge.hpp"
+#include "spinrok/config/page_scripts.hpp"
 #include "test_support.hpp"
 
 namespace spinrok::test_bridge {
@@ -120,6 +121,9 @@ TEST_F(Bridge, ServesTheFrontEndUnderThePolicyNarrowedToItsOrigin) {
   const auto script = get("/__spinrok/page.js", {{"page", "x"}});
   EXPECT_EQ(script.content_type, "text/javascript; charset=utf-8");
   EXPECT_EQ(script.body, http_page_script());
+  // The bridge's own transport, then the interface the desktop shell injects.
+  EXPECT_TRUE(script.body.starts_with("// The test bridge's transport"));
+  EXPECT_TRUE(script.body.ends_with(page_script_with_transport("")));
   EXPECT_FALSE(script.content_security_policy);
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -10,7 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "page_boundaries.hpp"
+#include "page_deaths.hpp"
+#include "spinrok/commands/file_manager.hpp"
 #include "spinrok/shell/window_operation.hpp"
+#include "window_reads.hpp"
 
 namespace spinrok {
 
@@ -20,6 +25,9 @@ constexpr const char* kScheme = "spinrok";
 constexpr const char* kMessageHandler = "spinrok";
 constexpr std::string_view kCloseRequested = "spinrok://close-requested";
 constexpr std::string_view kResized = "spinrok://resized";
+// Marks the address of a page loaded again because its web process had
+// ended; the page reads it when it starts and tells the organiser.
+constexpr std::string_view kRestartedFragment = "#restarted";
 
 // A JSON string of any text; bytes that are not UTF-8 become U+FFFD.
 std::string json_string(std::string_view text) {
@@ -28,9 +36,7 @@ std::string json_string(std::string_view text) {
 
 Answer refusal(std::string_view text) { return Answer{false, json_string(text)}; }
 
-bool is_our_page(const char* uri) {
-  return uri != nullptr && std::string_view(uri).starts_with(std::string(page_origin) + "/");
-}
+bool is_our_page(const char* uri) { return uri != nullptr && is_program_page(uri); }
 
 // A page's answer channel: the reply object of one message, answered once.
 class Responder {
@@ -147,14 +153,15 @@ struct WindowEntry {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
   std::function<void()> on_destroyed;
-  int page_deaths = 0;
-  bool fullscreen = false;
+  PageDeaths deaths;
+  bool page_down = false;  // its web process has ended and the page is not back yet
   int told_width = 0;
   int told_height = 0;
 
-  // A page that has died twice answers nothing any more: nobody would let a
-  // close request through, so the window closes without asking it.
-  bool page_is_dead() const { return page_deaths >= 2; }
+  // A page whose web process has ended answers nothing until it is loaded
+  // again: nobody would let a close request through, so the window closes
+  // without asking it.
+  bool page_is_dead() const { return page_down; }
 
   void deliver(std::string_view event, std::string_view payload_json) const {
     const std::string script = "window.__spinrokDeliver&&window.__spinrokDeliver(" + json_string(event) +
@@ -182,9 +189,17 @@ struct Application::Impl {
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
   RunEventHandler handler;
+  FileManagerLauncher browser;
+  const LinkOpener open_link = [this](std::string_view address) { browser.open_address(address); };
   bool running = false;
   bool exiting = false;
   int exit_code = 0;
+
+  std::vector<std::string> labels() const {
+    std::vector<std::string> all;
+    for (const auto& [label, entry] : windows) all.push_back(label);
+    return all;
+  }
 
   WindowEntry* find(std::string_view label) const {
     const auto found = windows.find(label);
@@ -278,13 +293,9 @@ struct Application::Impl {
     const auto args = read_message_arguments(op, args_text);
     if (!args) return refusal(args.error());
     GtkWindow* window = entry.window;
-    if (op == "is_maximized") return Answer{true, gtk_window_is_maximized(window) ? "true" : "false"};
-    if (op == "is_fullscreen") return Answer{true, entry.fullscreen ? "true" : "false"};
-    if (op == "inner_size") {
-      int width = 0;
-      int height = 0;
-      gtk_window_get_size(window, &width, &height);
-      return Answer{true, nlohmann::json{{"width", width}, {"height", height}}.dump()};
+    if (const auto read = read_window(op, window, *args, labels())) {
+      if (!*read) return refusal(read->error());
+      return Answer{true, (*read)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
     }
     if (op == "minimize") {
       gtk_window_iconify(window);
@@ -369,6 +380,7 @@ struct Application::Impl {
     // the same and the web process needs about 60 MB less.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry->view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    keep_page_in_program(entry->view, &open_link);
     entry->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(entry->window, settings.title.c_str());
     gtk_window_set_default_size(entry->window, settings.width, settings.height);
@@ -384,9 +396,9 @@ struct Application::Impl {
 
     g_signal_connect(entry->window, "delete-event", G_CALLBACK(on_delete), entry.get());
     g_signal_connect(entry->window, "destroy", G_CALLBACK(on_destroy), entry.get());
-    g_signal_connect(entry->window, "window-state-event", G_CALLBACK(on_window_state), entry.get());
     g_signal_connect(entry->view, "size-allocate", G_CALLBACK(on_size_allocate), entry.get());
     g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_page_died), entry.get());
+    g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
 
     WindowEntry* created = entry.get();
     windows.emplace(settings.label, std::move(entry));
@@ -426,12 +438,6 @@ struct Application::Impl {
     });
   }
 
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    static_cast<WindowEntry*>(data)->fullscreen =
-        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-    return FALSE;
-  }
-
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
     if (allocation->width == entry->told_width && allocation->height == entry->told_height) return;
@@ -441,13 +447,42 @@ struct Application::Impl {
                    nlohmann::json{{"width", allocation->width}, {"height", allocation->height}}.dump());
   }
 
-  // A page whose web process ended unexpectedly is loaded once more; when it
-  // dies again, its window no longer waits for it to agree to close.
+  // A page whose web process ended unexpectedly is loaded again, every time,
+  // and shows why it started over: everything confirmed is in the database,
+  // only the page's unsaved input is lost. A page that keeps dying is given
+  // up instead: a window of the configuration (the main window) ends the
+  // program with exit code 1, a window opened at run time (a print window)
+  // closes.
   static gboolean on_page_died(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
-    if (++entry->page_deaths == 1) webkit_web_view_load_uri(view, entry->uri.c_str());
+    entry->page_down = true;
+    const char* how = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+    if (!entry->deaths.give_up_after(PageDeaths::Clock::now())) {
+      std::cerr << "Spinrok: the page of window " << entry->label << " " << how << "; loading it again"
+                << std::endl;
+      webkit_web_view_load_uri(view, (entry->uri + std::string(kRestartedFragment)).c_str());
+      return FALSE;
+    }
+    Impl* app = entry->app;
+    const bool configured = app->is_configured_window(entry->label);
+    std::cerr << "Spinrok: the page of window " << entry->label << " " << how << " "
+              << PageDeaths::deaths_to_give_up << " times within a minute; "
+              << (configured ? "Spinrok ends" : "the window closes") << std::endl;
+    if (configured)
+      app->self->request_exit(1);
+    else
+      app->destroy_later(entry->label);
     return FALSE;
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<WindowEntry*>(data)->page_down = false;
+  }
+
+  bool is_configured_window(std::string_view label) const {
+    return std::any_of(config.windows.begin(), config.windows.end(),
+                       [&](const WindowRecord& record) { return record.label == label; });
   }
 
   // --- The loop --------------------------------------------------------------
@@ -499,9 +534,13 @@ struct Application::Impl {
 namespace {
 
 // Every window that sets no icon of its own (the main window and the print
-// windows) shows the program icon. A picture that cannot be decoded leaves
-// the windows without one; the program runs on.
+// windows) shows the program icon. The window manager and the taskbar pick
+// the picture that fits from a list of sizes; a 1024-pixel picture alone is
+// too large for the X property that carries them, and no icon shows at all.
+// A picture that cannot be decoded leaves the windows without one; the
+// program runs on.
 void set_default_window_icon(const AppConfig& config) {
+  static constexpr int sizes[] = {16, 24, 32, 48, 64, 256};
   if (!config.window_icon_png) return;
   const auto& png = *config.window_icon_png;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
@@ -509,8 +548,16 @@ void set_default_window_icon(const AppConfig& config) {
   const bool written =
       gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  if (written && closed) {
-    if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(picture);
+  GdkPixbuf* picture = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (picture != nullptr) {
+    GList* icons = nullptr;
+    for (const int size : sizes) {
+      if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, size, size, GDK_INTERP_BILINEAR)) {
+        icons = g_list_append(icons, scaled);
+      }
+    }
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
   }
   g_object_unref(loader);
 }

@@ -2,8 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { allTextKeys, storedLanguage, texts } from './texts';
 
 describe('text tables', () => {
-  it('hold the same 192 keys in both languages, none of them empty', () => {
-    expect(new Set(allTextKeys).size).toBe(192);
+  it('hold the same 194 keys in both languages, none of them empty', () => {
+    expect(new Set(allTextKeys).size).toBe(194);
     for (const table of [texts.sr, texts.en]) {
       expect(Object.keys(table).sort()).toEqual([...allTextKeys].sort());
       for (const key of allTextKeys) expect(table[key].trim(), key).not.toBe('');

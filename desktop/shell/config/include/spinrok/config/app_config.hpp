@@ -1,7 +1,7 @@
 #pragma once
 // The built-in configuration of the desktop program: identity, the main
 // window's record, the content-security policy, the front-end asset store,
-// the page scripts of the hosts and the window permission table. Everything
+// the desktop shell's page script and the window permission table. Everything
 // here is fixed when the program is built; nothing reads a file, an argument
 // or an environment variable. No window toolkit is needed to use it, so the
 // test bridge serves the same pages under the same policy.
@@ -107,10 +107,6 @@ std::string window_operation(std::string_view page_operation);
 // What a refused call of a built-in operation rejects with.
 std::string refused_operation_text(std::string_view operation);
 
-// The origin through which the desktop shell's pages send command messages,
-// as the policy's connection directive names it.
-inline constexpr std::string_view command_bridge_origin = "http://ipc.localhost";
-
 // The stored (Brotli) bytes of the asset with exactly this path, or none.
 std::optional<std::span<const std::uint8_t>> find_asset(std::string_view path);
 
@@ -131,9 +127,5 @@ std::optional<ServedFile> serve_page_file(const AppConfig& config, std::string_v
 // window of ours: the WebKit transport followed by the shared interface. Its
 // hash is in `every_page_script_hashes`.
 std::string_view shell_page_script();
-
-// The same interface over HTTP for the test bridge (its transport followed by
-// the shared interface).
-std::string_view http_page_script();
 
 }  // namespace spinrok

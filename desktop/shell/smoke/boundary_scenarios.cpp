@@ -1,0 +1,428 @@
+#include "boundary_scenarios.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "page_pointer.hpp"
+#include "spinrok/commands/print_reports.hpp"
+
+namespace spinrok::probe {
+
+namespace {
+
+const std::string entry_page = "spinrok://app/index.html";
+
+// A fixed element of the probe's own over the page, at a known place.
+void place_element(WebKitWebView* view, const std::string& html) {
+  resolved(view,
+           "const holder = document.createElement('div'); holder.innerHTML = " + json(html).dump() +
+               ";"
+               "document.body.append(holder.firstElementChild); return null;",
+           "place an element");
+}
+
+void mark_page(WebKitWebView* view) {
+  resolved(view, "window.__probeMark = 1; return null;", "mark the page");
+}
+
+// The marked page is still the one shown: nothing replaced it.
+bool page_kept(WebKitWebView* view) {
+  const auto result = run_script(view, "return window.__probeMark === 1;", 2);
+  const char* uri = webkit_web_view_get_uri(view);
+  return result.ok && result.value == true && uri != nullptr && std::string(uri) == entry_page;
+}
+
+// Brings the program's page back after a case that replaced it, so that the
+// next case starts from it.
+void restore_page(Application& app, WebKitWebView* view) {
+  if (page_kept(view)) return;
+  webkit_web_view_load_uri(view, entry_page.c_str());
+  settle(0.5);
+  wait_for_page(app, "main");
+  mark_page(view);
+}
+
+// --- Drops ------------------------------------------------------------------
+
+struct DragOffer {
+  std::string what;
+  std::vector<std::string> targets;  // the types offered, such as "text/uri-list"
+  std::string data;                  // the URIs (one per line) or the text
+};
+
+void give_drag_data(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
+  const auto* offer = static_cast<const DragOffer*>(data);
+  const std::string target = gdk_atom_name(gtk_selection_data_get_target(selection));
+  if (target == "text/uri-list") {
+    std::vector<gchar*> uris;
+    std::istringstream lines(offer->data);
+    std::vector<std::string> kept;
+    for (std::string line; std::getline(lines, line);) kept.push_back(line);
+    for (auto& line : kept) uris.push_back(line.data());
+    uris.push_back(nullptr);
+    gtk_selection_data_set_uris(selection, uris.data());
+  } else {
+    gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                           reinterpret_cast<const guchar*>(offer->data.data()),
+                           static_cast<gint>(offer->data.size()));
+  }
+}
+
+// A small window of the probe's own, beside the main window, that offers
+// `offer` when dragged; the press on it, the drag to the screen point and
+// the release are the X pointer's.
+void drag_onto(const DragOffer& offer, Pointer& pointer, int to_x, int to_y) {
+  GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
+  gtk_window_move(GTK_WINDOW(source), 1300, 100);
+  GtkWidget* area = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(source), area);
+  std::vector<GtkTargetEntry> entries;
+  for (const auto& target : offer.targets) {
+    entries.push_back(GtkTargetEntry{const_cast<gchar*>(target.c_str()), 0, 0});
+  }
+  gtk_drag_source_set(area, GDK_BUTTON1_MASK, entries.data(), static_cast<gint>(entries.size()),
+                      static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+  g_signal_connect(area, "drag-data-get", G_CALLBACK(give_drag_data), const_cast<DragOffer*>(&offer));
+  gtk_widget_show_all(source);
+  settle(0.5);
+
+  pointer.move(1400, 200);
+  pointer.button(true);
+  for (int step = 1; step <= 12; ++step) {
+    pointer.move(1400 + (to_x - 1400) * step / 12, 200 + (to_y - 200) * step / 12);
+    settle(0.05);
+  }
+  settle(0.3);
+  pointer.button(false);
+  settle(1.0);
+  gtk_widget_destroy(source);
+  settle(0.2);
+}
+
+// --- Standard error -----------------------------------------------------------
+
+// What the program writes to standard error while it lives, kept in a file
+// and shown on standard output afterwards.
+class ErrorCapture {
+ public:
+  ErrorCapture() {
+    std::cerr.flush();
+    std::fflush(stderr);
+    saved_ = dup(2);
+    file_ = std::tmpfile();
+    dup2(fileno(file_), 2);
+  }
+  ~ErrorCapture() {
+    restore();
+    std::fclose(file_);
+  }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  std::string text() {
+    std::cerr.flush();
+    std::fflush(stderr);
+    std::string read;
+    std::rewind(file_);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) read.append(buffer, n);
+    return read;
+  }
+
+  void restore() {
+    if (saved_ < 0) return;
+    const std::string seen = text();
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+    std::istringstream lines(seen);
+    for (std::string line; std::getline(lines, line);) std::cout << "      stderr: " << line << std::endl;
+  }
+
+ private:
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+};
+
+std::size_t lines_ending_in(const std::string& text, const std::string& address) {
+  std::size_t count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with(" " + address)) ++count;
+  }
+  return count;
+}
+
+// --- Context menus --------------------------------------------------------------
+
+// The items of the web view's own menus that got as far as being shown. The
+// probe's handler runs after every handler of the program and shows nothing
+// itself.
+struct ShownMenus {
+  std::vector<std::vector<std::string>> menus;
+};
+
+std::string action_name(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return "cut";
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return "copy";
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return "paste";
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+      return "back";
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+      return "forward";
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+      return "stop";
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      return "reload";
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION:
+      return "separator";
+    default:
+      return "action " + std::to_string(static_cast<int>(action));
+  }
+}
+
+gboolean record_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                     gpointer data) {
+  std::vector<std::string> items;
+  for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+    items.push_back(action_name(
+        webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(item->data))));
+  }
+  static_cast<ShownMenus*>(data)->menus.push_back(items);
+  return TRUE;
+}
+
+void right_click(GtkWindow* window, WebKitWebView* view, Pointer& pointer, double x, double y) {
+  const auto [screen_x, screen_y] = screen_point(window, view, x, y);
+  pointer.move(screen_x, screen_y);
+  pointer.button(true, 3);
+  pointer.button(false, 3);
+  settle(0.5);
+}
+
+std::string items_text(const std::vector<std::string>& items) {
+  std::string text;
+  for (const auto& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+}  // namespace
+
+void file_drop(Application& app) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  gtk_window_move(window, 0, 0);
+  settle(0.5);
+  mark_page(view);
+
+  const auto folder = std::filesystem::temp_directory_path() / ("spinrok-drop-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    // A page of its own with a script, as a saved report might be.
+    std::ofstream(folder / "report.html") << "<title>dropped</title><script>window.__dropped = 1;</script>"
+                                             "<h1>Dropped</h1>";
+    std::ofstream(folder / "notes.txt") << "notes\n";
+  }
+  const auto file_uri = [&](const char* name) { return "file://" + (folder / name).string(); };
+  const auto [x, y] = screen_point(window, view, 600, 400);
+
+  Pointer pointer;
+  const DragOffer navigating[] = {
+      {"an HTML file", {"text/uri-list"}, file_uri("report.html")},
+      {"a text file", {"text/uri-list"}, file_uri("notes.txt")},
+      {"two files", {"text/uri-list"}, file_uri("notes.txt") + "\n" + file_uri("report.html")},
+      {"a link to the program's own page", {"_NETSCAPE_URL", "text/uri-list"}, entry_page},
+      {"a link to a web page", {"text/x-moz-url", "text/uri-list"}, "http://127.0.0.1:9/"},
+      // Text is let through to the page, and text is never loaded.
+      {"the program's address as text", {"text/plain;charset=utf-8", "UTF8_STRING"}, entry_page},
+  };
+  for (const auto& offer : navigating) {
+    drag_onto(offer, pointer, x, y);
+    check(page_kept(view), offer.what + " dropped on the window leaves the page in place");
+    restore_page(app, view);
+  }
+
+  // Plain text is no address: it still drops into a field.
+  place_element(view,
+                "<input id=\"probe-drop\" style=\"position: fixed; left: 300px; top: 300px; width: 300px;"
+                " height: 40px; z-index: 99999\">");
+  const auto [field_x, field_y] = screen_point(window, view, 450, 320);
+  drag_onto(DragOffer{"text", {"text/plain;charset=utf-8", "UTF8_STRING"}, "Mika Mikić"}, pointer, field_x,
+            field_y);
+  check_eq(resolved(view, "return document.getElementById('probe-drop').value;", "dropped text"),
+           json("Mika Mikić"), "text dragged onto a field lands in it");
+  check(page_kept(view), "and the page stays");
+  std::filesystem::remove_all(folder);
+}
+
+void navigation(Application& app) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  mark_page(view);
+
+  {
+    ErrorCapture errors;
+    const std::string refused[] = {"http://127.0.0.1:9787/", "file:///etc/hostname",
+                                   "data:text/html,<p>x</p>", "spinrok://elsewhere/index.html",
+                                   "about:blank"};
+    for (const auto& address : refused) {
+      resolved(view, "location.href = " + json(address).dump() + "; return null;", "go to " + address);
+      settle(0.7);
+      check(page_kept(view), "the page cannot go to " + address);
+      restore_page(app, view);
+    }
+    resolved(view,
+             "const form = document.createElement('form'); form.method = 'post';"
+             "form.action = 'http://127.0.0.1:9787/submit'; document.body.append(form); form.submit();"
+             "return null;",
+             "submit a form");
+    settle(0.7);
+    check(page_kept(view), "a form cannot be sent to another address");
+    const std::string seen = errors.text();
+    errors.restore();
+    // (WebKit itself keeps the page from local files.)
+    for (const std::string address : {"http://127.0.0.1:9787/", "http://127.0.0.1:9787/submit"}) {
+      check_eq(lines_ending_in(seen, address), std::size_t{1}, "one line on standard error for " + address);
+    }
+  }
+
+  check_eq(resolved(view,
+                    "return [window.open('http://127.0.0.1:9787/'), window.open('index.html'),"
+                    " window.open('')];",
+                    "window.open"),
+           json::array({nullptr, nullptr, nullptr}), "window.open opens nothing");
+  check(page_kept(view), "and leaves the page");
+
+  // The program's own pages stay reachable: the reload after a restore.
+  resolved(view, "setTimeout(() => location.reload()); return null;", "reload");
+  check(wait_for_script(view,
+                        "window.__probeMark === undefined && !!window.__SPINROK__ && "
+                        "document.readyState === 'complete'"),
+        "the page may reload itself");
+  check_eq(std::string(webkit_web_view_get_uri(view)), entry_page, "on the entry page");
+  mark_page(view);
+
+  // A link to the outside world, clicked, goes to the system's opener; the
+  // opener here writes down what it was given.
+  const auto folder = std::filesystem::temp_directory_path() / ("spinrok-open-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto opened = folder / "opened";
+  {
+    std::ofstream opener(folder / "xdg-open");
+    opener << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << opened.string() << "'\n";
+  }
+  std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (folder.string() + ":" + path).c_str(), 1);
+  const auto opened_text = [&] {
+    std::ifstream in(opened);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+
+  place_element(view,
+                "<div style=\"position: fixed; left: 300px; top: 300px; z-index: 99999; background: #fff\">"
+                "<a id=\"probe-out\" href=\"https://example.org/spinrok?a=1&amp;b=2\">out</a> "
+                "<a id=\"probe-blank\" target=\"_blank\" href=\"http://example.org/blank\">blank</a> "
+                "<a id=\"probe-file\" href=\"file:///etc/hostname\">file</a></div>");
+  // Scripts the probe runs count as the user's gestures, and so do timers
+  // they start for up to a second: this click comes later.
+  resolved(view, "setTimeout(() => document.getElementById('probe-out').click(), 1500); return null;",
+           "a link clicked by a script");
+  settle(2.5);
+  check(page_kept(view) && opened_text().empty(), "a link clicked by a script opens nothing");
+
+  Pointer pointer;
+  click_element(window, view, pointer, "document.getElementById('probe-out')", "the outside link");
+  check(wait_until([&] { return !opened_text().empty(); }, 5),
+        "a link clicked by the user reaches the opener");
+  check_eq(opened_text(), std::string("https://example.org/spinrok?a=1&b=2\n"), "with its address alone");
+  check(page_kept(view), "and the page stays");
+
+  click_element(window, view, pointer, "document.getElementById('probe-blank')", "the new-window link");
+  check(wait_until([&] { return opened_text().find("blank") != std::string::npos; }, 5),
+        "a link for a new window goes to the opener too");
+  click_element(window, view, pointer, "document.getElementById('probe-file')", "the file link");
+  settle(1.0);
+  check(page_kept(view), "a link to a local file opens nothing in the window");
+  check_eq(opened_text(), std::string("https://example.org/spinrok?a=1&b=2\nhttp://example.org/blank\n"),
+           "nor in the opener");
+  setenv("PATH", path.c_str(), 1);
+  std::filesystem::remove_all(folder);
+}
+
+void context_menu(Application& app) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  ShownMenus shown;
+  g_signal_connect_after(view, "context-menu", G_CALLBACK(record_menu), &shown);
+  Pointer pointer;
+
+  // The dashboard's empty space and the title bar's drag area: nothing.
+  right_click(window, view, pointer, 700, 700);
+  right_click(window, view, pointer, 6, 20);
+  check_eq(shown.menus.size(), std::size_t{0}, "a right click on the page shows no menu of the web view");
+  shown.menus.clear();
+
+  place_element(view,
+                "<input id=\"probe-field\" value=\"Mika\" style=\"position: fixed; left: 300px; top: 300px;"
+                " width: 300px; height: 40px; z-index: 99999\">");
+  resolved(view, "document.getElementById('probe-field').select(); return null;", "select the field");
+  right_click(window, view, pointer, 450, 320);
+  check_eq(shown.menus.size(), std::size_t{1}, "a right click in a field shows a menu");
+  if (shown.menus.size() == 1) {
+    check_eq(items_text(shown.menus.front()), std::string("cut copy paste"),
+             "with Cut, Copy and Paste alone");
+  }
+  shown.menus.clear();
+
+  // The page's own menu, on an element that opens a route.
+  const auto box = element_box(view, "document.querySelector('[data-open-tab]:not([disabled])')");
+  check(box.has_value(), "the dashboard has an element that opens a route");
+  if (box) {
+    right_click(window, view, pointer, box->x + box->width / 2, box->y + box->height / 2);
+    check(wait_for_script(view, "document.querySelector('.context-menu [role=\"menuitem\"]')"),
+          "the page shows its own menu there");
+    check_eq(shown.menus.size(), std::size_t{0}, "and the web view none");
+    resolved(
+        view,
+        "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); return null;",
+        "Escape");
+  }
+
+  // A print window: its report, too, has no menu of the web view.
+  check_eq(resolved(view, "return await __SPINROK__.invoke('open_print_report', {content: '<p>Report</p>'});",
+                    "open_print_report"),
+           json(nullptr), "a print window opens");
+  std::string label;
+  (void)app.state<PrintReports>()->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    if (pages.size() == 1) label = "report-" + pages.begin()->first;
+    return {};
+  });
+  if (!wait_for_page(app, label)) return check(false, "the print window loads");
+  GtkWindow* print = app.native_window(label);
+  WebKitWebView* print_view = app.web_view(label);
+  g_signal_connect_after(print_view, "context-menu", G_CALLBACK(record_menu), &shown);
+  gtk_window_move(print, 100, 100);
+  settle(1.0);
+  right_click(print, print_view, pointer, 300, 300);
+  check_eq(shown.menus.size(), std::size_t{0},
+           "a right click in a print window shows no menu of the web view");
+}
+
+}  // namespace spinrok::probe

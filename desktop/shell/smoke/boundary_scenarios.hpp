@@ -1,0 +1,23 @@
+// Real-window scenarios of what surrounds the page: files and links dropped
+// onto a window, navigation away from the program's pages, and the web
+// view's own context menu.
+#pragma once
+
+#include "spinrok/program/program.hpp"
+
+namespace spinrok::probe {
+
+// "file-drop": files and a link dragged from another window onto the main
+// window leave the page in place; text still drops into a field.
+void file_drop(Application& app);
+
+// "navigation": the page cannot be navigated away from the program's own
+// pages; a reload stays possible, and a link clicked to the outside world
+// goes to the system's opener.
+void navigation(Application& app);
+
+// "context-menu": a right click shows no menu of the web view's own, except
+// Cut, Copy and Paste in an editable field; the page's own menu stays.
+void context_menu(Application& app);
+
+}  // namespace spinrok::probe
