@@ -13,8 +13,8 @@
 // through SQLite: the counters check_to_stage_copy, check_to_bare_read and
 // check_share (of the whole restore).
 //
-// Run with a --benchmark_min_time below 0.1 (the short mode of CI), the
-// databases are a few MB instead, so that the run stays quick.
+// In the short mode of CI (bench_short_mode.hpp) the databases are a few MB
+// instead, so that the run stays quick.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -29,7 +29,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // jpeglib.h needs FILE and size_t declared before it.
@@ -37,6 +36,7 @@
 
 #include "backup_internal.hpp"
 #include "bench_ids.hpp"
+#include "bench_short_mode.hpp"
 #include "spinrok/common/base64.hpp"
 #include "spinrok/domain/matches.hpp"
 #include "spinrok/storage/backup.hpp"
@@ -47,8 +47,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int database_megabytes = 100;
-std::uint32_t event_players = 864;
+const int database_megabytes = bench_short_mode() ? 4 : 100;
+const std::uint32_t event_players = bench_short_mode() ? 16 : 864;
 
 // Deterministic ids: 00000000-0000-4000-8000-<n in hex>.
 Uuid bench_uuid(std::uint64_t n) {
@@ -557,30 +557,5 @@ void BM_cash_ledger(benchmark::State& state) {
 }
 BENCHMARK(BM_cash_ledger)->Unit(benchmark::kMillisecond);
 
-// True when the command line asks for a minimum time below 0.1 s.
-bool short_mode(int argc, char** argv) {
-  constexpr std::string_view flag = "--benchmark_min_time=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!argument.starts_with(flag)) continue;
-    const std::string value(argument.substr(flag.size()));
-    if (!value.empty() && value.back() == 'x') return true;  // a fixed iteration count
-    return std::strtod(value.c_str(), nullptr) < 0.1;
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace spinrok
-
-int main(int argc, char** argv) {
-  if (spinrok::short_mode(argc, argv)) {
-    spinrok::database_megabytes = 4;
-    spinrok::event_players = 16;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench_ids.hpp"
+#include "bench_short_mode.hpp"
 #include "spinrok/domain/matches.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/store.hpp"
@@ -118,7 +119,7 @@ struct Tournament {
   std::uint32_t per_format = kCategoriesPerFormat;  // categories of each format
   fs::path dir;
   fs::path played;     // every match played, nothing completed
-  fs::path completed;  // the same with every category completed
+  fs::path completed;  // the same with every category completed, made on first use
   Uuid id = numbered_uuid(0x70, 1);
   std::vector<Category> categories;
 
@@ -190,7 +191,6 @@ void build_tournament(Tournament& t, std::uint32_t per_format) {
   if (mkdtemp(pattern.data()) == nullptr) fail("cannot create a temporary folder");
   t.dir = pattern;
   t.played = t.dir / "played.sqlite";
-  t.completed = t.dir / "completed.sqlite";
 
   Store store = open_store(t.played);
   RawConnection raw(t.played);
@@ -272,10 +272,31 @@ void build_tournament(Tournament& t, std::uint32_t per_format) {
     t.categories.push_back(c);
     play_knockout(store, raw, t.id, c, counter);
   }
+}
 
-  // The same tournament with every category completed.
-  fs::copy_file(t.played, t.completed);
-  Store completed = open_store(t.completed);
+// The generated tournament with `per_format` categories of each format, built
+// on first use, once per process.
+Tournament& built_tournament(std::uint32_t per_format) {
+  static std::map<std::uint32_t, Tournament> built;
+  const auto [found, made] = built.try_emplace(per_format);
+  if (made) build_tournament(found->second, per_format);
+  return found->second;
+}
+
+const Tournament& tournament(std::uint32_t per_format = kCategoriesPerFormat) {
+  return built_tournament(per_format);
+}
+
+// The file of the tournament with every category completed, made on first
+// use: each completion stores the tournament's progress, which grows with
+// every category completed before, so completing them all costs more than
+// building the played tournament, and only one benchmark reads the result.
+const fs::path& completed_file(std::uint32_t per_format = kCategoriesPerFormat) {
+  Tournament& t = built_tournament(per_format);
+  if (!t.completed.empty()) return t.completed;
+  const auto path = t.dir / "completed.sqlite";
+  fs::copy_file(t.played, path);
+  Store completed = open_store(path);
   std::uint32_t request = 0;
   for (const auto& c : t.categories) {
     const auto results = must(completed.get_category_results(t.id, c.id), "results");
@@ -283,15 +304,8 @@ void build_tournament(Tournament& t, std::uint32_t per_format) {
     CompletionRequest complete{numbered_uuid(0x9A, ++request), t.id, c.id, 0, results.version, true};
     must(completed.change_completion(complete), "complete");
   }
-}
-
-// The generated tournament with `per_format` categories of each format, built
-// on first use.
-const Tournament& tournament(std::uint32_t per_format = kCategoriesPerFormat) {
-  static std::map<std::uint32_t, Tournament> built;
-  const auto [found, made] = built.try_emplace(per_format);
-  if (made) build_tournament(found->second, per_format);
-  return found->second;
+  t.completed = path;
+  return t.completed;
 }
 
 // A store on the file of the played tournament, for the reads, which leave
@@ -594,10 +608,11 @@ BENCHMARK(BM_ChangeCompletion_Category)->UseManualTime()->Unit(benchmark::kMilli
 
 void BM_ChangeCompletion_Tournament(benchmark::State& state) {
   const auto& t = tournament();
-  Store completed = open_store(t.completed);
+  const auto& completed_path = completed_file();
+  Store completed = open_store(completed_path);
   const auto progress = must(completed.get_tournament_progress(t.id), "progress");
   const CompletionRequest request{numbered_uuid(0x9B, 2), t.id, std::nullopt, 0, progress.version, true};
-  time_write(state, t, t.completed, t.categories.front().id,
+  time_write(state, t, completed_path, t.categories.front().id,
              [&](Store& store) { return store.change_completion(request).has_value(); });
 }
 BENCHMARK(BM_ChangeCompletion_Tournament)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -607,7 +622,11 @@ BENCHMARK(BM_ChangeCompletion_Tournament)->UseManualTime()->Unit(benchmark::kMil
 // knockout, half groups. The one category read and written is the first
 // knockout category, which every size has.
 
-constexpr std::int64_t kScaleSizes[] = {4, 16, 64};
+// The short mode builds only the smallest.
+const std::vector<std::int64_t>& scale_sizes() {
+  static const auto sizes = bench_sizes({4, 16, 64});
+  return sizes;
+}
 
 const Tournament& scaled(const benchmark::State& state) {
   return tournament(static_cast<std::uint32_t>(state.range(0) / 2));
@@ -641,13 +660,13 @@ void BM_Scale_ChangeCompletion(benchmark::State& state) {
              [&](Store& store) { return store.change_completion(request).has_value(); });
 }
 
-void scale_sizes(benchmark::internal::Benchmark* benchmark) {
-  for (const auto size : kScaleSizes) benchmark->Arg(size);
+void scale_args(benchmark::internal::Benchmark* benchmark) {
+  for (const auto size : scale_sizes()) benchmark->Arg(size);
   benchmark->ArgName("categories")->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_Scale_GetTournamentProgress)->Apply(scale_sizes);
-BENCHMARK(BM_Scale_GetCompetitionState)->Apply(scale_sizes);
-BENCHMARK(BM_Scale_ChangeCompletion)->Apply(scale_sizes)->UseManualTime();
+BENCHMARK(BM_Scale_GetTournamentProgress)->Apply(scale_args);
+BENCHMARK(BM_Scale_GetCompetitionState)->Apply(scale_args);
+BENCHMARK(BM_Scale_ChangeCompletion)->Apply(scale_args)->UseManualTime();
 
 // The processor time of this thread: what the work costs, without the time
 // other programs on the machine hold the processor.
@@ -668,7 +687,7 @@ double thread_cpu_seconds() {
 void time_sizes_side_by_side(benchmark::State& state, const std::function<void(const Tournament&)>& read,
                              const std::function<void(const Tournament&)>& before = {}) {
   std::vector<const Tournament*> sizes;
-  for (const auto size : kScaleSizes) {
+  for (const auto size : scale_sizes()) {
     sizes.push_back(&tournament(static_cast<std::uint32_t>(size / 2)));
   }
   std::vector<std::vector<double>> seconds(sizes.size());
@@ -684,10 +703,10 @@ void time_sizes_side_by_side(benchmark::State& state, const std::function<void(c
     ++round;
   }
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const auto size = std::to_string(kScaleSizes[i]);
+    const auto size = std::to_string(scale_sizes()[i]);
     state.counters["ms_" + size] = median(seconds[i]) * 1e3;
     if (i > 0) {
-      state.counters["ratio_" + size + "_to_" + std::to_string(kScaleSizes[0])] =
+      state.counters["ratio_" + size + "_to_" + std::to_string(scale_sizes()[0])] =
           median(seconds[i]) / median(seconds[0]);
     }
   }

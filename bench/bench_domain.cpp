@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench_short_mode.hpp"
 #include "spinrok/domain/draw.hpp"
 #include "spinrok/domain/matches.hpp"
 #include "spinrok/domain/placements.hpp"
@@ -24,6 +25,10 @@ Uuid bench_id(SplitMix64& rng) {
   }
   return Uuid(bytes);
 }
+
+// The two sizes of each benchmark, smallest first (the short mode runs that one).
+void large_sizes(benchmark::internal::Benchmark* benchmark) { bench_args(benchmark, {1024, 4096}); }
+void category_sizes(benchmark::internal::Benchmark* benchmark) { bench_args(benchmark, {256, 1024}); }
 
 const Uuid category_id = Uuid::parse("6f1c2c5e-8a4b-4c1d-9e2f-3a4b5c6d7e8f").value();
 
@@ -89,12 +94,12 @@ void generate(benchmark::State& state, CompetitionFormat format) {
 }
 
 void BM_GenerateDrawKnockout(benchmark::State& state) { generate(state, CompetitionFormat::knockout); }
-BENCHMARK(BM_GenerateDrawKnockout)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GenerateDrawKnockout)->Apply(large_sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_GenerateDrawGroupsKnockout(benchmark::State& state) {
   generate(state, CompetitionFormat::groups_knockout);
 }
-BENCHMARK(BM_GenerateDrawGroupsKnockout)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GenerateDrawGroupsKnockout)->Apply(large_sizes)->Unit(benchmark::kMicrosecond);
 
 // The live state of a groups-then-knockout category with every group match
 // played: groups of four, two qualifiers each, so 256 entries give 64 groups,
@@ -134,7 +139,7 @@ void BM_DeriveGroupsKnockout(benchmark::State& state) {
   state.counters["results"] = static_cast<double>(results.size());
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_DeriveGroupsKnockout)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeriveGroupsKnockout)->Apply(category_sizes)->Unit(benchmark::kMicrosecond);
 
 // A finished knockout bracket: everything storage derives for it, and its
 // final placements.
@@ -169,7 +174,7 @@ void BM_KnockoutMatchesFinished(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_KnockoutMatchesFinished)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KnockoutMatchesFinished)->Apply(large_sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_FinalPlacements(benchmark::State& state) {
   const auto k = finished_knockout(static_cast<std::size_t>(state.range(0)));
@@ -182,7 +187,7 @@ void BM_FinalPlacements(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FinalPlacements)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FinalPlacements)->Apply(large_sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace spinrok

@@ -3,6 +3,7 @@
 // program.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,14 +26,19 @@ class VirtualDisplay {
     if (pid_ == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
+      // Without -noreset the server starts over when its last client leaves,
+      // and tells its number again.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
     char number[16] = {};
     const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
+    // Kept open while the server runs: a server that cannot tell its number
+    // ends at once.
+    announcements_ = fds[0];
+    fcntl(announcements_, F_SETFD, FD_CLOEXEC);
     if (got > 0) {
       std::string display(1, ':');
       display.append(number, std::strcspn(number, "\n"));
@@ -44,12 +50,14 @@ class VirtualDisplay {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    if (announcements_ >= 0) close(announcements_);
   }
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
  private:
   pid_t pid_ = -1;
+  int announcements_ = -1;
 };
 
 // In a started child, before exec: the program sees `home` as a new user's.

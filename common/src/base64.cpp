@@ -1,5 +1,6 @@
 #include "spinrok/common/base64.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace spinrok {
@@ -20,31 +21,50 @@ constexpr auto kDecode = make_decode_table();
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+std::optional<Base64Reader> Base64Reader::open(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
-  const std::size_t data_chars = text.size() - padding;
-
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() / 4 * 3);
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < data_chars; ++i) {
-    // '=' maps to kInvalid too, so padding anywhere but the end is refused here.
-    const std::uint8_t value = kDecode[static_cast<unsigned char>(text[i])];
-    if (value == kInvalid) return std::nullopt;
-    buffer = (buffer << 6) | value;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<std::uint8_t>(buffer >> bits));
-      buffer &= (1u << bits) - 1;
-    }
+  // '=' maps to kInvalid too, so padding anywhere but the end is refused here.
+  const std::string_view data = text.substr(0, text.size() - padding);
+  for (const char c : data) {
+    if (kDecode[static_cast<unsigned char>(c)] == kInvalid) return std::nullopt;
   }
   // With one '=' two bits are left over, with two '=' four; a canonical
   // encoder writes them as zero.
-  if (buffer != 0) return std::nullopt;
+  if (padding > 0) {
+    const std::uint8_t last = kDecode[static_cast<unsigned char>(data.back())];
+    if ((last & (padding == 1 ? 0x03 : 0x0F)) != 0) return std::nullopt;
+  }
+  return Base64Reader(text, text.size() / 4 * 3 - padding);
+}
+
+void Base64Reader::read(std::span<std::uint8_t> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    // The group of four symbols that holds the next byte, decoded whole; the
+    // padding symbols decode as zero bits that are never handed out.
+    const std::size_t group = read_ / 3;
+    const std::size_t skip = read_ % 3;
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::uint8_t value = kDecode[static_cast<unsigned char>(text_[group * 4 + i])];
+      bits = bits << 6 | (value == kInvalid ? 0 : value);
+    }
+    const std::uint8_t decoded[3] = {static_cast<std::uint8_t>(bits >> 16),
+                                     static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+    const std::size_t take = std::min({std::size_t{3} - skip, into.size() - filled, size_ - read_});
+    std::copy_n(decoded + skip, take, into.begin() + static_cast<std::ptrdiff_t>(filled));
+    filled += take;
+    read_ += take;
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  auto reader = Base64Reader::open(text);
+  if (!reader) return std::nullopt;
+  std::vector<std::uint8_t> bytes(reader->size());
+  reader->read(bytes);
   return bytes;
 }
 

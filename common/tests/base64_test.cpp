@@ -67,5 +67,34 @@ TEST(Base64, EncodeThenDecodeReturnsEveryByteValue) {
   }
 }
 
+// A reader hands out exactly the bytes of a whole decode, however the pieces
+// it is asked for fall across the groups of four symbols.
+TEST(Base64Reader, PiecesOfAnySizeJoinIntoTheWholeDecode) {
+  std::vector<std::uint8_t> all(100);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (const std::size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 98u, 99u, 100u}) {
+    const std::string text = base64_encode(std::span<const std::uint8_t>(all.data(), length));
+    for (const std::size_t piece : {1u, 2u, 3u, 4u, 7u, 64u}) {
+      auto reader = Base64Reader::open(text);
+      ASSERT_TRUE(reader.has_value()) << text;
+      ASSERT_EQ(reader->size(), length);
+      std::vector<std::uint8_t> joined;
+      while (reader->remaining() > 0) {
+        std::vector<std::uint8_t> part(std::min(piece, reader->remaining()));
+        reader->read(part);
+        joined.insert(joined.end(), part.begin(), part.end());
+      }
+      EXPECT_TRUE(std::equal(joined.begin(), joined.end(), all.begin(), all.begin() + length))
+          << "length " << length << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(Base64Reader, RefusesWhatTheDecoderRefuses) {
+  for (const char* text : {"Zg", "Zm9v====", "Zg==Zm9v", "Zh==", "Zm9=", "Zm9v YmFy", "-_-_"}) {
+    EXPECT_FALSE(Base64Reader::open(text).has_value()) << text;
+  }
+}
+
 }  // namespace
 }  // namespace spinrok

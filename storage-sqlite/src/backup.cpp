@@ -165,20 +165,34 @@ bool sync_path(const fs::path& path, int flags) {
   return ::close(fd) == 0 && synced;
 }
 
-// Writes `bytes` to a file of its own at `path`, which must not exist yet,
-// and holds it. On failure the partial file is deleted: an upload of up to
-// 256 MiB must not linger.
-std::optional<HeldFile> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  auto file = HeldFile::create(path);
-  if (!file) return std::nullopt;
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(file->descriptor(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+// Writes the source's bytes to a file of its own at `path`, which must not
+// exist yet, `piece` (which holds the first of them) at a time, and holds it.
+// On failure the partial file is deleted: an upload of up to 256 MiB must not
+// linger.
+std::optional<HeldFile> write_new_file(const fs::path& path, const ImportSource& source,
+                                       std::span<std::uint8_t> piece) {
+  auto file = HeldFile::create(path);
+  if (!file) return std::nullopt;
+  bool written = write_all(file->descriptor(), piece);
+  for (std::uint64_t done = piece.size(); written && done < source.size; done += piece.size()) {
+    piece = piece.first(
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), source.size - done)));
+    source.read(piece);
+    written = write_all(file->descriptor(), piece);
+  }
+  if (!written) return std::nullopt;
   return file;
 }
 
@@ -334,7 +348,11 @@ std::expected<void, SqliteError> copy_database(Connection& source, Connection& t
       break;
     }
     if (pacing.after_step) pacing.after_step(target);
-    std::this_thread::sleep_for(pacing.pause);
+    if (pacing.wait) {
+      pacing.wait(pacing.pause);
+    } else {
+      std::this_thread::sleep_for(pacing.pause);
+    }
   }
   // Releasing the handle rolls an unfinished copy back.
   const int finished = sqlite3_backup_finish(backup);
@@ -383,7 +401,8 @@ std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::
 }
 
 std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path& folder,
-                                                    const SystemClock& now) {
+                                                    const SystemClock& now,
+                                                    const CopyPause& pause) {
   const auto seconds = unix_seconds(now);
   if (!seconds) return std::unexpected(seconds.error());
   const auto now_seconds = static_cast<std::uint64_t>(*seconds);
@@ -396,7 +415,9 @@ std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path
            age < static_cast<std::uint64_t>(kAutomaticBackupInterval);
   });
   if (!fresh) {
-    if (auto made = create_backup_file(store, folder, kAutomaticBackup, now); !made) {
+    BackupEnvironment environment = environment_at(now);
+    environment.pacing.wait = pause;
+    if (auto made = create_backup_file(store, folder, kAutomaticBackup, environment); !made) {
       return std::unexpected(made.error());
     }
   }
@@ -626,8 +647,32 @@ std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path&
 std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path& folder,
                                                    std::span<const std::uint8_t> bytes,
                                                    const BackupEnvironment& environment) {
-  if (bytes.size() < kMinImportBytes || bytes.size() > kMaxImportBytes ||
-      !std::equal(kSqliteHeader.begin(), kSqliteHeader.end(), bytes.begin(),
+  std::size_t done = 0;
+  const ImportSource source{bytes.size(), [&](std::span<std::uint8_t> into) {
+                              std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                                          into.size(), into.begin());
+                              done += into.size();
+                            }};
+  return import_backup_source(store, folder, source, environment);
+}
+
+std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path& folder,
+                                                    const ImportSource& source,
+                                                    const SystemClock& now) {
+  return import_backup_source(store, folder, source, environment_at(now));
+}
+
+std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path& folder,
+                                                    const ImportSource& source,
+                                                    const BackupEnvironment& environment) {
+  if (source.size < kMinImportBytes || source.size > kMaxImportBytes) {
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
+  // The first piece holds the header, which is checked before anything is
+  // written.
+  std::vector<std::uint8_t> piece(std::min<std::size_t>(source.size, kImportPieceBytes));
+  source.read(piece);
+  if (!std::equal(kSqliteHeader.begin(), kSqliteHeader.end(), piece.begin(),
                   [](char expected, std::uint8_t byte) {
                     return static_cast<std::uint8_t>(expected) == byte;
                   })) {
@@ -639,7 +684,7 @@ std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path&
   const auto path = folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() +
                               std::string(kSuffix));
   // Held until the restore has closed every connection to it, then deleted.
-  const auto upload = write_new_file(path, bytes);
+  const auto upload = write_new_file(path, source, piece);
   if (!upload) return std::unexpected(ErrorCode::storage);
   return validate_and_restore_backup(store, folder, path, environment);
 }

@@ -32,6 +32,7 @@ class BackupAccess {
 // How an online copy paces itself. The defaults are the program's.
 struct CopyPacing {
   std::chrono::milliseconds pause{10};  // between two steps, so others can use the files
+  CopyPause wait;                       // what fills the pause; a sleep unless given
   // A step that finds a file busy or locked is retried until the failures in
   // a row have lasted this long (the connections' busy timeout); then the
   // copy gives up. Without a bound, a viewer that keeps a read open on the
@@ -89,6 +90,11 @@ std::expected<void, ErrorCode> import_backup_bytes(Store& store,
                                                    const std::filesystem::path& folder,
                                                    std::span<const std::uint8_t> bytes,
                                                    const BackupEnvironment& environment);
+
+std::expected<void, ErrorCode> import_backup_source(Store& store,
+                                                    const std::filesystem::path& folder,
+                                                    const ImportSource& source,
+                                                    const BackupEnvironment& environment);
 
 std::expected<void, ErrorCode> validate_and_restore_backup(Store& store,
                                                            const std::filesystem::path& folder,

@@ -80,6 +80,7 @@ std::string dump_of(const fs::path& path) {
 // backups folder beside it.
 class Backups : public StoreFixture {
  protected:
+  explicit Backups(TempPlace place = TempPlace::temporary) : StoreFixture(place) {}
   void SetUp() override {
     StoreFixture::SetUp();
     fill(1, "Spring Open");
@@ -144,6 +145,13 @@ class Backups : public StoreFixture {
 
   fs::path folder_ = dir_ / "backups";
   fs::path candidates_ = dir_ / "candidates";
+};
+
+// A restore killed while it copies into the live file and an import cut off
+// as on a full disk are questions about the files on the disk.
+class BackupsOnDisk : public Backups {
+ protected:
+  BackupsOnDisk() : Backups(TempPlace::disk) {}
 };
 
 // ---------------------------------------------------------------------------
@@ -368,6 +376,25 @@ TEST_F(Backups, TheFirstStartMakesTheFolderAndOneAutomaticBackup) {
             std::vector<std::string>{"spinrok-auto-1700000000-" + test_id(5000) + ".sqlite"});
 }
 
+// A caller with other work for the pauses between the copy's steps is given
+// each of them in place of a sleep, and the backup is whole all the same.
+TEST_F(Backups, TheAutomaticBackupHandsItsPausesToTheCaller) {
+  fill(2, "Summer Cup");
+  grow(4);
+  std::vector<std::chrono::milliseconds> pauses;
+  ASSERT_TRUE(
+      run_automatic_backup(store(), folder_, at(kNow), [&](std::chrono::milliseconds pause) {
+        pauses.push_back(pause);
+      }).has_value());
+  // 4 MiB is some 1,000 pages of 4 KiB: four steps of 256 pages at least.
+  EXPECT_GE(pauses.size(), 3u);
+  EXPECT_TRUE(
+      std::all_of(pauses.begin(), pauses.end(), [](auto pause) { return pause.count() == 10; }));
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(dump_of(folder_ / names[0]), dump());
+}
+
 TEST_F(Backups, AnAutomaticBackupIsMadeOnceTheNewestIsADayOld) {
   fs::create_directories(folder_);
   const auto existing = folder_ / "spinrok-auto-1.sqlite";
@@ -487,6 +514,46 @@ TEST_F(Backups, ImportedBytesRestoreAndLeaveOnlyTheBeforeRestoreBackup) {
   EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-1700000000-"));
 }
 
+// An import read piece by piece asks for no piece larger than its bound, so
+// it never needs the whole file in memory, and restores what it was given.
+TEST_F(Backups, AnImportReadPieceByPieceNeverAsksForMoreThanAPiece) {
+  fill(2, "Summer Cup");
+  grow(4);
+  const auto upload_path = candidate("upload.sqlite");
+  const auto upload = bytes_of(upload_path);
+  ASSERT_GT(upload.size(), 3 * kImportPieceBytes);
+  const auto uploaded = dump_of(upload_path);
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+
+  std::size_t handed = 0;
+  std::size_t largest = 0;
+  const ImportSource source{upload.size(), [&](std::span<std::uint8_t> into) {
+                              largest = std::max(largest, into.size());
+                              std::copy_n(upload.begin() + static_cast<std::ptrdiff_t>(handed),
+                                          into.size(), into.begin());
+                              handed += into.size();
+                            }};
+  ASSERT_TRUE(import_backup_source(store(), folder_, source, at(kNow)).has_value());
+  EXPECT_EQ(handed, upload.size());
+  EXPECT_EQ(largest, kImportPieceBytes);
+  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+}
+
+// The header is judged on the first piece: nothing else is read or written.
+TEST_F(Backups, AnImportWhoseFirstPieceIsNoDatabaseReadsNoMore) {
+  const auto before = dump();
+  std::size_t reads = 0;
+  const ImportSource source{kMaxImportBytes, [&](std::span<std::uint8_t> into) {
+                              ++reads;
+                              std::fill(into.begin(), into.end(), std::uint8_t{'x'});
+                            }};
+  EXPECT_EQ(import_backup_source(store(), folder_, source, at(kNow)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(reads, 1u);
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_EQ(dump(), before);
+}
+
 TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {
   const auto before = dump();
   const std::string header("SQLite format 3\0", 16);
@@ -516,7 +583,7 @@ TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {
   EXPECT_EQ(dump(), before);
 }
 
-TEST_F(Backups, AnImportWhoseWriteFailsDeletesItsPartialFile) {
+TEST_F(BackupsOnDisk, AnImportWhoseWriteFailsDeletesItsPartialFile) {
   grow(2);
   const auto upload = bytes_of(candidate("upload.sqlite"));
   fs::create_directories(folder_);
@@ -1147,7 +1214,7 @@ TEST_F(Backups, ARestoreIntoAFileThatAViewerReadsGivesUpAndKeepsTheLiveContent) 
   EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-"));
 }
 
-TEST_F(Backups, ARestoreKilledWhileCopyingIntoTheLiveFileLeavesItAsItWas) {
+TEST_F(BackupsOnDisk, ARestoreKilledWhileCopyingIntoTheLiveFileLeavesItAsItWas) {
   // A backup large enough that replacing the live file takes many steps.
   grow(8);
   const auto upload = candidate("upload.sqlite");

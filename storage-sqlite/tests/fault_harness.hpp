@@ -48,7 +48,8 @@ inline std::string normalised_dump(Connection& db) {
 // The database file a write starts from, built once by `setup`.
 class WriteScenario {
  public:
-  explicit WriteScenario(const StoreSetup& setup) {
+  explicit WriteScenario(const StoreSetup& setup, TempPlace place = TempPlace::temporary)
+      : dir_(place) {
     auto store = Store::open(base_path(), counting_uuids(500));
     EXPECT_TRUE(store.has_value());
     if (store) setup(*store);
@@ -168,7 +169,8 @@ ChildRun run_child_until_stopped(Work&& work, AtStop&& at_stop) {
 
 template <class Write>
 void expect_kill_at_every_statement_leaves_before_or_after(const StoreSetup& setup, Write&& write) {
-  WriteScenario scenario(setup);
+  // What a killed write leaves behind is a question about the files on the disk.
+  WriteScenario scenario(setup, TempPlace::disk);
   std::string before;
   {
     Store store = WriteScenario::open(scenario.fresh_copy("before.sqlite"));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,21 +97,8 @@ void run_batch(sqlite3* db, std::string_view sql) {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The fault tests create, sync and reopen thousands of small databases; on a
-// memory-backed folder, where one exists, each sync costs nothing.
-std::filesystem::path temp_root() {
-  std::error_code error;
-  const std::filesystem::path shm = "/dev/shm";
-  if (std::filesystem::is_directory(shm, error) && access(shm.c_str(), W_OK) == 0) return shm;
-  return std::filesystem::temp_directory_path();
-}
-
-}  // namespace
-
-TempDir::TempDir() {
-  std::string pattern = (temp_root() / "spinrok-test-XXXXXX").string();
+TempDir::TempDir(TempPlace place) {
+  std::string pattern = (temp_root(place) / "spinrok-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary folder";
   path_ = pattern;
 }

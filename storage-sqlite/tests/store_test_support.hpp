@@ -16,6 +16,7 @@
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/storage/connection.hpp"
 #include "spinrok/storage/store.hpp"
+#include "temp_place.hpp"
 
 namespace spinrok {
 
@@ -33,10 +34,11 @@ class StoreTestAccess {
 
 namespace testing_support {
 
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh folder under the temporary folder (or on the disk), removed with its
+// content.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(TempPlace place = TempPlace::temporary);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -103,6 +105,7 @@ UuidSource counting_uuids(std::uint32_t first = 1);
 // Ids that the store makes itself count up from 1000.
 class StoreFixture : public ::testing::Test {
  protected:
+  explicit StoreFixture(TempPlace place = TempPlace::temporary) : dir_(place) {}
   void SetUp() override;
   Store& store() { return *store_; }
   Connection& db() { return StoreTestAccess::connection(*store_); }

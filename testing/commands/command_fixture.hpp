@@ -32,9 +32,10 @@ class CommandTest : public testing::Test {
     return answers.empty() ? Answer{} : answers.front();
   }
 
-  // The same with the arguments as the JSON text the front end sends.
+  // The same with the arguments as the JSON text the front end sends, read
+  // as every host hands it over.
   Answer call(const std::string& name, std::string_view arguments = "{}") {
-    return invoke(name, nlohmann::json::parse(arguments));
+    return invoke(name, ArgumentText{arguments});
   }
 
   void save_players(std::uint64_t first, std::uint64_t last) {

@@ -14,15 +14,16 @@
 
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/storage/store.hpp"
+#include "temp_place.hpp"
 
 namespace spinrok::testing_support {
 
-// A fresh folder under the system's temporary folder, removed with its
+// A fresh folder under the temporary folder (or on the disk), removed with its
 // contents at the end of the test.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "spinrok-test-XXXXXX").string();
+  explicit TempFolder(TempPlace place = TempPlace::temporary) {
+    std::string pattern = (temp_root(place) / "spinrok-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

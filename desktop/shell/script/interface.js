@@ -4,7 +4,10 @@
 // the page, after a preamble that defines `transport`:
 //
 //   transport.send(message) -> Promise
-//     message is {kind: "command", name, args} or {kind: "window", op, args}.
+//     message is {kind: "command", name, args} or {kind: "window", op, args};
+//     a command may carry argsText, its arguments already written as JSON
+//     text (a string, or an array of strings that are its pieces in order),
+//     in place of args.
 //     Resolves with the answer's value; rejects with the failure value, a
 //     string: an error code's wire name or a refusal text of the host.
 //   transport.start(deliver)
@@ -97,6 +100,14 @@
     inApp: true,
     invoke(name, args) {
       return transport.send({ kind: 'command', name: String(name), args: args === undefined ? {} : args });
+    },
+    // The same with the arguments already written as the JSON text of an
+    // object, whole or as an array of its pieces in order: a message as large
+    // as an imported backup is then sent as the page built it, not written
+    // out again beside itself.
+    invokeText(name, argsText) {
+      const text = Array.isArray(argsText) ? argsText.map(String) : String(argsText);
+      return transport.send({ kind: 'command', name: String(name), argsText: text });
     },
     listen(event, handler) {
       const name = String(event);

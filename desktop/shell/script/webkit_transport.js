@@ -4,7 +4,11 @@
 // A message goes to the native side through WebKit's script message handler
 // "spinrok" as {kind, name} (a command) or {kind, op} (a window operation),
 // with its arguments as JSON text, so that the native side reads them under
-// its own bounds instead of receiving a converted object tree. The native side
+// its own bounds instead of receiving a converted object tree. Text that the
+// page wrote in pieces (an imported backup, hundreds of megabytes) goes a
+// piece to a message, {kind, name, args: piece, stream, length, last}: WebKit
+// carries a message's strings at several times their length, in this process
+// and in the program's. Each piece but the last is answered with null. The native side
 // answers every message with the JSON text {"ok": value} or {"err": value}.
 // It delivers events by calling window.__spinrokDeliver(event, payload).
 const transport = (() => {
@@ -20,16 +24,7 @@ const transport = (() => {
     },
   });
 
-  async function send(message) {
-    let args;
-    try {
-      args = JSON.stringify(message.args);
-    } catch (error) {
-      throw `Spinrok: the arguments cannot be sent (${error && error.message})`;
-    }
-    const outgoing = message.kind === 'window'
-      ? { kind: 'window', op: String(message.op), args }
-      : { kind: 'command', name: String(message.name), args };
+  async function post(outgoing) {
     let reply;
     try {
       reply = JSON.parse(await channel.postMessage(outgoing));
@@ -38,6 +33,32 @@ const transport = (() => {
     }
     if (Object.prototype.hasOwnProperty.call(reply, 'ok')) return reply.ok;
     throw reply.err;
+  }
+
+  async function sendPieces(name, pieces) {
+    const stream = crypto.randomUUID();
+    const length = pieces.reduce((sum, piece) => sum + piece.length, 0);
+    const last = pieces.length - 1;
+    for (let at = 0; at < last; at++) {
+      await post({ kind: 'command', name, args: pieces[at], stream, length, last: false });
+    }
+    return post({ kind: 'command', name, args: last < 0 ? '' : pieces[last], stream, length, last: true });
+  }
+
+  async function send(message) {
+    if (message.kind !== 'window' && Array.isArray(message.argsText)) {
+      return sendPieces(String(message.name), message.argsText);
+    }
+    let args = message.argsText;
+    try {
+      if (args === undefined) args = JSON.stringify(message.args);
+    } catch (error) {
+      throw `Spinrok: the arguments cannot be sent (${error && error.message})`;
+    }
+    const outgoing = message.kind === 'window'
+      ? { kind: 'window', op: String(message.op), args }
+      : { kind: 'command', name: String(message.name), args };
+    return post(outgoing);
   }
 
   function start(handler) {

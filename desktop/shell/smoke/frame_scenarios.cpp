@@ -175,7 +175,8 @@ void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* 
   check(run_script(
             view,
             page_helpers +
-                "document.querySelector('[role=tab][aria-selected=true] + button').click();"
+                "const active = document.querySelector('[role=tab][aria-selected=true]');"
+                "document.querySelector(`[data-close-tab=\"${active.dataset.duplicateTab}\"]`).click();"
                 "(await until(() => byText(document.querySelector('dialog[open]'), 'Discard and "
                 "close'))).click();"
                 "await until(() => document.querySelectorAll('[role=tab]').length === 0, 'the tab to close');"
@@ -210,8 +211,8 @@ for (const button of document.querySelectorAll('.titlebar > button, .titlebar .c
 }
 const active = document.querySelector('.titlebar [role=tab][aria-selected=true]');
 if (active) {
-  const strip = box(active.closest('[role=tablist]'));
-  const entry = box(active.parentElement);
+  const strip = box(active.closest('.strip'));
+  const entry = box(active);
   if (entry.left < strip.left - 0.5 || entry.right > strip.right + 0.5) problems.push(`the active tab is cut off: strip ${strip.left}-${strip.right}, entry ${entry.left}-${entry.right}`);
 }
 if (document.documentElement.scrollWidth > width + 1) problems.push('the page is wider than the window');
@@ -236,33 +237,38 @@ struct Look {
 // unsaved name, which stays the active tab.
 bool open_work_tabs(WebKitWebView* view, const Look& look) {
   const auto result = run_script(
-      view, page_helpers +
-                "const home = document.getElementById('work-panel-home');"
-                "const homeButton = document.getElementById('work-tab-home');"
-                // The home button brings the home tab back to the dashboard.
-                "const openList = async () => (await until(() => home.querySelector('.mode[data-open-tab]'), "
-                "'the dashboard')).click();"
-                "for (const entry of [1, 2]) {"
-                "  await openList();"
-                "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], "
-                "'the sidebar')).click();"
-                "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
-                // The home button is locked while the new tab loads.
-                "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
-                "}"
-                "await openList();"
-                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'), 'the "
-                "list')).click();"
-                "await until(() => document.querySelectorAll('[role=tab]').length === 3, 'the editor tab');"
-                "const input = await until(() => [...panel().querySelectorAll('label')].find("
-                "  (l) => l.textContent.includes(" +
-                json(look.name_label).dump() +
-                "))?.querySelector('input'), 'the name field');"
-                "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
-                "input.dispatchEvent(new Event('input', {bubbles: true}));"
-                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the "
-                "unsaved mark');"
-                "return true;");
+      view,
+      page_helpers +
+          "const home = document.getElementById('work-panel-home');"
+          "const homeButton = document.getElementById('work-tab-home');"
+          // The home button brings the home tab back to the dashboard.
+          "const openList = async () => (await until(() => home.querySelector('.mode[data-open-tab]'), "
+          "'the dashboard')).click();"
+          "for (const entry of [1, 2]) {"
+          "  await openList();"
+          "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], "
+          "'the sidebar')).click();"
+          "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
+          // The home button is locked while the new tab loads.
+          "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
+          "}"
+          // Tabs are opened only while no tab is busy loading.
+          "await until(() => !homeButton.disabled, 'the frame unlocked');"
+          "await openList();"
+          // A work tab that turns busy while its screen's module arrives
+          // turns the click away; it is made again until the tab opens.
+          "await until(() => home.querySelector('.heading > button.primary'), 'the list');"
+          "await until(() => document.querySelectorAll('[role=tab]').length === 3 || "
+          "void home.querySelector('.heading > button.primary:not(:disabled)')?.click(), 'the editor tab');"
+          "const input = await until(() => [...panel().querySelectorAll('label')].find("
+          "  (l) => l.textContent.includes(" +
+          json(look.name_label).dump() +
+          "))?.querySelector('input'), 'the name field');"
+          "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
+          "input.dispatchEvent(new Event('input', {bubbles: true}));"
+          "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the "
+          "unsaved mark');"
+          "return true;");
   if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
   return result.ok;
 }
@@ -306,13 +312,13 @@ void frame_screenshots(Application& app, const std::string& folder) {
     }
     // Nothing unsaved may hold back the next reload.
     check(
-        run_script(
-            view,
-            page_helpers +
-                "document.querySelector('[role=tab] .dot').closest('.entry').querySelector('.close').click();"
-                "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
-                "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
-                "return true;")
+        run_script(view,
+                   page_helpers +
+                       "const dirty = document.querySelector('[role=tab] .dot').closest('[role=tab]');"
+                       "document.querySelector(`[data-close-tab=\"${dirty.dataset.duplicateTab}\"]`).click();"
+                       "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
+                       "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
+                       "return true;")
             .ok,
         name + ": the dirty tab is closed");
   }

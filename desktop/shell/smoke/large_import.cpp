@@ -228,14 +228,17 @@ void report(MemoryWatch& watch, std::uintmax_t file_bytes, double reading, doubl
             << "): chosen to question " << std::fixed << std::setprecision(1) << reading
             << " s, confirmed to reloaded page " << importing << " s; peak memory meanwhile:" << std::endl;
   std::cout << "      " << std::left << std::setw(34) << "process" << std::setw(14) << "RSS before"
-            << std::setw(14) << "VmHWM" << std::setw(14) << "peak RSS"
-            << "peak PSS" << std::endl;
+            << std::setw(14) << "VmHWM" << std::setw(14) << "peak RSS" << std::setw(14) << "peak PSS"
+            << "VmHWM / file" << std::endl;
   long hwm_sum = 0;
   for (const auto& [pid, peak] : watch.peaks()) {
     hwm_sum += peak.hwm_kb;
+    std::ostringstream ratio;
+    ratio << std::fixed << std::setprecision(2) << static_cast<double>(peak.hwm_kb) * 1024 / file_bytes
+          << "x";
     std::cout << "      " << std::setw(34) << (peak.name + " " + std::to_string(pid)) << std::setw(14)
               << mb(peak.start_rss_kb) << std::setw(14) << mb(peak.hwm_kb) << std::setw(14) << mb(peak.rss_kb)
-              << mb(peak.pss_kb) << std::endl;
+              << std::setw(14) << mb(peak.pss_kb) << ratio.str() << std::endl;
   }
   std::cout << "      " << std::setw(34) << "all (sum of peaks)" << std::setw(14) << "" << std::setw(14)
             << mb(hwm_sum) << std::endl;

@@ -23,6 +23,9 @@ const char* const kHelpers = R"JS((() => {
   const panel = () => document.querySelector('[role="tabpanel"]:not([hidden])') ?? document.body;
   const controls = 'button, [role="link"], [role="option"], [role="combobox"], [role="tab"]';
   const control = (root, want, css = controls) => all(root, css).find((el) => fits(named(el), want)) ?? null;
+  // A tournament card, found by the name in its heading (its own name is all of its text).
+  const card = (root, name) =>
+    all(root, '[role="link"]').find((el) => squash(el.querySelector('h2')?.firstChild?.textContent) === name) ?? null;
   async function until(read, what, ms = 10000) {
     const end = performance.now() + ms;
     for (;;) {
@@ -88,7 +91,7 @@ const char* const kHelpers = R"JS((() => {
     document.addEventListener('click', (event) => { window.__landed = el.contains(event.target); }, { capture: true, once: true });
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
   }
-  return { squash, shown, named, all, panel, control, until, enabled, click, field, type, fill, choose, text, sees, frame, aim };
+  return { squash, shown, named, all, panel, control, card, until, enabled, click, field, type, fill, choose, text, sees, frame, aim };
 })())JS";
 
 }  // namespace

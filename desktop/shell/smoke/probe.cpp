@@ -10,7 +10,10 @@
 //
 // Run under X11 (Xvfb in CI): every window operation is the real one.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include "page_pointer.hpp"
 #include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
+#include "start_scenario.hpp"
 #include "tournament_scenario.hpp"
 
 namespace spinrok {
@@ -183,6 +187,42 @@ void main_window(Application& app, const std::string& screenshot_path) {
                                    "return value;");
   check(deep.ok && deep.value.is_string() && deep.value.get<std::string>().starts_with("{\"err\":"),
         "arguments nested too deeply are refused with one answer");
+  // The name is read first: an unknown command, or an operation the window
+  // may not run, is refused before its arguments are looked at, and
+  // arguments longer than their command takes before they are copied.
+  const auto raw = [&](const std::string& message) {
+    const auto r = run_script(view, "const reply = await window.webkit.messageHandlers.spinrok.postMessage(" +
+                                        message + "); return JSON.parse(reply);");
+    return r.ok ? r.value : json("threw");
+  };
+  check_eq(raw("{kind: 'command', name: 'no_such_command'}"),
+           json{{"err", "Command no_such_command not found"}},
+           "an unknown command is refused by its name alone");
+  check_eq(raw("{kind: 'command', name: 'no_such_command', args: 'x'.repeat(64 * 1024 * 1024)}"),
+           json{{"err", "Command no_such_command not found"}}, "and so with 64 MiB of arguments");
+  check_eq(raw("{kind: 'window', op: 'set_title', args: {}}"),
+           json{{"err", "window.set_title not allowed on window main"}},
+           "a refused window operation is refused by its name alone");
+  check_eq(
+      raw("{kind: 'command', name: 'list_tournaments', args: JSON.stringify({x: 'x'.repeat(17 * 1024 * "
+          "1024)})}"),
+      json{
+          {"err",
+           "invalid args for command `list_tournaments`: the arguments are longer than the 16777216 bytes it "
+           "takes"}},
+      "arguments longer than their command takes are refused");
+  // Argument text may come in pieces, a message each, joined in order; a
+  // piece of another stream drops what came before it.
+  check_eq(
+      rejected(view, "return await __SPINROK__.invokeText('get_player', ['{\"id\":', '\"nob', 'ody\"}']);",
+               "invokeText"),
+      json("not_found"), "argument text sent in pieces is joined in order");
+  check_eq(raw("{kind: 'command', name: 'get_player', args: '{\"id\":', stream: 'a', last: false}"),
+           json{{"ok", nullptr}}, "a piece is taken");
+  check_eq(
+      raw("{kind: 'command', name: 'get_player', args: '{}', stream: 'b', last: true}"),
+      json{{"err", "invalid args `id` for command `get_player`: command get_player missing required key id"}},
+      "a piece of another stream starts anew");
   const auto shapeless =
       run_script(view, "return await window.webkit.messageHandlers.spinrok.postMessage(42);");
   check(shapeless.ok && shapeless.value.is_string() &&
@@ -646,9 +686,10 @@ void window_manager(Application& app) {
            "the page reads it as minimized");
 }
 
-// For the start benchmark: once the entry page has loaded, its first command
-// goes out, and "answered" is printed when the answer is back in the page.
-// The program then idles until it is killed.
+// For the start benchmark, from the moment the windows exist: once the entry
+// page has loaded, its first command goes out, and "answered" is printed when
+// the answer is back in the page, however long the set-up step keeps it
+// waiting. The program then idles until it is killed.
 void first_answer(Application& app) {
   g_signal_connect(app.web_view("main"), "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -665,6 +706,85 @@ void first_answer(Application& app) {
                    nullptr);
 }
 
+// --- Starts that fail ---------------------------------------------------------
+
+// Another process holds the database: a write lock over the whole file, as a
+// program with the file open in an exclusive transaction holds SQLite's lock
+// bytes. The holder lives until it is killed.
+pid_t hold_database_locked() {
+  const std::filesystem::path folder =
+      std::filesystem::path(g_get_user_data_dir()) / create_context().identifier;
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "spinrok.sqlite").string();
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool holding = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  return holding ? holder : -1;
+}
+
+// Watches for the dialog that tells why the start ends, checks what it says,
+// and closes it with its one button, as a person would.
+struct FailureDialog {
+  std::string expected_detail;
+  bool seen = false;
+
+  static gboolean watch(gpointer data) {
+    auto* self = static_cast<FailureDialog*>(data);
+    GtkWidget* dialog = shown_toplevel(GTK_TYPE_MESSAGE_DIALOG);
+    if (dialog == nullptr) return G_SOURCE_CONTINUE;
+    self->seen = true;
+    gchar* heading = nullptr;
+    gchar* detail = nullptr;
+    g_object_get(dialog, "text", &heading, "secondary-text", &detail, nullptr);
+    check_eq(std::string(heading ? heading : ""), std::string("Spinrok cannot open its data"),
+             "the dialog says the program cannot open its data");
+    const std::string shown = detail ? detail : "";
+    check(shown.find(self->expected_detail) != std::string::npos,
+          "the dialog gives the reason (" + shown + ")");
+    g_free(heading);
+    g_free(detail);
+    GtkWidget* close = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    check(close != nullptr, "the dialog has a button to close it");
+    if (close != nullptr) gtk_button_clicked(GTK_BUTTON(close));
+    return G_SOURCE_REMOVE;
+  }
+};
+
+// The program must not get as far as ready; once its dialog is closed it ends
+// with the code of a failed start, 1.
+int failing_start(const std::string& expected_detail, bool locked) {
+  const pid_t holder = locked ? hold_database_locked() : 0;
+  check(holder >= 0, "another process holds the database");
+  FailureDialog dialog{expected_detail};
+  g_timeout_add(100, &FailureDialog::watch, &dialog);
+  RunObserver observer;
+  observer.on_run_event = [](Application&, RunEvent& event) {
+    check(event.kind() != RunEventKind::ready, "the program does not get as far as ready");
+  };
+  const int code = run_program(observer);
+  if (holder > 0) {
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+  }
+  check(dialog.seen, "a dialog tells why the program cannot start");
+  check_eq(code, 1, "the program ends with the code of a failed start");
+  std::cout << "exit code " << code << std::endl;
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace spinrok
 
@@ -676,6 +796,9 @@ int main(int argc, char** argv) {
   }
   const std::string scenario = argv[1];
   const std::string screenshot_path = argc > 2 ? argv[2] : "";
+  if (scenario == "locked-database") return failing_start("database is locked", true);
+  if (scenario == "setup-serves-page") return probe::setup_serves_page();
+  if (scenario == "unwritable-data-folder") return failing_start("cannot create the data folder", false);
   const std::map<std::string, std::function<void(Application&)>> scenarios = {
       {"main-window", [&](Application& app) { main_window(app, screenshot_path); }},
       {"print-window", print_window},
@@ -688,7 +811,6 @@ int main(int argc, char** argv) {
       {"file-drop", probe::file_drop},
       {"navigation", probe::navigation},
       {"context-menu", probe::context_menu},
-      {"first-answer", first_answer},
       {"window-manager", window_manager},
       {"window-frame", window_frame},
       {"backup-import", backup_import},
@@ -696,11 +818,12 @@ int main(int argc, char** argv) {
       {"tournament-sr", [&](Application& app) { probe::whole_tournament(app, "sr", screenshot_path); }},
       {"tournament-en", [&](Application& app) { probe::whole_tournament(app, "en", screenshot_path); }},
       {"save-timing", [&](Application& app) { probe::save_timing(app, screenshot_path); }},
+      {"screen-timing", [&](Application& app) { probe::screen_timing(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
   const auto found = scenarios.find(scenario);
-  if (found == scenarios.end()) {
+  if (found == scenarios.end() && scenario != "first-answer") {
     std::cerr << "unknown scenario " << scenario << "\n";
     return 2;
   }
@@ -709,9 +832,12 @@ int main(int argc, char** argv) {
   RunObserver observer;
   observer.on_run_event = [&](Application& app, RunEvent& event) {
     if (event.kind() == RunEventKind::exit) exiting = true;
+    if (scenario == "first-answer") {
+      if (event.kind() == RunEventKind::windows_created) first_answer(app);
+      return;
+    }
     if (event.kind() != RunEventKind::ready) return;
     found->second(app);
-    if (scenario == "first-answer") return;
     if (!ending.contains(scenario)) return app.request_exit(failures == 0 ? 0 : 1);
     // The program must now end by itself, with its own exit code.
     if (failures != 0 || !wait_until([&] { return exiting; }, 20)) {

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -38,6 +40,25 @@ bool wait_until(const std::function<bool()>& done, double seconds) {
 
 void settle(double seconds) {
   wait_until([] { return false; }, seconds);
+}
+
+bool read_input_line(std::string& line) {
+  line.clear();
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (!wait_until([&] { return poll(&input, 1, 0) > 0; }, 600)) return false;
+    char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) return false;
+    if (c == '\n') return true;
+    line.push_back(c);
+  }
+}
+
+std::string replaced(std::string body, const std::string& name, const std::string& value) {
+  for (auto at = body.find(name); at != std::string::npos; at = body.find(name, at + value.size())) {
+    body.replace(at, name.size(), value);
+  }
+  return body;
 }
 
 ScriptResult run_script(WebKitWebView* view, const std::string& body, double seconds) {

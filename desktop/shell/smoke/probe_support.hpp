@@ -43,6 +43,14 @@ void check_eq(const A& actual, const B& expected, const std::string& what) {
 bool wait_until(const std::function<bool()>& done, double seconds = 20);
 void settle(double seconds);
 
+// A line of standard input (without its end), serving the program's loop
+// while none is there; false at the end of the input.
+bool read_input_line(std::string& line);
+
+// `body` with every `name` in it replaced by `value`: how a scenario fills
+// the placeholders of its page scripts.
+std::string replaced(std::string body, const std::string& name, const std::string& value);
+
 // The outcome of a script run in a page: the JSON of its value, or the JSON
 // of what it threw.
 struct ScriptResult {

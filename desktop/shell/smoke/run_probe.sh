@@ -6,19 +6,44 @@
 #   run_probe.sh PROBE window-manager          the frame's operations under a window manager
 #   run_probe.sh PROBE window-frame            the page's own frame under a window manager
 #   run_probe.sh PROBE dead-page [FOLDER]      web process deaths, the last of them ending the program
-#   run_probe.sh PROGRAM unwritable            start-up with a data folder that cannot be made
+#   run_probe.sh PROBE unwritable              start-up with a data folder that cannot be made
 set -euo pipefail
 program=$1
 scenario=$2
 shift 2
 
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'end_x; rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/runtime" GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 
-in_x() { xvfb-run -a -s "-screen 0 1600x1200x24" "$@"; }
+# A virtual X server of its own for each run, so that the scenarios run side
+# by side: the server takes the first free display number itself (-displayfd)
+# and tells it once it accepts clients, where picking a number beforehand
+# would race with the other runs.
+xvfb=""
+in_x() {
+  local ready="$home/x-display" display code=0
+  rm -f "$ready" && mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$ready" 2>"$home/xvfb.log" &
+  xvfb=$!
+  if ! read -r display <"$ready" || [ -z "$display" ]; then
+    cat "$home/xvfb.log" >&2
+    echo "FAIL  the virtual X server did not start" >&2
+    return 1
+  fi
+  DISPLAY=":$display" "$@" || code=$?
+  end_x
+  return "$code"
+}
+end_x() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+  fi
+}
 # in_x with standard error kept in $home/stderr (and shown); the exit code in $code.
 in_x_telling() {
   set +e
@@ -35,8 +60,12 @@ case "$scenario" in
     ;;
   window-manager|window-frame)
     # Openbox stands for the desktop's window manager: it maximizes, iconifies
-    # and carries out the move and resize drags the page starts.
-    in_x bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario"
+    # and carries out the move and resize drags the page starts. The program
+    # starts once Openbox manages the screen (its start-up command has run):
+    # on a busy machine a fixed second is not always enough.
+    in_x bash -c 'openbox --sm-disable --startup "touch $2" >/dev/null 2>&1 & wm=$!
+      for _ in $(seq 300); do [ -e "$2" ] && break; sleep 0.1; done
+      "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario" "$home/wm-ready"
     ;;
   dead-page)
     # The page's web process is killed three times within a minute: the
@@ -51,17 +80,18 @@ case "$scenario" in
     ;;
   unwritable)
     # A file where the data folder's parent should be: nothing can be created.
+    # The probe closes the dialog that tells why, and checks the exit code.
     rm -rf "$XDG_DATA_HOME" && echo "not a folder" >"$XDG_DATA_HOME"
     set +e
-    in_x "$program" 2>"$home/stderr"
+    in_x "$program" unwritable-data-folder 2>"$home/stderr"
     code=$?
     set -e
     cat "$home/stderr" >&2
-    if [ "$code" -eq 0 ]; then echo "FAIL  the program started without its data folder" >&2; exit 1; fi
+    if [ "$code" -ne 0 ]; then exit 1; fi
     if ! grep -q "^Failed to setup app: error encountered during setup hook: cannot create the data folder" "$home/stderr"; then
       echo "FAIL  the set-up failure was not told" >&2; exit 1
     fi
-    echo "ok    start-up ends with exit code $code and the set-up failure text"
+    echo "ok    the set-up failure text is on standard error"
     ;;
   *)
     in_x "$program" "$scenario" "$@"

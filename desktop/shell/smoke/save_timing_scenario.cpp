@@ -2,9 +2,6 @@
 // it, in the real window, for a category of 256 entries. Measured by
 // bench/bench_match_save.cpp, which sends "save" lines and reads the figures.
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -18,7 +15,7 @@ namespace {
 constexpr int kEntries = 256;
 
 // The category is made through the commands (the screens are not what is
-// measured here): a tournament, 256 players registered, an automatic draw.
+// measured here): a tournament, the players registered, an automatic draw.
 const char* const kPrepare = R"JS(
   const call = (name, args) => __SPINROK__.invoke(name, args);
   const tournamentId = crypto.randomUUID();
@@ -42,7 +39,10 @@ const char* const kPrepare = R"JS(
     });
     players.push([playerId]);
   }
-  await call('register_entries', { tournamentId, categoryId, playerGroups: players });
+  // One registration takes at most 1,000 entries.
+  for (let at = 0; at < players.length; at += 500) {
+    await call('register_entries', { tournamentId, categoryId, playerGroups: players.slice(at, at + 500) });
+  }
   const settings = { group_count: rules.group_count, qualifiers_per_group: rules.qualifiers_per_group };
   const draft = await call('preview_category_draw', { tournamentId, categoryId, mode: 'automatic', settings, seeds: [] });
   await call('save_category_draw', { tournamentId, draw: { ...draft, id: crypto.randomUUID(), revision: 0 }, expectedRevision: 0 });
@@ -50,8 +50,11 @@ const char* const kPrepare = R"JS(
 )JS";
 
 // Opens the match at `index` of the shown page, types three sets that the
-// first side wins and arms the clock: the press on "save" starts it, and the
-// first frame after the card shows the new sets stops it.
+// first side wins and arms the clock: the press on "save" starts it; it stops
+// at the first frame painted once the list is idle again: the dialog closed,
+// the card showing the new sets, no "Učitavanje…" and the category's tab
+// buttons enabled (the tab no longer busy). The list's change alone is
+// noted too. The page is checked once a frame, which costs it nothing between.
 const char* const kArm = R"JS(
   const p = d.panel();
   const cards = [...p.querySelectorAll('.match-card')];
@@ -69,16 +72,22 @@ const char* const kArm = R"JS(
   const shown = `Set 1: 11:${loser}`;
   const clock = window.__clock = { pressed: null, listed: null, painted: null };
   const save = await d.enabled(dialog, 'Sačuvaj rezultat');
-  save.addEventListener('click', () => { clock.pressed = performance.now(); }, { capture: true, once: true });
-  const watch = new MutationObserver(() => {
-    const now = p.querySelector(`[data-match="${key}"]`);
-    if (clock.pressed === null || clock.listed !== null || dialog.open || !now) return;
-    if (!d.squash(now.querySelector('.match-set-summary')?.textContent).startsWith(shown)) return;
-    clock.listed = performance.now();
-    watch.disconnect();
-    requestAnimationFrame(() => { clock.painted = performance.now(); });
-  });
-  watch.observe(p, { subtree: true, childList: true, characterData: true, attributes: true });
+  save.addEventListener('click', () => {
+    clock.pressed = performance.now();
+    const frame = () => {
+      const now = p.querySelector(`[data-match="${key}"]`);
+      const listed = !dialog.open && now &&
+        d.squash(now.querySelector('.match-set-summary')?.textContent).startsWith(shown);
+      if (listed && clock.listed === null) clock.listed = performance.now();
+      const idle = listed && !/Učitavanje/.test(p.querySelector('.match-count')?.textContent ?? 'Učitavanje') &&
+        [...p.querySelectorAll('.category-tabs button')].every((tab) => !tab.disabled);
+      if (!idle) return requestAnimationFrame(frame);
+      const after = new MessageChannel();
+      after.port1.onmessage = () => { clock.painted = performance.now(); };
+      after.port2.postMessage(0);
+    };
+    requestAnimationFrame(frame);
+  }, { capture: true, once: true });
   return key;
 )JS";
 
@@ -87,6 +96,9 @@ const char* const kArm = R"JS(
 // save, for comparison.
 const char* const kBare = R"JS(
   const clock = await d.until(() => window.__clock.painted !== null && window.__clock, 'the list shows the result');
+  // The bare save runs on a quiet page, not behind the list's own work.
+  await new Promise((done) => setTimeout(done, 300));
+  await d.frame();
   const call = (name, args) => __SPINROK__.invoke(name, args);
   const ids = { tournamentId: IDS.tournamentId, categoryId: IDS.categoryId };
   const groups = FORMAT === 'groups_knockout';
@@ -113,41 +125,27 @@ const char* const kBare = R"JS(
     schedule: scheduled - read, tables: tabled - scheduled };
 )JS";
 
-std::string with(std::string body, const std::string& name, const std::string& value) {
-  for (auto at = body.find(name); at != std::string::npos; at = body.find(name, at + value.size())) {
-    body.replace(at, name.size(), value);
-  }
-  return body;
-}
-
-// A line of standard input, serving the program's loop while none is there.
-bool read_line(std::string& line) {
-  line.clear();
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (!wait_until([&] { return poll(&input, 1, 0) > 0; }, 600)) return false;
-    char c = 0;
-    if (read(STDIN_FILENO, &c, 1) != 1) return false;
-    if (c == '\n') return true;
-    line.push_back(c);
-  }
-}
-
 }  // namespace
+
+std::string prepare_category_script(const std::string& format, int entries) {
+  return replaced(replaced(kPrepare, "FORMAT", js(format)), "ENTRIES", std::to_string(entries));
+}
 
 void save_timing(Application& app, const std::string& format) {
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
   const std::string shape = js(format);
-  const json ids = page.step(with(with(kPrepare, "FORMAT", shape), "ENTRIES", std::to_string(kEntries)),
-                             "prepare a category of 256 entries", 120);
+  const json ids =
+      page.step(prepare_category_script(format, kEntries), "prepare a category of 256 entries", 120);
   // To its matches as the organiser goes: the list, the card, the category.
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
-  page.press("d.until(() => d.control(d.panel(), 'Veliki turnir', '[role=\"link\"]'))",
-             "open the tournament");
+  page.press("d.until(() => d.card(d.panel(), 'Veliki turnir'))", "open the tournament");
   page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
   page.press("d.until(() => d.panel().querySelector('.row button.open'))", "the category");
-  page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Mečevi')", "its matches");
+  // The category's screen, tabs and all, is drawn once its module has come.
+  page.press(
+      "d.until(() => d.panel().querySelector('.category-tabs')).then((tabs) => d.enabled(tabs, 'Mečevi'))",
+      "its matches");
   const json cards = page.step(
       "const p = d.panel(); await d.until(() => "
       "d.squash(p.querySelector('.match-count')?.textContent).endsWith('mečeva'), 'the list');"
@@ -159,12 +157,13 @@ void save_timing(Application& app, const std::string& format) {
   std::printf("      %s matches shown of a category of %d entries\n", cards.dump().c_str(), kEntries);
 
   std::string line;
-  for (int i = 0; read_line(line) && line == "save"; ++i) {
+  for (int i = 0; read_input_line(line) && line == "save"; ++i) {
     const std::string index = std::to_string(i);
     // Each visit of a card changes its score, so the new result is always news.
     const std::string score = std::to_string(i + i / 7);
     const auto fill = [&](const char* body) {
-      return with(with(with(with(body, "INDEX", index), "SCORE", score), "FORMAT", shape), "IDS", ids.dump());
+      return replaced(replaced(replaced(replaced(body, "INDEX", index), "SCORE", score), "FORMAT", shape),
+                      "IDS", ids.dump());
     };
     page.step(fill(kArm), "open a match and type its result");
     page.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), 'Sačuvaj rezultat')",

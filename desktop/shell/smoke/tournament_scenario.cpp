@@ -276,7 +276,7 @@ void add_players(Run& run) {
 void add_category(Run& run) {
   run.main.press("d.enabled(d.panel().querySelector('.sidebar-nav'), " + js(run.w.tournaments) + ")",
                  "back to the tournaments");
-  run.main.press("d.until(() => d.control(d.panel(), " + js(run.w.tournament) + ", '[role=\"link\"]'))",
+  run.main.press("d.until(() => d.card(d.panel(), " + js(run.w.tournament) + "))",
                  "open the tournament's card");
   run.press(run.w.categories, "d.panel().querySelector('.category-tabs')");
   run.press(run.w.add_category);
@@ -317,8 +317,9 @@ void register_players(Run& run) {
   run.picture("registration-picked");
   run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))", "register them");
   const json summary = run.step(
-      "const p = d.panel(); await d.until(() => p.querySelectorAll('.entry-card').length === 8, 'eight "
-      "entries');"
+      // The entries are a windowed list: the cards below the window wait for the scroll.
+      "const p = d.panel(); await d.until(() => p.querySelector('.entry-card') && "
+      "d.squash(p.querySelector('.registration-summary strong')?.textContent) === '8', 'eight entries');"
       "return d.text(p.querySelector('.registration-summary div'));",
       "the entries are listed");
   check_eq(summary, json("8 " + run.w.active_registrations), "eight active registrations");
@@ -631,7 +632,9 @@ void print_results(Run& run, const std::string& winner) {
   PageDriver sheet(run.app, label);
   check_eq(std::string(gtk_window_get_title(sheet.window())), run.w.print_title, "the print window's title");
   const json report = sheet.step(
-      "await d.until(() => d.text(document.querySelector('.print-report')).includes(" + js(winner) +
+      // The print view is a module of its own: its report is not there at once.
+      "await d.until(() => d.squash(document.querySelector('.print-report')?.innerText).includes(" +
+          js(winner) +
           "), 'the report');"
           "await d.enabled(document, " +
           js(run.w.print_button) +

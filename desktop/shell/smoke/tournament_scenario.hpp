@@ -16,15 +16,34 @@ namespace spinrok::probe {
 // in `language` ("sr" or "en"), keeping a picture of every step in `pictures`.
 void whole_tournament(Application& app, const std::string& language, const std::filesystem::path& pictures);
 
+// A page script that makes, through the commands, the tournament "Veliki
+// turnir" with one category "Otvoreno" of `format` ("knockout" or
+// "groups_knockout", in groups of four) and `entries` players registered,
+// saves its automatic draw and answers {tournamentId, categoryId}.
+std::string prepare_category_script(const std::string& format, int entries);
+
 // Prepares a category of 256 entries of `format` ("knockout" or
 // "groups_knockout") with a saved draw, opens its matches and prints "ready";
 // then, for each line "save" on standard input, saves one result through the
 // dialog and prints "saved UI DOM COMMAND PAGE SCHEDULE TABLES" in
-// milliseconds: from the press on the save button to the first frame of the
-// list showing the result (and to the list's change itself), and beside them
-// the bare save_match_result command and the three reads of the list's
-// reload (get_match_page, get_schedule, get_match_tables). Ends at any other
-// line or at the end of the input.
+// milliseconds: from the press on the save button to the first frame painted
+// with the list idle again and showing the result (and to the list's change
+// itself), and beside them the bare save_match_result command, sent once the
+// page is quiet, and the three reads of the list's reload (get_match_page,
+// get_schedule, get_match_tables). Ends at any other line or at the end of
+// the input.
 void save_timing(Application& app, const std::string& format);
+
+// Prepares the data of one shape through the commands and opens a work tab
+// per measured screen, then prints "ready"; for each line naming a screen on
+// standard input it opens that screen and prints "timed NAME UI BARE" in
+// milliseconds: from the click that opens it to the first painted frame of
+// the idle screen, and the bare reads of that screen sent together from the
+// same idle page. Shapes: "lists-N" (N players with photos, the directory,
+// the registrations of a 16-entry category and the cash desk of 20
+// categories over six tenths of the players), "plain-N" (the same without
+// photos) and "bracket-N" (a knockout category of N entries). Ends at any other line or at the end of the
+// input.
+void screen_timing(Application& app, const std::string& shape);
 
 }  // namespace spinrok::probe

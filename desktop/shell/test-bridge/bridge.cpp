@@ -195,11 +195,8 @@ Response TestBridge::serve_page(const Request& request) {
 }
 
 Response TestBridge::run_command(const std::string& page, const std::string& name, const std::string& body) {
-  auto args = read_message_arguments(name, body);
-  if (!args) return rejected(args.error());
-
   std::optional<Answer> answer;
-  CommandMessage message{name, std::move(*args), pages_.at(page).label,
+  CommandMessage message{name, ArgumentText{body}, pages_.at(page).label,
                          [&](Answer a) { answer = std::move(a); }};
   if (const auto fault = faults_.find(name); fault != faults_.end()) {
     const auto injected = std::move(fault->second);

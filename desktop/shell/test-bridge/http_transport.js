@@ -8,13 +8,15 @@ const transport = (function () {
   const page = new URL(document.currentScript.src).searchParams.get('page') || '';
   const unreachable = 'spinrok-test-bridge: the bridge cannot be reached';
 
-  async function post(path, args) {
+  async function post(path, args, argsText) {
     let response;
     try {
       response = await fetch(path + '?page=' + encodeURIComponent(page), {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify(args === undefined ? {} : args),
+        body: argsText !== undefined
+          ? [].concat(argsText).join('')
+          : JSON.stringify(args === undefined ? {} : args),
       });
     } catch (error) {
       throw unreachable;
@@ -36,7 +38,7 @@ const transport = (function () {
       const args = kind === 'window'
         ? Object.assign({}, message.args, { viewport: { width: window.innerWidth, height: window.innerHeight } })
         : message.args;
-      return post('/__spinrok/' + kind + '/' + encodeURIComponent(name), args);
+      return post('/__spinrok/' + kind + '/' + encodeURIComponent(name), args, kind === 'command' ? message.argsText : undefined);
     },
     start(deliver) {
       const events = new EventSource('/__spinrok/events?page=' + encodeURIComponent(page));

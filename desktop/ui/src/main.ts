@@ -1,11 +1,11 @@
 // Boot: the theme first, so that the first paint is already in it; then the
 // print view for a print window ("?print", with any value or none) or the
-// work-tab frame.
+// work-tab frame. The print view is a module of its own, which only print
+// windows load.
 import '@fontsource-variable/libre-franklin/wght.css';
 import './lib/style.css';
 import { mount } from 'svelte';
 import { applyTheme, storedTheme } from './lib/theme';
-import PrintPreview from './print/PrintPreview.svelte';
 import WorkTabs from './frame/WorkTabs.svelte';
 
 applyTheme(storedTheme());
@@ -13,7 +13,9 @@ applyTheme(storedTheme());
 const target = document.getElementById('app')!;
 const query = new URLSearchParams(location.search);
 if (query.has('print')) {
-  mount(PrintPreview, { target, props: { token: query.get('print') ?? '' } });
+  void import('./print/PrintPreview.svelte').then(({ default: PrintPreview }) =>
+    mount(PrintPreview, { target, props: { token: query.get('print') ?? '' } }),
+  );
 } else {
   mount(WorkTabs, { target });
 }

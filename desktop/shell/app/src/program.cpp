@@ -63,7 +63,11 @@ void adjust_windows(AppConfig& config) {
 std::expected<void, std::string> setup_app(Application& app) {
   const auto folder = app.data_folder();
   if (!folder) return std::unexpected(std::string("the user data folder is unknown"));
-  auto data = set_up_shared_data(*folder, std::cerr);
+  // The day's first start copies the whole database; between the copy's
+  // steps the window is drawn and its page served, so the first screen shows
+  // while the backup is made.
+  auto data = set_up_shared_data(*folder, std::cerr, std::chrono::system_clock::now,
+                                 [&app](std::chrono::milliseconds pause) { app.serve_meanwhile(pause); });
   if (!data) return std::unexpected(data.error());
   app.manage(std::move(data->database));
   app.manage(std::move(data->reports));
@@ -86,6 +90,7 @@ int run_program(const RunObserver& observer) {
   });
   if (!built) {
     std::cerr << "fatal: Unable to start Spinrok: " << built.error() << std::endl;
+    show_start_failure(nullptr, built.error());
     return kStartupFailure;
   }
   Application& app = **built;

@@ -10,11 +10,11 @@
 
 namespace spinrok {
 
-std::expected<std::vector<std::uint8_t>, ErrorCode> decode_backup_text(std::string_view encoded) {
+std::expected<Base64Reader, ErrorCode> read_backup_text(std::string_view encoded) {
   if (encoded.size() > max_backup_text_bytes) return std::unexpected(ErrorCode::invalid_backup);
-  auto bytes = base64_decode(encoded);
-  if (!bytes) return std::unexpected(ErrorCode::invalid_backup);
-  return std::move(*bytes);
+  auto reader = Base64Reader::open(encoded);
+  if (!reader) return std::unexpected(ErrorCode::invalid_backup);
+  return *reader;
 }
 
 namespace {
@@ -73,13 +73,14 @@ std::expected<std::string, ErrorCode> export_backup(const App& app, std::string_
   return path_text(target);
 }
 
-std::expected<void, ErrorCode> import_backup(const App& app, Database& database, std::string encoded) {
-  auto bytes = decode_backup_text(encoded);
-  // Up to 360 MiB that the rest of the import no longer needs.
-  std::string().swap(encoded);
-  if (!bytes) return std::unexpected(bytes.error());
+std::expected<void, ErrorCode> import_backup(const App& app, Database& database, std::string_view encoded) {
+  auto reader = read_backup_text(encoded);
+  if (!reader) return std::unexpected(reader.error());
+  // The text is decoded as the transient file is written, a piece at a time:
+  // up to 256 MiB of file never stand in memory beside their text.
   return with_backups(app, database, [&](OpenDatabase& db, const std::filesystem::path& folder) {
-    return import_backup_bytes(db.store, folder, *bytes, db.now);
+    const ImportSource source{reader->size(), [&](std::span<std::uint8_t> into) { reader->read(into); }};
+    return import_backup_source(db.store, folder, source, db.now);
   });
 }
 

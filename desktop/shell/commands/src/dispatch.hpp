@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <expected>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "argument_text.hpp"
 #include "spinrok/commands/dispatcher.hpp"
 #include "spinrok/records/json.hpp"
 
@@ -41,6 +43,12 @@ class Call {
   void reject(std::string_view text);
   bool answered() const { return answered_; }
 
+  // For arguments sent as text: its members once checked, and the values the
+  // command's arguments were read into, kept while the call lasts.
+  std::optional<ArgumentMembers>& members() { return members_; }
+  const nlohmann::json& keep(nlohmann::json value) { return values_.emplace_back(std::move(value)); }
+  std::string& keep_text() { return texts_.emplace_back(); }
+
  private:
   void send(Answer answer);
 
@@ -48,6 +56,9 @@ class Call {
   SharedState& state_;
   const App& app_;
   bool answered_ = false;
+  std::optional<ArgumentMembers> members_;
+  std::deque<nlohmann::json> values_;
+  std::deque<std::string> texts_;
 };
 
 }  // namespace spinrok
@@ -100,9 +111,22 @@ std::string missing_state_text(std::string_view key, std::string_view command);
 std::string shared_window_text(std::string_view command);
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view detail);
 
+// Kinds read from nothing but a JSON string. Under their key an array or an
+// object is refused for its type alone, as the reader would refuse it, but
+// without being built first.
+template <class T>
+inline constexpr bool reads_only_strings =
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> || std::is_same_v<T, Uuid>;
+
 // The argument under `key`: the value, none for an absent key, or the detail
 // of a failure (a bytes payload).
-std::expected<const nlohmann::json*, std::string> find_argument(const Call& call, std::string_view key);
+std::expected<const nlohmann::json*, std::string> find_argument(Call& call, std::string_view key,
+                                                                bool only_strings = false);
+
+// A string argument read where it lies in the message's argument text: its
+// contents, or none when the message's arguments are no text or the value is
+// no string (find_argument then says why).
+std::optional<std::string_view> find_string_in_place(Call& call, std::string_view key);
 
 template <class State>
 bool take_state(Call& call, State* state, std::string_view key, std::optional<State*>& out) {
@@ -147,24 +171,47 @@ bool read_into(Call& call, std::string_view key, const nlohmann::json& value, T&
   return true;
 }
 
-template <class T>
-bool take(Call& call, Argument<T> p, std::optional<T>& out) {
-  const auto found = find_argument(call, p.key);
+// The value of a required argument, or null once the message is refused for
+// its absence or for a bytes payload.
+inline const nlohmann::json* find_required(Call& call, std::string_view key, bool only_strings) {
+  const auto found = find_argument(call, key, only_strings);
   if (!found) {
-    call.reject(invalid_args_text(p.key, call.command(), found.error()));
-    return false;
+    call.reject(invalid_args_text(key, call.command(), found.error()));
+    return nullptr;
   }
   if (*found == nullptr) {
-    call.reject(invalid_args_text(
-        p.key, call.command(), "command " + call.command() + " missing required key " + std::string(p.key)));
-    return false;
+    call.reject(invalid_args_text(key, call.command(),
+                                  "command " + call.command() + " missing required key " + std::string(key)));
   }
-  return read_into(call, p.key, **found, out.emplace());
+  return *found;
+}
+
+// A text argument that may be large (the base64 text of an imported backup):
+// a view of it where it lies, valid while the call lasts, never a copy.
+inline bool take(Call& call, Argument<std::string_view> p, std::optional<std::string_view>& out) {
+  if (auto in_place = find_string_in_place(call, p.key)) {
+    out = *in_place;
+    return true;
+  }
+  const nlohmann::json* found = find_required(call, p.key, true);
+  if (found == nullptr) return false;
+  if (found->is_string()) {
+    out = found->get_ref<const std::string&>();
+    return true;
+  }
+  std::string wrong_type;
+  return read_into(call, p.key, *found, wrong_type);
+}
+
+template <class T>
+bool take(Call& call, Argument<T> p, std::optional<T>& out) {
+  const nlohmann::json* found = find_required(call, p.key, reads_only_strings<T>);
+  return found != nullptr && read_into(call, p.key, *found, out.emplace());
 }
 
 template <class T>
 bool take(Call& call, OptionalArgument<T> p, std::optional<std::optional<T>>& out) {
-  const auto found = find_argument(call, p.key);
+  const auto found = find_argument(call, p.key, reads_only_strings<T>);
   if (!found) {
     call.reject(invalid_args_text(p.key, call.command(), found.error()));
     return false;

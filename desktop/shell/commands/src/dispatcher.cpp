@@ -26,9 +26,20 @@ std::expected<void, ErrorCode> exit_application(const App& app) {
   return {};
 }
 
+// The most argument text a command takes. Most take a few records, photos
+// included, far below the ordinary bound; a report or a print report carries
+// up to 20 MiB of page, which JSON may write six bytes to each; the import of
+// a backup carries its whole file as base64. The envelope leaves room for the
+// keys and for a few that are not the command's.
+constexpr std::size_t kArgumentEnvelope = 64 * 1024;
+constexpr std::size_t kOrdinaryArguments = 16 * 1024 * 1024;
+constexpr std::size_t kReportArguments = 6 * max_report_content_bytes + kArgumentEnvelope;
+constexpr std::size_t kImportArguments = max_backup_text_bytes + kArgumentEnvelope;
+
 struct Command {
   std::string_view name;
   Handler handle;
+  std::size_t argument_limit = kOrdinaryArguments;
 };
 
 // The whole command interface, in the order of the command table. Each entry
@@ -192,7 +203,8 @@ constexpr std::array<Command, 50> kCommands = {{
     {"automatic_backup", [](Call& call) { dispatch(call, automatic_backup, kApp, kDatabase); }},
     {"export_backup", [](Call& call) { dispatch(call, export_backup, kApp, arg<std::string>("name")); }},
     {"import_backup",
-     [](Call& call) { dispatch(call, import_backup, kApp, kDatabase, arg<std::string>("encoded")); }},
+     [](Call& call) { dispatch(call, import_backup, kApp, kDatabase, arg<std::string_view>("encoded")); },
+     kImportArguments},
     {"restore_backup",
      [](Call& call) { dispatch(call, restore_backup, kApp, kDatabase, arg<std::string>("name")); }},
     // Reports, print windows, folders and exit
@@ -200,9 +212,11 @@ constexpr std::array<Command, 50> kCommands = {{
      [](Call& call) {
        dispatch(call, save_report, kApp, arg<std::string>("kind"), arg<std::string>("format"),
                 arg<std::string>("content"));
-     }},
+     },
+     kReportArguments},
     {"open_print_report",
-     [](Call& call) { dispatch(call, open_print_report, kApp, kReports, arg<std::string>("content")); }},
+     [](Call& call) { dispatch(call, open_print_report, kApp, kReports, arg<std::string>("content")); },
+     kReportArguments},
     {"get_print_report",
      [](Call& call) { dispatch(call, get_print_report, kWindow, kReports, arg<std::string>("token")); }},
     {"print_report", [](Call& call) { dispatch(call, print_report, kWindow); }},
@@ -245,6 +259,18 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
   if (command == kCommands.end()) return false;
   Call call(message, state, app);
   try {
+    if (const auto* text = std::get_if<ArgumentText>(&message.payload)) {
+      if (text->json.size() > command->argument_limit) {
+        call.reject(oversized_arguments_text(message.name, command->argument_limit));
+        return true;
+      }
+      auto members = ArgumentMembers::read(message.name, text->json);
+      if (!members) {
+        call.reject(members.error());
+        return true;
+      }
+      call.members() = std::move(*members);
+    }
     command->handle(call);
   } catch (...) {
     // A body that ended abnormally has poisoned whatever lock it held; the
@@ -252,6 +278,17 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
     call.reject(error_code_name(ErrorCode::storage));
   }
   return true;
+}
+
+std::optional<std::size_t> argument_text_limit(std::string_view name) {
+  const auto command = std::ranges::find(kCommands, name, &Command::name);
+  if (command == kCommands.end()) return std::nullopt;
+  return command->argument_limit;
+}
+
+std::string oversized_arguments_text(std::string_view command, std::size_t limit) {
+  return "invalid args for command `" + std::string(command) + "`: the arguments are longer than the " +
+         std::to_string(limit) + " bytes it takes";
 }
 
 std::string unknown_command_text(std::string_view name) {

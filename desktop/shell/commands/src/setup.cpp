@@ -6,7 +6,8 @@
 namespace spinrok {
 
 std::expected<SharedData, std::string> set_up_shared_data(const std::filesystem::path& data_folder,
-                                                          std::ostream& diagnostics, const SystemClock& now) {
+                                                          std::ostream& diagnostics, const SystemClock& now,
+                                                          const CopyPause& pause) {
   if (!create_folder(data_folder)) {
     return std::unexpected("cannot create the data folder " + path_text(data_folder));
   }
@@ -20,7 +21,7 @@ std::expected<SharedData, std::string> set_up_shared_data(const std::filesystem:
   // left goes first; one that cannot be deleted costs space, not correctness.
   const auto backups = data_folder / backups_folder_name;
   (void)sweep_backup_leftovers(backups);
-  if (const auto backup = run_automatic_backup(*store, backups, now); !backup) {
+  if (const auto backup = run_automatic_backup(*store, backups, now, pause); !backup) {
     diagnostics << "Automatic backup failed: " << error_code_debug_name(backup.error()) << std::endl;
   }
   return SharedData{

@@ -24,9 +24,18 @@ void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupText : public testing::TestWithParam<TextCase> {};
 
+// All the bytes a reader of the text hands out, or its refusal.
+std::expected<std::vector<std::uint8_t>, ErrorCode> decoded_backup_text(std::string_view text) {
+  auto reader = read_backup_text(text);
+  if (!reader) return std::unexpected(reader.error());
+  std::vector<std::uint8_t> bytes(reader->size());
+  reader->read(bytes);
+  return bytes;
+}
+
 TEST_P(BackupText, OnlyCanonicalStandardBase64Decodes) {
   const auto& c = GetParam();
-  const auto decoded = decode_backup_text(c.text);
+  const auto decoded = decoded_backup_text(c.text);
   if (c.bytes) {
     EXPECT_EQ(decoded, *c.bytes);
   } else {
@@ -60,11 +69,11 @@ TEST(BackupText, LengthIsBoundedBeforeDecoding) {
   // 'A' is the symbol of six zero bits, so both texts are valid base64 apart
   // from their length.
   std::string text(max_backup_text_bytes + 4, 'A');
-  EXPECT_EQ(decode_backup_text(text), std::unexpected(ErrorCode::invalid_backup));
+  EXPECT_EQ(read_backup_text(text).error(), ErrorCode::invalid_backup);
   text.resize(max_backup_text_bytes + 1);
-  EXPECT_EQ(decode_backup_text(text), std::unexpected(ErrorCode::invalid_backup));
+  EXPECT_EQ(read_backup_text(text).error(), ErrorCode::invalid_backup);
   text.resize(max_backup_text_bytes);
-  const auto decoded = decode_backup_text(text);
+  const auto decoded = read_backup_text(text);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->size(), max_backup_text_bytes / 4 * 3);
 }

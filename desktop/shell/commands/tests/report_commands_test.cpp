@@ -17,11 +17,13 @@ using testing_support::counting_ids;
 using testing_support::passes_with_file_size_limit;
 using testing_support::read_file;
 using testing_support::TempFolder;
+using testing_support::TempPlace;
 using testing_support::write_file;
 
 class ReportCommands : public testing::Test {
  protected:
-  ReportCommands() : shell(root / "data", root / "Downloads" / "Spinrok"), app{shell, counting_ids()} {}
+  explicit ReportCommands(TempPlace place = TempPlace::temporary)
+      : root(place), shell(root / "data", root / "Downloads" / "Spinrok"), app{shell, counting_ids()} {}
 
   CallingWindow window(std::string label) { return CallingWindow{std::move(label), shell}; }
 
@@ -42,6 +44,12 @@ class ReportCommands : public testing::Test {
   FakeShellServices shell;
   App app;
   PrintReports reports;
+};
+
+// A save cut off as on a full disk is a question about the files on the disk.
+class ReportCommandsOnDisk : public ReportCommands {
+ protected:
+  ReportCommandsOnDisk() : ReportCommands(TempPlace::disk) {}
 };
 
 TEST_F(ReportCommands, SaveReportWritesTheContentUnchangedUnderAFreshName) {
@@ -112,7 +120,7 @@ TEST_F(ReportCommands, SaveReportNeedsAWritableExportFolder) {
   EXPECT_EQ(ensure_export_folder(App{blocked, counting_ids()}), std::unexpected(ErrorCode::storage));
 }
 
-TEST_F(ReportCommands, ASaveCutShortLeavesNoPartialFile) {
+TEST_F(ReportCommandsOnDisk, ASaveCutShortLeavesNoPartialFile) {
   ASSERT_TRUE(ensure_export_folder(app).has_value());
   // The write is cut off after 64 KiB, as a full disk would cut it off.
   EXPECT_TRUE(passes_with_file_size_limit(65'536, [&] {

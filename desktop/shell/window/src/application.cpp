@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <unordered_map>
@@ -66,17 +67,64 @@ class Responder {
   bool answered_ = false;
 };
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
+struct GFree {
+  void operator()(char* text) const { g_free(text); }
+};
+
+// What a message's string property holds: nothing usable, too much, or the
+// text, in the one copy made of it on this side.
+struct Property {
+  enum class State { absent, too_long, read } state = State::absent;
+  std::unique_ptr<char, GFree> utf8;  // a text sent whole
+  std::string joined;                 // a text sent in pieces
+  std::string_view text() const { return utf8 ? std::string_view(utf8.get()) : std::string_view(joined); }
+};
+
+// A string property of a page's message, copied only when its length (in
+// UTF-16 units, which a UTF-8 copy never undercuts) is within `limit`: a
+// hostile page's hundreds of megabytes are turned away without being copied.
+Property string_property(JSCValue* object, const char* name, std::size_t limit) {
+  Property property;
   JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::string> text;
   if (value != nullptr && jsc_value_is_string(value)) {
-    char* utf8 = jsc_value_to_string(value);
-    text = utf8;
-    g_free(utf8);
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    const double units = length != nullptr ? jsc_value_to_double(length) : 0;
+    if (length != nullptr) g_object_unref(length);
+    if (units > static_cast<double>(limit)) {
+      property.state = Property::State::too_long;
+    } else {
+      property.utf8.reset(jsc_value_to_string(value));
+      property.state = Property::State::read;
+    }
   }
   if (value != nullptr) g_object_unref(value);
-  return text;
+  return property;
 }
+
+bool boolean_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  const bool set = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value != nullptr) g_object_unref(value);
+  return set;
+}
+
+std::optional<double> number_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<double> number;
+  if (value != nullptr && jsc_value_is_number(value)) number = jsc_value_to_double(value);
+  if (value != nullptr) g_object_unref(value);
+  return number;
+}
+
+// The kind of a message and the name of its command or operation: short texts.
+std::optional<std::string> short_property(JSCValue* object, const char* name) {
+  const auto property = string_property(object, name, 256);
+  if (property.state != Property::State::read) return std::nullopt;
+  return std::string(property.text());
+}
+
+// The arguments of a window operation are at most a direction.
+constexpr std::size_t kWindowArgumentBytes = 4096;
 
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
@@ -145,6 +193,16 @@ void when_idle(std::function<void()> work) {
 
 }  // namespace
 
+void show_start_failure(GtkWindow* parent, const std::string& detail) {
+  if (gdk_display_get_default() == nullptr) return;
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                             "%s", std::string(start_failure_title).c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Spinrok");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 struct WindowEntry {
   Application::Impl* app = nullptr;
   std::string label;
@@ -155,6 +213,14 @@ struct WindowEntry {
   std::function<void()> on_destroyed;
   PageDeaths deaths;
   bool page_down = false;  // its web process has ended and the page is not back yet
+  // The argument text of a command that its page sends in pieces, while they
+  // come in.
+  struct PendingText {
+    std::string stream;
+    std::string name;
+    std::string text;
+  };
+  std::optional<PendingText> pending;
   int told_width = 0;
   int told_height = 0;
 
@@ -194,6 +260,10 @@ struct Application::Impl {
   bool running = false;
   bool exiting = false;
   int exit_code = 0;
+  // The set-up step has run: commands are served. Until then (and until those
+  // that came first have been served) each command waits its turn here.
+  bool set_up = false;
+  std::deque<std::function<void()>> waiting;
 
   std::vector<std::string> labels() const {
     std::vector<std::string> all;
@@ -262,34 +332,101 @@ struct Application::Impl {
     if (!is_our_page(webkit_web_view_get_uri(entry.view)))
       return responder->answer(refusal(foreign_page_refusal_text()));
     if (!jsc_value_is_object(message)) return responder->answer(refusal(malformed_message_text()));
-    const auto kind = string_property(message, "kind");
-    const auto args = string_property(message, "args");
+    // The name comes first: an unknown command, or an operation the window
+    // may not run, is refused before its arguments are looked at, and
+    // arguments longer than the command takes before they are copied.
+    const auto kind = short_property(message, "kind");
     if (kind == "command") {
-      const auto name = string_property(message, "name");
-      if (!name || !args) return responder->answer(refusal(malformed_message_text()));
-      return run_command(entry, *name, *args, responder);
+      const auto name = short_property(message, "name");
+      if (!name) return responder->answer(refusal(malformed_message_text()));
+      const auto limit = argument_text_limit(*name);
+      if (!limit) return responder->answer(refusal(unknown_command_text(*name)));
+      if (const auto stream = short_property(message, "stream")) {
+        return take_piece(entry, message, *name, *limit, *stream, responder);
+      }
+      auto args = string_property(message, "args", *limit);
+      if (args.state == Property::State::absent) return responder->answer(refusal(malformed_message_text()));
+      if (args.state == Property::State::too_long) {
+        return responder->answer(refusal(oversized_arguments_text(*name, *limit)));
+      }
+      return serve_command(entry, *name, std::move(args), responder);
     }
     if (kind == "window") {
-      const auto op = string_property(message, "op");
-      if (!op || !args) return responder->answer(refusal(malformed_message_text()));
-      return responder->answer(run_window_operation(entry, *op, *args));
+      const auto op = short_property(message, "op");
+      if (!op) return responder->answer(refusal(malformed_message_text()));
+      if (!operation_permitted(config, window_permission_name(*op), entry.label)) {
+        return responder->answer(refusal(window_refusal_text(*op, entry.label)));
+      }
+      const auto args = string_property(message, "args", kWindowArgumentBytes);
+      if (args.state != Property::State::read) return responder->answer(refusal(malformed_message_text()));
+      return responder->answer(run_window_operation(entry, *op, args.text()));
     }
     responder->answer(refusal(malformed_message_text()));
   }
 
-  void run_command(WindowEntry& entry, const std::string& name, const std::string& args,
+  // A long argument text comes in pieces, each a message of its own: WebKit
+  // carries a message's strings at several times their length, in the page's
+  // process and in this one, so hundreds of megabytes (an imported backup)
+  // travel a few at a time. The pieces of one stream are joined in order; a
+  // piece of another stream drops what came before it. Each piece is answered
+  // null, the last with the command's answer.
+  void take_piece(WindowEntry& entry, JSCValue* message, const std::string& name, std::size_t limit,
+                  const std::string& stream, const std::shared_ptr<Responder>& responder) {
+    auto& pending = entry.pending;
+    if (!pending || pending->stream != stream || pending->name != name) {
+      pending.emplace(WindowEntry::PendingText{stream, name, {}});
+      // Told the whole length, the text never grows by copying itself.
+      if (const auto length = number_property(message, "length"); length && *length > 0) {
+        pending->text.reserve(static_cast<std::size_t>(std::min(*length, static_cast<double>(limit))));
+      }
+    }
+    const auto piece = string_property(message, "args", limit - pending->text.size());
+    if (piece.state != Property::State::read) {
+      pending.reset();
+      return responder->answer(refusal(piece.state == Property::State::too_long
+                                           ? oversized_arguments_text(name, limit)
+                                           : malformed_message_text()));
+    }
+    pending->text += piece.text();
+    if (!boolean_property(message, "last")) return responder->answer(Answer{true, "null"});
+    Property text;
+    text.joined = std::move(pending->text);
+    text.state = Property::State::read;
+    pending.reset();
+    serve_command(entry, name, std::move(text), responder);
+  }
+
+  // A command that comes before the set-up step has run waits for it, as do
+  // those after it until the earlier ones have been served, so that commands
+  // are served in the order they came.
+  void serve_command(WindowEntry& entry, const std::string& name, Property args,
+                     const std::shared_ptr<Responder>& responder) {
+    if (set_up && waiting.empty()) return run_command(entry, name, args.text(), responder);
+    auto kept = std::make_shared<Property>(std::move(args));
+    waiting.push_back([this, label = entry.label, name, kept, responder] {
+      // A command whose window has gone meanwhile has nobody to answer.
+      if (WindowEntry* still = find(label)) run_command(*still, name, kept->text(), responder);
+    });
+  }
+
+  void serve_waiting() {
+    while (!waiting.empty() && !exiting) {
+      const auto next = std::move(waiting.front());
+      waiting.pop_front();
+      next();
+    }
+  }
+
+  // The arguments go to the dispatcher as the text the page sent: it reads
+  // each argument out of it when the command takes it.
+  void run_command(WindowEntry& entry, const std::string& name, std::string_view args,
                    const std::shared_ptr<Responder>& responder) {
-    auto payload = read_message_arguments(name, args);
-    if (!payload) return responder->answer(refusal(payload.error()));
-    CommandMessage command{name, Payload(std::move(*payload)), entry.label,
+    CommandMessage command{name, ArgumentText{args}, entry.label,
                            [responder](Answer answer) { responder->answer(answer); }};
     if (!commands || !commands(command)) responder->answer(refusal(unknown_command_text(name)));
   }
 
-  Answer run_window_operation(WindowEntry& entry, const std::string& op, const std::string& args_text) {
-    if (!operation_permitted(config, window_permission_name(op), entry.label)) {
-      return refusal(window_refusal_text(op, entry.label));
-    }
+  Answer run_window_operation(WindowEntry& entry, const std::string& op, std::string_view args_text) {
     const auto args = read_message_arguments(op, args_text);
     if (!args) return refusal(args.error());
     GtkWindow* window = entry.window;
@@ -407,6 +544,14 @@ struct Application::Impl {
     return created;
   }
 
+  // A page that loads anew never finishes what its former self began sending;
+  // one that has finished loading is up again after its web process ended.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* entry = static_cast<WindowEntry*>(data);
+    if (event == WEBKIT_LOAD_STARTED) entry->pending.reset();
+    if (event == WEBKIT_LOAD_FINISHED) entry->page_down = false;
+  }
+
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* entry = static_cast<WindowEntry*>(data);
     if (entry->app->exiting) return FALSE;
@@ -476,10 +621,6 @@ struct Application::Impl {
     return FALSE;
   }
 
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_FINISHED) static_cast<WindowEntry*>(data)->page_down = false;
-  }
-
   bool is_configured_window(std::string_view label) const {
     return std::any_of(config.windows.begin(), config.windows.end(),
                        [&](const WindowRecord& record) { return record.label == label; });
@@ -487,26 +628,67 @@ struct Application::Impl {
 
   // --- The loop --------------------------------------------------------------
 
+  // The configured windows are made first and their pages start loading; the
+  // set-up step runs once the first of them is on screen, so that the page is
+  // served and drawn while the database opens and the day's backup is made.
   void start() {
+    GtkWindow* first = nullptr;
     for (const WindowRecord& record : config.windows) {
       if (!record.create_at_start) continue;
       const WindowSettings settings{record.label,      record.page,      record.title,
                                     record.width,      record.height,    record.min_width,
                                     record.min_height, record.resizable, record.decorations};
-      if (create_window(settings, nullptr) == nullptr) {
-        std::cerr << "Failed to setup app: cannot create the window " << record.label << std::endl;
-        return finish(1, false);
+      WindowEntry* created = create_window(settings, nullptr);
+      if (created == nullptr) {
+        return fail_to_start("Failed to setup app: cannot create the window " + record.label,
+                             "The window " + record.label + " cannot be created.");
       }
+      if (first == nullptr) first = created->window;
     }
+    RunEvent created(RunEventKind::windows_created);
+    handler(*self, created);
+    if (exiting) return;
+    if (first == nullptr || gtk_widget_get_mapped(GTK_WIDGET(first))) return set_up_when_idle();
+    g_signal_connect(first, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer impl) -> gboolean {
+                       static_cast<Impl*>(impl)->set_up_when_idle();
+                       return FALSE;
+                     }),
+                     this);
+  }
+
+  void set_up_when_idle() {
+    if (set_up_scheduled) return;
+    set_up_scheduled = true;
+    when_idle([this] { run_setup(); });
+  }
+  bool set_up_scheduled = false;
+
+  void run_setup() {
+    if (exiting) return;
     if (setup) {
       if (const auto done = setup(*self); !done) {
-        std::cerr << "Failed to setup app: error encountered during setup hook: " << done.error()
-                  << std::endl;
-        return finish(1, false);
+        return fail_to_start("Failed to setup app: error encountered during setup hook: " + done.error(),
+                             done.error());
       }
     }
+    // The windows may have gone while the set-up step waited on its copy.
+    if (exiting) return;
+    set_up = true;
+    when_idle([this] { serve_waiting(); });
     RunEvent ready(RunEventKind::ready);
     handler(*self, ready);
+  }
+
+  // A start that cannot go on is told on standard error and, while there is a
+  // display, in a dialog over the program's window; the program then ends.
+  void fail_to_start(const std::string& line, const std::string& detail) {
+    std::cerr << line << std::endl;
+    GtkWindow* parent = nullptr;
+    for (const auto& [label, entry] : windows) {
+      if (parent == nullptr) parent = entry->window;
+    }
+    show_start_failure(parent, detail);
+    finish(1, false);
   }
 
   void raise_exit_request(std::optional<int> code) {
@@ -624,6 +806,18 @@ std::optional<std::filesystem::path> Application::data_folder() const {
   const char* base = g_get_user_data_dir();
   if (base == nullptr || *base == '\0' || impl_->config.identifier.empty()) return std::nullopt;
   return std::filesystem::path(base) / impl_->config.identifier;
+}
+
+void Application::serve_meanwhile(std::chrono::milliseconds duration) {
+  bool over = false;
+  g_timeout_add(
+      static_cast<guint>(duration.count()),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &over);
+  while (!over) g_main_context_iteration(nullptr, TRUE);
 }
 
 bool Application::has_window(std::string_view label) const { return impl_->find(label) != nullptr; }

@@ -1,5 +1,6 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { backupKind, encodeFile, sizeInMiB } from './backups';
+import { backupKind, encodeImportArguments, sizeInMiB } from './backups';
 
 describe('backup kind', () => {
   it.each([
@@ -23,7 +24,7 @@ it.each([
   expect(sizeInMiB(bytes)).toBe(text);
 });
 
-describe('encodeFile', () => {
+describe('encodeImportArguments', () => {
   const bytes = (length: number) => Uint8Array.from({ length }, (_, i) => (i * 7 + 3) & 0xff);
   it.each([
     [0, 6],
@@ -35,7 +36,9 @@ describe('encodeFile', () => {
     [70_000, 30_000],
   ])('%i bytes in slices of %i match the whole-file encoding', async (length, slice) => {
     const data = bytes(length);
-    expect(await encodeFile(new Blob([data]), slice)).toBe(btoa(String.fromCharCode(...data)));
+    const encoded = btoa(String.fromCharCode(...data));
+    const written = await encodeImportArguments(new Blob([data]), slice);
+    expect(written.pieces.join('')).toBe(JSON.stringify({ encoded }));
   });
 
   it('reads the file slice by slice', async () => {
@@ -49,11 +52,11 @@ describe('encodeFile', () => {
         return part;
       },
     } as unknown as Blob;
-    await encodeFile(spy, 9);
+    await encodeImportArguments(spy, 9);
     expect(sizes).toEqual([9, 9, 2]);
   });
 
   it('refuses a slice size that would break the joined text', async () => {
-    await expect(encodeFile(new Blob([bytes(4)]), 4)).rejects.toThrow(RangeError);
+    await expect(encodeImportArguments(new Blob([bytes(4)]), 4)).rejects.toThrow(RangeError);
   });
 });

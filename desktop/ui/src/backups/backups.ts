@@ -1,4 +1,5 @@
 // Pure helpers of the backups screen, and the encoding of a chosen file.
+import type { ImportArguments } from '../lib/commands';
 import type { Language } from '../lib/texts';
 
 export const maxBackupBytes = 256 * 1024 * 1024;
@@ -47,11 +48,14 @@ function sliceToBase64(part: Blob): Promise<string> {
 // Reads and encodes a file one slice at a time: a binary string of the whole
 // file (up to 256 MiB, two bytes per character in the engine) would need
 // several times the file's size at once and could take the web view down.
-export async function encodeFile(file: Blob, slice = sliceBytes): Promise<string> {
+// The slices are the pieces of the import's arguments as JSON text (base64
+// needs no escape in JSON), sent as they stand without ever being joined.
+export async function encodeImportArguments(file: Blob, slice = sliceBytes): Promise<ImportArguments> {
   if (slice % 3 !== 0) throw new RangeError('slice size must be a multiple of 3');
-  const parts: string[] = [];
+  const parts: string[] = ['{"encoded":"'];
   for (let at = 0; at < file.size; at += slice) {
     parts.push(await sliceToBase64(file.slice(at, at + slice)));
   }
-  return parts.join('');
+  parts.push('"}');
+  return { pieces: parts };
 }

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -50,10 +51,36 @@ describe('BracketView geometry', () => {
       [504, 210],
     ]);
     expect(px(container.querySelector('.bracket-canvas')!, 'height')).toBe(460);
-    expect(container.querySelectorAll('.bracket-lines polyline').length).toBe(7);
+    // Every connector in one path: two feeders for each of the three later
+    // boxes, and the final's line to the champion.
+    expect(container.querySelectorAll('.bracket-lines path').length).toBe(1);
+    expect(container.querySelector('.bracket-lines path')!.getAttribute('d')!.match(/M/g)).toHaveLength(7);
     expect(container.querySelector('.bracket-scroll')!.getAttribute('aria-label')).toBe(
       'Nokaut kostur — horizontalni skrol',
     );
+  });
+
+  it('draws each connector from the feeder box to the next round, and the final to the champion', () => {
+    const { container } = render(BracketView, { slots: entries(4), language: 'en' });
+    // Feeders at centres 50 and 150 (44 px below the titles) meet the final at 100.
+    expect(container.querySelector('.bracket-lines path')!.getAttribute('d')).toBe(
+      'M220 94H236V144H252' + 'M220 194H236V144H252' + 'M472 144H504',
+    );
+  });
+
+  it('sets the club codes of the entries apart, as in every player label', () => {
+    const slots: BracketSlot[] = [
+      { kind: 'entry', id: 'a', label: 'Ana Petrović (MLA)' },
+      { kind: 'entry', id: 'b', label: 'Bora (PAR) / Ceca (VOJ)' },
+    ];
+    const { container } = render(BracketView, { slots, language: 'en' });
+    const names = [...container.querySelectorAll('.bracket-match .entry-name')];
+    expect(names.map((name) => name.textContent!.trim())).toEqual(['Ana Petrović (MLA)', 'Bora (PAR) / Ceca (VOJ)']);
+    expect([...container.querySelectorAll('.entry-name .club-code')].map((code) => code.textContent)).toEqual([
+      '(MLA)',
+      '(PAR)',
+      '(VOJ)',
+    ]);
   });
 
   it('offers a button per opening-round place only when editing, disabled on request', async () => {

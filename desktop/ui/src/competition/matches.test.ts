@@ -4,6 +4,7 @@ import { defaultCategoryRules } from '../lib/rules';
 import {
   derivedWinner,
   emptySets,
+  keepUnchanged,
   matchEyebrow,
   matchStatus,
   pageCount,
@@ -200,5 +201,25 @@ describe('round, eyebrow and status texts', () => {
   it('opens best of 5 with three empty sets', () => {
     expect(emptySets(5)).toHaveLength(3);
     expect(emptySets(3)).toHaveLength(2);
+  });
+});
+
+describe('a fresh page that keeps its unchanged matches', () => {
+  it('keeps the records of unchanged matches and takes the changed, new and moved ones', () => {
+    const before = [match({ key: 'a' }), match({ key: 'b' }), match({ key: 'c' })];
+    const saved = match({ key: 'b', revision: 1 });
+    const fresh = [match({ key: 'a' }), saved, match({ key: 'd' }), match({ key: 'c' })];
+    const kept = keepUnchanged(before, fresh);
+    expect(kept.map((m) => m.key)).toEqual(['a', 'b', 'd', 'c']);
+    expect(kept[0]).toBe(before[0]);
+    expect(kept[1]).toBe(saved);
+    expect(kept[2]).toBe(fresh[2]);
+    expect(kept[3]).toBe(before[2]);
+  });
+
+  it('takes every match of a first page, and none of a page that is gone', () => {
+    const fresh = [match({ key: 'a' })];
+    expect(keepUnchanged([], fresh)[0]).toBe(fresh[0]);
+    expect(keepUnchanged([match({ key: 'z' })], [])).toEqual([]);
   });
 });

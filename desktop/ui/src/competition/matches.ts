@@ -278,3 +278,13 @@ export function matchStatus(match: ScheduledMatch, language: Language): { text: 
 export function emptySets(bestOf: number): SetInput[] {
   return Array.from({ length: Math.floor(bestOf / 2) + 1 }, () => ({ first: null, second: null }));
 }
+
+// A fresh page of matches that keeps the records of the matches that did not
+// change: the list then redraws only the cards whose match is new or changed.
+export function keepUnchanged(before: readonly ScheduledMatch[], fresh: readonly ScheduledMatch[]): ScheduledMatch[] {
+  const old = new Map(before.map((match) => [match.key, match]));
+  return fresh.map((match) => {
+    const kept = old.get(match.key);
+    return kept && JSON.stringify(kept) === JSON.stringify(match) ? kept : match;
+  });
+}

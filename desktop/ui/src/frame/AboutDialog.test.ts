@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 /// <reference types="node" />
 import { render } from '@testing-library/svelte';
 import { readFileSync } from 'node:fs';

@@ -1,10 +1,12 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { inApp, invoke, listen, outsideProgramText } from './bridge';
+import { inApp, invoke, invokeText, listen, outsideProgramText } from './bridge';
 
 describe('bridge outside the program', () => {
   it('refuses every command with its own text and ignores listeners', async () => {
     expect(inApp()).toBe(false);
     await expect(invoke('list_tournaments')).rejects.toBe(outsideProgramText);
+    await expect(invokeText('import_backup', '{}')).rejects.toBe(outsideProgramText);
     const unlisten = listen('spinrok-exit-request', () => {});
     expect(typeof unlisten).toBe('function');
   });
@@ -17,6 +19,7 @@ describe('commands in flight', () => {
     window.__SPINROK__ = {
       inApp: true,
       invoke: () => new Promise((resolve, reject) => pending.push({ resolve, reject })),
+      invokeText: () => new Promise((resolve, reject) => pending.push({ resolve, reject })),
       listen: () => () => {},
       window: {} as never,
     };
@@ -24,7 +27,7 @@ describe('commands in flight', () => {
     const stop = onCommandsInFlight((count) => seen.push(count));
     try {
       const first = invoke('list_tournaments');
-      const second = invoke('create_backup');
+      const second = invokeText('import_backup', '{"encoded":""}');
       expect(commandsInFlight()).toBe(2);
       pending[0].resolve([]);
       await first;

@@ -39,6 +39,9 @@ export interface ScriptInterface {
   // Resolves with the command's JSON answer; rejects with its failure value:
   // an error code's wire name, or a refusal text of the bridge.
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  // The same with the arguments already written as the JSON text of an
+  // object, whole or in pieces (joined in order), sent as they are.
+  invokeText(name: string, argsText: string | readonly string[]): Promise<unknown>;
   // Subscribes to an application event sent by the native side; returns the
   // function that ends the subscription.
   listen(event: string, handler: (payload: unknown) => void): () => void;
@@ -84,18 +87,30 @@ export function onCommandsInFlight(handler: (count: number) => void): () => void
   return () => inFlightHandlers.delete(handler);
 }
 
-export function invoke(name: string, args: Record<string, unknown> = {}): Promise<unknown> {
+function send(post: (api: ScriptInterface) => Promise<unknown>): Promise<unknown> {
   const api = scriptInterface();
   if (!api) return Promise.reject(outsideProgramText);
   countInFlight(1);
   let answer: Promise<unknown>;
   try {
-    answer = api.invoke(name, args);
+    answer = post(api);
   } catch (failure) {
     countInFlight(-1);
     return Promise.reject(failure);
   }
   return answer.finally(() => countInFlight(-1));
+}
+
+export function invoke(name: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  return send((api) => api.invoke(name, args));
+}
+
+// For arguments so large (an imported backup) that the page writes their
+// JSON text once, as it reads them, instead of handing over an object to be
+// written out again beside itself. Pieces are sent as they are: the program
+// joins them, and WebKit carries them for far less than one long string.
+export function invokeText(name: string, argsText: string | readonly string[]): Promise<unknown> {
+  return send((api) => api.invokeText(name, argsText));
 }
 
 export function listen(event: string, handler: (payload: unknown) => void): () => void {

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as commands from './commands';
 
@@ -62,6 +63,10 @@ beforeEach(() => {
       calls.push([name, args]);
       return name === 'get_print_report' ? Promise.reject('not_found') : null;
     },
+    invokeText: async (name, argsText) => {
+      calls.push([name, argsText]);
+      return null;
+    },
     listen: () => () => {},
     window: undefined as never,
   };
@@ -122,6 +127,11 @@ describe('command client', () => {
       'passes records unchanged',
       () => commands.changeCompletion({ request: { complete: true } as never }),
       { request: { complete: true } },
+    ],
+    [
+      'sends the import arguments as the pieces of JSON text they were written in',
+      () => commands.importBackup({ pieces: ['{"encoded":"', 'AAAA', '"}'] }),
+      ['{"encoded":"', 'AAAA', '"}'],
     ],
   ])('%s', async (_case, send, args) => {
     await send();

@@ -4,7 +4,7 @@
 // failure value unchanged (an error code's text, a refusal of the bridge, or
 // an exception); screens turn that into a text with errorKey.
 
-import { invoke } from './bridge';
+import { invoke, invokeText } from './bridge';
 import type {
   BackupFile,
   CashLedger,
@@ -203,8 +203,15 @@ export const automaticBackup = () => call<null>('automatic_backup');
 
 export const restoreBackup = (a: { name: string }) => call<null>('restore_backup', a);
 
-// `encoded`: the backup file's bytes as base64 text.
-export const importBackup = (a: { encoded: string }) => call<null>('import_backup', a);
+// The arguments of import_backup, {"encoded": the backup file's bytes as
+// base64 text}, written as JSON text once, while the file is read, in the
+// pieces it was read in: the text is a third larger than the file, and every
+// further copy of it costs as much memory again.
+export interface ImportArguments {
+  readonly pieces: readonly string[];
+}
+
+export const importBackup = (a: ImportArguments) => invokeText('import_backup', a.pieces) as Promise<null>;
 
 // Answers the full path of the copy in the export folder.
 export const exportBackup = (a: { name: string }) => call<string>('export_backup', a);

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { completionUpdated, resultsUpdated, sendWindowEvent, tablesUpdated, type WindowEvent } from './events';

@@ -39,12 +39,3 @@ export function applyTheme(preference: ThemePreference): ResolvedTheme {
   root.style.colorScheme = resolved;
   return resolved;
 }
-
-// Calls `handler` whenever the system's colour scheme changes; returns the
-// function that stops listening. The frame applies "system" again on each.
-export function watchSystemTheme(handler: () => void): () => void {
-  if (typeof matchMedia !== 'function') return () => {};
-  const query = matchMedia(systemDarkQuery);
-  query.addEventListener('change', handler);
-  return () => query.removeEventListener('change', handler);
-}

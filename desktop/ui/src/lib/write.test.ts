@@ -1,9 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { errorCodes } from './records';
+import type { TextKey } from './texts';
 import {
   classifyFailure,
-  confirmedArgs,
-  confirmedRequest,
   confirmImpact,
   dropWrite,
   finalCodes,
@@ -11,21 +10,83 @@ import {
   submitWrite,
   writeBusy,
   writeState,
-  type WriteSpec,
+  type WriteOutcome,
 } from './write';
+import { Write } from './write.svelte';
 
 interface Request {
   request_id: string;
   name: string;
-  invalidate_downstream: boolean;
+  invalidate_downstream?: boolean;
 }
 
-// A screen's write: each build takes a new request id and the current input.
+interface Spec {
+  build(): Request;
+  send(request: Request): Promise<string>;
+  finalCodes: readonly string[];
+}
+
+// One write as a screen sees it, over either way of holding it.
+interface Held {
+  readonly pending: Request | null;
+  readonly busy: boolean;
+  readonly failure: TextKey | null;
+  readonly impact: boolean;
+  readonly unsettled: boolean;
+  buttonKey(idle: TextKey): TextKey;
+  submit(): Promise<WriteOutcome<string>>;
+  confirm(): Promise<WriteOutcome<string>>;
+  drop(): void;
+}
+
+const holders: [string, (spec: Spec, withImpact: boolean) => Held][] = [
+  ['Write', (spec) => new Write<Request, string>(spec)],
+  [
+    'the plain-state helpers',
+    (spec, withImpact) => {
+      const state = writeState<Request>();
+      // The resend that the screens on these helpers spell out themselves.
+      const full = {
+        ...spec,
+        confirmed: withImpact
+          ? (request: Request) => ({ ...request, request_id: crypto.randomUUID(), invalidate_downstream: true })
+          : undefined,
+      };
+      return {
+        get pending() {
+          return state.pending;
+        },
+        get busy() {
+          return state.busy;
+        },
+        get failure() {
+          return state.failure;
+        },
+        get impact() {
+          return state.impact;
+        },
+        get unsettled() {
+          return writeBusy(state);
+        },
+        buttonKey: (idle) => saveButtonKey(state, idle),
+        submit: () => submitWrite(state, full),
+        confirm: () => confirmImpact(state, full),
+        drop: () => dropWrite(state),
+      };
+    },
+  ],
+];
+
+// A screen's write: each build takes a new request id and the current input;
+// a request without the flag cannot accept an impact.
 function fakeScreen(screenFinal: readonly string[], answers: unknown[], withImpact = true) {
   let made = 0;
   const sent: Request[] = [];
-  const spec: WriteSpec<Request, string> = {
-    build: () => ({ request_id: `request-${++made}`, name: 'input', invalidate_downstream: false }),
+  const spec: Spec = {
+    build: () => {
+      const request: Request = { request_id: `request-${++made}`, name: 'input' };
+      return withImpact ? { ...request, invalidate_downstream: false } : request;
+    },
     send: vi.fn(async (request: Request) => {
       sent.push(structuredClone(request));
       const answer = answers.shift();
@@ -33,11 +94,18 @@ function fakeScreen(screenFinal: readonly string[], answers: unknown[], withImpa
       return 'saved';
     }),
     finalCodes: screenFinal,
-    confirmed: withImpact
-      ? (request) => ({ ...request, request_id: `request-${++made}`, invalidate_downstream: true })
-      : undefined,
   };
   return { spec, sent };
+}
+
+function screen(
+  hold: (spec: Spec, withImpact: boolean) => Held,
+  screenFinal: readonly string[],
+  answers: unknown[],
+  withImpact = true,
+) {
+  const fake = fakeScreen(screenFinal, answers, withImpact);
+  return { write: hold(fake.spec, withImpact), sent: fake.sent };
 }
 
 const otherFailures: [string, unknown][] = [
@@ -45,7 +113,7 @@ const otherFailures: [string, unknown][] = [
   ['an exception', new TypeError('failed to fetch')],
 ];
 
-describe('the write helper over every screen', () => {
+describe.each(holders)('%s over every screen', (_holder, hold) => {
   const cases = Object.entries(finalCodes).flatMap(([screen, codes]) =>
     [...errorCodes.map((code): [string, unknown] => [code, code]), ...otherFailures].map(
       ([name, failure]) => [screen, name, failure, codes] as const,
@@ -58,81 +126,99 @@ describe('the write helper over every screen', () => {
       failure === 'result_impact' ? 'impact' : (codes as readonly unknown[]).includes(failure) ? 'final' : 'retry',
     );
 
-    const { spec, sent } = fakeScreen(codes, [failure, {}]);
-    const state = writeState<Request>();
-    const first = await submitWrite(state, spec);
+    const { write, sent } = screen(hold, codes, [failure, {}]);
+    const first = await write.submit();
     expect(first).toEqual({ ok: false, kind: expected, code: failure });
-    expect(state.busy).toBe(false);
-    expect(state.failure).not.toBeNull();
+    expect(write.busy).toBe(false);
+    expect(write.failure).not.toBeNull();
 
     if (expected === 'final') {
       // Dropped: the next save is a new request built from the input.
-      expect(writeBusy(state)).toBe(false);
-      expect(saveButtonKey(state, 'save')).toBe('save');
-      await submitWrite(state, spec);
+      expect(write.unsettled).toBe(false);
+      expect(write.buttonKey('save')).toBe('save');
+      await write.submit();
       expect(sent[1].request_id).not.toBe(sent[0].request_id);
     } else if (expected === 'retry') {
       // Kept: "Try again" sends exactly the same request.
-      expect(writeBusy(state)).toBe(true);
-      expect(saveButtonKey(state, 'save')).toBe('retry');
-      expect(await submitWrite(state, spec)).toEqual({ ok: true, answer: 'saved' });
+      expect(write.unsettled).toBe(true);
+      expect(write.buttonKey('save')).toBe('retry');
+      expect(await write.submit()).toEqual({ ok: true, answer: 'saved' });
       expect(sent[1]).toEqual(sent[0]);
     } else {
       // Waits for the user: confirming resends under a new id, downstream dropped.
-      expect(writeBusy(state)).toBe(true);
-      expect(await submitWrite(state, spec)).toMatchObject({ ok: false, kind: 'ignored' });
-      expect(await confirmImpact(state, spec)).toEqual({ ok: true, answer: 'saved' });
+      expect(write.unsettled).toBe(true);
+      expect(await write.submit()).toMatchObject({ ok: false, kind: 'ignored' });
+      expect(await write.confirm()).toEqual({ ok: true, answer: 'saved' });
       expect(sent[1]).toEqual({ ...sent[0], request_id: sent[1].request_id, invalidate_downstream: true });
       expect(sent[1].request_id).not.toBe(sent[0].request_id);
     }
     expect(sent).toHaveLength(2);
-    expect(state.pending).toBeNull();
-    expect(writeBusy(state)).toBe(false);
+    expect(write.pending).toBeNull();
+    expect(write.unsettled).toBe(false);
   });
 });
 
-describe('the write helper', () => {
+describe.each(holders)('%s', (_holder, hold) => {
   it('keeps the first request through several failures and ignores presses while one is on its way', async () => {
-    const { spec, sent } = fakeScreen([], ['storage', 'storage', {}]);
-    const state = writeState<Request>();
-    await submitWrite(state, spec);
-    const resend = submitWrite(state, spec);
-    expect(state.busy).toBe(true);
-    expect(saveButtonKey(state, 'save')).toBe('saving');
-    expect(await submitWrite(state, spec)).toMatchObject({ ok: false, kind: 'ignored' });
+    const { write, sent } = screen(hold, [], ['storage', 'storage', {}]);
+    await write.submit();
+    const resend = write.submit();
+    expect(write.busy).toBe(true);
+    expect(write.buttonKey('save')).toBe('saving');
+    expect(await write.submit()).toMatchObject({ ok: false, kind: 'ignored' });
     await resend;
-    await submitWrite(state, spec);
+    await write.submit();
     expect(sent.map((request) => request.request_id)).toEqual(['request-1', 'request-1', 'request-1']);
   });
 
-  it('drops an impact the user declines, and gives an impact up when the command cannot confirm', async () => {
-    const declined = fakeScreen([], ['result_impact', {}]);
-    const state = writeState<Request>();
-    await submitWrite(state, declined.spec);
-    expect(state.impact).toBe(true);
-    dropWrite(state);
-    expect(writeBusy(state)).toBe(false);
-    await submitWrite(state, declined.spec);
+  it('drops an impact the user declines, and gives an impact up when the request cannot confirm', async () => {
+    const declined = screen(hold, [], ['result_impact', {}]);
+    await declined.write.submit();
+    expect(declined.write.impact).toBe(true);
+    declined.write.drop();
+    expect(declined.write.unsettled).toBe(false);
+    await declined.write.submit();
     expect(declined.sent.map((request) => request.request_id)).toEqual(['request-1', 'request-2']);
 
-    const unconfirmable = fakeScreen([], ['result_impact'], false);
-    const other = writeState<Request>();
-    expect(await submitWrite(other, unconfirmable.spec)).toMatchObject({ ok: false, kind: 'final' });
-    expect(writeBusy(other)).toBe(false);
+    const unconfirmable = screen(hold, [], ['result_impact', {}], false);
+    expect(await unconfirmable.write.submit()).toMatchObject({ ok: false, kind: 'final' });
+    expect(unconfirmable.write.unsettled).toBe(false);
+    expect(await unconfirmable.write.confirm()).toMatchObject({ ok: false, kind: 'ignored' });
+    expect(unconfirmable.sent).toHaveLength(1);
   });
 });
 
-describe('confirmed resends', () => {
-  it('take a new request id where the command has one, and drop downstream results', () => {
-    const first = { request: { request_id: 'a', key: 'ko:1:0', invalidate_downstream: false } };
-    const again = confirmedRequest(first);
-    expect(again.request).toEqual({ request_id: expect.any(String), key: 'ko:1:0', invalidate_downstream: true });
-    expect(again.request.request_id).not.toBe('a');
-    expect(first.request.invalidate_downstream).toBe(false);
-    expect(confirmedArgs({ categoryId: 'c', expectedRevision: 2, invalidateDownstream: false })).toEqual({
-      categoryId: 'c',
-      expectedRevision: 2,
-      invalidateDownstream: true,
+describe('Write', () => {
+  it('confirms a request without a request id by the flag alone', async () => {
+    const sent: unknown[] = [];
+    const answers: unknown[] = ['result_impact', {}];
+    const write = new Write({
+      build: () => ({ revision: 3, invalidate_downstream: false }),
+      send: async (request) => {
+        sent.push(request);
+        const answer = answers.shift();
+        if (typeof answer !== 'object') throw answer;
+        return answer;
+      },
+      finalCodes: [],
     });
+    await write.submit();
+    expect(await write.confirm()).toMatchObject({ ok: true });
+    expect(sent).toEqual([
+      { revision: 3, invalidate_downstream: false },
+      { revision: 3, invalidate_downstream: true },
+    ]);
+  });
+
+  it('holds a request built before the first attempt and sends exactly that one', async () => {
+    const { spec, sent } = fakeScreen([], [{}]);
+    const write = new Write<Request, string>(spec);
+    write.hold();
+    const held = write.pending;
+    expect(write.unsettled).toBe(true);
+    write.hold();
+    expect(write.pending).toBe(held);
+    await write.submit();
+    expect(sent).toEqual([held]);
   });
 });

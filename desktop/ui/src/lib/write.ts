@@ -1,17 +1,7 @@
-// The one way a screen writes. A request is built once, when the user first
-// saves, and kept until the native side has surely decided on it:
-// - an answer ends it;
-// - a final refusal (the screen names its codes) drops it;
-// - any other failure (storage, an unknown code, a refusal of the bridge, an
-//   exception) keeps it: the write may or may not have happened, so "Try
-//   again" sends exactly the same request, and a creation under the same
-//   client-made identifier or request id is answered as the first one was;
-// - "result_impact" keeps it until the user decides: confirming resends it
-//   with invalidate_downstream true (under a new request id where the command
-//   has one), declining drops it.
-//
-// The state is a plain object so that a screen can hold it in `$state(...)`:
-// the helper's changes to it are then seen by the screen's markup.
+// Each screen's final codes and how a failure is classed, shared by `Write`
+// (write.svelte.ts), which holds the rules of a write in flight. The helpers
+// over a plain state object below follow the same rules for the screens that
+// still hold their write as loose state.
 
 import { errorKey } from './errors';
 import type { ErrorCode } from './records';
@@ -79,21 +69,6 @@ export const finalCodes = {
 export type FailureKind = 'final' | 'retry' | 'impact';
 
 export type WriteOutcome<A> = { ok: true; answer: A } | { ok: false; kind: FailureKind | 'ignored'; code: unknown };
-
-// The confirmed resend of a command whose request record carries a request
-// id (match results, group orders, knockout fillers): a new id, since the
-// first one was refused and is spent.
-export function confirmedRequest<T extends { request_id: string; invalidate_downstream: boolean }>(args: {
-  request: T;
-}): { request: T } {
-  return { request: { ...args.request, request_id: crypto.randomUUID(), invalidate_downstream: true } };
-}
-
-// The confirmed resend of a command with a top-level flag and no request id
-// (category rules).
-export function confirmedArgs<T extends { invalidateDownstream?: boolean }>(args: T): T {
-  return { ...args, invalidateDownstream: true };
-}
 
 export function writeState<R>(): WriteState<R> {
   return { pending: null, busy: false, failure: null, failureCode: null, impact: false };

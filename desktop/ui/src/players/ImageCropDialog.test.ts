@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -56,7 +57,10 @@ describe('ImageCropDialog', { timeout: 30_000 }, () => {
 
   it('draws a 16:9 cover at 1024 × 576 and follows the zoom and offset ranges', async () => {
     const { result } = await start(true);
-    const [zoom, horizontal] = screen.getAllByRole('slider');
+    // Each range is named by its caption alone, never by the value shown beside it.
+    const zoom = screen.getByRole('slider', { name: 'Zoom' });
+    const horizontal = screen.getByRole('slider', { name: 'Left / right' });
+    screen.getByRole('slider', { name: 'Up / down' });
     await fireEvent.input(zoom, { target: { value: '2' } });
     await fireEvent.input(horizontal, { target: { value: '-1' } });
     await tick();

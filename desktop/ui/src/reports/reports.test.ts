@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BracketSlot } from '../competition/bracket';
 import * as commands from '../lib/commands';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import TournamentEditor from './TournamentEditor.svelte';
@@ -27,8 +28,11 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
     await fireEvent.input(name, { target: { value: 'Spring Open' } });
     answers.push(() => Promise.reject('storage'));
     await fireEvent.submit(name.closest('form')!);
-    await vi.waitFor(() => expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy());
-    expect(screen.getByRole('alert').textContent).toBe('Data could not be saved or loaded. Please try again.');
+    // The button and the text may come in separate updates: wait for both.
+    await vi.waitFor(() => {
+      expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy();
+      expect(screen.getByRole('alert').textContent).toBe('Data could not be saved or loaded. Please try again.');
+    });
 
     await fireEvent.input(name, { target: { value: 'Autumn Open' } });
     answers.push(() => ({ id: sent[0].args.id, name: 'Spring Open', cover: null }));

@@ -25,7 +25,11 @@ const activeTitle = (page: Page) =>
     return selected ? selected.textContent!.trim() : 'home';
   });
 const selectedTab = (page: Page) => page.locator('[role="tab"][aria-selected="true"]');
-const closeActive = (page: Page) => page.locator('[role="tab"][aria-selected="true"] + button');
+// The active tab's close button, which lies over its entry outside the tab list.
+async function closeActive(page: Page) {
+  const id = await selectedTab(page).getAttribute('data-duplicate-tab');
+  return page.locator(`[data-close-tab="${id}"]`);
+}
 const visible = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
 
 // The home button always brings the dashboard, whatever the home tab showed.
@@ -85,7 +89,7 @@ describe('work tabs, guards and backups', () => {
     await name.fill('Spring Open');
     await expect.poll(() => selectedTab(page).textContent()).toContain('●');
 
-    await closeActive(page).click();
+    await (await closeActive(page)).click();
     const closeDialog = page.getByRole('dialog', { name: 'Close tab' });
     await closeDialog.getByRole('button', { name: 'Cancel' }).click();
     expect(await name.inputValue()).toBe('Spring Open');
@@ -95,7 +99,7 @@ describe('work tabs, guards and backups', () => {
     await discard.getByRole('button', { name: 'Stay' }).click();
     expect(await name.inputValue()).toBe('Spring Open');
 
-    await closeActive(page).click();
+    await (await closeActive(page)).click();
     await closeDialog.getByRole('button', { name: 'Discard and close' }).click();
     await expect.poll(() => tabs(page).count()).toBe(0);
   });
@@ -108,7 +112,7 @@ describe('work tabs, guards and backups', () => {
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
     await discard.getByRole('button', { name: 'Stay' }).click();
     expect(exits()).toBe(0);
-    await closeActive(page).click();
+    await (await closeActive(page)).click();
     await page.getByRole('dialog', { name: 'Close tab' }).getByRole('button', { name: 'Discard and close' }).click();
 
     // Hold a backup on its way, so that a command is in flight.

@@ -6,7 +6,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
-import { startSession, type Session } from './harness';
+import { pageFailures, startSession, type Session } from './harness';
 import { pngImage } from './images';
 import { count, until, visible } from './wait';
 
@@ -39,7 +39,7 @@ describe.each([
   const renamed = `${name} 2027`;
   let session: Session;
   let page: Page;
-  const failures: string[] = [];
+  let failures: string[] = [];
 
   const shown = () => page.locator('[role="tabpanel"]:not([hidden])');
   const tabs = () => page.getByRole('tab');
@@ -54,10 +54,7 @@ describe.each([
   beforeAll(async () => {
     session = await startSession();
     page = await session.open('index.html', { language, theme, width, height });
-    page.on('pageerror', (error) => failures.push(error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') failures.push(message.text());
-    });
+    failures = pageFailures(page);
   });
   afterAll(() => session?.close());
 

@@ -2,7 +2,8 @@
 // Runs the whole program in a real browser: the test bridge (the real core
 // over a fresh data folder, serving the compiled front end on 127.0.0.1) and
 // Debian's Chromium driven by playwright-core. Each test file starts its own
-// pair with `startSession` and ends it with `session.close()`.
+// pair with `startSession` and ends it with `session.close()`, so that files
+// run side by side in parallel workers.
 
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtemp, mkdir, rm } from 'node:fs/promises';
@@ -11,6 +12,14 @@ import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type BrowserServer, type Page } from 'playwright-core';
+import { inject } from 'vitest';
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    // The probes' bundles, made once for the whole run (global-setup.ts).
+    probeBundles: Record<string, string>;
+  }
+}
 
 const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const repoDir = resolve(uiDir, '../..');
@@ -21,6 +30,7 @@ export const bridgeBinary =
 export const screenshotDir = join(uiDir, 'test-results');
 
 const startTimeout = 20_000;
+const actionTimeout = 90_000;
 
 export interface OpenedWindow {
   label: string;
@@ -39,6 +49,9 @@ export interface PageOptions {
   colorScheme?: 'light' | 'dark';
   width?: number;
   height?: number;
+  // Device pixels per CSS pixel: a window of 1200 × 800 at 200% zoom lays the
+  // page out as 600 × 400 at scale 2.
+  scale?: number;
 }
 
 export interface Session {
@@ -114,10 +127,8 @@ async function endGroup(child: ChildProcess, signal: NodeJS.Signals): Promise<vo
 }
 
 // Bundles a module of the front end's own code (a test probe, which may mount
-// components) and runs it in
-// the page, through the browser's debugging channel rather than a script
-// element, so that the page's policy stays as it is.
-export async function runModule(page: Page, entry: string): Promise<void> {
+// components) as one script.
+export async function bundleModule(entry: string): Promise<string> {
   const { build } = await import('vite');
   const { svelte } = await import('@sveltejs/vite-plugin-svelte');
   const output = await build({
@@ -135,7 +146,34 @@ export async function runModule(page: Page, entry: string): Promise<void> {
   });
   const chunk = [output].flat().flatMap((result) => ('output' in result ? result.output : []))[0];
   if (!chunk || chunk.type !== 'chunk') throw new Error(`${entry}: nothing was bundled`);
-  await page.evaluate(chunk.code);
+  return chunk.code;
+}
+
+const bundles = new Map<string, Promise<string>>();
+
+// Runs a module of the front end's own code in the page, through the
+// browser's debugging channel rather than a script element, so that the
+// page's policy stays as it is. The probes come bundled from the run's set-up;
+// any other module is bundled here, once per file.
+export async function runModule(page: Page, entry: string): Promise<void> {
+  let code = bundles.get(entry);
+  if (!code) {
+    const prepared = inject('probeBundles')?.[entry];
+    code = prepared === undefined ? bundleModule(entry) : Promise.resolve(prepared);
+    bundles.set(entry, code);
+  }
+  await page.evaluate(await code);
+}
+
+// The page's uncaught errors and console errors, collected as they come, so
+// that a journey can end by checking there were none.
+export function pageFailures(page: Page): string[] {
+  const failures: string[] = [];
+  page.on('pageerror', (error) => failures.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') failures.push(message.text());
+  });
+  return failures;
 }
 
 export async function startSession(): Promise<Session> {
@@ -179,9 +217,14 @@ export async function startSession(): Promise<Session> {
       async open(path = 'index.html', options = {}) {
         const context = await connected.newContext({
           viewport: { width: options.width ?? 1200, height: options.height ?? 800 },
+          deviceScaleFactor: options.scale ?? 1,
           colorScheme: options.colorScheme ?? 'light',
         });
         contexts.push(context);
+        // Files run side by side, each with its own browser, on a machine
+        // that others may share: an action waits for its element longer than
+        // Playwright's 30 s before it counts as failed.
+        context.setDefaultTimeout(actionTimeout);
         const settings: Record<string, string> = {};
         if (options.theme) settings['spinrok.theme'] = options.theme;
         if (options.language) settings['spinrok.language'] = options.language;

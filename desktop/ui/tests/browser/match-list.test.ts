@@ -59,12 +59,26 @@ describe('a list of more than one page', () => {
     expect(await pager(matches).getByRole('button', { name: 'Previous' }).isEnabled()).toBe(true);
     expect(lastPageRequest(sent)).toMatchObject({ group: 0, round: 0, page: 1, knockout: false });
 
-    // A result saved on the second page reloads that page.
+    // A result saved on the second page reloads that page; its three reads
+    // go out together, none waiting for another's answer.
     await cards.first().getByRole('button', { name: 'Enter result' }).click();
     const dialog = matches.locator('dialog.result-dialog');
+    const reads: string[] = [];
+    const readName = (url: string) =>
+      /\/__spinrok\/command\/(get_match_page|get_schedule|get_match_tables)\b/.exec(url)?.[1];
+    page.on('request', (request) => {
+      const name = readName(request.url());
+      if (name && sent.has('save_match_result')) reads.push(`sent ${name}`);
+    });
+    page.on('requestfinished', (request) => {
+      const name = readName(request.url());
+      if (name && sent.has('save_match_result')) reads.push(`answered ${name}`);
+    });
     await enterSets(dialog, threeSets(true));
     await dialogClosed(dialog);
     await visible(cards.first().getByText('Completed'));
+    await until(() => reads.length, 6, 'the three reads after the save');
+    expect(reads.slice(0, 3).sort()).toEqual(['sent get_match_page', 'sent get_match_tables', 'sent get_schedule']);
     await count(cards, 1);
     await hasText(pager(matches).locator('span'), '2 / 2');
     expect(lastPageRequest(sent)).toMatchObject({ group: 0, round: 0, page: 1 });

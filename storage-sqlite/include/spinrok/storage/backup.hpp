@@ -67,12 +67,17 @@ std::expected<BackupFile, ErrorCode> create_backup_file(
 std::expected<std::vector<BackupFile>, ErrorCode> list_backup_files(
     const std::filesystem::path& folder);
 
+// What a copy does in the pause between two of its steps, which lets others
+// use the files: it sleeps, unless the caller has other work for that time
+// (the program draws its window and serves its page meanwhile).
+using CopyPause = std::function<void(std::chrono::milliseconds)>;
+
 // Makes an automatic backup unless one is younger than a day (one dated in
 // the future counts as new), then deletes the automatic backups beyond the
 // 14 newest. Manual and before-restore backups are never deleted.
 std::expected<void, ErrorCode> run_automatic_backup(
     Store& store, const std::filesystem::path& folder,
-    const SystemClock& now = std::chrono::system_clock::now);
+    const SystemClock& now = std::chrono::system_clock::now, const CopyPause& pause = {});
 
 // The path of a listed backup: a valid name beginning "spinrok-" that names a
 // regular file, not a symbolic link. invalid_backup otherwise.
@@ -89,6 +94,21 @@ std::expected<void, ErrorCode> restore_listed_backup(
 // folder while they are checked, and deleted afterwards.
 std::expected<void, ErrorCode> import_backup_bytes(
     Store& store, const std::filesystem::path& folder, std::span<const std::uint8_t> bytes,
+    const SystemClock& now = std::chrono::system_clock::now);
+
+// An uploaded file that is not in memory whole (the import decodes its text
+// as it goes): its size, and a reader that fills each buffer it is handed
+// with the next bytes of the file, in order.
+struct ImportSource {
+  std::uint64_t size = 0;
+  std::function<void(std::span<std::uint8_t> into)> read;
+};
+
+// As import_backup_bytes, with the file read from `source` a piece of at most
+// kImportPieceBytes at a time, straight into the transient file.
+inline constexpr std::size_t kImportPieceBytes = 1024 * 1024;
+std::expected<void, ErrorCode> import_backup_source(
+    Store& store, const std::filesystem::path& folder, const ImportSource& source,
     const SystemClock& now = std::chrono::system_clock::now);
 
 // Deletes what an interrupted backup, import or restore left in `folder`:

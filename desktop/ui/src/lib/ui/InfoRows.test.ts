@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { render } from '@testing-library/svelte';
 import { describe, expect, it } from 'vitest';
 import InfoRows from './InfoRows.svelte';
@@ -18,10 +19,19 @@ describe('InfoRows', () => {
       row.querySelector('dt')!.textContent,
       row.querySelector('dd')!.textContent,
     ]);
-    expect(rows).toEqual([
-      ['Grad', 'Niš'],
-      ['Godište', '0'],
-    ]);
+    // The compact form flows as one line: a screen reader hears its colons
+    // and a comma between items, which the eye takes from the layout.
+    expect(rows).toEqual(
+      compact
+        ? [
+            ['Grad:', 'Niš,'],
+            ['Godište:', '0'],
+          ]
+        : [
+            ['Grad', 'Niš'],
+            ['Godište', '0'],
+          ],
+    );
   });
 
   it('draws nothing when no item has a value', () => {

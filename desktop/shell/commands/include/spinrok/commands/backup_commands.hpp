@@ -13,6 +13,7 @@
 
 #include "spinrok/commands/database.hpp"
 #include "spinrok/commands/shell_services.hpp"
+#include "spinrok/common/base64.hpp"
 #include "spinrok/common/error_code.hpp"
 #include "spinrok/records/answers.hpp"
 
@@ -22,10 +23,11 @@ namespace spinrok {
 // text is decoded or any lock is taken.
 inline constexpr std::size_t max_backup_text_bytes = 377'487'360;
 
-// The bytes of an imported backup's text: canonical standard base64 of at most
-// max_backup_text_bytes, else invalid_backup. The empty text gives no bytes;
-// whether they make a database is for storage to judge.
-std::expected<std::vector<std::uint8_t>, ErrorCode> decode_backup_text(std::string_view encoded);
+// The bytes of an imported backup's text, to be read piece by piece: the text
+// must be canonical standard base64 of at most max_backup_text_bytes, else
+// invalid_backup. The empty text gives no bytes; whether they make a database
+// is for storage to judge. The reader refers to the text.
+std::expected<Base64Reader, ErrorCode> read_backup_text(std::string_view encoded);
 
 // The backups in the data folder's "backups" folder, newest first. Takes no
 // lock: it only reads the folder.
@@ -44,8 +46,9 @@ std::expected<void, ErrorCode> automatic_backup(const App& app, Database& databa
 std::expected<std::string, ErrorCode> export_backup(const App& app, std::string_view name);
 
 // Replaces the live database with an uploaded one, given as base64 text. The
-// text is checked and decoded, and let go, before the lock is taken.
-std::expected<void, ErrorCode> import_backup(const App& app, Database& database, std::string encoded);
+// text is checked whole before the lock is taken, and decoded while the
+// transient file is written.
+std::expected<void, ErrorCode> import_backup(const App& app, Database& database, std::string_view encoded);
 
 // Replaces the live database with a listed backup, after a before-restore
 // backup of it.

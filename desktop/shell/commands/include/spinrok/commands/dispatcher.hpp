@@ -31,9 +31,19 @@ struct BytesPayload {
   std::vector<std::uint8_t> bytes;
 };
 
+// The arguments of a message as the JSON text the page sent, not read yet.
+// The command's name is matched first; the text is then checked whole without
+// building anything of it, and each argument is read out of it by its key only
+// when the command takes it. A text argument that a command reads in place
+// (an imported backup, up to 360 MiB) is never copied. The text must outlive
+// the call of invoke_handler.
+struct ArgumentText {
+  std::string_view json;
+};
+
 // The arguments of a message: normally a JSON object keyed by the camelCase
 // argument keys. Any other JSON value holds no key.
-using Payload = std::variant<nlohmann::json, BytesPayload>;
+using Payload = std::variant<nlohmann::json, BytesPayload, ArgumentText>;
 
 // How a message is answered.
 struct Answer {
@@ -66,7 +76,19 @@ struct SharedState {
 // True when the name is one of the commands and the message has been
 // answered; false, without an answer, for any other name (the shell then
 // answers with unknown_command_text). Nothing ever escapes as an exception.
+// Argument text that is longer than the command takes, that is not JSON or
+// that nests deeper than kMaxArgumentDepth is refused with the bridge's
+// refusal text before the command takes anything.
 bool invoke_handler(CommandMessage& message, SharedState& state, const App& app);
+
+// The most bytes of argument text the command takes; none for a name without
+// a handler. The import of a backup takes the most, its base64 text of up to
+// 360 MiB. A host that holds the text in another form (a string of the web
+// view's engine) checks its length against this before it copies it.
+std::optional<std::size_t> argument_text_limit(std::string_view name);
+
+// The refusal of argument text longer than the command takes.
+std::string oversized_arguments_text(std::string_view command, std::size_t limit);
 
 // The shell's answer to a name that no handler serves.
 std::string unknown_command_text(std::string_view name);
@@ -85,6 +107,19 @@ inline constexpr std::size_t kMaxArgumentDepth = 64;
 // its own stack and never recurses over the input.
 std::expected<nlohmann::json, std::string> read_message_arguments(std::string_view command,
                                                                   std::string_view text);
+
+// One member of the text of a JSON object: the key's text with its quotes,
+// and the value's text.
+struct JsonMember {
+  std::string_view key;
+  std::string_view value;
+};
+
+// The members of the one JSON object `text` holds, in order, found by their
+// extent alone: nothing is built and nothing nests on the stack. None when
+// the text is not shaped as one object. Keys and values are not read: whether
+// each is JSON is for their reader to check.
+std::optional<std::vector<JsonMember>> json_object_members(std::string_view text);
 
 // The names of the whole command interface, in the order of the command table.
 std::span<const std::string_view> command_names();

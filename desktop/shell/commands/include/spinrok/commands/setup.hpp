@@ -29,9 +29,10 @@ struct SharedData {
 // spinrok.sqlite in it, deletes the leftovers of interrupted backups in its
 // "backups" folder and makes the automatic backup there. A failed backup is only told on `diagnostics`
 // ("Automatic backup failed: " and the code's debug name); any other failure is the one-line description of
-// what went wrong, and nothing is left open.
+// what went wrong, and nothing is left open. The pauses between the backup's
+// steps go to `pause` when given: a host with a window serves it meanwhile.
 std::expected<SharedData, std::string> set_up_shared_data(
     const std::filesystem::path& data_folder, std::ostream& diagnostics,
-    const SystemClock& now = std::chrono::system_clock::now);
+    const SystemClock& now = std::chrono::system_clock::now, const CopyPause& pause = {});
 
 }  // namespace spinrok

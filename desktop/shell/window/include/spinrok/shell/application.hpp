@@ -9,6 +9,7 @@
 // shell's built-in window operations, checked against the permission table.
 // Everything runs on the thread that calls run(), one handler at a time.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -30,13 +31,22 @@ namespace spinrok {
 // The origin of every page the shell serves from the asset store.
 inline constexpr std::string_view page_origin = "spinrok://app";
 
+// The heading of the dialog that tells why a start ends.
+inline constexpr std::string_view start_failure_title = "Spinrok cannot open its data";
+
+// Tells why a start cannot go on in a plain message dialog over `parent`
+// (which may be null), with one button to close it, and returns once it is
+// closed. Does nothing without a display.
+void show_start_failure(GtkWindow* parent, const std::string& detail);
+
 class Application final : public RunLoop {
  public:
   // Hands a command message to the program: true when a handler took it
   // (and answers it), false for a name without a handler.
   using CommandHandler = std::function<bool(CommandMessage&)>;
-  // The set-up step: runs once, after the configured windows exist and
-  // before the first message is served. A failure ends the program.
+  // The set-up step: runs once, after the configured windows exist and the
+  // first of them is on screen, and before the first command is served;
+  // commands that come earlier wait for it. A failure ends the program.
   using SetupStep = std::function<std::expected<void, std::string>(Application&)>;
   using RunEventHandler = std::function<void(Application&, RunEvent&)>;
 
@@ -51,9 +61,17 @@ class Application final : public RunLoop {
   Application& operator=(const Application&) = delete;
 
   // Runs the loop until an exit goes through and answers the exit code.
-  // Creates the configured windows, runs the set-up step and delivers ready
-  // first; a failure of either is told on standard error and answers 1.
+  // Creates the configured windows (windows_created), runs the set-up step
+  // once the first is on screen and delivers ready; a failure of either is
+  // told on standard error and in a dialog, and answers 1.
   int run(RunEventHandler handler);
+
+  // For a step of the set-up that waits (the pause between the steps of the
+  // day's backup): the loop's other work goes on for `duration` (the windows
+  // are drawn, their pages served, their window operations run), while every
+  // command waits for the set-up step to end. Everything stays on the window
+  // thread.
+  void serve_meanwhile(std::chrono::milliseconds duration);
 
   const AppConfig& config() const;
 

@@ -9,9 +9,10 @@
 namespace spinrok {
 
 enum class RunEventKind {
-  ready,           // once, after the set-up step
-  exit_requested,  // the loop is about to end unless the handler cancels
-  exit,            // the loop ends; windows are released after this
+  windows_created,  // once, when the configured windows exist and their pages load
+  ready,            // once, after the set-up step
+  exit_requested,   // the loop is about to end unless the handler cancels
+  exit,             // the loop ends; windows are released after this
 };
 
 class RunEvent {

@@ -1,7 +1,7 @@
 // Routes of a work tab and the decisions the shell makes about them. Kept free
 // of components so that every rule can be checked as a table.
-import type { CategorySummary, TournamentSummary } from '../lib/records';
-import { text, type Language, type TextKey } from '../lib/texts';
+import type { CategorySummary, TournamentSummary } from './records';
+import { text, type Language, type TextKey } from './texts';
 
 export type View =
   | 'dashboard'
@@ -36,8 +36,6 @@ export interface TabStatus {
   dirty: boolean;
   view: View;
 }
-
-export const dashboardRoute: Route = { view: 'dashboard' };
 
 // An absent field equals only an absent field.
 export function sameRoute(a: Route, b: Route): boolean {

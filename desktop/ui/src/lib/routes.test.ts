@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TournamentSummary } from '../lib/records';
+import type { TournamentSummary } from './records';
 import {
   breadcrumbs,
   navigationDecision,

@@ -1,0 +1,152 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import { keepFocus, neighbourOf, placeOf, type FocusKeeper } from './focusKeeper';
+
+// A screen with a list of rows and a dialog, as the tabs draw them.
+function page(): void {
+  document.body.innerHTML = `
+    <div role="tabpanel">
+      <nav><button id="crumb">Crumb</button></nav>
+      <main>
+        <h1>Screen</h1>
+        <button id="add">Add</button>
+        <section id="list">
+          <div class="row" id="r1"><button id="open1">Open 1</button><button id="delete1">Delete 1</button></div>
+          <div class="row" id="r2"><button id="open2">Open 2</button><button id="delete2">Delete 2</button></div>
+          <div class="row" id="r3"><button id="open3">Open 3</button><button id="delete3">Delete 3</button></div>
+        </section>
+        <form><input id="search" /><button id="submit" type="submit">Register</button></form>
+      </main>
+      <dialog id="dialog" open><button id="only">Only</button></dialog>
+    </div>`;
+}
+
+const byId = (id: string) => document.getElementById(id)!;
+
+describe('the nearest control that survives', () => {
+  afterEach(() => (document.body.innerHTML = ''));
+
+  it.each([
+    {
+      what: 'a removed row hands on to the next row',
+      focused: 'delete2',
+      change: () => byId('r2').remove(),
+      expected: 'open3',
+    },
+    {
+      what: 'the last row, removed, hands back to the row before',
+      focused: 'open3',
+      change: () => byId('r3').remove(),
+      expected: 'delete2',
+    },
+    {
+      what: 'a disabled button hands on to the next control',
+      focused: 'open2',
+      change: () => byId('open2').setAttribute('disabled', ''),
+      expected: 'delete2',
+    },
+    {
+      what: 'a disabled submit at the end of its form hands back to the field before it',
+      focused: 'submit',
+      change: () => byId('submit').setAttribute('disabled', ''),
+      expected: 'search',
+    },
+    {
+      what: 'rows drawn anew hand on to the first control of the list',
+      focused: 'delete2',
+      change: () => {
+        const list = byId('list');
+        list.innerHTML = '<div class="row"><button id="fresh">Fresh</button></div>';
+      },
+      expected: 'fresh',
+    },
+    {
+      what: 'a screen drawn anew leaves the choice to its heading',
+      focused: 'delete2',
+      change: () => (document.querySelector('main')!.innerHTML = '<h1>Other</h1><button>Other</button>'),
+      expected: null,
+    },
+    {
+      what: 'a control of a dialog never hands on to the screen behind it',
+      focused: 'only',
+      change: () => byId('only').remove(),
+      expected: null,
+    },
+  ])('$what', ({ focused, change, expected }) => {
+    page();
+    const place = placeOf(byId(focused));
+    change();
+    expect(neighbourOf(place)?.id ?? null).toBe(expected);
+  });
+});
+
+describe('the focus keeper', () => {
+  let keeper: FocusKeeper | undefined;
+  afterEach(() => {
+    keeper?.stop();
+    document.body.innerHTML = '';
+  });
+
+  const settle = () => new Promise((done) => setTimeout(done));
+
+  function start(state: { busy: boolean }) {
+    keeper = keepFocus({
+      busy: () => state.busy,
+      shown: (element) => !element.closest('[hidden]'),
+      heading: () => document.querySelector('main h1'),
+    });
+  }
+
+  it('gives the focus back to a control that a command disabled once it ends', async () => {
+    page();
+    const state = { busy: true };
+    start(state);
+    byId('open2').focus();
+    byId('open2').setAttribute('disabled', '');
+    await settle();
+    // While the command runs the control may come back: no neighbour takes over.
+    expect([byId('open2'), document.body]).toContain(document.activeElement);
+    state.busy = false;
+    byId('open2').removeAttribute('disabled');
+    await settle();
+    expect(document.activeElement?.id).toBe('open2');
+  });
+
+  it('hands the focus to the neighbour of a removed control, or to the heading of a screen drawn anew', async () => {
+    page();
+    start({ busy: false });
+    byId('delete2').focus();
+    byId('r2').remove();
+    await settle();
+    expect(document.activeElement?.id).toBe('open3');
+    document.querySelector('main')!.innerHTML = '<h1 id="other">Other</h1>';
+    await settle();
+    expect(document.activeElement?.id).toBe('other');
+    expect(byId('other').tabIndex).toBe(-1);
+  });
+
+  it('focuses a control asked for as soon as it takes the focus', async () => {
+    page();
+    const state = { busy: true };
+    start(state);
+    byId('add').setAttribute('disabled', '');
+    keeper!.focus(byId('add'));
+    await settle();
+    expect(document.activeElement).toBe(document.body);
+    state.busy = false;
+    byId('add').removeAttribute('disabled');
+    await settle();
+    expect(document.activeElement?.id).toBe('add');
+  });
+
+  it('leaves the focus on the page when a press on nothing put it there', async () => {
+    page();
+    start({ busy: false });
+    byId('open1').focus();
+    document.querySelector('h1')!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    byId('open1').blur();
+    byId('r3').remove();
+    await settle();
+    expect(document.activeElement).toBe(document.body);
+  });
+});

@@ -1,0 +1,550 @@
+// Keyboard and screen-reader journeys in the real frame over the real core:
+// where the focus lands after the actions that lock the frame or redraw a
+// screen, the names and roles that a screen reader hears, the announced
+// notices, the narrow window's bar, and an axe check of the main screens in
+// both themes and both languages.
+import { randomUUID } from 'node:crypto';
+import type { Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Entry } from '../../src/lib/records';
+import { defaultCategoryRules } from '../../src/lib/rules';
+import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { axeViolations } from './axe';
+import { playKnockoutRound } from './day';
+import { startSession, type PageOptions, type Session } from './harness';
+import { pngImage } from './images';
+import { cashTournament, category, pageInvoke, playGroups, saveAutomaticDraw, type Invoke } from './setup';
+import { until, visible } from './wait';
+
+let session: Session;
+let invoke: Invoke;
+const groupsName = 'Seniori';
+
+beforeAll(async () => {
+  session = await startSession();
+  const page = await session.open('index.html', { language: 'en' });
+  invoke = pageInvoke(page);
+  // A tournament whose category has three finished groups with exact ties.
+  const groups = await category(
+    invoke,
+    'groups_knockout',
+    Array.from({ length: 12 }, (_, i) => `Igrač ${String.fromCharCode(65 + i)} Petrović`),
+    { group_count: 3, qualifiers_per_group: 2 },
+  );
+  const draw = await saveAutomaticDraw(invoke, groups, { group_count: 3, qualifiers_per_group: 2 });
+  await playGroups(invoke, groups, draw, (_group, first) => first);
+  // Knockout categories of the same tournament, with some of those players
+  // and their draw.
+  const knockout = async (name: string, from: number, to: number) => {
+    const ids = { tournamentId: groups.tournamentId, categoryId: randomUUID() };
+    const rules = defaultCategoryRules();
+    await invoke('create_category_with_rules', {
+      ...ids,
+      name,
+      discipline: 'singles',
+      format: 'knockout',
+      feeMinor: 0,
+      rules,
+    });
+    if (from === to) return null;
+    const playerGroups = groups.entries.slice(from, to).map((entry) => [entry.members[0].id]);
+    const made = { ...ids, entries: await invoke<Entry[]>('register_entries', { ...ids, playerGroups }) };
+    return { made, draw: await saveAutomaticDraw(invoke, made, { group_count: 2, qualifiers_per_group: 2 }) };
+  };
+  // Nobody registered yet; a final to play; a knockout of four for the
+  // bracket and the draw setup; a final already played, ready to complete.
+  await knockout('Kadeti', 0, 0);
+  await knockout('Finale', 0, 2);
+  await knockout('Juniori', 4, 8);
+  const veterans = (await knockout('Veterani', 8, 10))!;
+  await playKnockoutRound(invoke, veterans.made, veterans.draw.id, 0, true);
+  // A cash desk with a player missing from one of its categories.
+  await cashTournament(invoke);
+  await page.context().close();
+});
+afterAll(() => session?.close());
+
+// --- the frame, as a keyboard user goes through it ---------------------------
+
+const shown = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
+const focused = (page: Page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return 'body';
+    const input = active instanceof HTMLInputElement ? active : null;
+    const role = active.getAttribute('role') ?? (input ? input.type : active.tagName.toLowerCase());
+    const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : active.textContent);
+    return `${role}: ${name?.trim().replace(/\s+/g, ' ') ?? ''}`;
+  });
+// Until no command runs: every button of the title bar is enabled again.
+const frameIdle = (page: Page, what: string) =>
+  until(
+    () =>
+      page.evaluate(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.hasAttribute('disabled'))),
+    true,
+    `${what}: the frame idle`,
+  );
+
+// Waits until the frame is idle, then until the focus has come to rest where
+// it is expected.
+async function focusRests(page: Page, expected: string | RegExp, what: string) {
+  await frameIdle(page, what);
+  await until(
+    async () => {
+      const now = await focused(page);
+      return typeof expected === 'string' ? now === expected : expected.test(now);
+    },
+    true,
+    `${what}: focus on ${expected} (saw ${await focused(page)})`,
+  );
+}
+
+async function openFrame(options: PageOptions = {}): Promise<Page> {
+  const page = await session.open('index.html', { language: 'en', theme: 'light', ...options });
+  await visible(page.getByRole('heading', { level: 1 }));
+  return page;
+}
+
+const languageOf = (page: Page) => page.evaluate(() => document.documentElement.lang as Language);
+
+// From wherever the page stands: the home tab's dashboard (Ctrl+T), its
+// tournament list, and the card opened with Enter in a new tab.
+async function openTournament(page: Page, name: string) {
+  const language = await languageOf(page);
+  // The frame ignores Ctrl+T while a command runs.
+  await frameIdle(page, 'before Ctrl+T');
+  await page.keyboard.press('Control+t');
+  await visible(page.locator('#work-panel-home').getByRole('heading', { name: text(language, 'chooseMode') }));
+  await page
+    .locator('#work-panel-home')
+    .getByRole('button', { name: text(language, 'openTournaments') })
+    .click();
+  const card = page.locator('#work-panel-home').getByRole('link', { name: new RegExp(`^${name}`) });
+  await card.focus();
+  await page.keyboard.press('Enter');
+  await visible(shown(page).getByRole('heading', { name, level: 1 }));
+}
+
+async function tournamentSection(page: Page, key: TextKey) {
+  const language = await languageOf(page);
+  await shown(page)
+    .getByRole('navigation', { name: text(language, 'tournamentSections') })
+    .getByRole('button', { name: text(language, key), exact: true })
+    .click();
+}
+
+async function categoryTab(page: Page, key: TextKey) {
+  const language = await languageOf(page);
+  await shown(page)
+    .locator('.category-tabs')
+    .getByRole('button', { name: text(language, key), exact: true })
+    .click();
+}
+
+async function openCategory(page: Page, tournament: string, category: string, tab: TextKey) {
+  await openTournament(page, tournament);
+  await tournamentSection(page, 'tournamentTab_categories');
+  await shown(page).locator('.row .open', { hasText: category }).click();
+  await categoryTab(page, tab);
+}
+
+// What Chromium itself tells a screen reader of an element: its role and name.
+async function spoken(locator: Locator): Promise<string> {
+  const page = locator.page();
+  await locator.evaluate((element) => element.setAttribute('data-spoken', ''));
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: '[data-spoken]' });
+    const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+    // Chromium pads text that is hidden from the eye with blanks; a reader
+    // passes over them.
+    const name = String(nodes[0]?.name?.value ?? '')
+      .replace(/\s+/g, ' ')
+      .replace(/ ([,:.])/g, '$1');
+    return `${nodes[0]?.role?.value}: ${name}`;
+  } finally {
+    await cdp.detach();
+    await locator.evaluate((element) => element.removeAttribute('data-spoken'));
+  }
+}
+
+describe('focus stays in the page', () => {
+  it("gives a tournament opened from its card with Enter the new tab's entry", async () => {
+    const page = await openFrame();
+    await openTournament(page, 'Kup Vojvodine');
+    await focusRests(page, /^tab: Kup Vojvodine/, 'the opened tournament');
+    expect(await page.getByRole('tab', { selected: true }).evaluate((tab) => tab === document.activeElement)).toBe(
+      true,
+    );
+    await page.context().close();
+  });
+
+  it('gives Ctrl+T from a work tab the dashboard of the home tab', async () => {
+    const page = await openFrame();
+    await openTournament(page, 'Kup Vojvodine');
+    await focusRests(page, /^tab: /, 'the opened tournament');
+    await page.keyboard.press('Control+t');
+    await visible(page.locator('#work-panel-home').getByRole('heading', { name: 'Choose a competition mode' }));
+
+    await focusRests(page, 'button: Home', 'Ctrl+T');
+    await page.context().close();
+  });
+
+  it('keeps the focus on a select whose choice reloads the list', async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', groupsName, 'matches');
+    const round = shown(page).getByRole('combobox', { name: 'Round', exact: true });
+    await round.focus();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await until(async () => (await round.textContent())?.trim(), 'Round 2', 'round 2 chosen');
+    await focusRests(page, 'combobox: Round', 'the round select');
+    await page.context().close();
+  });
+
+  it('gives the focus back to the match after its result is saved', async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', 'Finale', 'matches');
+    const enter = shown(page).getByRole('button', { name: 'Enter result' });
+    await enter.focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Match result' });
+    await visible(dialog);
+    // The saved table is told to screen readers.
+    await dialog.getByLabel('Table number').fill('7');
+    await dialog.getByRole('button', { name: 'Save table' }).click();
+    await visible(dialog.getByRole('status').getByText('Table saved.'));
+    for (const row of (await dialog.locator('.set-row').all()).slice(0, 3)) {
+      await row.locator('input').nth(0).fill('11');
+      await row.locator('input').nth(1).fill('5');
+    }
+    await dialog.getByRole('button', { name: 'Save result' }).focus();
+    await page.keyboard.press('Enter');
+    await until(() => dialog.isVisible(), false, 'the result dialog closed');
+    await focusRests(page, 'button: Edit result', 'after the final');
+    await page.context().close();
+  });
+
+  it('gives the focus to a neighbour of the register button that a registration disables', async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', 'Kadeti', 'registrations');
+    const picker = shown(page).locator('.registration-picker');
+    for (const name of ['Igrač A Petrović', 'Igrač B Petrović', 'Igrač C Petrović', 'Igrač D Petrović']) {
+      await picker.locator('.picker-row', { hasText: name }).getByRole('checkbox').check();
+    }
+    await shown(page).getByRole('button', { name: 'Register selected (4)' }).focus();
+    await page.keyboard.press('Enter');
+    await visible(shown(page).getByRole('status').getByText(text('en', 'entrySaved')));
+    // The button stays disabled with nobody ticked: the nearest control
+    // before it, a tick box of the picker, takes the focus, in sight.
+    await focusRests(page, /^checkbox: /, 'after the registration');
+    expect(
+      await page.evaluate(() => {
+        const box = document.activeElement!.getBoundingClientRect();
+        const picker = document.activeElement!.closest('.registration-picker')!.getBoundingClientRect();
+        return box.top >= picker.top && box.bottom <= picker.bottom && box.bottom <= innerHeight;
+      }),
+    ).toBe(true);
+    await page.context().close();
+  });
+
+  it('gives the focus back to the photo field when the crop is dismissed with Escape', async () => {
+    const page = await openFrame();
+    await page
+      .locator('#work-panel-home')
+      .getByRole('button', { name: /Open tournaments/ })
+      .click();
+    await page
+      .locator('#work-panel-home')
+      .getByRole('navigation', { name: 'Navigation' })
+      .getByRole('button', { name: 'Players' })
+      .click();
+    await shown(page).getByRole('button', { name: 'Add player' }).click();
+    const file = shown(page).locator('input[type="file"]');
+    await file.focus();
+    await file.setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: pngImage(400, 300) });
+    const crop = page.getByRole('dialog', { name: /Crop image/ });
+    await visible(crop);
+    // The slider is named by its caption alone, not by the value beside it.
+    expect(await spoken(crop.locator('input[type="range"]').first())).toBe('slider: Zoom');
+    await session.screenshot(page, 'keyboard-crop-en-light-1200x800');
+    await page.keyboard.press('Escape');
+    await until(() => crop.isVisible(), false, 'the crop dialog closed');
+    await until(() => file.evaluate((input) => input === document.activeElement), true, 'the focus on the photo field');
+    await page.context().close();
+  });
+});
+
+describe('what a screen reader hears', () => {
+  it('hears a list of tabs without their close buttons, and each close button by its tab', async () => {
+    const page = await openFrame();
+    await openTournament(page, 'Kup Vojvodine');
+    const strip = page.getByRole('tablist', { name: 'Workspace tabs' });
+    expect(await strip.getByRole('tab').count()).toBe(1);
+    expect(await strip.locator('button:not([role="tab"])').count()).toBe(0);
+    const close = page.getByRole('button', { name: 'Close tab: Kup Vojvodine | Overview' });
+    await visible(close);
+    // Entry and close button still look like one: the button lies inside the tab's box.
+    const [tab, cross] = await Promise.all([page.getByRole('tab').boundingBox(), close.boundingBox()]);
+    expect(cross!.x).toBeGreaterThan(tab!.x);
+    expect(cross!.x + cross!.width).toBeLessThanOrEqual(tab!.x + tab!.width);
+    await page.context().close();
+  });
+
+  it('hears a tournament card whole, under a heading one level below the page title', async () => {
+    const page = await openFrame();
+    await page.getByRole('button', { name: 'Open tournaments' }).click();
+    const card = page.locator('#work-panel-home').getByRole('link', { name: /^Kup Vojvodine/ });
+    expect(await spoken(card)).toBe(
+      'link: Kup Vojvodine 12 registered players Categories: 5 Open tournament: Kup Vojvodine',
+    );
+    await visible(card.getByRole('heading', { level: 2, name: 'Kup Vojvodine' }));
+    await page.context().close();
+  });
+
+  it("hears a category row with its pauses, the cash desk's dash and the groups' short heads", async () => {
+    const page = await openFrame();
+    await openTournament(page, 'Kup Vojvodine');
+    await tournamentSection(page, 'tournamentTab_categories');
+    expect(await spoken(shown(page).locator('.row .open', { hasText: 'Kadeti' }))).toBe(
+      'button: Kadeti Discipline: Singles, Format: Direct knockout, Entry fee: RSD 0.00 per entry',
+    );
+    await shown(page).locator('.row .open', { hasText: groupsName }).click();
+    await categoryTab(page, 'groups');
+    const card = shown(page).locator('.group-card').first();
+    await visible(card.locator('table'));
+    const heads: string[] = [];
+    for (const head of await card.getByRole('columnheader').all()) heads.push(await spoken(head));
+    expect(heads).toEqual(
+      ['#', 'Player', 'Played', 'Wins', 'Losses', 'Sets', 'Points'].map((name) => `columnheader: ${name}`),
+    );
+    expect(await spoken(card.locator('td.place').first())).toBe('cell: 1 Tied');
+
+    await openTournament(page, 'Kup Novog Sada');
+    await tournamentSection(page, 'tournamentTab_cash');
+    const row = shown(page).locator('tr', { hasText: 'Zoran' });
+    await visible(row);
+    expect(await spoken(row.locator('td').nth(1))).toBe('cell: Not registered in this category');
+    await page.context().close();
+  });
+
+  it('is told of a saved draft, a collected fee and a completed category', async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'settings');
+    const generate = shown(page).getByRole('button', { name: 'Create arrangement' });
+    await generate.click();
+    await shown(page).getByRole('button', { name: 'Replace current draft' }).click();
+    // Each notice's region is there, empty, before its text comes: a region
+    // that appears along with its text is not always read out.
+    const draftStatus = shown(page).locator('.layout-actions').getByRole('status');
+    expect(await draftStatus.count()).toBe(1);
+    expect(await draftStatus.textContent()).toBe('');
+    await shown(page).getByRole('button', { name: 'Save draft' }).click();
+    await visible(draftStatus.getByText('Draft saved.'));
+
+    await openCategory(page, 'Kup Vojvodine', 'Veterani', 'results');
+    await shown(page).getByRole('button', { name: 'Complete category' }).click();
+    await page.getByRole('dialog', { name: 'Complete category' }).getByRole('button', { name: 'Confirm' }).click();
+    await visible(shown(page).getByRole('status').getByText('Completed category'));
+
+    await openTournament(page, 'Kup Novog Sada');
+    await tournamentSection(page, 'tournamentTab_cash');
+    const row = shown(page).locator('tr', { hasText: 'Zoran' });
+    await row.getByRole('checkbox').first().check();
+    const cashStatus = shown(page).locator('.directory-toolbar').getByRole('status');
+    expect(await cashStatus.count()).toBe(1);
+    expect(await cashStatus.textContent()).toBe('');
+    // Empty, it takes no place in the toolbar: the count stays at its end.
+    const toolbar = (await shown(page).locator('.directory-toolbar').boundingBox())!;
+    const count = (await shown(page).locator('.directory-toolbar .count').boundingBox())!;
+    expect(toolbar.x + toolbar.width - (count.x + count.width)).toBeLessThan(20);
+    await row.getByRole('button', { name: /^Collect/ }).click();
+    await visible(cashStatus.getByText('Record saved.'));
+    await page.context().close();
+  });
+});
+
+describe('the layout a keyboard and a magnifier need', () => {
+  it("leads from a new tab's entry to its first field through the skip link", async () => {
+    const page = await openFrame();
+    await page.getByRole('button', { name: 'Open tournaments' }).click();
+    await page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }).click();
+    await visible(shown(page).getByLabel('Tournament name'));
+    await page.getByRole('tab', { selected: true }).focus();
+    // The tab's close button, "+", About and the three window controls come first.
+    for (let press = 0; press < 7; press++) await page.keyboard.press('Tab');
+    const skip = shown(page).getByRole('link', { name: 'Skip to content' });
+    expect(await skip.evaluate((link) => link === document.activeElement)).toBe(true);
+    expect((await skip.boundingBox())!.width).toBeGreaterThan(40);
+    await session.screenshot(page, 'keyboard-skip-link-en-light-1200x800');
+    await page.keyboard.press('Enter');
+    expect(
+      await shown(page)
+        .getByRole('main')
+        .evaluate((main) => main === document.activeElement),
+    ).toBe(true);
+    await page.keyboard.press('Tab');
+    expect(
+      await shown(page)
+        .getByLabel('Tournament name')
+        .evaluate((field) => field === document.activeElement),
+    ).toBe(true);
+    await page.context().close();
+  });
+
+  it('shows the whole sidebar as a bar across the top of a window at 200% zoom', async () => {
+    for (const [language, theme] of [
+      ['sr', 'light'],
+      ['sr', 'dark'],
+      ['en', 'light'],
+      ['en', 'dark'],
+    ] as const) {
+      const page = await openFrame({ language, theme, width: 600, height: 400, scale: 2 });
+      await page.getByRole('button', { name: text(language, 'openTournaments') }).click();
+      const bar = page.locator('#work-panel-home .sidebar');
+      await visible(bar);
+      expect((await bar.boundingBox())!.width).toBe(600);
+      for (const item of await bar.getByRole('navigation').getByRole('button').all()) {
+        const box = (await item.boundingBox())!;
+        expect(box.x).toBeGreaterThanOrEqual(0);
+        expect(box.x + box.width).toBeLessThanOrEqual(600);
+        // Nothing of the item's text is cut off.
+        expect(await item.evaluate((button) => button.scrollWidth <= button.clientWidth)).toBe(true);
+      }
+      // The bar has no bottom part: its place goes to the navigation.
+      expect(await bar.locator('.sidebar-bottom').isVisible()).toBe(false);
+      await session.screenshot(page, `keyboard-bar-${language}-${theme}-1200x800-zoom200`);
+      await page.context().close();
+    }
+  });
+
+  it("fits each group's standings into its card, and lets the keyboard scroll a table that cannot fit", async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', groupsName, 'groups');
+    const cards = shown(page).locator('.group-card');
+    await visible(cards.first().locator('table'));
+    expect(await cards.count()).toBe(3);
+    // Three cards in a row at 1200 × 800, two at 760 × 560.
+    for (const [width, height] of [
+      [1200, 800],
+      [760, 560],
+    ]) {
+      await page.setViewportSize({ width, height });
+      for (const card of await cards.all()) {
+        const scroller = card.locator('.standings-scroll');
+        await until(() => scroller.evaluate((box) => box.scrollWidth <= box.clientWidth), true, `${width}: fits`);
+        expect(await scroller.getAttribute('tabindex')).toBeNull();
+        const points = (await card.getByRole('columnheader', { name: 'Points' }).boundingBox())!;
+        const inside = (await scroller.boundingBox())!;
+        expect(points.x + points.width).toBeLessThanOrEqual(inside.x + inside.width + 0.5);
+      }
+      await cards.first().scrollIntoViewIfNeeded();
+      await session.screenshot(page, `keyboard-groups-en-light-${width}x${height}`);
+    }
+
+    // A card narrower than the figures: its table scrolls, from the keyboard too.
+    const first = cards.first();
+    await first.evaluate((card) => (card.style.width = '160px'));
+    const region = first.getByRole('region', { name: 'Standings of group A' });
+    await visible(region);
+    await region.focus();
+    await page.keyboard.press('ArrowRight');
+    await until(() => region.evaluate((box) => box.scrollLeft > 0), true, 'the table scrolled');
+    await page.context().close();
+  });
+
+  it("draws the focus ring of a bracket slot inside the bracket's scroller", async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
+    await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+    const slot = shown(page).getByRole('button', { name: /^Change slot 1:/ });
+    await visible(slot);
+    await slot.focus();
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Tab');
+    const ring = await slot.evaluate((button) => {
+      const style = getComputedStyle(button);
+      const reach = parseFloat(style.outlineWidth) + parseFloat(style.outlineOffset);
+      const box = button.getBoundingClientRect();
+      const scroller = button.closest('.bracket-scroll')!.getBoundingClientRect();
+      return {
+        shown: button.matches(':focus-visible') && style.outlineStyle !== 'none',
+        inside:
+          box.left - reach >= scroller.left &&
+          box.top - reach >= scroller.top &&
+          box.right + reach <= scroller.right &&
+          box.bottom + reach <= scroller.bottom,
+      };
+    });
+    expect(ring).toEqual({ shown: true, inside: true });
+    await session.screenshot(page, 'keyboard-bracket-focus-en-light-1200x800');
+    await page.context().close();
+  });
+});
+
+// The main screens, each checked by axe and pictured, in both themes and both
+// languages.
+describe.each([
+  { language: 'sr' as Language, theme: 'light' as const },
+  { language: 'sr' as Language, theme: 'dark' as const },
+  { language: 'en' as Language, theme: 'light' as const },
+  { language: 'en' as Language, theme: 'dark' as const },
+])('axe over the main screens in $language, $theme', ({ language, theme }) => {
+  it('finds no critical or serious violation', async () => {
+    const tr = (key: TextKey) => text(language, key);
+    const page = await openFrame({ language, theme });
+    const found: Record<string, unknown> = {};
+    const check = async (screen: string, ready: Locator) => {
+      await visible(ready);
+      await frameIdle(page, `${screen}: loaded`);
+      // At the full size and in the narrow window, where the sidebar is a bar.
+      for (const [width, height] of [
+        [1200, 800],
+        [760, 560],
+      ]) {
+        await page.setViewportSize({ width, height });
+        const violations = await axeViolations(page);
+        if (violations.length > 0) found[`${screen} ${width}x${height}`] = violations;
+        await session.screenshot(page, `keyboard-${screen}-${language}-${theme}-${width}x${height}`);
+      }
+      await page.setViewportSize({ width: 1200, height: 800 });
+    };
+    const main = () => shown(page).getByRole('main');
+
+    await check('dashboard', page.getByRole('heading', { name: tr('chooseMode') }));
+    await page.getByRole('button', { name: tr('openTournaments') }).click();
+    await check('tournaments', main().getByRole('link', { name: /^Kup Vojvodine/ }));
+    await openTournament(page, 'Kup Vojvodine');
+    await check('overview', main().locator('.category-cards'));
+    await tournamentSection(page, 'tournamentTab_categories');
+    await check('categories', main().locator('.row').first());
+    await shown(page).locator('.row .open', { hasText: groupsName }).click();
+    for (const tab of ['registrations', 'settings', 'groups', 'draw', 'matches', 'results'] as const) {
+      await categoryTab(page, tab);
+      await check(tab, main().locator('.category-tabs [aria-current="page"]'));
+    }
+    await openTournament(page, 'Kup Novog Sada');
+    await tournamentSection(page, 'tournamentTab_cash');
+    await check('cash', main().locator('table'));
+    await shown(page)
+      .getByRole('navigation', { name: tr('navigation') })
+      .getByRole('button', { name: tr('playerTab') })
+      .click();
+    await check('players', main().locator('.player-profile').first());
+    await main()
+      .getByRole('button', { name: tr('addPlayer') })
+      .click();
+    await check('player-editor', main().locator('form'));
+    await shown(page)
+      .getByRole('navigation', { name: tr('navigation') })
+      .getByRole('button', { name: language === 'sr' ? 'Rezervne kopije' : 'Backups' })
+      .click();
+    await check('backups', main().getByRole('heading', { level: 1 }));
+    await page.getByRole('button', { name: language === 'sr' ? 'O aplikaciji' : 'About Spinrok' }).click();
+    await check('about', page.getByRole('dialog'));
+    expect(found).toEqual({});
+    await page.context().close();
+  });
+});
