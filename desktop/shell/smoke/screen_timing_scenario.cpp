@@ -291,14 +291,14 @@ void screen_timing(Application& app, const std::string& shape) {
   // One work tab per measured screen, each brought to where its click starts.
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
   const auto open_tournament = [&](const std::string& name) {
-    go("await d.click(d.panel(), " + js(name) + ", '[role=\"link\"]'); await d.idle();",
+    go("(await d.until(() => d.card(d.panel(), " + js(name) + "), 'its card')).click(); await d.idle();",
        "open the tournament " + name);
   };
   // The home tab's tournament list (the home button may bring back its dashboard).
   const auto home = [&] {
     go("await d.click(document, 'Home'); await d.idle();"
        "const more = d.control(d.panel(), /Otvori turnire/); if (more) { more.click(); await d.idle(); }"
-       "await d.until(() => d.control(d.panel(), 'Prijave', '[role=\"link\"]'), 'the tournament list');",
+       "await d.until(() => d.card(d.panel(), 'Prijave'), 'the tournament list');",
        "the home tab's tournament list");
   };
   std::map<std::string, Measure> measures;

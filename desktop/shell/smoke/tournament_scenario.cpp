@@ -632,7 +632,9 @@ void print_results(Run& run, const std::string& winner) {
   PageDriver sheet(run.app, label);
   check_eq(std::string(gtk_window_get_title(sheet.window())), run.w.print_title, "the print window's title");
   const json report = sheet.step(
-      "await d.until(() => d.text(document.querySelector('.print-report')).includes(" + js(winner) +
+      // The print view is a module of its own: its report is not there at once.
+      "await d.until(() => d.squash(document.querySelector('.print-report')?.innerText).includes(" +
+          js(winner) +
           "), 'the report');"
           "await d.enabled(document, " +
           js(run.w.print_button) +

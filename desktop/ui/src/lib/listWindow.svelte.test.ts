@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The reactive side of a windowed list, before the page has measured
 // anything (jsdom lays nothing out): what it draws first, how it follows its
 // items, and that a row that stays drawn keeps its part.

@@ -196,9 +196,11 @@ describe.each([
     await home.click();
     await openTournaments();
     // The last card in the list, far below the first screen.
-    await visible(shown().getByRole('link', { name: cardName(0), exact: true }));
-    const last = (await shown().locator('.grid > [role="link"]').last().getAttribute('aria-label'))!;
-    const card = shown().getByRole('link', { name: last, exact: true });
+    const cards = shown().locator('.grid > [role="link"]');
+    await visible(cards.filter({ has: page.getByRole('heading', { name: cardName(0), exact: true }) }));
+    // A card's name is all of its text.
+    const card = cards.last();
+    const last = (await card.textContent())!.trim();
     const scroll = shown().locator('.workspace-scroll');
     await card.scrollIntoViewIfNeeded();
     await card.focus();
