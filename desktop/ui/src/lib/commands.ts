@@ -121,7 +121,8 @@ export interface ImportArguments {
   readonly pieces: readonly string[];
 }
 
-export const importBackup = (a: ImportArguments) => invokeText('import_backup', a.pieces) as Promise<CommandAnswers['import_backup']>;
+export const importBackup = (a: ImportArguments) =>
+  invokeText('import_backup', a.pieces) as Promise<CommandAnswers['import_backup']>;
 
 // Answers the full path of the copy in the export folder.
 export const exportBackup = (a: Args<'export_backup'>) => call('export_backup', a);
