@@ -24,7 +24,6 @@
 
 #include "invoke_session.hpp"
 #include "spinrok/commands/dispatcher.hpp"
-#include "spinrok/commands/fake_shell_services.hpp"
 
 namespace {
 
@@ -34,7 +33,7 @@ struct Harness {
   std::filesystem::path folder;
   std::optional<Database> database;
   PrintReports reports;
-  std::optional<FakeShellServices> shell;
+  std::optional<HeadlessShell> shell;
   std::optional<App> app;
   SharedState state;
   std::optional<InvokeSession> session;
@@ -102,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const std::string name(command_names()[selector % command_names().size()]);
     std::string line = R"({"command":")" + name + R"(","args":)" + std::string(rest) + "}";
-    if (selector % 3 == 2 && !h.shell->opened_windows().empty()) {
-      line.insert(1, R"("window":")" + h.shell->opened_windows().back().label + R"(",)");
+    if (selector % 3 == 2 && h.shell->latest_window()) {
+      line.insert(1, R"("window":")" + *h.shell->latest_window() + R"(",)");
     }
     if (rest.find('\n') == std::string_view::npos && !h.session->handle_line(line)) std::abort();
 

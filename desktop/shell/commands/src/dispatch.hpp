@@ -21,10 +21,24 @@
 #include <utility>
 
 #include "argument_text.hpp"
+#include "contract_json.hpp"
 #include "spinrok/commands/dispatcher.hpp"
 #include "spinrok/records/json.hpp"
 
 namespace spinrok {
+
+// What one command takes and answers, in the front end's types: its row of
+// the generated contract, read from the command table itself.
+struct CommandContract {
+  struct Argument {
+    std::string key;
+    std::string type;
+    bool optional = false;
+  };
+  json::ContractTypes* types = nullptr;
+  std::vector<Argument> arguments;
+  std::string answer;
+};
 
 // One message while its command runs.
 class Call {
@@ -48,6 +62,10 @@ class Call {
   std::optional<ArgumentMembers>& members() { return members_; }
   const nlohmann::json& keep(nlohmann::json value) { return values_.emplace_back(std::move(value)); }
   std::string& keep_text() { return texts_.emplace_back(); }
+  // A call that only describes its command into `contract`: nothing is
+  // taken, called or answered.
+  void describe_into(CommandContract& contract) { contract_ = &contract; }
+  CommandContract* describing() const { return contract_; }
 
  private:
   void send(Answer answer);
@@ -59,7 +77,14 @@ class Call {
   std::optional<ArgumentMembers> members_;
   std::deque<nlohmann::json> values_;
   std::deque<std::string> texts_;
+  CommandContract* contract_ = nullptr;
 };
+
+// Every command of the table, in table order, with its contract. `state` and
+// `app` only stand in for a message's: no body is called.
+std::vector<std::pair<std::string_view, CommandContract>> describe_commands(json::ContractTypes& types,
+                                                                            SharedState& state,
+                                                                            const App& app);
 
 }  // namespace spinrok
 
@@ -106,6 +131,14 @@ template <class T>
 constexpr OptionalArgument<T> optional_arg(std::string_view key) {
   return {key};
 }
+
+// The log's side of a `storage` answer: which command gave it and, when it
+// took the database, what SQLite said about the failure. Forgetting first
+// keeps a failure that another answer already covered out of this one's line.
+void forget_storage_failure(Call& call);
+void log_storage_answer(Call& call, bool took_database);
+// A body that threw: logged once, since its lock now refuses every command.
+void log_abnormal_end(std::string_view command);
 
 std::string missing_state_text(std::string_view key, std::string_view command);
 std::string shared_window_text(std::string_view command);
@@ -259,11 +292,59 @@ void dispatch_in_order(Call& call, Body&& body, std::tuple<Params...>& params, s
   std::tuple<std::optional<typename Params::Value>...> values;
   // && takes the parameters left to right and stops at the first refusal.
   if (!(take(call, std::get<I>(params), std::get<I>(values)) && ...)) return;
-  answer(call, std::invoke(std::forward<Body>(body), pass(*std::get<I>(values))...));
+  constexpr bool took_database = (std::is_same_v<Params, DatabaseParam> || ...);
+  if constexpr (took_database) forget_storage_failure(call);
+  auto result = std::invoke(std::forward<Body>(body), pass(*std::get<I>(values))...);
+  if (!result && result.error() == ErrorCode::storage) log_storage_answer(call, took_database);
+  answer(call, std::move(result));
+}
+
+// --- The contract: each parameter as the front end sends it, the body's
+// --- result as it is answered.
+
+template <class Param>
+void describe(CommandContract&, Param) {}  // state and the shell's values: not the page's to send
+
+template <class T>
+void describe(CommandContract& contract, Argument<T> p) {
+  contract.arguments.push_back({std::string(p.key), json::ts_type<T>(*contract.types), false});
+}
+
+template <class T>
+void describe(CommandContract& contract, OptionalArgument<T> p) {
+  contract.arguments.push_back({std::string(p.key), json::ts_type<T>(*contract.types), true});
+}
+
+template <class F>
+struct BodyResult : BodyResult<decltype(&F::operator())> {};  // a lambda
+template <class R, class C, class... A>
+struct BodyResult<R (C::*)(A...) const> {
+  using Value = typename R::value_type;
+};
+template <class R, class... A>
+struct BodyResult<R(A...)> {
+  using Value = typename R::value_type;
+};
+template <class R, class... A>
+struct BodyResult<R (*)(A...)> : BodyResult<R(A...)> {};
+
+template <class Body>
+std::string answer_type(json::ContractTypes& types) {
+  using Value = typename BodyResult<std::remove_cvref_t<Body>>::Value;
+  if constexpr (std::is_void_v<Value>) {
+    return "null";
+  } else {
+    return json::ts_type<Value>(types);
+  }
 }
 
 template <class Body, class... Params>
 void dispatch(Call& call, Body&& body, Params... params) {
+  if (CommandContract* contract = call.describing()) {
+    (describe(*contract, params), ...);
+    contract->answer = answer_type<Body>(*contract->types);
+    return;
+  }
   std::tuple<Params...> list{params...};
   dispatch_in_order(call, std::forward<Body>(body), list, std::index_sequence_for<Params...>{});
 }

@@ -275,6 +275,7 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
   } catch (...) {
     // A body that ended abnormally has poisoned whatever lock it held; the
     // message still gets its one answer, and nothing unwinds into the shell.
+    log_abnormal_end(message.name);
     call.reject(error_code_name(ErrorCode::storage));
   }
   return true;
@@ -296,5 +297,21 @@ std::string unknown_command_text(std::string_view name) {
 }
 
 std::span<const std::string_view> command_names() { return kAllNames; }
+
+std::vector<std::pair<std::string_view, CommandContract>> describe_commands(json::ContractTypes& types,
+                                                                            SharedState& state,
+                                                                            const App& app) {
+  std::vector<std::pair<std::string_view, CommandContract>> contracts;
+  for (const auto& command : kCommands) {
+    CommandMessage message{std::string(command.name), nlohmann::json::object(), std::nullopt, {}};
+    Call call(message, state, app);
+    CommandContract contract;
+    contract.types = &types;
+    call.describe_into(contract);
+    command.handle(call);
+    contracts.emplace_back(command.name, std::move(contract));
+  }
+  return contracts;
+}
 
 }  // namespace spinrok
