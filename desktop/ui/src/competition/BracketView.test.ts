@@ -113,6 +113,82 @@ describe('BracketView geometry', () => {
   });
 });
 
+describe('BracketView of a large bracket', () => {
+  // jsdom lays nothing out: the scroll area is given the height a window shows.
+  function scrollTo(region: HTMLElement, scrollTop: number) {
+    Object.defineProperty(region, 'clientHeight', { configurable: true, value: 600 });
+    Object.defineProperty(region, 'scrollTop', { configurable: true, value: scrollTop });
+    fireEvent.scroll(region);
+    flushSync();
+  }
+  const drawnNumbers = (container: Element) =>
+    [...container.querySelectorAll('.bracket-match .match-number')].map((n) => Number(n.textContent!.slice(1)));
+
+  it('draws the boxes near the view and gives every other match its text, in order', () => {
+    const { container } = render(BracketView, { slots: entries(1024) });
+    const region = container.querySelector<HTMLElement>('.bracket-scroll')!;
+    scrollTo(region, 20000);
+    const drawn = drawnNumbers(container);
+    // About three views' height of the first round (100 px a box), fewer of each later one.
+    expect(drawn.length).toBeGreaterThan(20);
+    expect(drawn.length).toBeLessThan(80);
+    expect(drawn).toContain(201); // the first-round box at 20,000–20,100 px
+    expect(drawn).not.toContain(1);
+    // Every match is there, once, drawn or as its text, in the bracket's order.
+    const all = [...container.querySelectorAll('.bracket-match .match-number, .match-text')].map((element) =>
+      Number(/^#(\d+)/.exec(element.textContent!.trim())![1]),
+    );
+    expect(all).toEqual(Array.from({ length: 1023 }, (_, i) => i + 1));
+    // The canvas keeps the whole bracket's size.
+    expect(px(container.querySelector('.bracket-canvas')!, 'height')).toBe(51260);
+
+    scrollTo(region, 51260 - 600);
+    // The last box of each of the first rounds; the final stands halfway down.
+    expect(drawnNumbers(container)).toEqual(expect.arrayContaining([512, 768, 896]));
+    expect(drawnNumbers(container)).not.toContain(1023);
+    expect(drawnNumbers(container)).not.toContain(201);
+  });
+
+  it('reads a match that is not drawn as its box does', () => {
+    const slots: BracketSlot[] = entries(1024);
+    slots[1022] = { kind: 'entry', id: 'x', label: 'Ana Petrović (MLA)', group: 2, place: 1, lucky_loser: true };
+    slots[1023] = { kind: 'bye', label: 'BYE' };
+    slots[1020] = { kind: 'entry', id: 's', label: 'Bora', seed: 3 };
+    const { container } = render(BracketView, { slots });
+    const text = (number: number) =>
+      [...container.querySelectorAll('.match-text')]
+        .find((t) => t.textContent!.trim().startsWith(`#${number},`))!
+        .textContent!.trim();
+    expect(text(512)).toBe('#512, LL C1 Ana Petrović (MLA), BYE');
+    expect(text(511)).toBe('#511, 3 Bora, P1022');
+    expect(text(1023)).toBe('#1023, Winner of match 1021, Winner of match 1022');
+  });
+
+  it('keeps the first and last slots and those beside the focus drawn, so that Tab walks them in order', async () => {
+    const onslot = vi.fn();
+    const { container } = render(BracketView, { slots: entries(1024), onslot });
+    const slot = (n: number) => screen.queryByRole('button', { name: new RegExp(`^Change slot ${n}:`) });
+    // Tab into the bracket reaches slot 1, Shift+Tab into it the last one.
+    expect(slot(1)).not.toBeNull();
+    expect(slot(1024)).not.toBeNull();
+    expect(slot(1022)).toBeNull();
+    slot(1023)!.focus();
+    flushSync();
+    expect(slot(1022)).not.toBeNull();
+    expect(slot(1021)).not.toBeNull();
+    slot(1022)!.focus();
+    flushSync();
+    expect(slot(1020)).not.toBeNull();
+    // The focused box stays drawn wherever the view goes.
+    scrollTo(container.querySelector<HTMLElement>('.bracket-scroll')!, 0);
+    expect(document.activeElement).toBe(slot(1022));
+    slot(1022)!.blur();
+    flushSync();
+    expect(slot(1020)).toBeNull();
+    expect(slot(1024)).not.toBeNull();
+  });
+});
+
 describe('BracketEditor', () => {
   const category: CategorySummary = {
     completed: false,
