@@ -1,3 +1,7 @@
+// Its log lines (GLib's: standard error and the desktop's journal) are the
+// program's own.
+#define G_LOG_DOMAIN "spinrok"
+
 #include "spinrok/shell/application.hpp"
 
 #include <gtk/gtk.h>
@@ -15,6 +19,7 @@
 #include "page_boundaries.hpp"
 #include "page_deaths.hpp"
 #include "spinrok/commands/file_manager.hpp"
+#include "spinrok/commands/log.hpp"
 #include "spinrok/shell/window_operation.hpp"
 #include "window_reads.hpp"
 
@@ -118,6 +123,13 @@ std::optional<std::string> short_property(JSCValue* object, const char* name) {
 // The arguments of a window operation are at most a direction.
 constexpr std::size_t kWindowArgumentBytes = 4096;
 
+// A console line of a page is at most this long (the page's script cuts it
+// to as many characters), and a page writes at most so many of them each
+// time it loads: one caught in a loop does not fill the disk.
+constexpr std::size_t kConsoleTextUnits = 2000;
+constexpr std::size_t kConsoleLineBytes = 2000;
+constexpr int kConsoleLinesPerLoad = 1000;
+
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
     case ResizeEdge::north:
@@ -218,6 +230,7 @@ struct WindowEntry {
   std::optional<PendingText> pending;
   int told_width = 0;
   int told_height = 0;
+  int console_lines = 0;  // since the page began to load
 
   // The handlers of the signals of the window, its view and its content
   // manager are connected to this object, which each receives as its data:
@@ -329,47 +342,100 @@ struct Application::Impl {
     try {
       entry->app->handle_message(*entry, message, responder);
     } catch (...) {
+      g_warning("window %s: a message ended abnormally and was answered storage", entry->label.c_str());
       responder->answer(refusal(error_code_name(ErrorCode::storage)));
     }
     return TRUE;
   }
 
+  // Refuses what a page asked, with one line in the log that says which
+  // window asked what and why; the page gets `text`.
+  static void refuse(const WindowEntry& entry, Responder& responder, std::string_view what,
+                     std::string_view reason, std::string_view text) {
+    log_refusal(entry.label, what, reason);
+    responder.answer(refusal(text));
+  }
+
   void handle_message(WindowEntry& entry, JSCValue* message, const std::shared_ptr<Responder>& responder) {
     // The label is the one of the web view the message arrived on; nothing
     // the page sends names it. A page we did not serve gets nothing.
-    if (!is_our_page(webkit_web_view_get_uri(entry.view)))
-      return responder->answer(refusal(foreign_page_refusal_text()));
-    if (!jsc_value_is_object(message)) return responder->answer(refusal(malformed_message_text()));
+    if (!is_our_page(webkit_web_view_get_uri(entry.view))) {
+      return refuse(entry, *responder, "a message", "its page is not one of the program's",
+                    foreign_page_refusal_text());
+    }
+    if (!jsc_value_is_object(message))
+      return refuse(entry, *responder, "a message", "it is not an object", malformed_message_text());
     // The name comes first: an unknown command, or an operation the window
     // may not run, is refused before its arguments are looked at, and
     // arguments longer than the command takes before they are copied.
     const auto kind = short_property(message, "kind");
     if (kind == "command") {
       const auto name = short_property(message, "name");
-      if (!name) return responder->answer(refusal(malformed_message_text()));
+      if (!name) return refuse(entry, *responder, "a command", "it has no name", malformed_message_text());
+      const std::string what = "the command " + *name;
       const auto limit = argument_text_limit(*name);
-      if (!limit) return responder->answer(refusal(unknown_command_text(*name)));
+      if (!limit)
+        return refuse(entry, *responder, what, "no command has this name", unknown_command_text(*name));
       if (const auto stream = short_property(message, "stream")) {
         return take_piece(entry, message, *name, *limit, *stream, responder);
       }
       auto args = string_property(message, "args", *limit);
-      if (args.state == Property::State::absent) return responder->answer(refusal(malformed_message_text()));
+      if (args.state == Property::State::absent) {
+        return refuse(entry, *responder, what, "its arguments are no text", malformed_message_text());
+      }
       if (args.state == Property::State::too_long) {
-        return responder->answer(refusal(oversized_arguments_text(*name, *limit)));
+        const std::string text = oversized_arguments_text(*name, *limit);
+        return refuse(entry, *responder, what, text, text);
       }
       return serve_command(entry, *name, std::move(args), responder);
     }
     if (kind == "window") {
       const auto op = short_property(message, "op");
-      if (!op) return responder->answer(refusal(malformed_message_text()));
+      if (!op)
+        return refuse(entry, *responder, "a window operation", "it has no name", malformed_message_text());
+      const std::string what = "the window operation " + *op;
       if (!operation_permitted(config, window_permission_name(*op), entry.label)) {
-        return responder->answer(refusal(window_refusal_text(*op, entry.label)));
+        return refuse(entry, *responder, what, "the window may not run it",
+                      window_refusal_text(*op, entry.label));
       }
       const auto args = string_property(message, "args", kWindowArgumentBytes);
-      if (args.state != Property::State::read) return responder->answer(refusal(malformed_message_text()));
-      return responder->answer(run_window_operation(entry, *op, args.text()));
+      if (args.state != Property::State::read) {
+        return refuse(entry, *responder, what, "its arguments are missing or too long",
+                      malformed_message_text());
+      }
+      return run_window_operation(entry, *op, args.text(), *responder);
     }
-    responder->answer(refusal(malformed_message_text()));
+    if (kind == "console") return write_console_line(entry, message, *responder);
+    refuse(entry, *responder, "a message", "its kind is none of command, window and console",
+           malformed_message_text());
+  }
+
+  // A warning or error the page wrote to its console, or an exception it
+  // never caught, as one line of the log.
+  static void write_console_line(WindowEntry& entry, JSCValue* message, Responder& responder) {
+    const auto level = short_property(message, "level");
+    if (level != "warn" && level != "error") {
+      return refuse(entry, responder, "a console line", "its level is neither warn nor error",
+                    malformed_message_text());
+    }
+    responder.answer(Answer{true, "null"});
+    const char* label = entry.label.c_str();
+    if (entry.console_lines > kConsoleLinesPerLoad) return;
+    if (++entry.console_lines > kConsoleLinesPerLoad) {
+      g_warning("window %s: the page wrote %d console lines; the rest are left out until it loads again",
+                label, kConsoleLinesPerLoad);
+      return;
+    }
+    const auto text = string_property(message, "text", kConsoleTextUnits);
+    const std::string line = text.state == Property::State::read
+                                 ? one_log_line(text.text(), kConsoleLineBytes)
+                             : text.state == Property::State::too_long
+                                 ? "(a text longer than " + std::to_string(kConsoleTextUnits) + " characters)"
+                                 : std::string("(no text)");
+    if (*level == "error")
+      g_warning("window %s: console.error: %s", label, line.c_str());
+    else
+      g_message("window %s: console.warn: %s", label, line.c_str());
   }
 
   // A long argument text comes in pieces, each a message of its own: WebKit
@@ -391,9 +457,13 @@ struct Application::Impl {
     const auto piece = string_property(message, "args", limit - pending->text.size());
     if (piece.state != Property::State::read) {
       pending.reset();
-      return responder->answer(refusal(piece.state == Property::State::too_long
-                                           ? oversized_arguments_text(name, limit)
-                                           : malformed_message_text()));
+      const std::string what = "the command " + name;
+      if (piece.state == Property::State::absent) {
+        return refuse(entry, *responder, what, "a piece of its arguments is no text",
+                      malformed_message_text());
+      }
+      const std::string text = oversized_arguments_text(name, limit);
+      return refuse(entry, *responder, what, text, text);
     }
     pending->text += piece.text();
     if (!boolean_property(message, "last")) return responder->answer(Answer{true, "null"});
@@ -431,16 +501,26 @@ struct Application::Impl {
                    const std::shared_ptr<Responder>& responder) {
     CommandMessage command{name, ArgumentText{args}, entry.label,
                            [responder](Answer answer) { responder->answer(answer); }};
-    if (!commands || !commands(command)) responder->answer(refusal(unknown_command_text(name)));
+    if (!commands || !commands(command)) {
+      refuse(entry, *responder, "the command " + name, "no command has this name",
+             unknown_command_text(name));
+    }
   }
 
-  Answer run_window_operation(WindowEntry& entry, const std::string& op, std::string_view args_text) {
+  void run_window_operation(WindowEntry& entry, const std::string& op, std::string_view args_text,
+                            Responder& responder) {
+    // Every refusal here names the operation and how its arguments fall
+    // short, never what they hold.
+    const auto refused = [&](std::string_view reason) {
+      refuse(entry, responder, "the window operation " + op, reason, reason);
+    };
     const auto args = read_message_arguments(op, args_text);
-    if (!args) return refusal(args.error());
+    if (!args) return refused(args.error());
     GtkWindow* window = entry.window;
     if (const auto read = read_window(op, window, *args, labels())) {
-      if (!*read) return refusal(read->error());
-      return Answer{true, (*read)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+      if (!*read) return refused(read->error());
+      return responder.answer(
+          Answer{true, (*read)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
     }
     if (op == "minimize") {
       gtk_window_iconify(window);
@@ -468,16 +548,18 @@ struct Application::Impl {
           edge = parse_resize_edge(direction->get_ref<const std::string&>());
         }
       }
-      if (!edge) return refusal("window.start_resize_dragging: unknown direction");
+      if (!edge) return refused("window.start_resize_dragging: unknown direction");
       int x = 0;
       int y = 0;
       pointer_position(window, x, y);
       gtk_window_begin_resize_drag(window, gdk_edge(*edge), 1, x, y, GDK_CURRENT_TIME);
       release_press_in_page(entry.view);
     } else {
-      return refusal(window_refusal_text(op, entry.label));
+      // Granted by the table, but not one the shell runs.
+      return refuse(entry, responder, "the window operation " + op, "the shell has no such operation",
+                    window_refusal_text(op, entry.label));
     }
-    return Answer{true, "null"};
+    responder.answer(Answer{true, "null"});
   }
 
   // --- Windows ---------------------------------------------------------------
@@ -554,7 +636,10 @@ struct Application::Impl {
   // one that has finished loading is up again after its web process ended.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* entry = WindowEntry::of(data);
-    if (event == WEBKIT_LOAD_STARTED) entry->pending.reset();
+    if (event == WEBKIT_LOAD_STARTED) {
+      entry->pending.reset();
+      entry->console_lines = 0;
+    }
     if (event == WEBKIT_LOAD_FINISHED) entry->page_down = false;
   }
 
