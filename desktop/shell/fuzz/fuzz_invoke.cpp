@@ -12,6 +12,7 @@
 // all, nothing may escape as an exception, and the database must pass
 // SQLite's quick_check throughout.
 
+#include <glib.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -40,6 +41,10 @@ struct Harness {
   std::uint64_t messages = 0;
 
   Harness() {
+    // Nearly every input is refused, and every refusal is a line of the log:
+    // the fuzzer's own output would drown in them.
+    g_log_set_handler(
+        "spinrok", G_LOG_LEVEL_MASK, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     std::string pattern = (std::filesystem::temp_directory_path() / "spinrok-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder = pattern;

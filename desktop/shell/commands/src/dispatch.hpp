@@ -140,6 +140,14 @@ void log_storage_answer(Call& call, bool took_database);
 // A body that threw: logged once, since its lock now refuses every command.
 void log_abnormal_end(std::string_view command);
 
+// Answers the message with a refusal of the bridge, not a code of the
+// command's own: the page gets `text`, the log one line with `reason`, which
+// never holds an argument's value.
+void refuse(Call& call, std::string_view reason, std::string_view text);
+// The reason for a refusal of an argument's value: its key and what JSON
+// type the page sent, nothing of the value itself.
+std::string unreadable_argument_reason(std::string_view key, const nlohmann::json& value);
+
 std::string missing_state_text(std::string_view key, std::string_view command);
 std::string shared_window_text(std::string_view command);
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view detail);
@@ -152,7 +160,8 @@ inline constexpr bool reads_only_strings =
     std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> || std::is_same_v<T, Uuid>;
 
 // The argument under `key`: the value, none for an absent key, or the detail
-// of a failure (a bytes payload).
+// of a failure (a bytes payload, a value nested too deep), which holds
+// nothing of the value.
 std::expected<const nlohmann::json*, std::string> find_argument(Call& call, std::string_view key,
                                                                 bool only_strings = false);
 
@@ -164,7 +173,8 @@ std::optional<std::string_view> find_string_in_place(Call& call, std::string_vie
 template <class State>
 bool take_state(Call& call, State* state, std::string_view key, std::optional<State*>& out) {
   if (state == nullptr) {
-    call.reject(missing_state_text(key, call.command()));
+    refuse(call, "the state `" + std::string(key) + "` is not registered yet",
+           missing_state_text(key, call.command()));
     return false;
   }
   out = state;
@@ -186,7 +196,7 @@ inline bool take(Call& call, AppParam, std::optional<const App*>& out) {
 
 inline bool take(Call& call, WindowParam, std::optional<CallingWindow>& out) {
   if (!call.window_label()) {
-    call.reject(shared_window_text(call.command()));
+    refuse(call, "its web view is not the only one of its window", shared_window_text(call.command()));
     return false;
   }
   out.emplace(CallingWindow{*call.window_label(), call.app().shell});
@@ -197,7 +207,8 @@ template <class T>
 bool read_into(Call& call, std::string_view key, const nlohmann::json& value, T& out) {
   auto read = from_json_value<T>(value);
   if (!read) {
-    call.reject(invalid_args_text(key, call.command(), read.error().message));
+    refuse(call, unreadable_argument_reason(key, value),
+           invalid_args_text(key, call.command(), read.error().message));
     return false;
   }
   out = std::move(*read);
@@ -209,12 +220,14 @@ bool read_into(Call& call, std::string_view key, const nlohmann::json& value, T&
 inline const nlohmann::json* find_required(Call& call, std::string_view key, bool only_strings) {
   const auto found = find_argument(call, key, only_strings);
   if (!found) {
-    call.reject(invalid_args_text(key, call.command(), found.error()));
+    refuse(call, "the argument `" + std::string(key) + "`: " + found.error(),
+           invalid_args_text(key, call.command(), found.error()));
     return nullptr;
   }
   if (*found == nullptr) {
-    call.reject(invalid_args_text(key, call.command(),
-                                  "command " + call.command() + " missing required key " + std::string(key)));
+    refuse(call, "the argument `" + std::string(key) + "` is missing",
+           invalid_args_text(key, call.command(),
+                             "command " + call.command() + " missing required key " + std::string(key)));
   }
   return *found;
 }
@@ -246,7 +259,8 @@ template <class T>
 bool take(Call& call, OptionalArgument<T> p, std::optional<std::optional<T>>& out) {
   const auto found = find_argument(call, p.key, reads_only_strings<T>);
   if (!found) {
-    call.reject(invalid_args_text(p.key, call.command(), found.error()));
+    refuse(call, "the argument `" + std::string(p.key) + "`: " + found.error(),
+           invalid_args_text(p.key, call.command(), found.error()));
     return false;
   }
   auto& value = out.emplace();
@@ -280,7 +294,7 @@ void answer(Call& call, std::expected<T, ErrorCode>&& result) {
     try {
       json = to_json(*result);
     } catch (const std::exception& failure) {
-      call.reject(std::string("JSON error: ") + failure.what());
+      refuse(call, "its answer cannot be written as JSON", std::string("JSON error: ") + failure.what());
       return;
     }
     call.resolve(std::move(json));

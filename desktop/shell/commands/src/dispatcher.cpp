@@ -261,12 +261,14 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
   try {
     if (const auto* text = std::get_if<ArgumentText>(&message.payload)) {
       if (text->json.size() > command->argument_limit) {
-        call.reject(oversized_arguments_text(message.name, command->argument_limit));
+        // The refusals of the whole argument text name nothing of the text.
+        const std::string refusal = oversized_arguments_text(message.name, command->argument_limit);
+        refuse(call, refusal, refusal);
         return true;
       }
       auto members = ArgumentMembers::read(message.name, text->json);
       if (!members) {
-        call.reject(members.error());
+        refuse(call, members.error(), members.error());
         return true;
       }
       call.members() = std::move(*members);

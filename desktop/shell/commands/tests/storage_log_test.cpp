@@ -1,12 +1,11 @@
 // What a `storage` answer leaves in the log: the command and SQLite's reason,
 // once, and nothing the organiser typed.
-#include <glib.h>
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
-#include "command_fixture.hpp"
+#include "logged_command_test.hpp"
 
 namespace spinrok {
 namespace {
@@ -14,18 +13,8 @@ namespace {
 using testing_support::rejected;
 using testing_support::resolved;
 
-class StorageLog : public testing_support::CommandTest {
+class StorageLog : public testing_support::LoggedCommandTest {
  protected:
-  void SetUp() override {
-    handler_ = g_log_set_handler("spinrok", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
-                                 &StorageLog::capture, &lines);
-  }
-  void TearDown() override { g_log_remove_handler("spinrok", handler_); }
-
-  static void capture(const gchar*, GLogLevelFlags, const gchar* message, gpointer lines) {
-    static_cast<std::vector<std::string>*>(lines)->push_back(message);
-  }
-
   // A second connection gives every new player row an orphan that a deferred
   // foreign key only notices at COMMIT: the write's statements all succeed
   // and its commit is refused by SQLite itself.
@@ -40,11 +29,6 @@ class StorageLog : public testing_support::CommandTest {
     EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
     sqlite3_close(other);
   }
-
-  std::vector<std::string> lines;
-
- private:
-  guint handler_ = 0;
 };
 
 constexpr const char* kPlayer =
@@ -71,7 +55,6 @@ TEST_F(StorageLog, AFailedCommitLeavesOneLineWithTheCommandAndSqlitesReasonAndNo
 TEST_F(StorageLog, OnlyStorageAnswersAreLoggedAndEachWithItsOwnReason) {
   // Answers that are the organiser's business, not the maintainer's.
   EXPECT_EQ(call("get_player", R"({"id":"x"})"), rejected("not_found"));
-  EXPECT_EQ(call("list_cash", "{}").resolved, false);
   EXPECT_EQ(call("list_players"), resolved("[]"));
   EXPECT_TRUE(lines.empty()) << lines.front();
 
