@@ -3,6 +3,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as commands from '../lib/commands';
+import { display } from '../lib/display.svelte';
 import type { CategorySummary, TournamentSummary } from '../lib/records';
 import { defaultCategoryRules } from '../lib/rules';
 import type { BracketSlot } from './bracket';
@@ -21,6 +22,10 @@ HTMLDialogElement.prototype.close ??= function close(this: HTMLDialogElement) {
 };
 Element.prototype.scrollIntoView ??= () => {};
 
+beforeEach(() => {
+  display.language = 'en';
+});
+
 const entries = (n: number): BracketSlot[] =>
   Array.from({ length: n }, (_, i) => ({ kind: 'entry', id: `e${i}`, label: `P${i + 1}` }));
 
@@ -29,7 +34,7 @@ const px = (element: Element, property: 'left' | 'top' | 'width' | 'height') =>
 
 describe('BracketView geometry', () => {
   it('draws a bracket of 2 as one final and the champion box at 252 px', () => {
-    const { container } = render(BracketView, { slots: entries(2), language: 'en' });
+    const { container } = render(BracketView, { slots: entries(2) });
     expect([...container.querySelectorAll('.round-title')].map((t) => t.textContent)).toEqual(['Final']);
     const canvas = container.querySelector('.bracket-canvas')!;
     expect([px(canvas, 'width'), px(canvas, 'height')]).toEqual([452, 180]);
@@ -39,7 +44,8 @@ describe('BracketView geometry', () => {
   });
 
   it('places the boxes of 8 slots by round and centre', () => {
-    const { container } = render(BracketView, { slots: entries(8), language: 'sr' });
+    display.language = 'sr';
+    const { container } = render(BracketView, { slots: entries(8) });
     const boxes = [...container.querySelectorAll('.bracket-match')];
     expect(boxes.map((box) => [px(box, 'left'), px(box, 'top')])).toEqual([
       [0, 60],
@@ -61,7 +67,7 @@ describe('BracketView geometry', () => {
   });
 
   it('draws each connector from the feeder box to the next round, and the final to the champion', () => {
-    const { container } = render(BracketView, { slots: entries(4), language: 'en' });
+    const { container } = render(BracketView, { slots: entries(4) });
     // Feeders at centres 50 and 150 (44 px below the titles) meet the final at 100.
     expect(container.querySelector('.bracket-lines path')!.getAttribute('d')).toBe(
       'M220 94H236V144H252' + 'M220 194H236V144H252' + 'M472 144H504',
@@ -73,7 +79,7 @@ describe('BracketView geometry', () => {
       { kind: 'entry', id: 'a', label: 'Ana Petrović (MLA)' },
       { kind: 'entry', id: 'b', label: 'Bora (PAR) / Ceca (VOJ)' },
     ];
-    const { container } = render(BracketView, { slots, language: 'en' });
+    const { container } = render(BracketView, { slots });
     const names = [...container.querySelectorAll('.bracket-match .entry-name')];
     expect(names.map((name) => name.textContent!.trim())).toEqual(['Ana Petrović (MLA)', 'Bora (PAR) / Ceca (VOJ)']);
     expect([...container.querySelectorAll('.entry-name .club-code')].map((code) => code.textContent)).toEqual([
@@ -85,7 +91,7 @@ describe('BracketView geometry', () => {
 
   it('offers a button per opening-round place only when editing, disabled on request', async () => {
     const onslot = vi.fn();
-    const { rerender } = render(BracketView, { slots: entries(4), language: 'en', onslot });
+    const { rerender } = render(BracketView, { slots: entries(4), onslot });
     const buttons = screen.getAllByRole('button', { name: /^Change slot/ });
     expect(buttons.map((b) => b.getAttribute('aria-label'))).toEqual([
       'Change slot 1: P1',
@@ -95,14 +101,14 @@ describe('BracketView geometry', () => {
     ]);
     await fireEvent.click(buttons[2]);
     expect(onslot).toHaveBeenCalledWith(2);
-    await rerender({ slots: entries(4), language: 'en', onslot, editingDisabled: true });
+    await rerender({ slots: entries(4), onslot, editingDisabled: true });
     expect(
       screen.getAllByRole('button', { name: /^Change slot/ }).every((b) => (b as HTMLButtonElement).disabled),
     ).toBe(true);
   });
 
   it('shows an empty state without rounds', () => {
-    render(BracketView, { slots: [], language: 'en' });
+    render(BracketView, { slots: [] });
     expect(screen.getByText('Prepare an arrangement in category settings.')).toBeTruthy();
   });
 });
@@ -144,7 +150,6 @@ describe('BracketEditor', () => {
       competition: null,
       tournament,
       category,
-      language: 'en',
       ondone: vi.fn(),
     });
     // d and e move up beside a and b: the last pair is left with two byes.
