@@ -1,31 +1,21 @@
 // An axe check of the main screens of the keyboard journeys' event, in both
 // themes and both languages, at the full size and in the narrow window.
 import type { Locator } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { axeViolations } from './axe';
-import { startSession, type PageOptions, type Session } from './harness';
 import {
   frameIdle,
   groupsName,
-  openFrame as openFrameIn,
   openTournament,
-  prepareEvent,
+  keyboardEvent,
   shown,
   tournamentSection,
   categoryTab,
 } from './keyboard-event';
 import { visible } from './wait';
 
-let session: Session;
-
-beforeAll(async () => {
-  session = await startSession();
-  await prepareEvent(session);
-});
-afterAll(() => session?.close());
-
-const openFrame = (options: PageOptions = {}) => openFrameIn(session, options);
+const { openFrame, screenshot } = keyboardEvent();
 
 // The main screens, each checked by axe and pictured, in both themes and both
 // languages.
@@ -50,7 +40,7 @@ describe.each([
         await page.setViewportSize({ width, height });
         const violations = await axeViolations(page);
         if (violations.length > 0) found[`${screen} ${width}x${height}`] = violations;
-        await session.screenshot(page, `keyboard-${screen}-${language}-${theme}-${width}x${height}`);
+        await screenshot(page, `keyboard-${screen}-${language}-${theme}-${width}x${height}`);
       }
       await page.setViewportSize({ width: 1200, height: 800 });
     };

@@ -8,13 +8,14 @@ import type { Entry } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { playKnockoutRound } from './day';
-import type { PageOptions, Session } from './harness';
+import { afterAll, beforeAll } from 'vitest';
+import { startSession, type PageOptions, type Session } from './harness';
 import { cashTournament, category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
 import { until, visible } from './wait';
 
 export const groupsName = 'Seniori';
 
-export async function prepareEvent(session: Session): Promise<void> {
+async function prepareEvent(session: Session): Promise<void> {
   const page = await session.open('index.html', { language: 'en' });
   const invoke = pageInvoke(page);
   // A tournament whose category has three finished groups with exact ties.
@@ -91,7 +92,7 @@ export async function focusRests(page: Page, expected: string | RegExp, what: st
   );
 }
 
-export async function openFrame(session: Session, options: PageOptions = {}): Promise<Page> {
+async function openFrame(session: Session, options: PageOptions = {}): Promise<Page> {
   const page = await session.open('index.html', { language: 'en', theme: 'light', ...options });
   await visible(page.getByRole('heading', { level: 1 }));
   return page;
@@ -138,4 +139,20 @@ export async function openCategory(page: Page, tournament: string, category: str
   await tournamentSection(page, 'tournamentTab_categories');
   await shown(page).locator('.row .open', { hasText: category }).click();
   await categoryTab(page, tab);
+}
+
+// The hooks of a file that runs over the event: a session of its own with the
+// event made in it before the first test, closed after the last; and the
+// frame opened in that session.
+export function keyboardEvent() {
+  let session: Session | undefined;
+  beforeAll(async () => {
+    session = await startSession();
+    await prepareEvent(session);
+  });
+  afterAll(() => session?.close());
+  return {
+    openFrame: (options: PageOptions = {}) => openFrame(session!, options),
+    screenshot: (page: Page, name: string) => session!.screenshot(page, name),
+  };
 }

@@ -4,32 +4,22 @@
 // notices and the narrow window's bar. The axe checks of the same event are
 // in axe-screens.test.ts.
 import type { Locator } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { text } from '../../src/lib/texts';
-import { startSession, type PageOptions, type Session } from './harness';
 import { pngImage } from './images';
 import {
   categoryTab,
   focusRests,
   groupsName,
   openCategory,
-  openFrame as openFrameIn,
   openTournament,
-  prepareEvent,
+  keyboardEvent,
   shown,
   tournamentSection,
 } from './keyboard-event';
 import { until, visible } from './wait';
 
-let session: Session;
-
-beforeAll(async () => {
-  session = await startSession();
-  await prepareEvent(session);
-});
-afterAll(() => session?.close());
-
-const openFrame = (options: PageOptions = {}) => openFrameIn(session, options);
+const { openFrame, screenshot } = keyboardEvent();
 
 // What Chromium itself tells a screen reader of an element: its role and name.
 async function spoken(locator: Locator): Promise<string> {
@@ -152,7 +142,7 @@ describe('focus stays in the page', () => {
     await visible(crop);
     // The slider is named by its caption alone, not by the value beside it.
     expect(await spoken(crop.locator('input[type="range"]').first())).toBe('slider: Zoom');
-    await session.screenshot(page, 'keyboard-crop-en-light-1200x800');
+    await screenshot(page, 'keyboard-crop-en-light-1200x800');
     await page.keyboard.press('Escape');
     await until(() => crop.isVisible(), false, 'the crop dialog closed');
     await until(() => file.evaluate((input) => input === document.activeElement), true, 'the focus on the photo field');
@@ -261,7 +251,7 @@ describe('the layout a keyboard and a magnifier need', () => {
     const skip = shown(page).getByRole('link', { name: 'Skip to content' });
     expect(await skip.evaluate((link) => link === document.activeElement)).toBe(true);
     expect((await skip.boundingBox())!.width).toBeGreaterThan(40);
-    await session.screenshot(page, 'keyboard-skip-link-en-light-1200x800');
+    await screenshot(page, 'keyboard-skip-link-en-light-1200x800');
     await page.keyboard.press('Enter');
     expect(
       await shown(page)
@@ -298,7 +288,7 @@ describe('the layout a keyboard and a magnifier need', () => {
       }
       // The bar has no bottom part: its place goes to the navigation.
       expect(await bar.locator('.sidebar-bottom').isVisible()).toBe(false);
-      await session.screenshot(page, `keyboard-bar-${language}-${theme}-1200x800-zoom200`);
+      await screenshot(page, `keyboard-bar-${language}-${theme}-1200x800-zoom200`);
       await page.context().close();
     }
   });
@@ -324,7 +314,7 @@ describe('the layout a keyboard and a magnifier need', () => {
         expect(points.x + points.width).toBeLessThanOrEqual(inside.x + inside.width + 0.5);
       }
       await cards.first().scrollIntoViewIfNeeded();
-      await session.screenshot(page, `keyboard-groups-en-light-${width}x${height}`);
+      await screenshot(page, `keyboard-groups-en-light-${width}x${height}`);
     }
 
     // A card narrower than the figures: its table scrolls, from the keyboard too.
@@ -362,7 +352,7 @@ describe('the layout a keyboard and a magnifier need', () => {
       };
     });
     expect(ring).toEqual({ shown: true, inside: true });
-    await session.screenshot(page, 'keyboard-bracket-focus-en-light-1200x800');
+    await screenshot(page, 'keyboard-bracket-focus-en-light-1200x800');
     await page.context().close();
   });
 });
