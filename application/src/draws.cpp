@@ -95,14 +95,17 @@ std::expected<CategoryDraw, ErrorCode> save_category_draw(Store& store, const Uu
   return store.save_category_draw(std::move(draw), expected_revision);
 }
 
-std::expected<CategoryDraw, ErrorCode> preview_category_draw(
-    Store& store, const UuidSource& new_id, const Uuid& tournament_id, const Uuid& category_id, DrawMode mode,
-    std::uint64_t group_count, std::uint64_t qualifiers_per_group, std::vector<Uuid> seeds) {
-  auto ground = draw_ground(store, tournament_id, category_id, group_count, qualifiers_per_group);
+std::expected<CategoryDraw, ErrorCode> preview_category_draw(Store& store, const UuidSource& new_id,
+                                                             const Uuid& tournament_id,
+                                                             const Uuid& category_id, DrawMode mode,
+                                                             const DrawSettings& settings,
+                                                             std::vector<Uuid> seeds) {
+  auto ground =
+      draw_ground(store, tournament_id, category_id, settings.group_count, settings.qualifiers_per_group);
   if (!ground) return std::unexpected(ground.error());
   const Uuid random_seed = new_id();
-  auto draw = generate_draw(ground->category, ground->entries, mode, group_count, qualifiers_per_group,
-                            std::move(seeds), random_seed, new_id);
+  auto draw = generate_draw(ground->category, ground->entries, mode, settings.group_count,
+                            settings.qualifiers_per_group, std::move(seeds), random_seed, new_id);
   if (!draw) return std::unexpected(ErrorCode::invalid_draw);
   return std::move(*draw);
 }

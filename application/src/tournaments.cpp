@@ -18,6 +18,14 @@ std::expected<CategorySummary, ErrorCode> find_active_category(Store& store, con
   return *found;
 }
 
+std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Store& store, const Uuid& tournament_id,
+                                                                   const Uuid& category_id) {
+  if (auto active = find_active_category(store, tournament_id, category_id); !active) {
+    return std::unexpected(active.error());
+  }
+  return store.get_category_rules(category_id);
+}
+
 std::expected<TournamentSummary, ErrorCode> delete_category(Store& store, const Uuid& tournament_id,
                                                             const Uuid& category_id) {
   if (auto deleted = store.delete_category(tournament_id, category_id); !deleted) {

@@ -126,5 +126,33 @@ TEST_F(CategoryRulesUseCases, UpdateChecksAndReloads) {
   EXPECT_EQ(store.get_category_rules(other)->revision, 1u);
 }
 
+TEST_F(CategoryRulesUseCases, RulesAreReadForAnActiveCategoryOfTheTournamentOnly) {
+  ASSERT_TRUE(create("Seniori", 100, bronze_rules()).has_value());
+  const auto stored = get_category_rules(store, kTestTournament, kCategory);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->revision, 1u);
+  EXPECT_EQ(stored->rules, bronze_rules());
+
+  // A category added without rules reads as revision 0 with the defaults.
+  const auto added = add_category(store, new_id, kTestTournament, "Juniori", Discipline::singles,
+                                  CompetitionFormat::knockout, 0);
+  ASSERT_TRUE(added.has_value());
+  const auto defaults = get_category_rules(store, kTestTournament, added->categories.back().id);
+  ASSERT_TRUE(defaults.has_value());
+  EXPECT_EQ(defaults->revision, 0u);
+  EXPECT_EQ(defaults->rules, default_rules());
+
+  // Storage alone would answer all of these; the tournament decides.
+  const Uuid other_tournament = *Uuid::parse("7a000000-0000-4000-8000-0000000000aa");
+  ASSERT_TRUE(create_tournament_with_cover(store, other_tournament, "Drugi", std::nullopt).has_value());
+  EXPECT_EQ(get_category_rules(store, other_tournament, kCategory), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(get_category_rules(store, kUnknown, kCategory), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(get_category_rules(store, kTestTournament, kUnknown), std::unexpected(ErrorCode::not_found));
+  register_players(kCategory, 1, 2);
+  ASSERT_TRUE(store.delete_category(kTestTournament, kCategory).has_value());  // archived: it has entries
+  EXPECT_TRUE(store.get_category_rules(kCategory).has_value());
+  EXPECT_EQ(get_category_rules(store, kTestTournament, kCategory), std::unexpected(ErrorCode::not_found));
+}
+
 }  // namespace
 }  // namespace spinrok::application

@@ -18,8 +18,8 @@ class DrawUseCases : public UseCaseTest {
 
   std::expected<CategoryDraw, ErrorCode> preview(const Uuid& category_id, std::uint64_t groups = 2,
                                                  std::uint64_t qualifiers = 2) {
-    return preview_category_draw(store, new_id, kTestTournament, category_id, DrawMode::automatic, groups,
-                                 qualifiers, {});
+    return preview_category_draw(store, new_id, kTestTournament, category_id, DrawMode::automatic,
+                                 DrawSettings{groups, qualifiers}, {});
   }
 
   CategoryDraw previewed(const Uuid& category_id) {

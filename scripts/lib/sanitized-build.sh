@@ -10,6 +10,7 @@
 #   SPINROK_SANITIZE_BUILD_DIR  the build folder (build-sanitize by default)
 
 sanitized_build_dir="${SPINROK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+source "$here/scripts/lib/compiler-cache.sh"
 
 # The core's suites only: the window, the test bridge and the front end run
 # inside GTK and WebKit, whose own allocations the leak checker would report.
@@ -32,6 +33,6 @@ build_sanitized() {
   flags+=" -fsanitize=fuzzer-no-link"
   CC=clang-16 CXX=clang++-16 cmake -S "$here" -B "$sanitized_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSPINROK_WERROR=OFF -DSPINROK_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" $(compiler_cache_args) >/dev/null
   cmake --build "$sanitized_build_dir" --parallel "$jobs" --target "$@"
 }

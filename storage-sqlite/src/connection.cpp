@@ -47,6 +47,12 @@ std::expected<Connection, SqliteError> Connection::open_with_flags(const std::st
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle()) == 0; }
 
+std::optional<SqliteError> Connection::take_failure() {
+  if (!failure_untaken_) return std::nullopt;
+  failure_untaken_ = false;
+  return last_failure_;
+}
+
 void StatementNotes::set_hook(Connection& db, StatementHook hook) {
   db.hook_ = std::move(hook);
   db.statements_ = 0;
@@ -61,10 +67,12 @@ bool StatementNotes::refuses(Connection& db, std::string_view sql) {
 
 void StatementNotes::note(Connection& db, int code) {
   db.last_failure_ = SqliteError{code, sqlite3_errmsg(db.handle())};
+  db.failure_untaken_ = true;
 }
 
 void StatementNotes::note(Connection& db, int code, std::string_view message) {
   db.last_failure_ = SqliteError{code, std::string(message)};
+  db.failure_untaken_ = true;
 }
 
 }  // namespace spinrok

@@ -318,6 +318,21 @@ std::expected<CompetitionState, ErrorCode> decide_on_groups(Connection& db, Payl
       });
 }
 
+// The step both decisions take once their change is in `data`: the knockout
+// results it cuts off are refused or invalidated, then the decision's own
+// revision follows the one the request was based on.
+template <class Request>
+std::expected<std::uint32_t, ErrorCode> settle_then_next_revision(Connection& db,
+                                                                  CompetitionData& data,
+                                                                  const Request& request) {
+  if (auto settled =
+          settle_cut_off_results(db, data, request.draw_id, request.invalidate_downstream);
+      !settled) {
+    return std::unexpected(settled.error());
+  }
+  return next_revision(request.expected_revision, ErrorCode::match_conflict);
+}
+
 }  // namespace
 
 std::expected<CompetitionState, ErrorCode> Store::save_group_order(
@@ -350,12 +365,7 @@ std::expected<CompetitionState, ErrorCode> Store::save_group_order(
           data.group_orders.erase(request.group);
         }
         data.standings.reset();
-        if (auto settled =
-                settle_cut_off_results(db_, data, request.draw_id, request.invalidate_downstream);
-            !settled) {
-          return std::unexpected(settled.error());
-        }
-        const auto revision = next_revision(request.expected_revision, ErrorCode::match_conflict);
+        const auto revision = settle_then_next_revision(db_, data, request);
         if (!revision) return std::unexpected(revision.error());
         const auto stored = sql::execute(
             db_,
@@ -402,12 +412,7 @@ std::expected<CompetitionState, ErrorCode> Store::save_knockout_fillers(
         }
 
         data.fillers = request.fillers;
-        if (auto settled =
-                settle_cut_off_results(db_, data, request.draw_id, request.invalidate_downstream);
-            !settled) {
-          return std::unexpected(settled.error());
-        }
-        const auto revision = next_revision(request.expected_revision, ErrorCode::match_conflict);
+        const auto revision = settle_then_next_revision(db_, data, request);
         if (!revision) return std::unexpected(revision.error());
         data.filler_revision = *revision;
         const auto stored = sql::execute(

@@ -12,6 +12,7 @@
 // all, nothing may escape as an exception, and the database must pass
 // SQLite's quick_check throughout.
 
+#include <glib.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -24,7 +25,6 @@
 
 #include "invoke_session.hpp"
 #include "spinrok/commands/dispatcher.hpp"
-#include "spinrok/commands/fake_shell_services.hpp"
 
 namespace {
 
@@ -34,13 +34,17 @@ struct Harness {
   std::filesystem::path folder;
   std::optional<Database> database;
   PrintReports reports;
-  std::optional<FakeShellServices> shell;
+  std::optional<HeadlessShell> shell;
   std::optional<App> app;
   SharedState state;
   std::optional<InvokeSession> session;
   std::uint64_t messages = 0;
 
   Harness() {
+    // Nearly every input is refused, and every refusal is a line of the log:
+    // the fuzzer's own output would drown in them.
+    g_log_set_handler(
+        "spinrok", G_LOG_LEVEL_MASK, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     std::string pattern = (std::filesystem::temp_directory_path() / "spinrok-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder = pattern;
@@ -102,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const std::string name(command_names()[selector % command_names().size()]);
     std::string line = R"({"command":")" + name + R"(","args":)" + std::string(rest) + "}";
-    if (selector % 3 == 2 && !h.shell->opened_windows().empty()) {
-      line.insert(1, R"("window":")" + h.shell->opened_windows().back().label + R"(",)");
+    if (selector % 3 == 2 && h.shell->latest_window()) {
+      line.insert(1, R"("window":")" + *h.shell->latest_window() + R"(",)");
     }
     if (rest.find('\n') == std::string_view::npos && !h.session->handle_line(line)) std::abort();
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "headless_shell.hpp"
 #include "spinrok/commands/dispatcher.hpp"
-#include "spinrok/commands/fake_shell_services.hpp"
 
 namespace spinrok {
 
 class InvokeSession {
  public:
-  InvokeSession(SharedState state, FakeShellServices& shell, UuidSource new_id)
+  InvokeSession(SharedState state, HeadlessShell& shell, UuidSource new_id)
       : state_(state), shell_(shell), app_{shell, std::move(new_id)} {}
 
   // The answer line of one input line; none for a blank line.
@@ -30,7 +30,7 @@ class InvokeSession {
 
  private:
   SharedState state_;
-  FakeShellServices& shell_;
+  HeadlessShell& shell_;
   App app_;
 };
 

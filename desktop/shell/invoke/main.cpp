@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     std::cerr << "spinrok-invoke: " << data.error() << "\n";
     return 1;
   }
-  FakeShellServices shell(options->data_folder, options->export_folder);
-  shell.narrate = [](const std::string& line) { std::cerr << "spinrok-invoke: " << line << "\n"; };
+  HeadlessShell shell(options->data_folder, options->export_folder,
+                      [](const std::string& line) { std::cerr << "spinrok-invoke: " << line << "\n"; });
   InvokeSession session(SharedState{data->database.get(), data->reports.get()}, shell, Uuid::random_v4);
 
   std::string line;

@@ -11,6 +11,9 @@
 // and in the program's. Each piece but the last is answered with null. The native side
 // answers every message with the JSON text {"ok": value} or {"err": value}.
 // It delivers events by calling window.__spinrokDeliver(event, payload).
+// The page's console warnings and errors, and what it throws and never
+// catches, go as {kind: "console", level, text}: a desktop program has no
+// console that anybody reads, so the native side writes them to its log.
 const transport = (() => {
   'use strict';
   const channel = window.webkit.messageHandlers.spinrok;
@@ -60,6 +63,51 @@ const transport = (() => {
       : { kind: 'command', name: String(message.name), args };
     return post(outgoing);
   }
+
+  // Each console line is one message of at most this many characters; the
+  // native side holds it to that again.
+  const consoleText = 2000;
+
+  function describe(value) {
+    if (typeof value === 'string') return value;
+    if (value instanceof Error) return `${value.name}: ${value.message} ${value.stack || ''}`.trim();
+    try {
+      const json = JSON.stringify(value);
+      if (json !== undefined) return json;
+    } catch {
+      // a cycle, or a value that JSON has no text for: its plain text below
+    }
+    try {
+      return String(value);
+    } catch {
+      return Object.prototype.toString.call(value);
+    }
+  }
+
+  function tell(level, values) {
+    let text;
+    try {
+      text = values.map(describe).join(' ');
+      if (text.length > consoleText) text = `${text.slice(0, consoleText - 1)}…`;
+    } catch {
+      text = '(a value that cannot be shown)';
+    }
+    channel.postMessage({ kind: 'console', level, text }).catch(() => {});
+  }
+
+  for (const level of ['warn', 'error']) {
+    const write = console[level];
+    console[level] = function (...values) {
+      write.apply(this, values);
+      tell(level, values);
+    };
+  }
+  // An error event without an error (the browser's own notice that a resize
+  // observer's loop was cut short) is no exception of the page's.
+  window.addEventListener('error', (event) => {
+    if (event.error !== null && event.error !== undefined) tell('error', ['Uncaught', event.error]);
+  });
+  window.addEventListener('unhandledrejection', (event) => tell('error', ['Unhandled rejection:', event.reason]));
 
   function start(handler) {
     deliver = handler;

@@ -151,6 +151,24 @@ class ErrorCapture {
   std::FILE* file_ = nullptr;
 };
 
+// The lines of `text` that hold `part`.
+std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// Exactly one line of `text` holds `part`, and it holds `also` as well.
+void one_line(const std::string& text, const std::string& part, const std::string& also,
+              const std::string& what) {
+  const auto found = lines_with(text, part);
+  check_eq(found.size(), std::size_t{1}, "one line on standard error for " + what);
+  if (found.size() == 1) check(found.front().find(also) != std::string::npos, what + ": " + also);
+}
+
 std::size_t lines_ending_in(const std::string& text, const std::string& address) {
   std::size_t count = 0;
   std::istringstream lines(text);
@@ -423,6 +441,92 @@ void context_menu(Application& app) {
   right_click(print, print_view, pointer, 300, 300);
   check_eq(shown.menus.size(), std::size_t{0},
            "a right click in a print window shows no menu of the web view");
+}
+
+void page_log(Application& app) {
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  ErrorCapture errors;
+
+  // The console: warnings and errors reach standard error, a line each, and
+  // nothing else the page writes there does.
+  resolved(view,
+           "console.error('probe-error two\\nlines', {seen: 1});"
+           "console.warn('probe-warning');"
+           "console.log('probe-log'); console.info('probe-info');"
+           "console.error('probe-long ' + 'x'.repeat(100000));"
+           "setTimeout(() => { throw new Error('probe-uncaught'); });"
+           "Promise.reject(new Error('probe-rejected'));"
+           "return null;",
+           "write to the console");
+
+  // Refusals, each told once with its reason and nothing of what was sent.
+  const auto post = [&](const json& message) {
+    return "await window.webkit.messageHandlers.spinrok.postMessage(" + message.dump() + ");";
+  };
+  resolved(view,
+           post({{"kind", "probe-kind"}}) +
+               post({{"kind", "command"}, {"name", "probe_command"}, {"args", "{}"}}) +
+               post({{"kind", "command"}, {"name", "get_player"}, {"args", "{}"}}) +
+               post({{"kind", "command"},
+                     {"name", "get_tournament_progress"},
+                     {"args", R"({"tournamentId":"Zorana Vukadinovic"})"}}) +
+               "return null;",
+           "send messages that are refused");
+  settle(1.0);
+
+  // A print window's page is heard as well, and its refused operations.
+  resolved(view, "return await __SPINROK__.invoke('open_print_report', {content: '<p>x</p>'});",
+           "open_print_report");
+  std::string label;
+  wait_until([&] {
+    auto* reports = app.state<PrintReports>();
+    (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+      if (pages.size() == 1) label = "report-" + pages.begin()->first;
+      return {};
+    });
+    return !label.empty() && app.web_view(label) != nullptr;
+  });
+  if (!label.empty() && wait_for_page(app, label)) {
+    WebKitWebView* print_view = app.web_view(label);
+    resolved(print_view, "console.error('probe-print'); return null;", "write to the print window's console");
+    rejected(print_view, "return await __SPINROK__.window.minimize();", "minimize the print window");
+    settle(1.0);
+  } else {
+    check(false, "a print window opens");
+  }
+
+  const std::string seen = errors.text();
+  errors.restore();
+  one_line(seen, "probe-error", "window main: console.error: probe-error two lines {\"seen\":1}",
+           "console.error");
+  one_line(seen, "probe-warning", "window main: console.warn: probe-warning", "console.warn");
+  check(lines_with(seen, "probe-log").empty() && lines_with(seen, "probe-info").empty(),
+        "console.log and console.info stay in the page");
+  one_line(seen, "probe-long", "…", "a long console.error, cut short");
+  for (const auto& line : lines_with(seen, "probe-long")) {
+    check(line.size() < 2200,
+          "the long line is cut to the line's length (" + std::to_string(line.size()) + ")");
+  }
+  one_line(seen, "probe-uncaught", "console.error: Uncaught Error: probe-uncaught",
+           "an exception never caught");
+  one_line(seen, "probe-rejected", "console.error: Unhandled rejection: Error: probe-rejected",
+           "a rejection never handled");
+
+  one_line(seen, "refused a message", "its kind is none of command, window and console",
+           "a message of no kind");
+  one_line(seen, "refused the command probe_command", "no command has this name", "an unknown command");
+  one_line(seen, "refused the command get_player", "the argument `id` is missing", "a missing argument");
+  one_line(seen, "refused the command get_tournament_progress",
+           "the argument `tournamentId` cannot be read from the string sent", "an unreadable argument");
+  check(seen.find("Zorana") == std::string::npos, "no argument's value is written");
+
+  if (!label.empty()) {
+    one_line(seen, "probe-print", "window " + label + ": console.error: probe-print",
+             "the print window's console");
+    one_line(seen, "window " + label + " refused the window operation minimize", "the window may not run it",
+             "a refused window operation");
+  }
 }
 
 }  // namespace spinrok::probe

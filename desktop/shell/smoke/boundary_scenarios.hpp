@@ -20,4 +20,11 @@ void navigation(Application& app);
 // Cut, Copy and Paste in an editable field; the page's own menu stays.
 void context_menu(Application& app);
 
+// "page-log": what a page leaves on standard error: each warning and error
+// of its console (and each exception it never caught) as one line of bounded
+// length, in the main window and a print window alike, and each message or
+// window operation of it that is refused as one line with the reason,
+// without the values it carried.
+void page_log(Application& app);
+
 }  // namespace spinrok::probe

@@ -811,6 +811,7 @@ int main(int argc, char** argv) {
       {"file-drop", probe::file_drop},
       {"navigation", probe::navigation},
       {"context-menu", probe::context_menu},
+      {"page-log", probe::page_log},
       {"window-manager", window_manager},
       {"window-frame", window_frame},
       {"backup-import", backup_import},

@@ -5,13 +5,7 @@
 #include <utility>
 
 #include "spinrok/common/uuid.hpp"
-#include "spinrok/config/page_scripts.hpp"
 #include "spinrok/config/serving.hpp"
-
-namespace spinrok {
-// http_transport.js, compiled in by embed_scripts.cmake.
-std::span<const PageScriptFile> bridge_script_files();
-}  // namespace spinrok
 
 namespace spinrok::test_bridge {
 
@@ -80,12 +74,6 @@ std::string decode_query_part(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view http_page_script() {
-  static const std::string text =
-      page_script_with_transport(script_file(bridge_script_files(), "http_transport.js"));
-  return text;
-}
 
 std::map<std::string, std::string> parse_query(std::string_view query) {
   std::map<std::string, std::string> parameters;

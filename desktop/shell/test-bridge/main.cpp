@@ -125,11 +125,10 @@ class Server {
     if (const char* query = g_uri_get_query(soup_server_message_get_uri(message)))
       request.query = parse_query(query);
     if (const char* origin = soup_message_headers_get_one(request_headers, "Origin")) request.origin = origin;
-    GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+    g_autoptr(GBytes) body = soup_message_body_flatten(soup_server_message_get_request_body(message));
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
     if (bytes) request.body.assign(bytes, size);
-    g_bytes_unref(body);
 
     if (request.path == "/__spinrok/events" && request.method == "GET") {
       self.open_stream(message, request);
@@ -206,23 +205,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  SoupServer* soup = soup_server_new("server-header", "spinrok-test-bridge", nullptr);
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(options->port));
-  GError* error = nullptr;
-  const bool listening = soup_server_listen(soup, address, static_cast<SoupServerListenOptions>(0), &error);
-  g_object_unref(address);
-  g_object_unref(loopback);
-  if (!listening) {
+  g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
+  g_autoptr(SoupServer) soup = soup_server_new("server-header", "spinrok-test-bridge", nullptr);
+  g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  g_autoptr(GSocketAddress) address =
+      g_inet_socket_address_new(loopback, static_cast<guint16>(options->port));
+  g_autoptr(GError) error = nullptr;
+  if (!soup_server_listen(soup, address, static_cast<SoupServerListenOptions>(0), &error)) {
     std::cerr << "spinrok-test-bridge: cannot listen on 127.0.0.1:" << options->port << ": " << error->message
               << "\n";
-    g_error_free(error);
     return 1;
   }
-  GSList* uris = soup_server_get_uris(soup);
+  g_autoslist(GUri) uris = soup_server_get_uris(soup);
   const int port = g_uri_get_port(static_cast<GUri*>(uris->data));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   const std::string host = "127.0.0.1:" + std::to_string(port);
 
   Server server(loop, soup);
@@ -242,7 +237,5 @@ int main(int argc, char** argv) {
   g_main_loop_run(loop);
 
   soup_server_disconnect(soup);
-  g_object_unref(soup);
-  g_main_loop_unref(loop);
   return bridge.exit_code().value_or(0);
 }

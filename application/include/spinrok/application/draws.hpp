@@ -31,8 +31,10 @@ std::expected<CategoryDraw, ErrorCode> save_category_draw(Store& store, const Uu
 
 // A new draw of the registered entries with a fresh random seed; nothing is
 // stored, so two previews differ.
-std::expected<CategoryDraw, ErrorCode> preview_category_draw(
-    Store& store, const UuidSource& new_id, const Uuid& tournament_id, const Uuid& category_id, DrawMode mode,
-    std::uint64_t group_count, std::uint64_t qualifiers_per_group, std::vector<Uuid> seeds);
+std::expected<CategoryDraw, ErrorCode> preview_category_draw(Store& store, const UuidSource& new_id,
+                                                             const Uuid& tournament_id,
+                                                             const Uuid& category_id, DrawMode mode,
+                                                             const DrawSettings& settings,
+                                                             std::vector<Uuid> seeds);
 
 }  // namespace spinrok::application

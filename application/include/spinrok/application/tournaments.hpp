@@ -22,6 +22,13 @@ namespace spinrok::application {
 std::expected<CategorySummary, ErrorCode> find_active_category(Store& store, const Uuid& tournament_id,
                                                                const Uuid& category_id);
 
+// The configuration of an active category of the tournament: revision 0 with
+// the default rules while none is stored. Storage reads rules by category
+// alone, so the category is looked up in the tournament first (not_found when
+// it is not an active one of it).
+std::expected<CategoryConfiguration, ErrorCode> get_category_rules(Store& store, const Uuid& tournament_id,
+                                                                   const Uuid& category_id);
+
 // Creates the tournament under the id the front end chose. A repeat with the
 // same trimmed name and the same cover answers the tournament as stored now;
 // the id with another name or cover answers draw_conflict.
@@ -51,7 +58,8 @@ std::expected<TournamentSummary, ErrorCode> update_category_with_rules(
     std::uint32_t expected_revision, bool invalidate_downstream);
 
 // Deletes a category without entries, or archives one that has ever had one,
-// and answers the tournament as reloaded afterwards.
+// and answers the tournament as reloaded afterwards. A failed reload is
+// answered although the change stays.
 std::expected<TournamentSummary, ErrorCode> delete_category(Store& store, const Uuid& tournament_id,
                                                             const Uuid& category_id);
 

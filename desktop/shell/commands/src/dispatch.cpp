@@ -1,6 +1,17 @@
 #include "dispatch.hpp"
 
+#include "spinrok/commands/log.hpp"
+
 namespace spinrok::dispatch_detail {
+
+void refuse(Call& call, std::string_view reason, std::string_view text) {
+  log_refusal(call.window_label().value_or(""), "the command " + call.command(), reason);
+  call.reject(text);
+}
+
+std::string unreadable_argument_reason(std::string_view key, const nlohmann::json& value) {
+  return "the argument `" + std::string(key) + "` cannot be read from the " + value.type_name() + " sent";
+}
 
 std::string missing_state_text(std::string_view key, std::string_view command) {
   return "state not registered for key `" + std::string(key) + "` on command `" + std::string(command) +

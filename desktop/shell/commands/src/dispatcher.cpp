@@ -4,12 +4,13 @@
 #include <array>
 
 #include "dispatch.hpp"
+#include "spinrok/application/cash.hpp"
+#include "spinrok/application/draws.hpp"
+#include "spinrok/application/players.hpp"
+#include "spinrok/application/registrations.hpp"
+#include "spinrok/application/tournaments.hpp"
 #include "spinrok/commands/backup_commands.hpp"
-#include "spinrok/commands/cash_commands.hpp"
-#include "spinrok/commands/competition_commands.hpp"
-#include "spinrok/commands/data_commands.hpp"
 #include "spinrok/commands/report_commands.hpp"
-#include "spinrok/commands/schedule_commands.hpp"
 
 namespace spinrok {
 
@@ -43,157 +44,176 @@ struct Command {
 };
 
 // The whole command interface, in the order of the command table. Each entry
-// is the whole of its command's dispatch: the body it calls and the
-// parameters it takes, JSON arguments under the front end's camelCase keys.
+// is the whole of its command: the body it calls and the parameters it takes,
+// JSON arguments under the front end's camelCase keys. A data command calls
+// its one use case or storage operation with the store, under the database
+// lock that the dispatcher holds for the call.
 constexpr std::array<Command, 50> kCommands = {{
     // Tournaments and categories
-    {"list_tournaments", [](Call& call) { dispatch(call, list_tournaments, kDatabase); }},
+    {"list_tournaments", [](Call& call) { dispatch(call, &Store::list_tournaments, kStore); }},
     {"create_tournament_with_cover",
      [](Call& call) {
-       dispatch(call, create_tournament_with_cover, kDatabase, arg<Uuid>("id"), arg<std::string>("name"),
-                optional_arg<std::string>("cover"));
+       dispatch(call, application::create_tournament_with_cover, kStore, arg<Uuid>("id"),
+                arg<std::string>("name"), optional_arg<std::string>("cover"));
      }},
     {"update_tournament_details",
      [](Call& call) {
-       dispatch(call, update_tournament_details, kDatabase, arg<Uuid>("id"), arg<std::string>("name"),
+       dispatch(call, &Store::update_tournament_details, kStore, arg<Uuid>("id"), arg<std::string>("name"),
                 optional_arg<std::string>("cover"), arg<std::string>("expectedName"),
                 optional_arg<std::string>("expectedCover"));
      }},
     {"add_category",
      [](Call& call) {
-       dispatch(call, add_category, kDatabase, arg<std::string>("tournamentId"), arg<std::string>("name"),
-                arg<Discipline>("discipline"), arg<CompetitionFormat>("format"),
+       // The one data command whose identifier text is parsed before the lock.
+       dispatch(call, application::add_category, kStore, kNewId, id_text_arg_before_lock("tournamentId"),
+                arg<std::string>("name"), arg<Discipline>("discipline"), arg<CompetitionFormat>("format"),
                 arg<std::int64_t>("feeMinor"));
      }},
     {"create_category_with_rules",
      [](Call& call) {
-       dispatch(call, create_category_with_rules, kDatabase, arg<Uuid>("tournamentId"),
+       dispatch(call, application::create_category_with_rules, kStore, arg<Uuid>("tournamentId"),
                 arg<Uuid>("categoryId"), arg<std::string>("name"), arg<Discipline>("discipline"),
                 arg<CompetitionFormat>("format"), arg<std::int64_t>("feeMinor"), arg<CategoryRules>("rules"));
      }},
     {"update_category_with_rules",
      [](Call& call) {
-       dispatch(call, update_category_with_rules, kDatabase, arg<Uuid>("tournamentId"),
+       dispatch(call, application::update_category_with_rules, kStore, arg<Uuid>("tournamentId"),
                 arg<Uuid>("categoryId"), arg<std::string>("name"), arg<Discipline>("discipline"),
                 arg<CompetitionFormat>("format"), arg<std::int64_t>("feeMinor"), arg<CategoryRules>("rules"),
-                arg<std::uint32_t>("expectedRevision"), optional_arg<bool>("invalidateDownstream"));
+                arg<std::uint32_t>("expectedRevision"), flag_arg("invalidateDownstream"));
      }},
     {"delete_category",
      [](Call& call) {
-       dispatch(call, delete_category, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+       dispatch(call, application::delete_category, kStore, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"));
      }},
     {"get_category_editor_state",
      [](Call& call) {
-       dispatch(call, get_category_editor_state, kDatabase, arg<Uuid>("tournamentId"),
+       dispatch(call, &Store::get_category_editor_state, kStore, arg<Uuid>("tournamentId"),
                 arg<Uuid>("categoryId"));
      }},
     {"get_category_rules",
      [](Call& call) {
-       dispatch(call, get_category_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+       dispatch(call, application::get_category_rules, kStore, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"));
      }},
     {"save_category_rules",
      [](Call& call) {
-       dispatch(call, save_category_rules, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+       dispatch(call, &Store::save_category_rules, kStore, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
                 arg<CategoryRules>("rules"), arg<std::uint32_t>("expectedRevision"),
-                optional_arg<bool>("invalidateDownstream"));
+                flag_arg("invalidateDownstream"));
      }},
     // Players
-    {"list_players", [](Call& call) { dispatch(call, list_players, kDatabase); }},
-    {"get_player", [](Call& call) { dispatch(call, get_player, kDatabase, arg<std::string>("id")); }},
+    {"list_players", [](Call& call) { dispatch(call, &Store::list_players, kStore); }},
+    {"get_player", [](Call& call) { dispatch(call, &Store::get_player, kStore, id_text_arg("id")); }},
     {"save_player_checked",
      [](Call& call) {
-       dispatch(call, save_player_checked, kDatabase, arg<Uuid>("requestId"), arg<Uuid>("playerId"),
-                arg<std::string>("name"), arg<std::string>("club"), arg<PlayerProfile>("profile"),
-                optional_arg<Player>("expected"));
+       dispatch(call, application::save_player_checked, kStore, kCurrentYear, arg<Uuid>("requestId"),
+                arg<Uuid>("playerId"), arg<std::string>("name"), arg<std::string>("club"),
+                arg<PlayerProfile>("profile"), optional_arg<Player>("expected"));
      }},
-    {"delete_player", [](Call& call) { dispatch(call, delete_player, kDatabase, arg<std::string>("id")); }},
+    {"delete_player", [](Call& call) { dispatch(call, &Store::delete_player, kStore, id_text_arg("id")); }},
     // Entries and attendance
     {"list_entries",
-     [](Call& call) { dispatch(call, list_entries, kDatabase, arg<std::string>("categoryId")); }},
+     [](Call& call) { dispatch(call, &Store::list_entries, kStore, id_text_arg("categoryId")); }},
     {"register_entry",
      [](Call& call) {
-       dispatch(call, register_entry, kDatabase, arg<std::string>("tournamentId"),
-                arg<std::string>("categoryId"), arg<std::vector<std::string>>("playerIds"));
+       // The players' identifiers are parsed before the lock, the other two
+       // under it.
+       dispatch(call, application::register_entry, kStore, kNewId, id_text_arg("tournamentId"),
+                id_text_arg("categoryId"), id_texts_arg_before_lock("playerIds"));
      }},
     {"register_entries",
      [](Call& call) {
-       dispatch(call, register_entries, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
-                arg<std::vector<std::vector<Uuid>>>("playerGroups"));
+       dispatch(call, application::register_entries, kStore, kNewId, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"), arg<std::vector<std::vector<Uuid>>>("playerGroups"));
      }},
     {"set_entry_status",
      [](Call& call) {
-       dispatch(call, set_entry_status, kDatabase, arg<std::string>("tournamentId"),
-                arg<std::string>("entryId"), arg<EntryStatus>("status"));
+       dispatch(call, &Store::set_entry_status, kStore, id_text_arg("tournamentId"), id_text_arg("entryId"),
+                arg<EntryStatus>("status"));
      }},
     {"set_player_attendance",
      [](Call& call) {
-       dispatch(call, set_player_attendance, kDatabase, arg<std::string>("tournamentId"),
-                arg<std::string>("playerId"), arg<bool>("checkedIn"));
+       dispatch(call, &Store::set_player_attendance, kStore, id_text_arg("tournamentId"),
+                id_text_arg("playerId"), arg<bool>("checkedIn"));
      }},
     // Draws
     {"get_category_draw",
      [](Call& call) {
-       dispatch(call, get_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+       dispatch(call, application::get_category_draw, kStore, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"));
      }},
     {"preview_category_draw",
      [](Call& call) {
-       dispatch(call, preview_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
-                arg<DrawMode>("mode"), arg<DrawSettings>("settings"), arg<std::vector<Uuid>>("seeds"));
+       dispatch(call, application::preview_category_draw, kStore, kNewId, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"), arg<DrawMode>("mode"), arg<DrawSettings>("settings"),
+                arg<std::vector<Uuid>>("seeds"));
      }},
     {"save_category_draw",
      [](Call& call) {
-       dispatch(call, save_category_draw, kDatabase, arg<Uuid>("tournamentId"), arg<CategoryDraw>("draw"),
-                arg<std::uint32_t>("expectedRevision"));
+       dispatch(call, application::save_category_draw, kStore, arg<Uuid>("tournamentId"),
+                arg<CategoryDraw>("draw"), arg<std::uint32_t>("expectedRevision"));
      }},
     // Competition, results and completion
     {"get_competition_state",
      [](Call& call) {
-       dispatch(call, get_competition_state, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+       dispatch(call, &Store::get_competition_state, kStore, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"));
      }},
     {"get_match_page",
      [](Call& call) {
-       dispatch(call, get_match_page, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
+       dispatch(call, &Store::get_match_page, kStore, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"),
                 arg<std::uint64_t>("group"), arg<std::uint64_t>("round"), arg<std::uint64_t>("page"),
                 arg<bool>("knockout"));
      }},
+    // The write requests go to storage whole, which keeps them for replay.
     {"save_match_result",
-     [](Call& call) { dispatch(call, save_match_result, kDatabase, arg<SaveMatchRequest>("request")); }},
+     [](Call& call) { dispatch(call, &Store::save_match_result, kStore, arg<SaveMatchRequest>("request")); }},
     {"save_group_order",
-     [](Call& call) { dispatch(call, save_group_order, kDatabase, arg<GroupOrderRequest>("request")); }},
+     [](Call& call) { dispatch(call, &Store::save_group_order, kStore, arg<GroupOrderRequest>("request")); }},
     {"save_knockout_fillers",
      [](Call& call) {
-       dispatch(call, save_knockout_fillers, kDatabase, arg<SaveFillersRequest>("request"));
+       dispatch(call, &Store::save_knockout_fillers, kStore, arg<SaveFillersRequest>("request"));
      }},
     {"get_category_results",
      [](Call& call) {
-       dispatch(call, get_category_results, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+       dispatch(call, &Store::get_category_results, kStore, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"));
      }},
     {"get_category_report",
      [](Call& call) {
-       dispatch(call, get_category_report, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("categoryId"));
+       dispatch(call, &Store::get_category_report, kStore, arg<Uuid>("tournamentId"),
+                arg<Uuid>("categoryId"));
      }},
     {"get_tournament_progress",
-     [](Call& call) { dispatch(call, get_tournament_progress, kDatabase, arg<Uuid>("tournamentId")); }},
+     [](Call& call) { dispatch(call, &Store::get_tournament_progress, kStore, arg<Uuid>("tournamentId")); }},
     {"change_completion",
-     [](Call& call) { dispatch(call, change_completion, kDatabase, arg<CompletionRequest>("request")); }},
+     [](Call& call) {
+       dispatch(call, &Store::change_completion, kStore, arg<CompletionRequest>("request"));
+     }},
     // Table scheduling
-    {"get_schedule", [](Call& call) { dispatch(call, get_schedule, kDatabase, arg<Uuid>("tournamentId")); }},
+    {"get_schedule",
+     [](Call& call) { dispatch(call, &Store::get_schedule, kStore, arg<Uuid>("tournamentId")); }},
     {"change_schedule",
-     [](Call& call) { dispatch(call, change_schedule, kDatabase, arg<ScheduleRequest>("request")); }},
+     [](Call& call) { dispatch(call, &Store::change_schedule, kStore, arg<ScheduleRequest>("request")); }},
     {"get_match_tables",
      [](Call& call) {
-       dispatch(call, get_match_tables, kDatabase, arg<Uuid>("tournamentId"), arg<Uuid>("drawId"));
+       dispatch(call, &Store::get_match_tables, kStore, arg<Uuid>("tournamentId"), arg<Uuid>("drawId"));
      }},
     // Cash desk
-    {"list_cash", [](Call& call) { dispatch(call, list_cash, kDatabase, arg<Uuid>("tournamentId")); }},
-    {"cash_ledger", [](Call& call) { dispatch(call, cash_ledger, kDatabase, arg<Uuid>("tournamentId")); }},
+    {"list_cash", [](Call& call) { dispatch(call, &Store::list_cash, kStore, arg<Uuid>("tournamentId")); }},
+    {"cash_ledger",
+     [](Call& call) { dispatch(call, &Store::cash_ledger, kStore, arg<Uuid>("tournamentId")); }},
     {"record_cash",
      [](Call& call) {
-       dispatch(call, record_cash, kDatabase, arg<Uuid>("tournamentId"), arg<CashRecord>("record"));
+       dispatch(call, application::record_cash, kStore, arg<Uuid>("tournamentId"), arg<CashRecord>("record"));
      }},
+    // The expected amounts are always passed on: an empty list expects no
+    // amounts, it does not leave the expectations out.
     {"settle_player_cash",
      [](Call& call) {
-       dispatch(call, settle_player_cash, kDatabase, arg<Uuid>("requestId"), arg<Uuid>("tournamentId"),
+       dispatch(call, &Store::settle_player_cash, kStore, arg<Uuid>("requestId"), arg<Uuid>("tournamentId"),
                 arg<Uuid>("playerId"), arg<std::vector<Uuid>>("entryIds"), arg<bool>("paid"),
                 arg<std::vector<ExpectedCashAmount>>("expected"));
      }},
@@ -261,12 +281,14 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
   try {
     if (const auto* text = std::get_if<ArgumentText>(&message.payload)) {
       if (text->json.size() > command->argument_limit) {
-        call.reject(oversized_arguments_text(message.name, command->argument_limit));
+        // The refusals of the whole argument text name nothing of the text.
+        const std::string refusal = oversized_arguments_text(message.name, command->argument_limit);
+        refuse(call, refusal, refusal);
         return true;
       }
       auto members = ArgumentMembers::read(message.name, text->json);
       if (!members) {
-        call.reject(members.error());
+        refuse(call, members.error(), members.error());
         return true;
       }
       call.members() = std::move(*members);
@@ -275,6 +297,7 @@ bool invoke_handler(CommandMessage& message, SharedState& state, const App& app)
   } catch (...) {
     // A body that ended abnormally has poisoned whatever lock it held; the
     // message still gets its one answer, and nothing unwinds into the shell.
+    log_abnormal_end(message.name);
     call.reject(error_code_name(ErrorCode::storage));
   }
   return true;
@@ -296,5 +319,21 @@ std::string unknown_command_text(std::string_view name) {
 }
 
 std::span<const std::string_view> command_names() { return kAllNames; }
+
+std::vector<std::pair<std::string_view, CommandContract>> describe_commands(json::ContractTypes& types,
+                                                                            SharedState& state,
+                                                                            const App& app) {
+  std::vector<std::pair<std::string_view, CommandContract>> contracts;
+  for (const auto& command : kCommands) {
+    CommandMessage message{std::string(command.name), nlohmann::json::object(), std::nullopt, {}};
+    Call call(message, state, app);
+    CommandContract contract;
+    contract.types = &types;
+    call.describe_into(contract);
+    command.handle(call);
+    contracts.emplace_back(command.name, std::move(contract));
+  }
+  return contracts;
+}
 
 }  // namespace spinrok

@@ -214,6 +214,12 @@ TEST_F(DataCommands, APoisonedLockAnswersStorageForEveryDataCommand) {
   EXPECT_EQ(call("get_player", R"({"id":"x"})"), rejected("storage"));
   EXPECT_EQ(call("list_tournaments"), rejected("storage"));
   EXPECT_EQ(call("list_entries", R"({"categoryId":"x"})"), rejected("storage"));
+  // Identifiers sent as text are parsed under the lock: the lock answers first.
+  EXPECT_EQ(call("delete_player", R"({"id":"x"})"), rejected("storage"));
+  EXPECT_EQ(call("set_entry_status", R"({"tournamentId":"x","entryId":"y","status":"withdrawn"})"),
+            rejected("storage"));
+  EXPECT_EQ(call("set_player_attendance", R"({"tournamentId":"x","playerId":"y","checkedIn":true})"),
+            rejected("storage"));
   // Its text identifier is parsed before the lock.
   EXPECT_EQ(
       call("add_category",

@@ -117,7 +117,7 @@ AppConfig create_context() {
   config.package = PackageRecord{std::string(product), *version, "spinrok-desktop", ""};
   config.windows.push_back(main_window());
   config.content_security_policy = content_security_policy();
-  config.every_page_script_hashes.push_back(sha256_source(shell_page_script()));
+  config.every_page_script_hashes.push_back(std::string(shell_page_script_source()));
   // The entry page has no inline script or style of its own.
   config.page_policy_sources.push_back(PagePolicySources{"/index.html", {}, {}});
   config.permissions = permission_table();

@@ -2,11 +2,10 @@
 #include <string>
 #include <string_view>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
-#include "spinrok/common/base64.hpp"
 #include "spinrok/config/app_config.hpp"
-#include "spinrok/config/page_scripts.hpp"
 #include "spinrok/config/serving.hpp"
 
 namespace spinrok {
@@ -48,17 +47,29 @@ TEST(AppConfig, WindowIconIsTheLightProgramIcon) {
   EXPECT_FALSE(window_icon_from(broken));
 }
 
+// What a browser hashes for an inline script's source: the script's bytes,
+// through SHA-256, in base64.
+std::string policy_source_of(std::string_view script) {
+  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(script.data()),
+                    static_cast<gssize>(script.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_autofree gchar* base64 = g_base64_encode(digest, length);
+  return std::string("'sha256-") + base64 + "'";
+}
+
 TEST(AppConfig, PolicyAdmitsTheShellScriptByItsHash) {
   const auto config = create_context();
   EXPECT_EQ(config.content_security_policy,
             "default-src 'self'; connect-src ipc:; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob:");
+  // The hash written when the program was built is that of the text the
+  // windows inject, byte for byte.
   ASSERT_EQ(config.every_page_script_hashes.size(), 1u);
-  const auto& hash = config.every_page_script_hashes.front();
-  EXPECT_EQ(hash, sha256_source(shell_page_script()));
-  ASSERT_EQ(hash.size(), std::string("'sha256-'").size() + 44);
-  EXPECT_TRUE(hash.starts_with("'sha256-") && hash.ends_with("'"));
-  EXPECT_TRUE(base64_decode(std::string_view(hash).substr(8, 44)));
+  EXPECT_EQ(config.every_page_script_hashes.front(), policy_source_of(shell_page_script()));
+  EXPECT_EQ(config.every_page_script_hashes.front(), shell_page_script_source());
 
   ASSERT_EQ(config.page_policy_sources.size(), 1u);
   EXPECT_EQ(config.page_policy_sources.front().path, "/index.html");
@@ -67,16 +78,13 @@ TEST(AppConfig, PolicyAdmitsTheShellScriptByItsHash) {
 }
 
 TEST(AppConfig, PageScriptIsTheWebKitTransportAndTheSharedInterface) {
-  const std::string interface = page_script_with_transport("");
-  EXPECT_NE(interface.find("window.__SPINROK__"), std::string::npos);
-  EXPECT_TRUE(interface.ends_with("})(transport);\n"));
-
-  const std::string shell(shell_page_script());
-  EXPECT_TRUE(shell.ends_with(interface));
+  const std::string_view shell = shell_page_script();
+  EXPECT_TRUE(shell.starts_with("// The desktop shell's transport"));
   EXPECT_NE(shell.find("window.webkit.messageHandlers.spinrok"), std::string::npos);
-  // A transport that does not end its last line still leaves the interface
-  // on a line of its own.
-  EXPECT_EQ(page_script_with_transport("const transport = t;"), "const transport = t;\n" + interface);
+  // The transport's last line ends before the interface begins.
+  EXPECT_NE(shell.find(";\n// The script interface of a Spinrok page"), std::string::npos);
+  EXPECT_NE(shell.find("window.__SPINROK__"), std::string::npos);
+  EXPECT_TRUE(shell.ends_with("})(transport);\n"));
 }
 
 TEST(SemanticVersion, Parses) {
@@ -104,25 +112,6 @@ TEST(SemanticVersion, Parses) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_semantic_version(c.text), c.expected) << c.text;
-}
-
-TEST(Sha256, KnownDigests) {
-  struct Case {
-    std::string input;
-    std::string base64;
-  };
-  const Case cases[] = {
-      {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
-      {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
-      // 56 bytes: the length no longer fits the first padded block.
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE="},
-      // Exactly one block of 64 bytes.
-      {std::string(64, 'a'), "/+BU/nrgy23GXDr5th1SCfQ5hR20PQulmXM33xVGaOs="},
-      {std::string(1000, 'a'), "Qe3s5C1j6Nm/UVqbppMuHCDLyfWl0TRkWttdsblzfqM="},
-  };
-  for (const auto& c : cases) EXPECT_EQ(base64_encode(sha256(c.input)), c.base64) << c.input.size();
-  EXPECT_EQ(sha256_source("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
 }
 
 }  // namespace

@@ -212,7 +212,9 @@ TEST(CompiledStore, EveryFileInflatesAndIsFoundByItsPath) {
     has_script = has_script || asset.path.ends_with(".js");
   }
   EXPECT_TRUE(has_script);
-  for (const auto path : {"", "/", "index.html", "/index.htm", "/INDEX.HTML", "/index.html/"}) {
+  // Before the first path, after the last, and beside a stored one.
+  for (const auto path :
+       {"", "/", "/a", "/\xff", "index.html", "/index.htm", "/INDEX.HTML", "/index.html/", "/index.htmlx"}) {
     EXPECT_FALSE(find_asset(path)) << path;
   }
 }

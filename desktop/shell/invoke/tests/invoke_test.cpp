@@ -33,7 +33,8 @@ class InvokeLines : public CommandTest {
  protected:
   std::optional<std::string> line(std::string_view text) { return session.handle_line(text); }
 
-  InvokeSession session{state, shell, counting_ids(800'000)};
+  HeadlessShell headless{root.path(), root / "exports"};
+  InvokeSession session{state, headless, counting_ids(800'000)};
 };
 
 TEST_F(InvokeLines, OneAnswerLinePerCommandLine) {
@@ -82,7 +83,8 @@ TEST_F(InvokeLines, TheCallingWindowIsTheToolsToNameAndMustBeOpen) {
   EXPECT_EQ(line(R"({"command":"print_report","window":"report-1"})"),
             R"({"err":"spinrok-invoke: no open window is labelled report-1"})");
   EXPECT_EQ(line(R"({"command":"open_print_report","args":{"content":"<p>x</p>"}})"), R"({"ok":null})");
-  const std::string label = shell.opened_windows().back().label;
+  ASSERT_TRUE(headless.latest_window());
+  const std::string label = *headless.latest_window();
   const std::string token = label.substr(7);
   EXPECT_EQ(line(R"({"command":"get_print_report","args":{"token":")" + token + R"(","window":")" + label +
                  R"("}})"),

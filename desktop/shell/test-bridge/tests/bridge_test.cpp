@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge.hpp"
-#include "spinrok/config/page_scripts.hpp"
+#include "spinrok/config/app_config.hpp"
 #include "test_support.hpp"
 
 namespace spinrok::test_bridge {
@@ -123,7 +123,10 @@ TEST_F(Bridge, ServesTheFrontEndUnderThePolicyNarrowedToItsOrigin) {
   EXPECT_EQ(script.body, http_page_script());
   // The bridge's own transport, then the interface the desktop shell injects.
   EXPECT_TRUE(script.body.starts_with("// The test bridge's transport"));
-  EXPECT_TRUE(script.body.ends_with(page_script_with_transport("")));
+  const std::string_view shell = shell_page_script();
+  const auto interface = shell.find("// The script interface of a Spinrok page");
+  ASSERT_NE(interface, std::string_view::npos);
+  EXPECT_TRUE(script.body.ends_with(shell.substr(interface)));
   EXPECT_FALSE(script.content_security_policy);
 }
 

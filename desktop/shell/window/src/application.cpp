@@ -1,3 +1,7 @@
+// Its log lines (GLib's: standard error and the desktop's journal) are the
+// program's own.
+#define G_LOG_DOMAIN "spinrok"
+
 #include "spinrok/shell/application.hpp"
 
 #include <gtk/gtk.h>
@@ -15,6 +19,7 @@
 #include "page_boundaries.hpp"
 #include "page_deaths.hpp"
 #include "spinrok/commands/file_manager.hpp"
+#include "spinrok/commands/log.hpp"
 #include "spinrok/shell/window_operation.hpp"
 #include "window_reads.hpp"
 
@@ -39,44 +44,42 @@ Answer refusal(std::string_view text) { return Answer{false, json_string(text)};
 
 bool is_our_page(const char* uri) { return uri != nullptr && is_program_page(uri); }
 
+// A reference held by a member, which outlives the scope that took it, where
+// g_autoptr would end with the scope.
+template <auto release>
+struct Release {
+  void operator()(auto* object) const { release(object); }
+};
+template <class T, auto release = g_object_unref>
+using Owned = std::unique_ptr<T, Release<release>>;
+
 // A page's answer channel: the reply object of one message, answered once.
 class Responder {
  public:
   Responder(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~Responder() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-  }
-  Responder(const Responder&) = delete;
-  Responder& operator=(const Responder&) = delete;
 
   // The page's transport reads {"ok": value} or {"err": value}.
   void answer(const Answer& answer) {
     if (answered_) return;
     answered_ = true;
     const std::string text = std::string(answer.resolved ? "{\"ok\":" : "{\"err\":") + answer.json + "}";
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+    g_autoptr(JSCValue) value = jsc_value_new_string(context_.get(), text.c_str());
+    webkit_script_message_reply_return_value(reply_.get(), value);
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
+  Owned<JSCContext> context_;
   bool answered_ = false;
-};
-
-struct GFree {
-  void operator()(char* text) const { g_free(text); }
 };
 
 // What a message's string property holds: nothing usable, too much, or the
 // text, in the one copy made of it on this side.
 struct Property {
   enum class State { absent, too_long, read } state = State::absent;
-  std::unique_ptr<char, GFree> utf8;  // a text sent whole
-  std::string joined;                 // a text sent in pieces
+  Owned<char, g_free> utf8;  // a text sent whole
+  std::string joined;        // a text sent in pieces
   std::string_view text() const { return utf8 ? std::string_view(utf8.get()) : std::string_view(joined); }
 };
 
@@ -85,11 +88,10 @@ struct Property {
 // hostile page's hundreds of megabytes are turned away without being copied.
 Property string_property(JSCValue* object, const char* name, std::size_t limit) {
   Property property;
-  JSCValue* value = jsc_value_object_get_property(object, name);
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
   if (value != nullptr && jsc_value_is_string(value)) {
-    JSCValue* length = jsc_value_object_get_property(value, "length");
+    g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
     const double units = length != nullptr ? jsc_value_to_double(length) : 0;
-    if (length != nullptr) g_object_unref(length);
     if (units > static_cast<double>(limit)) {
       property.state = Property::State::too_long;
     } else {
@@ -97,23 +99,18 @@ Property string_property(JSCValue* object, const char* name, std::size_t limit) 
       property.state = Property::State::read;
     }
   }
-  if (value != nullptr) g_object_unref(value);
   return property;
 }
 
 bool boolean_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  const bool set = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value != nullptr) g_object_unref(value);
-  return set;
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+  return value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
 }
 
 std::optional<double> number_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<double> number;
-  if (value != nullptr && jsc_value_is_number(value)) number = jsc_value_to_double(value);
-  if (value != nullptr) g_object_unref(value);
-  return number;
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+  if (value == nullptr || !jsc_value_is_number(value)) return std::nullopt;
+  return jsc_value_to_double(value);
 }
 
 // The kind of a message and the name of its command or operation: short texts.
@@ -125,6 +122,13 @@ std::optional<std::string> short_property(JSCValue* object, const char* name) {
 
 // The arguments of a window operation are at most a direction.
 constexpr std::size_t kWindowArgumentBytes = 4096;
+
+// A console line of a page is at most this long (the page's script cuts it
+// to as many characters), and a page writes at most so many of them each
+// time it loads: one caught in a loop does not fill the disk.
+constexpr std::size_t kConsoleTextUnits = 2000;
+constexpr std::size_t kConsoleLineBytes = 2000;
+constexpr int kConsoleLinesPerLoad = 1000;
 
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
@@ -166,7 +170,7 @@ void release_press_in_page(WebKitWebView* view) {
   GdkWindow* target = gtk_widget_get_window(widget);
   if (target == nullptr) return;
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
-  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  g_autoptr(GdkEvent) event = gdk_event_new(GDK_BUTTON_RELEASE);
   event->button.window = GDK_WINDOW(g_object_ref(target));
   event->button.send_event = TRUE;
   event->button.time = GDK_CURRENT_TIME;
@@ -176,7 +180,6 @@ void release_press_in_page(WebKitWebView* view) {
   gdk_device_get_position_double(pointer, nullptr, &event->button.x_root, &event->button.y_root);
   gdk_event_set_device(event, pointer);
   gtk_widget_event(widget, event);
-  gdk_event_free(event);
 }
 
 // Runs `work` once the loop is idle: after the handler that asked for it has
@@ -204,12 +207,16 @@ void show_start_failure(GtkWindow* parent, const std::string& detail) {
 }
 
 struct WindowEntry {
+  WindowEntry() { g_object_set_data(handlers.get(), kEntryKey, this); }
+  WindowEntry(const WindowEntry&) = delete;
+  WindowEntry& operator=(const WindowEntry&) = delete;
+
   Application::Impl* app = nullptr;
   std::string label;
   std::string uri;  // the page it was opened on; a crashed page is reloaded there
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  WebKitUserContentManager* content = nullptr;
+  Owned<WebKitUserContentManager> content;
   std::function<void()> on_destroyed;
   PageDeaths deaths;
   bool page_down = false;  // its web process has ended and the page is not back yet
@@ -223,6 +230,23 @@ struct WindowEntry {
   std::optional<PendingText> pending;
   int told_width = 0;
   int told_height = 0;
+  int console_lines = 0;  // since the page began to load
+
+  // The handlers of the signals of the window, its view and its content
+  // manager are connected to this object, which each receives as its data:
+  // it goes with the entry and takes them with it, so that nothing the
+  // toolkit emits while it takes the window apart reaches an entry that is
+  // gone.
+  static constexpr const char* kEntryKey = "spinrok-window-entry";
+  Owned<GObject> handlers{G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr))};
+
+  template <class Handler>
+  void connect(gpointer instance, const char* signal, Handler handler) {
+    g_signal_connect_object(instance, signal, G_CALLBACK(handler), handlers.get(), G_CONNECT_DEFAULT);
+  }
+  static WindowEntry* of(gpointer handlers) {
+    return static_cast<WindowEntry*>(g_object_get_data(G_OBJECT(handlers), kEntryKey));
+  }
 
   // A page whose web process has ended answers nothing until it is loaded
   // again: nobody would let a close request through, so the window closes
@@ -251,7 +275,7 @@ struct Application::Impl {
   AppConfig config;
   SetupStep setup;
   CommandHandler commands;
-  WebKitWebContext* context = nullptr;
+  Owned<WebKitWebContext> context;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
   RunEventHandler handler;
@@ -285,16 +309,15 @@ struct Application::Impl {
     std::optional<ServedFile> file;
     if (is_our_page(uri)) file = serve_page_file(impl->config, path != nullptr ? path : "/");
     if (!file) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+      g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
       webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
       return;
     }
     auto* body = new std::string(std::move(file->body));
-    GBytes* bytes = g_bytes_new_with_free_func(
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
         body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
@@ -305,63 +328,114 @@ struct Application::Impl {
     if (file->content_security_policy) {
       soup_message_headers_append(headers, "Content-Security-Policy", file->content_security_policy->c_str());
     }
+    // The response takes the headers over.
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
   }
 
   // --- Messages from a page -------------------------------------------------
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
+    auto* entry = WindowEntry::of(data);
     auto responder = std::make_shared<Responder>(reply, jsc_value_get_context(message));
     try {
       entry->app->handle_message(*entry, message, responder);
     } catch (...) {
+      g_warning("window %s: a message ended abnormally and was answered storage", entry->label.c_str());
       responder->answer(refusal(error_code_name(ErrorCode::storage)));
     }
     return TRUE;
   }
 
+  // Refuses what a page asked, with one line in the log that says which
+  // window asked what and why; the page gets `text`.
+  static void refuse(const WindowEntry& entry, Responder& responder, std::string_view what,
+                     std::string_view reason, std::string_view text) {
+    log_refusal(entry.label, what, reason);
+    responder.answer(refusal(text));
+  }
+
   void handle_message(WindowEntry& entry, JSCValue* message, const std::shared_ptr<Responder>& responder) {
     // The label is the one of the web view the message arrived on; nothing
     // the page sends names it. A page we did not serve gets nothing.
-    if (!is_our_page(webkit_web_view_get_uri(entry.view)))
-      return responder->answer(refusal(foreign_page_refusal_text()));
-    if (!jsc_value_is_object(message)) return responder->answer(refusal(malformed_message_text()));
+    if (!is_our_page(webkit_web_view_get_uri(entry.view))) {
+      return refuse(entry, *responder, "a message", "its page is not one of the program's",
+                    foreign_page_refusal_text());
+    }
+    if (!jsc_value_is_object(message))
+      return refuse(entry, *responder, "a message", "it is not an object", malformed_message_text());
     // The name comes first: an unknown command, or an operation the window
     // may not run, is refused before its arguments are looked at, and
     // arguments longer than the command takes before they are copied.
     const auto kind = short_property(message, "kind");
     if (kind == "command") {
       const auto name = short_property(message, "name");
-      if (!name) return responder->answer(refusal(malformed_message_text()));
+      if (!name) return refuse(entry, *responder, "a command", "it has no name", malformed_message_text());
+      const std::string what = "the command " + *name;
       const auto limit = argument_text_limit(*name);
-      if (!limit) return responder->answer(refusal(unknown_command_text(*name)));
+      if (!limit)
+        return refuse(entry, *responder, what, "no command has this name", unknown_command_text(*name));
       if (const auto stream = short_property(message, "stream")) {
         return take_piece(entry, message, *name, *limit, *stream, responder);
       }
       auto args = string_property(message, "args", *limit);
-      if (args.state == Property::State::absent) return responder->answer(refusal(malformed_message_text()));
+      if (args.state == Property::State::absent) {
+        return refuse(entry, *responder, what, "its arguments are no text", malformed_message_text());
+      }
       if (args.state == Property::State::too_long) {
-        return responder->answer(refusal(oversized_arguments_text(*name, *limit)));
+        const std::string text = oversized_arguments_text(*name, *limit);
+        return refuse(entry, *responder, what, text, text);
       }
       return serve_command(entry, *name, std::move(args), responder);
     }
     if (kind == "window") {
       const auto op = short_property(message, "op");
-      if (!op) return responder->answer(refusal(malformed_message_text()));
+      if (!op)
+        return refuse(entry, *responder, "a window operation", "it has no name", malformed_message_text());
+      const std::string what = "the window operation " + *op;
       if (!operation_permitted(config, window_permission_name(*op), entry.label)) {
-        return responder->answer(refusal(window_refusal_text(*op, entry.label)));
+        return refuse(entry, *responder, what, "the window may not run it",
+                      window_refusal_text(*op, entry.label));
       }
       const auto args = string_property(message, "args", kWindowArgumentBytes);
-      if (args.state != Property::State::read) return responder->answer(refusal(malformed_message_text()));
-      return responder->answer(run_window_operation(entry, *op, args.text()));
+      if (args.state != Property::State::read) {
+        return refuse(entry, *responder, what, "its arguments are missing or too long",
+                      malformed_message_text());
+      }
+      return run_window_operation(entry, *op, args.text(), *responder);
     }
-    responder->answer(refusal(malformed_message_text()));
+    if (kind == "console") return write_console_line(entry, message, *responder);
+    refuse(entry, *responder, "a message", "its kind is none of command, window and console",
+           malformed_message_text());
+  }
+
+  // A warning or error the page wrote to its console, or an exception it
+  // never caught, as one line of the log.
+  static void write_console_line(WindowEntry& entry, JSCValue* message, Responder& responder) {
+    const auto level = short_property(message, "level");
+    if (level != "warn" && level != "error") {
+      return refuse(entry, responder, "a console line", "its level is neither warn nor error",
+                    malformed_message_text());
+    }
+    responder.answer(Answer{true, "null"});
+    const char* label = entry.label.c_str();
+    if (entry.console_lines > kConsoleLinesPerLoad) return;
+    if (++entry.console_lines > kConsoleLinesPerLoad) {
+      g_warning("window %s: the page wrote %d console lines; the rest are left out until it loads again",
+                label, kConsoleLinesPerLoad);
+      return;
+    }
+    const auto text = string_property(message, "text", kConsoleTextUnits);
+    const std::string line = text.state == Property::State::read
+                                 ? one_log_line(text.text(), kConsoleLineBytes)
+                             : text.state == Property::State::too_long
+                                 ? "(a text longer than " + std::to_string(kConsoleTextUnits) + " characters)"
+                                 : std::string("(no text)");
+    if (*level == "error")
+      g_warning("window %s: console.error: %s", label, line.c_str());
+    else
+      g_message("window %s: console.warn: %s", label, line.c_str());
   }
 
   // A long argument text comes in pieces, each a message of its own: WebKit
@@ -383,9 +457,13 @@ struct Application::Impl {
     const auto piece = string_property(message, "args", limit - pending->text.size());
     if (piece.state != Property::State::read) {
       pending.reset();
-      return responder->answer(refusal(piece.state == Property::State::too_long
-                                           ? oversized_arguments_text(name, limit)
-                                           : malformed_message_text()));
+      const std::string what = "the command " + name;
+      if (piece.state == Property::State::absent) {
+        return refuse(entry, *responder, what, "a piece of its arguments is no text",
+                      malformed_message_text());
+      }
+      const std::string text = oversized_arguments_text(name, limit);
+      return refuse(entry, *responder, what, text, text);
     }
     pending->text += piece.text();
     if (!boolean_property(message, "last")) return responder->answer(Answer{true, "null"});
@@ -423,16 +501,26 @@ struct Application::Impl {
                    const std::shared_ptr<Responder>& responder) {
     CommandMessage command{name, ArgumentText{args}, entry.label,
                            [responder](Answer answer) { responder->answer(answer); }};
-    if (!commands || !commands(command)) responder->answer(refusal(unknown_command_text(name)));
+    if (!commands || !commands(command)) {
+      refuse(entry, *responder, "the command " + name, "no command has this name",
+             unknown_command_text(name));
+    }
   }
 
-  Answer run_window_operation(WindowEntry& entry, const std::string& op, std::string_view args_text) {
+  void run_window_operation(WindowEntry& entry, const std::string& op, std::string_view args_text,
+                            Responder& responder) {
+    // Every refusal here names the operation and how its arguments fall
+    // short, never what they hold.
+    const auto refused = [&](std::string_view reason) {
+      refuse(entry, responder, "the window operation " + op, reason, reason);
+    };
     const auto args = read_message_arguments(op, args_text);
-    if (!args) return refusal(args.error());
+    if (!args) return refused(args.error());
     GtkWindow* window = entry.window;
     if (const auto read = read_window(op, window, *args, labels())) {
-      if (!*read) return refusal(read->error());
-      return Answer{true, (*read)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+      if (!*read) return refused(read->error());
+      return responder.answer(
+          Answer{true, (*read)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
     }
     if (op == "minimize") {
       gtk_window_iconify(window);
@@ -460,16 +548,18 @@ struct Application::Impl {
           edge = parse_resize_edge(direction->get_ref<const std::string&>());
         }
       }
-      if (!edge) return refusal("window.start_resize_dragging: unknown direction");
+      if (!edge) return refused("window.start_resize_dragging: unknown direction");
       int x = 0;
       int y = 0;
       pointer_position(window, x, y);
       gtk_window_begin_resize_drag(window, gdk_edge(*edge), 1, x, y, GDK_CURRENT_TIME);
       release_press_in_page(entry.view);
     } else {
-      return refusal(window_refusal_text(op, entry.label));
+      // Granted by the table, but not one the shell runs.
+      return refuse(entry, responder, "the window operation " + op, "the shell has no such operation",
+                    window_refusal_text(op, entry.label));
     }
-    return Answer{true, "null"};
+    responder.answer(Answer{true, "null"});
   }
 
   // --- Windows ---------------------------------------------------------------
@@ -494,25 +584,23 @@ struct Application::Impl {
     entry->uri = std::string(page_origin) + "/" + settings.page;
     entry->on_destroyed = std::move(on_destroyed);
 
-    entry->content = webkit_user_content_manager_new();
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    entry->content.reset(content);
     const std::string script(shell_page_script());
     const std::string our_pages = std::string(page_origin) + "/*";
     const gchar* allowed[] = {our_pages.c_str(), nullptr};
-    WebKitUserScript* user_script =
+    g_autoptr(WebKitUserScript) user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
-    webkit_user_content_manager_add_script(entry->content, user_script);
-    webkit_user_script_unref(user_script);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(entry->content,
-                                                                                kMessageHandler, nullptr)) {
-      g_object_unref(entry->content);
+    webkit_user_content_manager_add_script(content, user_script);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                                nullptr)) {
       return nullptr;
     }
-    g_signal_connect(entry->content, "script-message-with-reply-received::spinrok", G_CALLBACK(on_message),
-                     entry.get());
+    entry->connect(content, "script-message-with-reply-received::spinrok", on_message);
 
-    entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                               "user-content-manager", entry->content, nullptr));
+    entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                               "user-content-manager", content, nullptr));
     // The pages are forms and tables: drawn without GPU compositing they look
     // the same and the web process needs about 60 MB less.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry->view),
@@ -531,11 +619,11 @@ struct Application::Impl {
     }
     gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->view));
 
-    g_signal_connect(entry->window, "delete-event", G_CALLBACK(on_delete), entry.get());
-    g_signal_connect(entry->window, "destroy", G_CALLBACK(on_destroy), entry.get());
-    g_signal_connect(entry->view, "size-allocate", G_CALLBACK(on_size_allocate), entry.get());
-    g_signal_connect(entry->view, "web-process-terminated", G_CALLBACK(on_page_died), entry.get());
-    g_signal_connect(entry->view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+    entry->connect(entry->window, "delete-event", on_delete);
+    entry->connect(entry->window, "destroy", on_destroy);
+    entry->connect(entry->view, "size-allocate", on_size_allocate);
+    entry->connect(entry->view, "web-process-terminated", on_page_died);
+    entry->connect(entry->view, "load-changed", on_load_changed);
 
     WindowEntry* created = entry.get();
     windows.emplace(settings.label, std::move(entry));
@@ -547,31 +635,30 @@ struct Application::Impl {
   // A page that loads anew never finishes what its former self began sending;
   // one that has finished loading is up again after its web process ended.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
-    if (event == WEBKIT_LOAD_STARTED) entry->pending.reset();
+    auto* entry = WindowEntry::of(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+      entry->pending.reset();
+      entry->console_lines = 0;
+    }
     if (event == WEBKIT_LOAD_FINISHED) entry->page_down = false;
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
+    auto* entry = WindowEntry::of(data);
     if (entry->app->exiting) return FALSE;
     return entry->ask_page_to_close() ? TRUE : FALSE;
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
+    auto* entry = WindowEntry::of(data);
     entry->app->window_destroyed(entry->label);
   }
 
   void window_destroyed(const std::string& label) {
     const auto found = windows.find(label);
     if (found == windows.end()) return;
-    std::unique_ptr<WindowEntry> entry = std::move(found->second);
+    const std::unique_ptr<WindowEntry> entry = std::move(found->second);
     windows.erase(found);
-    g_signal_handlers_disconnect_by_data(entry->content, entry.get());
-    g_signal_handlers_disconnect_by_data(entry->view, entry.get());
-    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
-    g_object_unref(entry->content);
     if (entry->on_destroyed) entry->on_destroyed();
     // The last window gone: the shell asks to end, without a code.
     if (windows.empty() && running && !exiting) when_idle([this] { raise_exit_request(std::nullopt); });
@@ -584,7 +671,7 @@ struct Application::Impl {
   }
 
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
+    auto* entry = WindowEntry::of(data);
     if (allocation->width == entry->told_width && allocation->height == entry->told_height) return;
     entry->told_width = allocation->width;
     entry->told_height = allocation->height;
@@ -599,7 +686,7 @@ struct Application::Impl {
   // program with exit code 1, a window opened at run time (a print window)
   // closes.
   static gboolean on_page_died(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto* entry = static_cast<WindowEntry*>(data);
+    auto* entry = WindowEntry::of(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
     entry->page_down = true;
     const char* how = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
@@ -725,32 +812,27 @@ void set_default_window_icon(const AppConfig& config) {
   static constexpr int sizes[] = {16, 24, 32, 48, 64, 256};
   if (!config.window_icon_png) return;
   const auto& png = *config.window_icon_png;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return;
   const bool written =
       gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
   GdkPixbuf* picture = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (picture != nullptr) {
-    GList* icons = nullptr;
-    for (const int size : sizes) {
-      if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, size, size, GDK_INTERP_BILINEAR)) {
-        icons = g_list_append(icons, scaled);
-      }
+  if (picture == nullptr) return;
+  g_autolist(GdkPixbuf) icons = nullptr;
+  for (const int size : sizes) {
+    if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, size, size, GDK_INTERP_BILINEAR)) {
+      icons = g_list_append(icons, scaled);
     }
-    gtk_window_set_default_icon_list(icons);
-    g_list_free_full(icons, g_object_unref);
   }
-  g_object_unref(loader);
+  gtk_window_set_default_icon_list(icons);
 }
 
 }  // namespace
 
 Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->self = this; }
 
-Application::~Application() {
-  if (impl_->context != nullptr) g_object_unref(impl_->context);
-}
+Application::~Application() = default;
 
 std::expected<std::unique_ptr<Application>, std::string> Application::build(AppConfig config, SetupStep setup,
                                                                             CommandHandler commands) {
@@ -769,17 +851,16 @@ std::expected<std::unique_ptr<Application>, std::string> Application::build(AppC
   if (!folder) return std::unexpected(std::string("the user data folder is unknown"));
   const std::string data = (*folder / "webview" / "data").string();
   const std::string cache = (*folder / "webview" / "cache").string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  app->impl_->context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  app->impl_->context.reset(context);
   // Every page comes out of the program itself; nothing is worth caching.
-  webkit_web_context_set_cache_model(app->impl_->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(app->impl_->context, kScheme, &Impl::serve, app->impl_.get(),
-                                         nullptr);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context, kScheme, &Impl::serve, app->impl_.get(), nullptr);
   // Secure, so that the page has crypto.randomUUID; CORS-enabled, because
   // the page's module scripts are loaded in CORS mode.
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(app->impl_->context);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   return app;
@@ -854,9 +935,8 @@ bool Application::print_window(std::string_view label) {
   if (impl_->find(label) == nullptr) return false;
   when_idle([impl = impl_.get(), label = std::string(label)] {
     if (WindowEntry* entry = impl->find(label)) {
-      WebKitPrintOperation* operation = webkit_print_operation_new(entry->view);
+      g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(entry->view);
       webkit_print_operation_run_dialog(operation, entry->window);
-      g_object_unref(operation);
     }
   });
   return true;

@@ -25,9 +25,8 @@ std::string shortened(std::string_view uri) {
 std::vector<std::string> offered_targets(GdkDragContext* context) {
   std::vector<std::string> targets;
   for (GList* item = gdk_drag_context_list_targets(context); item != nullptr; item = item->next) {
-    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(item->data));
+    g_autofree gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(item->data));
     if (name != nullptr) targets.emplace_back(name);
-    g_free(name);
   }
   return targets;
 }
@@ -98,13 +97,13 @@ bool kept_in_field(WebKitContextMenuAction action) {
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                          gpointer) {
   if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
-  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  // A copy: removing an item changes the menu's own list.
+  g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
   for (GList* item = items; item != nullptr; item = item->next) {
     auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
     if (!kept_in_field(webkit_context_menu_item_get_stock_action(entry)))
       webkit_context_menu_remove(menu, entry);
   }
-  g_list_free(items);
   return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
 }
 

@@ -39,10 +39,9 @@ bool in_state(GtkWindow* window, GdkWindowState state) {
 std::string theme_of(GtkWindow* window) {
   GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
   gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
+  g_autofree gchar* name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
   std::string lowered = name != nullptr ? name : "";
-  g_free(name);
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return prefer_dark || lowered.find("dark") != std::string::npos ? "dark" : "light";
 }

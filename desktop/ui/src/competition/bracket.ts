@@ -11,7 +11,7 @@ import type {
   QualificationSlot,
   ScheduledMatch,
 } from '../lib/records';
-import type { Language } from '../lib/texts';
+import { inLanguage, type Language } from '../lib/texts';
 
 export type SlotKind = 'entry' | 'qualifier' | 'bye' | 'pending' | 'winner';
 
@@ -40,30 +40,16 @@ export interface MatchBox {
 export const maxBracketSlots = 4096;
 
 const words = {
-  sr: {
-    unassigned: 'Neraspoređeno',
-    awaitingQualifier: 'Čeka prolaznika',
-    awaitingLuckyLoser: 'Čeka Lucky loser',
-    winnerOf: 'Pobednik meča',
-    final: 'Finale',
-    semifinals: 'Polufinale',
-    quarterfinals: 'Četvrtfinale',
-    last16: 'Osmina finala',
-    last32: 'Šesnaestina finala',
-    roundOf: 'Najboljih',
-  },
-  en: {
-    unassigned: 'Unassigned',
-    awaitingQualifier: 'Awaiting qualifier',
-    awaitingLuckyLoser: 'Awaiting lucky loser',
-    winnerOf: 'Winner of match',
-    final: 'Final',
-    semifinals: 'Semifinals',
-    quarterfinals: 'Quarterfinals',
-    last16: 'Round of 16',
-    last32: 'Round of 32',
-    roundOf: 'Round of',
-  },
+  unassigned: { sr: 'Neraspoređeno', en: 'Unassigned' },
+  awaitingQualifier: { sr: 'Čeka prolaznika', en: 'Awaiting qualifier' },
+  awaitingLuckyLoser: { sr: 'Čeka Lucky loser', en: 'Awaiting lucky loser' },
+  winnerOf: { sr: 'Pobednik meča', en: 'Winner of match' },
+  final: { sr: 'Finale', en: 'Final' },
+  semifinals: { sr: 'Polufinale', en: 'Semifinals' },
+  quarterfinals: { sr: 'Četvrtfinale', en: 'Quarterfinals' },
+  last16: { sr: 'Osmina finala', en: 'Round of 16' },
+  last32: { sr: 'Šesnaestina finala', en: 'Round of 32' },
+  roundOf: { sr: 'Najboljih', en: 'Round of' },
 } as const;
 
 // Bijective base 26: 0 → A, 25 → Z, 26 → AA, 702 → AAA.
@@ -90,7 +76,7 @@ export function seedPositions(n: number): number[] {
 }
 
 export function roundName(n: number, language: Language): string {
-  const w = words[language];
+  const w = inLanguage(words, language);
   switch (n) {
     case 2:
       return w.final;
@@ -126,7 +112,7 @@ function qualifierSlot(
   luckyLoser: boolean,
   language: Language,
 ): BracketSlot {
-  const w = words[language];
+  const w = inLanguage(words, language);
   const slot: BracketSlot = {
     kind: 'qualifier',
     label: luckyLoser ? w.awaitingLuckyLoser : w.awaitingQualifier,
@@ -160,7 +146,7 @@ export function firstRoundSlots(
     const seedOf = new Map(draw.seeds.map((id, index) => [id, index + 1]));
     return draw.sections[0].map((id) => {
       if (id === null) {
-        return everyonePlaced ? byeSlot() : { kind: 'pending', label: words[language].unassigned };
+        return everyonePlaced ? byeSlot() : { kind: 'pending', label: words.unassigned[language] };
       }
       const entry = byId.get(id);
       const slot: BracketSlot = entry ? entrySlot(entry) : { kind: 'entry', id, label: id, club: '' };
@@ -269,7 +255,7 @@ export function bracketRounds(slots: BracketSlot[], language: Language, matches:
       if (result) next.push(result.winner === left.id ? left : right);
       else if (left.kind === 'bye') next.push(right);
       else if (right.kind === 'bye') next.push(left);
-      else next.push({ kind: 'winner', label: `${words[language].winnerOf} ${number}` });
+      else next.push({ kind: 'winner', label: `${words.winnerOf[language]} ${number}` });
     }
     rounds.push(boxes);
     entrants = next;

@@ -28,8 +28,8 @@ export function placeInKnockout(
 }
 
 const waiting = {
-  sr: { manual: 'Čeka izbor', automatic: 'Automatski po čuvanju' },
-  en: { manual: 'Awaiting selection', automatic: 'Automatic after saving' },
+  manual: { sr: 'Čeka izbor', en: 'Awaiting selection' },
+  automatic: { sr: 'Automatski po čuvanju', en: 'Automatic after saving' },
 } as const;
 
 // The opening round of a groups bracket as the working fillers would make it.
@@ -66,7 +66,7 @@ export function filledSlots(
       return shown;
     }
     if (cleared || String(index) in competition.fillers) {
-      return { kind: 'pending', label: waiting[language][manual ? 'manual' : 'automatic'] };
+      return { kind: 'pending', label: waiting[manual ? 'manual' : 'automatic'][language] };
     }
     return slot;
   });

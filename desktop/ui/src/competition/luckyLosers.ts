@@ -1,12 +1,13 @@
 // Choices of the lucky-loser places, apart from the screen.
 import type { CompetitionState, LuckyLoserCandidate, StandingRow } from '../lib/records';
-import type { Language } from '../lib/texts';
+import { inLanguage, type Language } from '../lib/texts';
 import { groupLetter } from './bracket';
 import type { Fillers } from './editing';
 
 const words = {
-  sr: { chooseParticipant: 'Izaberi učesnika', automatic: 'Automatski', review: 'Proveri izbor' },
-  en: { chooseParticipant: 'Choose participant', automatic: 'Automatic', review: 'Review choice' },
+  chooseParticipant: { sr: 'Izaberi učesnika', en: 'Choose participant' },
+  automatic: { sr: 'Automatski', en: 'Automatic' },
+  review: { sr: 'Proveri izbor', en: 'Review choice' },
 } as const;
 
 export interface Option {
@@ -48,7 +49,7 @@ export function placeOptions(
   manual: boolean,
   language: Language,
 ): Option[] {
-  const w = words[language];
+  const w = inLanguage(words, language);
   const chosenElsewhere = new Set(
     Object.entries(fillers)
       .filter(([key, filler]) => key !== String(index) && filler.kind === 'entry')

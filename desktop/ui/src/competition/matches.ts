@@ -2,7 +2,7 @@
 // who won a match, what the table field means, and the texts of the filters,
 // cards and pills.
 import type { CategoryRules, MatchOutcome, MatchResult, ScheduledMatch } from '../lib/records';
-import type { Language } from '../lib/texts';
+import { inLanguage, type Language } from '../lib/texts';
 import { roundName } from './bracket';
 
 export const matchesPerPage = 32;
@@ -107,118 +107,80 @@ export function tableValue(value: unknown): number | string | null {
 export const pageCount = (total: number) => Math.ceil(total / matchesPerPage);
 
 export const matchWords = {
-  sr: {
-    round: 'Kolo',
-    stage: 'Faza',
-    group: 'Grupa',
-    groups: 'Grupe',
-    knockout: 'Nokaut',
-    matchCount: 'mečeva',
-    finalAndThird: 'Finale i treće mesto',
-    thirdPlace: 'Treće mesto',
-    match: 'Meč',
-    awaiting: 'Čeka protivnika',
-    retired: 'Predaja',
-    walkover: 'Nedolazak',
-    completed: 'Završen',
-    ready: 'Spreman',
-    pending: 'Čeka',
-    sets: 'Setova',
-    points: 'Poena',
-    winBy: 'Razlika',
-    refresh: 'Osveži',
-    table: 'Sto',
-    winner: 'Pobednik',
-    set: 'Set',
-    enter: 'Unesi rezultat',
-    edit: 'Ispravi rezultat',
-    previous: 'Prethodna',
-    next: 'Sledeća',
-    stale: 'Žreb je nepotpun ili su prijave i pravila grupa promenjeni. Unos je zaključan dok ne sačuvaš važeći žreb.',
-    liveStandings: 'Tabele se ažuriraju posle svakog rezultata. Prolaznici se određuju po završetku grupa.',
-    noDraw: 'Prvo sačuvaj žreb u podešavanjima kategorije.',
-    dialogTitle: 'Rezultat meča',
-    tableNumber: 'Broj stola',
-    saveTable: 'Sačuvaj sto',
-    tableHint: 'Ostavi prazno i sačuvaj da ukloniš dodelu stola.',
-    tableFirst: 'Prvo sačuvaj ili vrati promenu stola, pa sačuvaj rezultat.',
-    tableSaved: 'Sto je sačuvan.',
-    outcome: 'Ishod',
-    played: 'Odigran meč',
-    setsHint: 'Unesi samo odigrane setove, redom. Kod predaje poslednji set može biti nezavršen.',
-    removeSet: 'Ukloni set',
-    addSet: 'Dodaj set',
-    totalSets: 'Setovi',
-    setComplete: 'Set završen',
-    setOpen: 'Set u toku',
-    reload: 'Učitaj ponovo',
-    cancel: 'Otkaži',
-    saveResult: 'Sačuvaj rezultat',
-    impact:
-      'Ispravka menja prolaznike ili pobednika i poništiće sačuvane rezultate nokaut mečeva koji zavise od tih učesnika. Ti mečevi će čekati novi unos. Istorija rezultata ostaje sačuvana.',
-    back: 'Vrati se na unos',
-    confirm: 'Potvrdi ispravku',
-    discardQuestion: 'Odbaci nesačuvane izmene?',
-    reloadQuestion: 'Odbaci unos i učitaj najnovije podatke?',
-    keep: 'Nastavi unos',
-    discard: 'Odbaci',
+  round: { sr: 'Kolo', en: 'Round' },
+  stage: { sr: 'Faza', en: 'Stage' },
+  group: { sr: 'Grupa', en: 'Group' },
+  groups: { sr: 'Grupe', en: 'Groups' },
+  knockout: { sr: 'Nokaut', en: 'Knockout' },
+  matchCount: { sr: 'mečeva', en: 'matches' },
+  finalAndThird: { sr: 'Finale i treće mesto', en: 'Final and third place' },
+  thirdPlace: { sr: 'Treće mesto', en: 'Third place' },
+  match: { sr: 'Meč', en: 'Match' },
+  awaiting: { sr: 'Čeka protivnika', en: 'Awaiting opponent' },
+  retired: { sr: 'Predaja', en: 'Retired' },
+  walkover: { sr: 'Nedolazak', en: 'Walkover' },
+  completed: { sr: 'Završen', en: 'Completed' },
+  ready: { sr: 'Spreman', en: 'Ready' },
+  pending: { sr: 'Čeka', en: 'Pending' },
+  sets: { sr: 'Setova', en: 'Sets' },
+  points: { sr: 'Poena', en: 'Points' },
+  winBy: { sr: 'Razlika', en: 'Win by' },
+  refresh: { sr: 'Osveži', en: 'Refresh' },
+  table: { sr: 'Sto', en: 'Table' },
+  winner: { sr: 'Pobednik', en: 'Winner' },
+  set: { sr: 'Set', en: 'Set' },
+  enter: { sr: 'Unesi rezultat', en: 'Enter result' },
+  edit: { sr: 'Ispravi rezultat', en: 'Edit result' },
+  previous: { sr: 'Prethodna', en: 'Previous' },
+  next: { sr: 'Sledeća', en: 'Next' },
+  stale: {
+    sr: 'Žreb je nepotpun ili su prijave i pravila grupa promenjeni. Unos je zaključan dok ne sačuvaš važeći žreb.',
+    en: 'The draw is incomplete or registrations/group rules changed. Save a current draw before entering results.',
   },
-  en: {
-    round: 'Round',
-    stage: 'Stage',
-    group: 'Group',
-    groups: 'Groups',
-    knockout: 'Knockout',
-    matchCount: 'matches',
-    finalAndThird: 'Final and third place',
-    thirdPlace: 'Third place',
-    match: 'Match',
-    awaiting: 'Awaiting opponent',
-    retired: 'Retired',
-    walkover: 'Walkover',
-    completed: 'Completed',
-    ready: 'Ready',
-    pending: 'Pending',
-    sets: 'Sets',
-    points: 'Points',
-    winBy: 'Win by',
-    refresh: 'Refresh',
-    table: 'Table',
-    winner: 'Winner',
-    set: 'Set',
-    enter: 'Enter result',
-    edit: 'Edit result',
-    previous: 'Previous',
-    next: 'Next',
-    stale: 'The draw is incomplete or registrations/group rules changed. Save a current draw before entering results.',
-    liveStandings: 'Standings update after each result. Qualifiers are resolved when groups finish.',
-    noDraw: 'Save the draw in category settings first.',
-    dialogTitle: 'Match result',
-    tableNumber: 'Table number',
-    saveTable: 'Save table',
-    tableHint: 'Leave blank and save to remove the table assignment.',
-    tableFirst: 'Save or revert the table change before saving the result.',
-    tableSaved: 'Table saved.',
-    outcome: 'Outcome',
-    played: 'Played match',
-    setsHint: 'Enter only played sets, in order. For a retirement the last set may be incomplete.',
-    removeSet: 'Remove set',
-    addSet: 'Add set',
-    totalSets: 'Sets',
-    setComplete: 'Set complete',
-    setOpen: 'Set in progress',
-    reload: 'Reload',
-    cancel: 'Cancel',
-    saveResult: 'Save result',
-    impact:
-      'This correction changes qualifiers or a winner and will clear dependent knockout results. Those matches will need new results. Result history is retained.',
-    back: 'Back to editing',
-    confirm: 'Confirm correction',
-    discardQuestion: 'Discard unsaved changes?',
-    reloadQuestion: 'Discard your input and reload the latest data?',
-    keep: 'Keep editing',
-    discard: 'Discard',
+  liveStandings: {
+    sr: 'Tabele se ažuriraju posle svakog rezultata. Prolaznici se određuju po završetku grupa.',
+    en: 'Standings update after each result. Qualifiers are resolved when groups finish.',
   },
+  noDraw: { sr: 'Prvo sačuvaj žreb u podešavanjima kategorije.', en: 'Save the draw in category settings first.' },
+  dialogTitle: { sr: 'Rezultat meča', en: 'Match result' },
+  tableNumber: { sr: 'Broj stola', en: 'Table number' },
+  saveTable: { sr: 'Sačuvaj sto', en: 'Save table' },
+  tableHint: {
+    sr: 'Ostavi prazno i sačuvaj da ukloniš dodelu stola.',
+    en: 'Leave blank and save to remove the table assignment.',
+  },
+  tableFirst: {
+    sr: 'Prvo sačuvaj ili vrati promenu stola, pa sačuvaj rezultat.',
+    en: 'Save or revert the table change before saving the result.',
+  },
+  tableSaved: { sr: 'Sto je sačuvan.', en: 'Table saved.' },
+  outcome: { sr: 'Ishod', en: 'Outcome' },
+  played: { sr: 'Odigran meč', en: 'Played match' },
+  setsHint: {
+    sr: 'Unesi samo odigrane setove, redom. Kod predaje poslednji set može biti nezavršen.',
+    en: 'Enter only played sets, in order. For a retirement the last set may be incomplete.',
+  },
+  removeSet: { sr: 'Ukloni set', en: 'Remove set' },
+  addSet: { sr: 'Dodaj set', en: 'Add set' },
+  totalSets: { sr: 'Setovi', en: 'Sets' },
+  setComplete: { sr: 'Set završen', en: 'Set complete' },
+  setOpen: { sr: 'Set u toku', en: 'Set in progress' },
+  reload: { sr: 'Učitaj ponovo', en: 'Reload' },
+  cancel: { sr: 'Otkaži', en: 'Cancel' },
+  saveResult: { sr: 'Sačuvaj rezultat', en: 'Save result' },
+  impact: {
+    sr: 'Ispravka menja prolaznike ili pobednika i poništiće sačuvane rezultate nokaut mečeva koji zavise od tih učesnika. Ti mečevi će čekati novi unos. Istorija rezultata ostaje sačuvana.',
+    en: 'This correction changes qualifiers or a winner and will clear dependent knockout results. Those matches will need new results. Result history is retained.',
+  },
+  back: { sr: 'Vrati se na unos', en: 'Back to editing' },
+  confirm: { sr: 'Potvrdi ispravku', en: 'Confirm correction' },
+  discardQuestion: { sr: 'Odbaci nesačuvane izmene?', en: 'Discard unsaved changes?' },
+  reloadQuestion: {
+    sr: 'Odbaci unos i učitaj najnovije podatke?',
+    en: 'Discard your input and reload the latest data?',
+  },
+  keep: { sr: 'Nastavi unos', en: 'Keep editing' },
+  discard: { sr: 'Odbaci', en: 'Discard' },
 } as const;
 
 export interface RoundOption {
@@ -234,7 +196,7 @@ export function roundOptions(
   rules: Pick<CategoryRules, 'third_place'>,
   language: Language,
 ): RoundOption[] {
-  const w = matchWords[language];
+  const w = inLanguage(matchWords, language);
   return Array.from({ length: Math.max(0, roundCount) }, (_, i) => {
     let label = `${w.round} ${i + 1}`;
     if (knockout) {
@@ -252,7 +214,7 @@ export function matchEyebrow(
   roundCount: number,
   language: Language,
 ): string {
-  const w = matchWords[language];
+  const w = inLanguage(matchWords, language);
   if (match.key.startsWith('ko:') && match.round === roundCount - 1 && match.position === 1) return w.thirdPlace;
   return `${w.match} ${match.position + 1}`;
 }
@@ -260,7 +222,7 @@ export function matchEyebrow(
 export type StatusTone = 'bye' | 'done' | 'ready' | 'pending';
 
 export function matchStatus(match: ScheduledMatch, language: Language): { text: string; tone: StatusTone } {
-  const w = matchWords[language];
+  const w = inLanguage(matchWords, language);
   if (match.bye) return { text: 'BYE', tone: 'bye' };
   if (match.result) {
     const outcome = match.result.outcome;

@@ -1,54 +1,37 @@
 // The texts of a category's results: why it is not ready, the stage at which
 // each entry finished, the podium and the placement policy.
 import type { FinalPlacement, ThirdPlaceRule } from '../lib/records';
-import type { Language } from '../lib/texts';
+import { inLanguage, type Language } from '../lib/texts';
 import { placeText } from '../reports';
 import { roundName } from './bracket';
 
 export { placeText };
 
 export const resultWords = {
-  sr: {
-    finalStandings: 'Konačni plasman',
-    categoryStandings: 'Plasman kategorije',
-    completedCategory: 'Završena kategorija',
-    readyHint: 'Rezultati su spremni za potvrdu završetka.',
-    formingHint: 'Plasman se formira po završetku svih mečeva.',
-    refresh: 'Osveži',
-    completed: 'Završeno',
-    ready: 'Spremno',
-    inProgress: 'U toku',
-    groups: 'Grupe',
-    knockout: 'Nokaut',
-    winner: 'Pobednik',
-    finalist: 'Finalista',
-    eliminatedInGroups: 'Ispao u grupi',
-    thirdPlace: 'Treće mesto',
-    place: 'Plasman',
-    entry: 'Igrač / par',
-    stage: 'Faza',
-    reopenFirst: 'Za ispravke prvo otvori turnir u Pregledu.',
+  finalStandings: { sr: 'Konačni plasman', en: 'Final standings' },
+  categoryStandings: { sr: 'Plasman kategorije', en: 'Category standings' },
+  completedCategory: { sr: 'Završena kategorija', en: 'Completed category' },
+  readyHint: { sr: 'Rezultati su spremni za potvrdu završetka.', en: 'Results are ready for completion confirmation.' },
+  formingHint: {
+    sr: 'Plasman se formira po završetku svih mečeva.',
+    en: 'Standings are formed once all matches finish.',
   },
-  en: {
-    finalStandings: 'Final standings',
-    categoryStandings: 'Category standings',
-    completedCategory: 'Completed category',
-    readyHint: 'Results are ready for completion confirmation.',
-    formingHint: 'Standings are formed once all matches finish.',
-    refresh: 'Refresh',
-    completed: 'Completed',
-    ready: 'Ready',
-    inProgress: 'In progress',
-    groups: 'Groups',
-    knockout: 'Knockout',
-    winner: 'Winner',
-    finalist: 'Finalist',
-    eliminatedInGroups: 'Eliminated in groups',
-    thirdPlace: 'Third place',
-    place: 'Place',
-    entry: 'Player / pair',
-    stage: 'Stage',
-    reopenFirst: 'To make corrections, reopen the tournament in Overview first.',
+  refresh: { sr: 'Osveži', en: 'Refresh' },
+  completed: { sr: 'Završeno', en: 'Completed' },
+  ready: { sr: 'Spremno', en: 'Ready' },
+  inProgress: { sr: 'U toku', en: 'In progress' },
+  groups: { sr: 'Grupe', en: 'Groups' },
+  knockout: { sr: 'Nokaut', en: 'Knockout' },
+  winner: { sr: 'Pobednik', en: 'Winner' },
+  finalist: { sr: 'Finalista', en: 'Finalist' },
+  eliminatedInGroups: { sr: 'Ispao u grupi', en: 'Eliminated in groups' },
+  thirdPlace: { sr: 'Treće mesto', en: 'Third place' },
+  place: { sr: 'Plasman', en: 'Place' },
+  entry: { sr: 'Igrač / par', en: 'Player / pair' },
+  stage: { sr: 'Faza', en: 'Stage' },
+  reopenFirst: {
+    sr: 'Za ispravke prvo otvori turnir u Pregledu.',
+    en: 'To make corrections, reopen the tournament in Overview first.',
   },
 } as const;
 
@@ -79,7 +62,7 @@ export function bracketSize(placements: readonly FinalPlacement[]): number {
 }
 
 export function stageText(placement: FinalPlacement, size: number, language: Language): string {
-  const w = resultWords[language];
+  const w = inLanguage(resultWords, language);
   switch (placement.stage) {
     case 'winner':
       return w.winner;
@@ -94,21 +77,19 @@ export function stageText(placement: FinalPlacement, size: number, language: Lan
 
 export function policyLine(rule: ThirdPlaceRule, language: Language): string {
   const lines = {
-    sr: {
-      bronze_match: 'Treće i četvrto mesto određuje meč za bronzu.',
-      champion_semifinalist: 'Treći je polufinalista koji je izgubio od kasnijeg pobednika turnira.',
-      shared: 'Poraženi polufinalisti dele treće mesto.',
-      rest: 'Ostali dele raspon prema fazi ispadanja.',
+    bronze_match: {
+      sr: 'Treće i četvrto mesto određuje meč za bronzu.',
+      en: 'Third and fourth places are decided by the bronze match.',
     },
-    en: {
-      bronze_match: 'Third and fourth places are decided by the bronze match.',
-      champion_semifinalist: 'Third is the semifinalist beaten by the eventual champion.',
-      shared: 'Losing semifinalists share third place.',
-      rest: 'Other entries share ranges by elimination stage.',
+    champion_semifinalist: {
+      sr: 'Treći je polufinalista koji je izgubio od kasnijeg pobednika turnira.',
+      en: 'Third is the semifinalist beaten by the eventual champion.',
     },
-  }[language];
+    shared: { sr: 'Poraženi polufinalisti dele treće mesto.', en: 'Losing semifinalists share third place.' },
+    rest: { sr: 'Ostali dele raspon prema fazi ispadanja.', en: 'Other entries share ranges by elimination stage.' },
+  };
   const first = rule === 'bronze_match' || rule === 'champion_semifinalist' ? lines[rule] : lines.shared;
-  return `${first} ${lines.rest}`;
+  return `${first[language]} ${lines.rest[language]}`;
 }
 
 export interface PodiumPlace {

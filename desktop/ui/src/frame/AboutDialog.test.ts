@@ -4,6 +4,7 @@ import { render } from '@testing-library/svelte';
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { display } from '../lib/display.svelte';
 import AboutDialog from './AboutDialog.svelte';
 
 const repositoryLicence = readFileSync(resolve(process.cwd(), '../../LICENSE'), 'utf8');
@@ -15,7 +16,8 @@ describe('AboutDialog', () => {
   ] as const)(
     'names the program’s own licence in %s, sums up its terms and holds its full text',
     (language, caption, terms) => {
-      const { container } = render(AboutDialog, { language, resolvedTheme: 'light' });
+      display.language = language;
+      const { container } = render(AboutDialog);
       const details = [...container.querySelectorAll('.details > div')].map((d) => [
         d.querySelector('dt')!.textContent,
         d.querySelector('dd')!.textContent,

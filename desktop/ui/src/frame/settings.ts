@@ -1,9 +1,8 @@
-// Display settings kept in the web view's local storage (the theme's own
-// reading and applying live with the boot step, in lib/theme). Storage may be
+// The frame's own setting kept in the web view's local storage (the language
+// and the theme live in lib/display, which every screen reads). Storage may be
 // missing or refuse access: reads fall back to the defaults and writes are
 // skipped silently.
 export const storageKeys = {
-  language: 'spinrok.language',
   sidebarCollapsed: 'spinrok.sidebarCollapsed',
 } as const;
 

@@ -1,5 +1,22 @@
-// Keyboard rules of the work-tab frame, as pure functions of the tab order.
+// The work tabs and the keyboard rules of their frame, as pure functions of the tab order.
+import type { Route, TabStatus } from '../lib/routes';
+
 export const homeTabId = 'home';
+
+export interface WorkTab {
+  id: string;
+  initialRoute: Route;
+  status: TabStatus;
+}
+
+// A tab starts its history on its own copy of the route.
+export function newTab(id: string, route: Route): WorkTab {
+  return {
+    id,
+    initialRoute: { ...route },
+    status: { title: '', context: '', busy: false, dirty: false, view: route.view },
+  };
+}
 
 export type Shortcut = 'new-tab' | 'close-tab' | 'next-tab' | 'previous-tab';
 

@@ -1,55 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as commands from './commands';
-
-const screenCommands = [
-  'list_tournaments',
-  'list_players',
-  'list_entries',
-  'get_player',
-  'save_player_checked',
-  'delete_player',
-  'set_entry_status',
-  'set_player_attendance',
-  'register_entries',
-  'delete_category',
-  'create_tournament_with_cover',
-  'update_tournament_details',
-  'get_tournament_progress',
-  'change_completion',
-  'create_category_with_rules',
-  'update_category_with_rules',
-  'get_category_editor_state',
-  'get_category_rules',
-  'save_category_rules',
-  'get_category_draw',
-  'preview_category_draw',
-  'save_category_draw',
-  'get_competition_state',
-  'save_group_order',
-  'save_knockout_fillers',
-  'get_match_page',
-  'save_match_result',
-  'get_match_tables',
-  'get_schedule',
-  'change_schedule',
-  'get_category_results',
-  'get_category_report',
-  'cash_ledger',
-  'settle_player_cash',
-  'list_backups',
-  'create_backup',
-  'automatic_backup',
-  'restore_backup',
-  'import_backup',
-  'export_backup',
-  'open_data_folder',
-  'save_report',
-  'open_print_report',
-  'get_print_report',
-  'print_report',
-  'exit_application',
-];
+import { commandNames } from './generated/contract';
 
 const camel = (name: string) => name.replace(/_([a-z])/g, (_, letter: string) => letter.toUpperCase());
 
@@ -77,12 +29,17 @@ afterEach(() => {
 });
 
 describe('command client', () => {
-  it('has one function per command, named as its camelCase, sending that command', async () => {
-    expect(screenCommands).toHaveLength(46);
+  it('has each function send the command it is named after', async () => {
     const exported = Object.entries(commands).filter(([, value]) => typeof value === 'function');
-    expect(exported.map(([name]) => name).sort()).toEqual(screenCommands.map(camel).sort());
-    for (const [, send] of exported) await (send as (a: object) => Promise<unknown>)({}).catch(() => {});
-    expect(calls.map(([name]) => name).sort()).toEqual([...screenCommands].sort());
+    expect(exported.length).toBeGreaterThan(0);
+    for (const [name, send] of exported) {
+      calls = [];
+      await (send as (a: object) => Promise<unknown>)({}).catch(() => {});
+      expect(calls.map(([command]) => command)).toEqual([expect.any(String)]);
+      const [command] = calls[0];
+      expect(commandNames).toContain(command);
+      expect(camel(command)).toBe(name);
+    }
   });
 
   it.each([

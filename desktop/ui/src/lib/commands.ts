@@ -1,207 +1,117 @@
-// The command client: one function per command a screen sends. Top-level
-// argument keys are camelCase, records inside them keep their snake_case
-// keys. A call resolves with the command's answer and rejects with its
-// failure value unchanged (an error code's text, a refusal of the bridge, or
-// an exception); screens turn that into a text with errorKey.
+// The command client: one function per command a screen sends. Names,
+// argument keys and answers come from the generated contract, so a command
+// is typed where the native side declares it. Top-level argument keys are
+// camelCase, records inside them keep their snake_case keys. A call resolves
+// with the command's answer and rejects with its failure value unchanged (an
+// error code's text, a refusal of the bridge, or an exception); screens turn
+// that into a text with errorKey.
 
 import { invoke, invokeText } from './bridge';
-import type {
-  BackupFile,
-  CashLedger,
-  CategoryConfiguration,
-  CategoryDraw,
-  CategoryEditorState,
-  CategoryReport,
-  CategoryResults,
-  CategoryRules,
-  CompetitionFormat,
-  CompetitionState,
-  CompletionRequest,
-  Discipline,
-  DrawMode,
-  DrawSettings,
-  Entry,
-  EntryStatus,
-  ExpectedCashAmount,
-  FolderKind,
-  GroupOrderRequest,
-  MatchPage,
-  MatchTables,
-  Player,
-  PlayerProfile,
-  ReportFormat,
-  ReportKind,
-  SaveFillersRequest,
-  SaveMatchRequest,
-  ScheduledMatch,
-  ScheduleRequest,
-  ScheduleState,
-  TournamentProgress,
-  TournamentSummary,
-  Uuid,
-} from './records';
+import type { CommandAnswers, CommandArgs, CommandName, FolderKind, ReportFormat, ReportKind } from './records';
 
-function call<T>(name: string, args: object = {}): Promise<T> {
-  return invoke(name, { ...args }) as Promise<T>;
+type Args<N extends CommandName> = CommandArgs[N];
+
+function call<N extends CommandName>(name: N, args: Args<N>): Promise<CommandAnswers[N]> {
+  return invoke(name, { ...args }) as Promise<CommandAnswers[N]>;
 }
 
 // An absent invalidateDownstream is sent as false.
-const withInvalidate = <T extends { invalidateDownstream?: boolean }>(a: T) => ({
+const withInvalidate = <T extends { invalidateDownstream?: boolean | null }>(a: T) => ({
   ...a,
   invalidateDownstream: a.invalidateDownstream ?? false,
 });
 
 // Tournaments and categories
 
-export const listTournaments = () => call<TournamentSummary[]>('list_tournaments');
+export const listTournaments = () => call('list_tournaments', {});
 
-export const createTournamentWithCover = (a: { id: Uuid; name: string; cover: string | null }) =>
-  call<TournamentSummary>('create_tournament_with_cover', a);
+export const createTournamentWithCover = (a: Args<'create_tournament_with_cover'>) =>
+  call('create_tournament_with_cover', a);
 
-export const updateTournamentDetails = (a: {
-  id: Uuid;
-  name: string;
-  cover: string | null;
-  expectedName: string;
-  expectedCover: string | null;
-}) => call<TournamentSummary>('update_tournament_details', a);
+export const updateTournamentDetails = (a: Args<'update_tournament_details'>) => call('update_tournament_details', a);
 
-export const deleteCategory = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
-  call<TournamentSummary>('delete_category', a);
+export const deleteCategory = (a: Args<'delete_category'>) => call('delete_category', a);
 
-export interface CategoryWrite {
-  tournamentId: Uuid;
-  categoryId: Uuid;
-  name: string;
-  discipline: Discipline;
-  format: CompetitionFormat;
-  feeMinor: number;
-  rules: CategoryRules;
-}
+export type CategoryWrite = Args<'create_category_with_rules'>;
 
-export const createCategoryWithRules = (a: CategoryWrite) => call<TournamentSummary>('create_category_with_rules', a);
+export const createCategoryWithRules = (a: Args<'create_category_with_rules'>) => call('create_category_with_rules', a);
 
-export const updateCategoryWithRules = (
-  a: CategoryWrite & { expectedRevision: number; invalidateDownstream?: boolean },
-) => call<TournamentSummary>('update_category_with_rules', withInvalidate(a));
+export const updateCategoryWithRules = (a: Args<'update_category_with_rules'>) =>
+  call('update_category_with_rules', withInvalidate(a));
 
-export const getCategoryEditorState = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
-  call<CategoryEditorState>('get_category_editor_state', a);
+export const getCategoryEditorState = (a: Args<'get_category_editor_state'>) => call('get_category_editor_state', a);
 
-export const getCategoryRules = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
-  call<CategoryConfiguration>('get_category_rules', a);
+export const getCategoryRules = (a: Args<'get_category_rules'>) => call('get_category_rules', a);
 
-export const saveCategoryRules = (a: {
-  tournamentId: Uuid;
-  categoryId: Uuid;
-  rules: CategoryRules;
-  expectedRevision: number;
-  invalidateDownstream?: boolean;
-}) => call<CategoryConfiguration>('save_category_rules', withInvalidate(a));
+export const saveCategoryRules = (a: Args<'save_category_rules'>) => call('save_category_rules', withInvalidate(a));
 
-export const getTournamentProgress = (a: { tournamentId: Uuid }) =>
-  call<TournamentProgress>('get_tournament_progress', a);
+export const getTournamentProgress = (a: Args<'get_tournament_progress'>) => call('get_tournament_progress', a);
 
-export const changeCompletion = (a: { request: CompletionRequest }) => call<TournamentProgress>('change_completion', a);
+export const changeCompletion = (a: Args<'change_completion'>) => call('change_completion', a);
 
 // Players, entries and attendance
 
-export const listPlayers = () => call<Player[]>('list_players');
+export const listPlayers = () => call('list_players', {});
 
 // `id` is sent as text: text that is no identifier answers "not_found".
-export const getPlayer = (a: { id: string }) => call<Player>('get_player', a);
+export const getPlayer = (a: Args<'get_player'>) => call('get_player', a);
 
-export const savePlayerChecked = (a: {
-  requestId: Uuid;
-  playerId: Uuid;
-  name: string;
-  club: string;
-  profile: PlayerProfile;
-  expected: Player | null;
-}) => call<Player>('save_player_checked', a);
+export const savePlayerChecked = (a: Args<'save_player_checked'>) => call('save_player_checked', a);
 
-export const deletePlayer = (a: { id: string }) => call<null>('delete_player', a);
+export const deletePlayer = (a: Args<'delete_player'>) => call('delete_player', a);
 
-export const listEntries = (a: { categoryId: string }) => call<Entry[]>('list_entries', a);
+export const listEntries = (a: Args<'list_entries'>) => call('list_entries', a);
 
-export const registerEntries = (a: { tournamentId: Uuid; categoryId: Uuid; playerGroups: Uuid[][] }) =>
-  call<Entry[]>('register_entries', a);
+export const registerEntries = (a: Args<'register_entries'>) => call('register_entries', a);
 
-export const setEntryStatus = (a: { tournamentId: string; entryId: string; status: EntryStatus }) =>
-  call<null>('set_entry_status', a);
+export const setEntryStatus = (a: Args<'set_entry_status'>) => call('set_entry_status', a);
 
-export const setPlayerAttendance = (a: { tournamentId: string; playerId: string; checkedIn: boolean }) =>
-  call<null>('set_player_attendance', a);
+export const setPlayerAttendance = (a: Args<'set_player_attendance'>) => call('set_player_attendance', a);
 
 // Draws and competition
 
-export const getCategoryDraw = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
-  call<CategoryDraw | null>('get_category_draw', a);
+export const getCategoryDraw = (a: Args<'get_category_draw'>) => call('get_category_draw', a);
 
-export const previewCategoryDraw = (a: {
-  tournamentId: Uuid;
-  categoryId: Uuid;
-  mode: DrawMode;
-  settings: DrawSettings;
-  seeds: Uuid[];
-}) => call<CategoryDraw>('preview_category_draw', a);
+export const previewCategoryDraw = (a: Args<'preview_category_draw'>) => call('preview_category_draw', a);
 
-export const saveCategoryDraw = (a: { tournamentId: Uuid; draw: CategoryDraw; expectedRevision: number }) =>
-  call<CategoryDraw>('save_category_draw', a);
+export const saveCategoryDraw = (a: Args<'save_category_draw'>) => call('save_category_draw', a);
 
-export const getCompetitionState = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
-  call<CompetitionState>('get_competition_state', a);
+export const getCompetitionState = (a: Args<'get_competition_state'>) => call('get_competition_state', a);
 
-export const saveGroupOrder = (a: { request: GroupOrderRequest }) => call<CompetitionState>('save_group_order', a);
+export const saveGroupOrder = (a: Args<'save_group_order'>) => call('save_group_order', a);
 
-export const saveKnockoutFillers = (a: { request: SaveFillersRequest }) =>
-  call<CompetitionState>('save_knockout_fillers', a);
+export const saveKnockoutFillers = (a: Args<'save_knockout_fillers'>) => call('save_knockout_fillers', a);
 
-export const getMatchPage = (a: {
-  tournamentId: Uuid;
-  categoryId: Uuid;
-  group: number;
-  round: number;
-  page: number;
-  knockout?: boolean;
-}) => call<MatchPage>('get_match_page', { ...a, knockout: a.knockout ?? false });
+export const getMatchPage = (a: Omit<Args<'get_match_page'>, 'knockout'> & { knockout?: boolean }) =>
+  call('get_match_page', { ...a, knockout: a.knockout ?? false });
 
-export const saveMatchResult = (a: { request: SaveMatchRequest }) => call<ScheduledMatch>('save_match_result', a);
+export const saveMatchResult = (a: Args<'save_match_result'>) => call('save_match_result', a);
 
-export const getMatchTables = (a: { tournamentId: Uuid; drawId: Uuid }) => call<MatchTables>('get_match_tables', a);
+export const getMatchTables = (a: Args<'get_match_tables'>) => call('get_match_tables', a);
 
-export const getSchedule = (a: { tournamentId: Uuid }) => call<ScheduleState>('get_schedule', a);
+export const getSchedule = (a: Args<'get_schedule'>) => call('get_schedule', a);
 
-export const changeSchedule = (a: { request: ScheduleRequest }) => call<ScheduleState>('change_schedule', a);
+export const changeSchedule = (a: Args<'change_schedule'>) => call('change_schedule', a);
 
-export const getCategoryResults = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
-  call<CategoryResults>('get_category_results', a);
+export const getCategoryResults = (a: Args<'get_category_results'>) => call('get_category_results', a);
 
-export const getCategoryReport = (a: { tournamentId: Uuid; categoryId: Uuid }) =>
-  call<CategoryReport>('get_category_report', a);
+export const getCategoryReport = (a: Args<'get_category_report'>) => call('get_category_report', a);
 
 // Cash
 
-export const cashLedger = (a: { tournamentId: Uuid }) => call<CashLedger>('cash_ledger', a);
+export const cashLedger = (a: Args<'cash_ledger'>) => call('cash_ledger', a);
 
-export const settlePlayerCash = (a: {
-  requestId: Uuid;
-  tournamentId: Uuid;
-  playerId: Uuid;
-  entryIds: Uuid[];
-  paid: boolean;
-  expected: ExpectedCashAmount[];
-}) => call<null>('settle_player_cash', a);
+export const settlePlayerCash = (a: Args<'settle_player_cash'>) => call('settle_player_cash', a);
 
 // Backups
 
-export const listBackups = () => call<BackupFile[]>('list_backups');
+export const listBackups = () => call('list_backups', {});
 
-export const createBackup = () => call<BackupFile>('create_backup');
+export const createBackup = () => call('create_backup', {});
 
-export const automaticBackup = () => call<null>('automatic_backup');
+export const automaticBackup = () => call('automatic_backup', {});
 
-export const restoreBackup = (a: { name: string }) => call<null>('restore_backup', a);
+export const restoreBackup = (a: Args<'restore_backup'>) => call('restore_backup', a);
 
 // The arguments of import_backup, {"encoded": the backup file's bytes as
 // base64 text}, written as JSON text once, while the file is read, in the
@@ -211,23 +121,24 @@ export interface ImportArguments {
   readonly pieces: readonly string[];
 }
 
-export const importBackup = (a: ImportArguments) => invokeText('import_backup', a.pieces) as Promise<null>;
+export const importBackup = (a: ImportArguments) =>
+  invokeText('import_backup', a.pieces) as Promise<CommandAnswers['import_backup']>;
 
 // Answers the full path of the copy in the export folder.
-export const exportBackup = (a: { name: string }) => call<string>('export_backup', a);
+export const exportBackup = (a: Args<'export_backup'>) => call('export_backup', a);
 
 // Reports, printing, folders and exit
 
-export const openDataFolder = (a: { kind: FolderKind }) => call<null>('open_data_folder', a);
+export const openDataFolder = (a: Args<'open_data_folder'> & { kind: FolderKind }) => call('open_data_folder', a);
 
 // Answers the full path of the written file.
-export const saveReport = (a: { kind: ReportKind; format: ReportFormat; content: string }) =>
-  call<string>('save_report', a);
+export const saveReport = (a: Args<'save_report'> & { kind: ReportKind; format: ReportFormat }) =>
+  call('save_report', a);
 
-export const openPrintReport = (a: { content: string }) => call<null>('open_print_report', a);
+export const openPrintReport = (a: Args<'open_print_report'>) => call('open_print_report', a);
 
-export const getPrintReport = (a: { token: string }) => call<string>('get_print_report', a);
+export const getPrintReport = (a: Args<'get_print_report'>) => call('get_print_report', a);
 
-export const printReport = () => call<null>('print_report');
+export const printReport = () => call('print_report', {});
 
-export const exitApplication = () => call<null>('exit_application');
+export const exitApplication = () => call('exit_application', {});

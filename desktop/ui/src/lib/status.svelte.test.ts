@@ -24,3 +24,37 @@ describe('LoadStatus', () => {
     expect(status.loading).toBe(false);
   });
 });
+
+describe('LoadStatus with overlapping reads', () => {
+  // Two reads whose answers the test releases in the order a case names.
+  function overlapping(outcomes: ['ok' | 'fail', 'ok' | 'fail'], order: [number, number]) {
+    const status = new LoadStatus();
+    const gates = outcomes.map((outcome) => {
+      let open!: () => void;
+      const gate = new Promise<void>((resolve) => (open = resolve));
+      const read = () => gate.then(() => (outcome === 'fail' ? Promise.reject('storage') : undefined));
+      return { open, read };
+    });
+    const reads = gates.map((gate) => status.load(gate.read));
+    return { status, release: (index: number) => gates[order[index]].open(), reads };
+  }
+
+  const cases: [string, ['ok' | 'fail', 'ok' | 'fail'], [number, number], 'storage' | null][] = [
+    ['the older read fails after the newer succeeded', ['fail', 'ok'], [1, 0], null],
+    ['the older read fails before the newer succeeds', ['fail', 'ok'], [0, 1], null],
+    ['the newer read fails after the older succeeded', ['ok', 'fail'], [0, 1], 'storage'],
+    ['the newer read fails before the older succeeds', ['ok', 'fail'], [1, 0], 'storage'],
+  ];
+
+  it.each(cases)('when %s, the newer read decides', async (_name, outcomes, order, error) => {
+    const { status, release, reads } = overlapping(outcomes, order);
+    release(0);
+    await reads[order[0]];
+    // One read is still on its way: the flag stays up if it is the newer one.
+    expect(status.loading).toBe(order[0] === 0);
+    release(1);
+    await Promise.all(reads);
+    expect(status.loading).toBe(false);
+    expect(status.error).toBe(error);
+  });
+});

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { allTextKeys, storedLanguage, texts } from './texts';
+import { allTextKeys, inLanguage, storedLanguage, texts } from './texts';
 
 describe('text tables', () => {
   it('hold the same 194 keys in both languages, none of them empty', () => {
@@ -44,5 +44,21 @@ describe('storedLanguage', () => {
     });
     localStorage.setItem('spinrok.language', 'en');
     expect(storedLanguage()).toBe('sr');
+  });
+});
+
+describe('inLanguage', () => {
+  const pairs = {
+    save: { sr: 'Sačuvaj', en: 'Save' },
+    count: { sr: (n: number) => `${n} mečeva`, en: (n: number) => `${n} matches` },
+  };
+
+  it.each([
+    ['sr', 'Sačuvaj', '3 mečeva'],
+    ['en', 'Save', '3 matches'],
+  ] as const)('gives the %s side of every pair, the same texts to every reader', (language, save, count) => {
+    const chosen = inLanguage(pairs, language);
+    expect([chosen.save, chosen.count(3)]).toEqual([save, count]);
+    expect(inLanguage(pairs, language)).toBe(chosen);
   });
 });

@@ -608,6 +608,23 @@ export function text(lang: Language, key: TextKey): string {
   return texts[lang][key];
 }
 
+// The texts a screen keeps of its own stand beside it as pairs, each text in
+// both languages side by side: `{ save: { sr: 'Sačuvaj', en: 'Save' } }`.
+export type Pair<T = string> = Record<Language, T>;
+
+export type InLanguage<P> = { [K in keyof P]: P[K][Language & keyof P[K]] };
+
+// One language's texts of a set of pairs, made once per set and language
+// and shared by every reader.
+const chosen = new WeakMap<object, Partial<Record<Language, object>>>();
+
+export function inLanguage<P extends Record<string, Pair<unknown>>>(pairs: P, lang: Language): InLanguage<P> {
+  let made = chosen.get(pairs);
+  if (!made) chosen.set(pairs, (made = {}));
+  made[lang] ??= Object.fromEntries(Object.entries(pairs).map(([key, pair]) => [key, pair[lang]]));
+  return made[lang] as InLanguage<P>;
+}
+
 // Serbian is the default: only the exact stored value "en" selects English,
 // and a storage that cannot be read (a locked-down web view) counts as none.
 export function storedLanguage(): Language {

@@ -1,17 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { errorCodes } from './records';
-import type { TextKey } from './texts';
-import {
-  classifyFailure,
-  confirmImpact,
-  dropWrite,
-  finalCodes,
-  saveButtonKey,
-  submitWrite,
-  writeBusy,
-  writeState,
-  type WriteOutcome,
-} from './write';
+import { classifyFailure, finalCodes } from './write';
 import { Write } from './write.svelte';
 
 interface Request {
@@ -25,57 +14,6 @@ interface Spec {
   send(request: Request): Promise<string>;
   finalCodes: readonly string[];
 }
-
-// One write as a screen sees it, over either way of holding it.
-interface Held {
-  readonly pending: Request | null;
-  readonly busy: boolean;
-  readonly failure: TextKey | null;
-  readonly impact: boolean;
-  readonly unsettled: boolean;
-  buttonKey(idle: TextKey): TextKey;
-  submit(): Promise<WriteOutcome<string>>;
-  confirm(): Promise<WriteOutcome<string>>;
-  drop(): void;
-}
-
-const holders: [string, (spec: Spec, withImpact: boolean) => Held][] = [
-  ['Write', (spec) => new Write<Request, string>(spec)],
-  [
-    'the plain-state helpers',
-    (spec, withImpact) => {
-      const state = writeState<Request>();
-      // The resend that the screens on these helpers spell out themselves.
-      const full = {
-        ...spec,
-        confirmed: withImpact
-          ? (request: Request) => ({ ...request, request_id: crypto.randomUUID(), invalidate_downstream: true })
-          : undefined,
-      };
-      return {
-        get pending() {
-          return state.pending;
-        },
-        get busy() {
-          return state.busy;
-        },
-        get failure() {
-          return state.failure;
-        },
-        get impact() {
-          return state.impact;
-        },
-        get unsettled() {
-          return writeBusy(state);
-        },
-        buttonKey: (idle) => saveButtonKey(state, idle),
-        submit: () => submitWrite(state, full),
-        confirm: () => confirmImpact(state, full),
-        drop: () => dropWrite(state),
-      };
-    },
-  ],
-];
 
 // A screen's write: each build takes a new request id and the current input;
 // a request without the flag cannot accept an impact.
@@ -98,14 +36,9 @@ function fakeScreen(screenFinal: readonly string[], answers: unknown[], withImpa
   return { spec, sent };
 }
 
-function screen(
-  hold: (spec: Spec, withImpact: boolean) => Held,
-  screenFinal: readonly string[],
-  answers: unknown[],
-  withImpact = true,
-) {
+function screen(screenFinal: readonly string[], answers: unknown[], withImpact = true) {
   const fake = fakeScreen(screenFinal, answers, withImpact);
-  return { write: hold(fake.spec, withImpact), sent: fake.sent };
+  return { write: new Write<Request, string>(fake.spec), sent: fake.sent };
 }
 
 const otherFailures: [string, unknown][] = [
@@ -113,7 +46,7 @@ const otherFailures: [string, unknown][] = [
   ['an exception', new TypeError('failed to fetch')],
 ];
 
-describe.each(holders)('%s over every screen', (_holder, hold) => {
+describe('Write over every screen', () => {
   const cases = Object.entries(finalCodes).flatMap(([screen, codes]) =>
     [...errorCodes.map((code): [string, unknown] => [code, code]), ...otherFailures].map(
       ([name, failure]) => [screen, name, failure, codes] as const,
@@ -126,7 +59,7 @@ describe.each(holders)('%s over every screen', (_holder, hold) => {
       failure === 'result_impact' ? 'impact' : (codes as readonly unknown[]).includes(failure) ? 'final' : 'retry',
     );
 
-    const { write, sent } = screen(hold, codes, [failure, {}]);
+    const { write, sent } = screen(codes, [failure, {}]);
     const first = await write.submit();
     expect(first).toEqual({ ok: false, kind: expected, code: failure });
     expect(write.busy).toBe(false);
@@ -158,9 +91,9 @@ describe.each(holders)('%s over every screen', (_holder, hold) => {
   });
 });
 
-describe.each(holders)('%s', (_holder, hold) => {
+describe('Write', () => {
   it('keeps the first request through several failures and ignores presses while one is on its way', async () => {
-    const { write, sent } = screen(hold, [], ['storage', 'storage', {}]);
+    const { write, sent } = screen([], ['storage', 'storage', {}]);
     await write.submit();
     const resend = write.submit();
     expect(write.busy).toBe(true);
@@ -172,7 +105,7 @@ describe.each(holders)('%s', (_holder, hold) => {
   });
 
   it('drops an impact the user declines, and gives an impact up when the request cannot confirm', async () => {
-    const declined = screen(hold, [], ['result_impact', {}]);
+    const declined = screen([], ['result_impact', {}]);
     await declined.write.submit();
     expect(declined.write.impact).toBe(true);
     declined.write.drop();
@@ -180,15 +113,13 @@ describe.each(holders)('%s', (_holder, hold) => {
     await declined.write.submit();
     expect(declined.sent.map((request) => request.request_id)).toEqual(['request-1', 'request-2']);
 
-    const unconfirmable = screen(hold, [], ['result_impact', {}], false);
+    const unconfirmable = screen([], ['result_impact', {}], false);
     expect(await unconfirmable.write.submit()).toMatchObject({ ok: false, kind: 'final' });
     expect(unconfirmable.write.unsettled).toBe(false);
     expect(await unconfirmable.write.confirm()).toMatchObject({ ok: false, kind: 'ignored' });
     expect(unconfirmable.sent).toHaveLength(1);
   });
-});
 
-describe('Write', () => {
   it('confirms a request without a request id by the flag alone', async () => {
     const sent: unknown[] = [];
     const answers: unknown[] = ['result_impact', {}];

@@ -3,6 +3,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installDialogs } from '../test/dialogs';
+import { display } from '../lib/display.svelte';
 import ImageCropDialog from './ImageCropDialog.svelte';
 
 const decoded = { naturalWidth: 1200, naturalHeight: 600 };
@@ -37,7 +38,8 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 async function start(cover: boolean) {
-  const { component } = render(ImageCropDialog, { language: 'en' });
+  display.language = 'en';
+  const { component } = render(ImageCropDialog);
   const result = component.crop(new File(['x'], 'p.png', { type: 'image/png' }), cover);
   await vi.waitFor(() => expect(document.querySelector('dialog[open]')).not.toBeNull());
   return { result };
@@ -93,7 +95,8 @@ describe('ImageCropDialog', { timeout: 30_000 }, () => {
   it('does not start while another dialog of the page is open', async () => {
     const other = document.body.appendChild(document.createElement('dialog'));
     other.setAttribute('open', '');
-    const { component } = render(ImageCropDialog, { language: 'sr' });
+    display.language = 'sr';
+    const { component } = render(ImageCropDialog);
     expect(await component.crop(new File(['x'], 'p.png', { type: 'image/png' }))).toBeNull();
     other.remove();
   });

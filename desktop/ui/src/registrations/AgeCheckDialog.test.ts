@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { display } from '../lib/display.svelte';
 import type { CategoryRules, Player } from '../lib/records';
 import { defaultCategoryRules } from '../lib/rules';
 import { installDialogs } from '../test/dialogs';
@@ -29,7 +30,8 @@ const rules = (age_min: number | null, age_max: number | null): CategoryRules =>
 beforeEach(installDialogs);
 
 async function ask(players: Player[], r: CategoryRules) {
-  const { component } = render(AgeCheckDialog, { language: 'en' });
+  display.language = 'en';
+  const { component } = render(AgeCheckDialog);
   const answer = component.confirm(players, r);
   await vi.waitFor(() => expect(document.querySelector('dialog[open]')).not.toBeNull());
   return { answer };
@@ -59,7 +61,8 @@ describe('AgeCheckDialog', { timeout: 30_000 }, () => {
   });
 
   it('answers true at once when nobody is outside or the limits are off', async () => {
-    const { component } = render(AgeCheckDialog, { language: 'sr' });
+    display.language = 'sr';
+    const { component } = render(AgeCheckDialog);
     expect(await component.confirm([player('a', 'A', null)], defaultCategoryRules())).toBe(true);
     expect(await component.confirm([player('a', 'A', year - 11)], rules(10, 12))).toBe(true);
     expect(document.querySelector('dialog[open]')).toBeNull();

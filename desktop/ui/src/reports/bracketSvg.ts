@@ -9,7 +9,7 @@ import {
   type MatchBox,
 } from '../competition/bracket';
 import type { ScheduledMatch } from '../lib/records';
-import type { Language } from '../lib/texts';
+import { inLanguage, type Language } from '../lib/texts';
 import { escapeHtml } from './html';
 
 const roundsPerSheet = 5;
@@ -65,8 +65,8 @@ export function fitText(text: string, room = textRoom): string {
 }
 
 const words = {
-  sr: { bracket: 'Kostur', name: 'Nokaut kostur' },
-  en: { bracket: 'Bracket', name: 'Knockout bracket' },
+  bracket: { sr: 'Kostur', en: 'Bracket' },
+  name: { sr: 'Nokaut kostur', en: 'Knockout bracket' },
 } as const;
 
 export interface SheetSize {
@@ -115,7 +115,7 @@ function boxSvg(box: MatchBox, m: number, row: number): string {
 
 export function bracketSvg(slots: BracketSlot[], language: Language, matches: ScheduledMatch[] = []): string {
   const rounds = bracketRounds(slots, language, matches);
-  const w = words[language];
+  const w = inLanguage(words, language);
   const sheets: string[] = [];
   for (let s = 0; s < rounds.length; s += roundsPerSheet) {
     const v = Math.min(roundsPerSheet, rounds.length - s);

@@ -13,7 +13,7 @@ import type {
   ScheduledMatch,
   TournamentSummary,
 } from '../lib/records';
-import type { Language } from '../lib/texts';
+import { inLanguage, type InLanguage, type Language } from '../lib/texts';
 import { bracketSvg } from './bracketSvg';
 import { buildCsv } from './csv';
 import { escapeHtml, htmlTable, reportStyle, type BuiltReport, type Cell } from './html';
@@ -21,39 +21,32 @@ import { escapeHtml, htmlTable, reportStyle, type BuiltReport, type Cell } from 
 export type { ReportKind };
 
 const words = {
-  sr: {
-    titles: { groups: 'Grupe', draw: 'Žreb', results: 'Konačni plasman', cash: 'Blagajna', schedule: 'Stolovi' },
-    awaiting: 'Čeka učesnika',
-    cashHeader: ['Datum', 'Kategorija', 'Igrač / par', 'Vrsta', 'Iznos (RSD)', 'Beleška'],
-    cashKinds: { charge: 'Zaduženje', discount: 'Popust', payment: 'Uplata', refund: 'Povraćaj' },
-    outstanding: 'Dugovanje',
-    scheduleHeader: ['Sto', 'Kategorija', 'Prvi učesnik', 'Drugi učesnik', 'Status'],
-    running: 'U toku',
-    assigned: 'Dodeljeno',
-    group: 'Grupa',
-    matches: 'mečeva',
-    provisional: ' — plasman nije konačan',
-    groupHeader: ['Plasman', 'Igrač / par', 'Mečevi', 'Pobede', 'Porazi', 'Setovi +', 'Setovi −', 'Poeni +', 'Poeni −'],
-    confirmed: 'Potvrđen konačni plasman',
-    unconfirmed: 'Plasman čeka potvrdu završetka',
-    resultsHeader: ['Plasman', 'Igrač / par', 'Faza'],
-    stages: { winner: 'Pobednik', finalist: 'Finalista', knockout: 'Nokaut', groups: 'Grupe' },
-    drawHeader: ['Faza', 'Meč', 'Prvi učesnik', 'Drugi učesnik', 'Setovi', 'Pobednik'],
-    thirdPlace: 'Treće mesto',
+  titles: {
+    sr: { groups: 'Grupe', draw: 'Žreb', results: 'Konačni plasman', cash: 'Blagajna', schedule: 'Stolovi' },
+    en: { groups: 'Groups', draw: 'Draw', results: 'Final standings', cash: 'Cash desk', schedule: 'Tables' },
   },
-  en: {
-    titles: { groups: 'Groups', draw: 'Draw', results: 'Final standings', cash: 'Cash desk', schedule: 'Tables' },
-    awaiting: 'Awaiting participant',
-    cashHeader: ['Date', 'Category', 'Player / pair', 'Type', 'Amount (RSD)', 'Note'],
-    cashKinds: { charge: 'Charge', discount: 'Discount', payment: 'Payment', refund: 'Refund' },
-    outstanding: 'Outstanding',
-    scheduleHeader: ['Table', 'Category', 'First participant', 'Second participant', 'Status'],
-    running: 'Running',
-    assigned: 'Assigned',
-    group: 'Group',
-    matches: 'matches',
-    provisional: ' — provisional standings',
-    groupHeader: [
+  awaiting: { sr: 'Čeka učesnika', en: 'Awaiting participant' },
+  cashHeader: {
+    sr: ['Datum', 'Kategorija', 'Igrač / par', 'Vrsta', 'Iznos (RSD)', 'Beleška'],
+    en: ['Date', 'Category', 'Player / pair', 'Type', 'Amount (RSD)', 'Note'],
+  },
+  cashKinds: {
+    sr: { charge: 'Zaduženje', discount: 'Popust', payment: 'Uplata', refund: 'Povraćaj' },
+    en: { charge: 'Charge', discount: 'Discount', payment: 'Payment', refund: 'Refund' },
+  },
+  outstanding: { sr: 'Dugovanje', en: 'Outstanding' },
+  scheduleHeader: {
+    sr: ['Sto', 'Kategorija', 'Prvi učesnik', 'Drugi učesnik', 'Status'],
+    en: ['Table', 'Category', 'First participant', 'Second participant', 'Status'],
+  },
+  running: { sr: 'U toku', en: 'Running' },
+  assigned: { sr: 'Dodeljeno', en: 'Assigned' },
+  group: { sr: 'Grupa', en: 'Group' },
+  matches: { sr: 'mečeva', en: 'matches' },
+  provisional: { sr: ' — plasman nije konačan', en: ' — provisional standings' },
+  groupHeader: {
+    sr: ['Plasman', 'Igrač / par', 'Mečevi', 'Pobede', 'Porazi', 'Setovi +', 'Setovi −', 'Poeni +', 'Poeni −'],
+    en: [
       'Place',
       'Player / pair',
       'Played',
@@ -64,16 +57,22 @@ const words = {
       'Points for',
       'Points against',
     ],
-    confirmed: 'Confirmed final standings',
-    unconfirmed: 'Standings await completion confirmation',
-    resultsHeader: ['Place', 'Player / pair', 'Stage'],
-    stages: { winner: 'Winner', finalist: 'Finalist', knockout: 'Knockout', groups: 'Groups' },
-    drawHeader: ['Round', 'Match', 'First participant', 'Second participant', 'Set scores', 'Winner'],
-    thirdPlace: 'Third place',
   },
+  confirmed: { sr: 'Potvrđen konačni plasman', en: 'Confirmed final standings' },
+  unconfirmed: { sr: 'Plasman čeka potvrdu završetka', en: 'Standings await completion confirmation' },
+  resultsHeader: { sr: ['Plasman', 'Igrač / par', 'Faza'], en: ['Place', 'Player / pair', 'Stage'] },
+  stages: {
+    sr: { winner: 'Pobednik', finalist: 'Finalista', knockout: 'Nokaut', groups: 'Grupe' },
+    en: { winner: 'Winner', finalist: 'Finalist', knockout: 'Knockout', groups: 'Groups' },
+  },
+  drawHeader: {
+    sr: ['Faza', 'Meč', 'Prvi učesnik', 'Drugi učesnik', 'Setovi', 'Pobednik'],
+    en: ['Round', 'Match', 'First participant', 'Second participant', 'Set scores', 'Winner'],
+  },
+  thirdPlace: { sr: 'Treće mesto', en: 'Third place' },
 } as const;
 
-type Words = (typeof words)[Language];
+type Words = InLanguage<typeof words>;
 
 interface Content {
   html: string;
@@ -101,7 +100,7 @@ export async function buildReport(
   category: CategorySummary | null | undefined,
   language: Language,
 ): Promise<BuiltReport> {
-  const w = words[language];
+  const w = inLanguage(words, language);
   let scope = tournament.name;
   let content: Content;
   if (categoryKinds.has(kind)) {

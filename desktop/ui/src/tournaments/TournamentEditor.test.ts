@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { display } from '../lib/display.svelte';
 import TournamentEditor from './TournamentEditor.svelte';
 
 // The editor's writes, answered one by one by the test.
@@ -23,7 +24,8 @@ beforeEach(() => {
 describe('TournamentEditor', { timeout: 30_000 }, () => {
   it('resends a lost create unchanged, under the same id, whatever was typed since', async () => {
     const onsaved = vi.fn();
-    render(TournamentEditor, { language: 'en', onsaved, oncancel: () => {} });
+    display.language = 'en';
+    render(TournamentEditor, { onsaved, oncancel: () => {} });
     const name = screen.getByLabelText('Tournament name');
     await fireEvent.input(name, { target: { value: 'Spring Open' } });
     answers.push(() => Promise.reject('storage'));
@@ -45,7 +47,8 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
 
   it('drops the request after a final refusal, so the next save takes the current input', async () => {
     const tournament = { id: 't-1', name: 'Old', cover: null, completed: false, registered_count: 0, categories: [] };
-    render(TournamentEditor, { tournament, language: 'sr', onsaved: () => {}, oncancel: () => {} });
+    display.language = 'sr';
+    render(TournamentEditor, { tournament, onsaved: () => {}, oncancel: () => {} });
     const name = screen.getByLabelText('Naziv turnira');
     await fireEvent.input(name, { target: { value: 'New' } });
     answers.push(() => Promise.reject('draw_conflict'));

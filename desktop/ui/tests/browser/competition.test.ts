@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CategoryDraw, CompetitionState } from '../../src/lib/records';
 import type { Page } from 'playwright-core';
+import { axeViolations } from './axe';
 import { runModule, screenshotDir, startSession, type PageOptions, type Session } from './harness';
 import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, show, type Invoke } from './setup';
 import { count, disabled, hasText, holdCommand, placeIn, until, visible } from './wait';
@@ -190,6 +191,73 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     await show(page, c, 'draw-view', { view: 'bracket' });
     await count(page.locator('.bracket-entry .qualification-code', { hasText: /^LL$/ }), 2);
     await count(page.locator('.bracket-entry .qualification-code', { hasText: /^[A-F]1$/ }), 6);
+  });
+});
+
+describe('a large bracket', () => {
+  // 128 entries: 127 matches over a canvas of 6,460 px, far more than a window shows.
+  const size = 128;
+
+  it('draws the boxes in view, reads every match, and walks its slots with Tab in order', async () => {
+    const names = Array.from({ length: size }, (_, i) => `Igrač ${String(i + 1).padStart(3, '0')}`);
+    const c = await category(invoke, 'knockout', names);
+    await saveAutomaticDraw(invoke, c, { group_count: 1, qualifiers_per_group: 1 });
+
+    for (const { language, theme, width, height } of [
+      { language: 'sr', theme: 'light', width: 1200, height: 800 },
+      { language: 'en', theme: 'dark', width: 1200, height: 800 },
+      { language: 'en', theme: 'light', width: 760, height: 560 },
+      { language: 'sr', theme: 'dark', width: 760, height: 560 },
+    ] as const) {
+      const page = await host({ language, theme, width, height });
+      await show(page, c, 'draw-view', { view: 'bracket', language });
+      const region = page.locator('.bracket-scroll');
+      await visible(region.locator('.bracket-match').first());
+      const drawn = await region.locator('.bracket-match').count();
+      expect(drawn).toBeGreaterThan(0);
+      expect(drawn).toBeLessThan(size / 2);
+      // Every match is in the page's reading, drawn or not, in the bracket's order.
+      const read = await region.evaluate((element) =>
+        [...element.querySelectorAll('.bracket-match .match-number, .match-text')].map((e) =>
+          Number(/^#(\d+)/.exec(e.textContent!.trim())![1]),
+        ),
+      );
+      expect(read).toEqual(Array.from({ length: size - 1 }, (_, i) => i + 1));
+      // A screen reader's view of the region holds a match far below the view.
+      expect(await region.ariaSnapshot()).toMatch(/#60, (Igrač|BYE)/);
+      expect(await axeViolations(page)).toEqual([]);
+      await session.screenshot(page, `bracket-${size}-${language}-${theme}-${width}x${height}-top`);
+
+      // Scrolled to its end from the keyboard, the bracket draws its last boxes.
+      await region.focus();
+      await page.keyboard.press('End');
+      await until(() => region.locator('.match-number', { hasText: /^#64$/ }).count(), 1, 'the last first-round box');
+      await until(() => region.locator('.match-number', { hasText: /^#1$/ }).count(), 0, 'the first box undrawn');
+      expect(await axeViolations(page)).toEqual([]);
+      await session.screenshot(page, `bracket-${size}-${language}-${theme}-${width}x${height}-end`);
+      await page.context().close();
+    }
+
+    // In the editor, Tab walks every slot in order and Shift+Tab walks back.
+    const page = await host({ width: 1200, height: 800 });
+    await show(page, c, 'draw-view', { view: 'bracket' });
+    await page.getByRole('button', { name: 'Edit', exact: true }).click();
+    const region = page.locator('.bracket-scroll');
+    await visible(region.getByRole('button', { name: /^Change slot 1:/ }));
+    await region.focus();
+    const focusedName = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? '');
+    for (let n = 1; n <= size; n++) {
+      await page.keyboard.press('Tab');
+      expect(await focusedName()).toMatch(new RegExp(`^Change slot ${n}: `));
+    }
+    for (let n = size - 1; n >= size - 40; n--) {
+      await page.keyboard.press('Shift+Tab');
+      expect(await focusedName()).toMatch(new RegExp(`^Change slot ${n}: `));
+    }
+    expect(await region.locator('.bracket-match').count()).toBeLessThan(size / 2);
+    expect(await axeViolations(page)).toEqual([]);
+    await session.screenshot(page, `bracket-${size}-editor-focus-en-light-1200x800`);
+    await page.context().close();
   });
 });
 

@@ -1,152 +1,25 @@
 // Keyboard and screen-reader journeys in the real frame over the real core:
 // where the focus lands after the actions that lock the frame or redraw a
 // screen, the names and roles that a screen reader hears, the announced
-// notices, the narrow window's bar, and an axe check of the main screens in
-// both themes and both languages.
-import { randomUUID } from 'node:crypto';
-import type { Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Entry } from '../../src/lib/records';
-import { defaultCategoryRules } from '../../src/lib/rules';
-import { text, type Language, type TextKey } from '../../src/lib/texts';
-import { axeViolations } from './axe';
-import { playKnockoutRound } from './day';
-import { startSession, type PageOptions, type Session } from './harness';
+// notices and the narrow window's bar. The axe checks of the same event are
+// in axe-screens.test.ts.
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { text } from '../../src/lib/texts';
 import { pngImage } from './images';
-import { cashTournament, category, pageInvoke, playGroups, saveAutomaticDraw, type Invoke } from './setup';
+import {
+  categoryTab,
+  focusRests,
+  groupsName,
+  openCategory,
+  openTournament,
+  keyboardEvent,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
 import { until, visible } from './wait';
 
-let session: Session;
-let invoke: Invoke;
-const groupsName = 'Seniori';
-
-beforeAll(async () => {
-  session = await startSession();
-  const page = await session.open('index.html', { language: 'en' });
-  invoke = pageInvoke(page);
-  // A tournament whose category has three finished groups with exact ties.
-  const groups = await category(
-    invoke,
-    'groups_knockout',
-    Array.from({ length: 12 }, (_, i) => `Igrač ${String.fromCharCode(65 + i)} Petrović`),
-    { group_count: 3, qualifiers_per_group: 2 },
-  );
-  const draw = await saveAutomaticDraw(invoke, groups, { group_count: 3, qualifiers_per_group: 2 });
-  await playGroups(invoke, groups, draw, (_group, first) => first);
-  // Knockout categories of the same tournament, with some of those players
-  // and their draw.
-  const knockout = async (name: string, from: number, to: number) => {
-    const ids = { tournamentId: groups.tournamentId, categoryId: randomUUID() };
-    const rules = defaultCategoryRules();
-    await invoke('create_category_with_rules', {
-      ...ids,
-      name,
-      discipline: 'singles',
-      format: 'knockout',
-      feeMinor: 0,
-      rules,
-    });
-    if (from === to) return null;
-    const playerGroups = groups.entries.slice(from, to).map((entry) => [entry.members[0].id]);
-    const made = { ...ids, entries: await invoke<Entry[]>('register_entries', { ...ids, playerGroups }) };
-    return { made, draw: await saveAutomaticDraw(invoke, made, { group_count: 2, qualifiers_per_group: 2 }) };
-  };
-  // Nobody registered yet; a final to play; a knockout of four for the
-  // bracket and the draw setup; a final already played, ready to complete.
-  await knockout('Kadeti', 0, 0);
-  await knockout('Finale', 0, 2);
-  await knockout('Juniori', 4, 8);
-  const veterans = (await knockout('Veterani', 8, 10))!;
-  await playKnockoutRound(invoke, veterans.made, veterans.draw.id, 0, true);
-  // A cash desk with a player missing from one of its categories.
-  await cashTournament(invoke);
-  await page.context().close();
-});
-afterAll(() => session?.close());
-
-// --- the frame, as a keyboard user goes through it ---------------------------
-
-const shown = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
-const focused = (page: Page) =>
-  page.evaluate(() => {
-    const active = document.activeElement;
-    if (!active || active === document.body) return 'body';
-    const input = active instanceof HTMLInputElement ? active : null;
-    const role = active.getAttribute('role') ?? (input ? input.type : active.tagName.toLowerCase());
-    const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : active.textContent);
-    return `${role}: ${name?.trim().replace(/\s+/g, ' ') ?? ''}`;
-  });
-// Until no command runs: every button of the title bar is enabled again.
-const frameIdle = (page: Page, what: string) =>
-  until(
-    () =>
-      page.evaluate(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.hasAttribute('disabled'))),
-    true,
-    `${what}: the frame idle`,
-  );
-
-// Waits until the frame is idle, then until the focus has come to rest where
-// it is expected.
-async function focusRests(page: Page, expected: string | RegExp, what: string) {
-  await frameIdle(page, what);
-  await until(
-    async () => {
-      const now = await focused(page);
-      return typeof expected === 'string' ? now === expected : expected.test(now);
-    },
-    true,
-    `${what}: focus on ${expected} (saw ${await focused(page)})`,
-  );
-}
-
-async function openFrame(options: PageOptions = {}): Promise<Page> {
-  const page = await session.open('index.html', { language: 'en', theme: 'light', ...options });
-  await visible(page.getByRole('heading', { level: 1 }));
-  return page;
-}
-
-const languageOf = (page: Page) => page.evaluate(() => document.documentElement.lang as Language);
-
-// From wherever the page stands: the home tab's dashboard (Ctrl+T), its
-// tournament list, and the card opened with Enter in a new tab.
-async function openTournament(page: Page, name: string) {
-  const language = await languageOf(page);
-  // The frame ignores Ctrl+T while a command runs.
-  await frameIdle(page, 'before Ctrl+T');
-  await page.keyboard.press('Control+t');
-  await visible(page.locator('#work-panel-home').getByRole('heading', { name: text(language, 'chooseMode') }));
-  await page
-    .locator('#work-panel-home')
-    .getByRole('button', { name: text(language, 'openTournaments') })
-    .click();
-  const card = page.locator('#work-panel-home').getByRole('link', { name: new RegExp(`^${name}`) });
-  await card.focus();
-  await page.keyboard.press('Enter');
-  await visible(shown(page).getByRole('heading', { name, level: 1 }));
-}
-
-async function tournamentSection(page: Page, key: TextKey) {
-  const language = await languageOf(page);
-  await shown(page)
-    .getByRole('navigation', { name: text(language, 'tournamentSections') })
-    .getByRole('button', { name: text(language, key), exact: true })
-    .click();
-}
-
-async function categoryTab(page: Page, key: TextKey) {
-  const language = await languageOf(page);
-  await shown(page)
-    .locator('.category-tabs')
-    .getByRole('button', { name: text(language, key), exact: true })
-    .click();
-}
-
-async function openCategory(page: Page, tournament: string, category: string, tab: TextKey) {
-  await openTournament(page, tournament);
-  await tournamentSection(page, 'tournamentTab_categories');
-  await shown(page).locator('.row .open', { hasText: category }).click();
-  await categoryTab(page, tab);
-}
+const { openFrame, screenshot } = keyboardEvent();
 
 // What Chromium itself tells a screen reader of an element: its role and name.
 async function spoken(locator: Locator): Promise<string> {
@@ -269,7 +142,7 @@ describe('focus stays in the page', () => {
     await visible(crop);
     // The slider is named by its caption alone, not by the value beside it.
     expect(await spoken(crop.locator('input[type="range"]').first())).toBe('slider: Zoom');
-    await session.screenshot(page, 'keyboard-crop-en-light-1200x800');
+    await screenshot(page, 'keyboard-crop-en-light-1200x800');
     await page.keyboard.press('Escape');
     await until(() => crop.isVisible(), false, 'the crop dialog closed');
     await until(() => file.evaluate((input) => input === document.activeElement), true, 'the focus on the photo field');
@@ -378,7 +251,7 @@ describe('the layout a keyboard and a magnifier need', () => {
     const skip = shown(page).getByRole('link', { name: 'Skip to content' });
     expect(await skip.evaluate((link) => link === document.activeElement)).toBe(true);
     expect((await skip.boundingBox())!.width).toBeGreaterThan(40);
-    await session.screenshot(page, 'keyboard-skip-link-en-light-1200x800');
+    await screenshot(page, 'keyboard-skip-link-en-light-1200x800');
     await page.keyboard.press('Enter');
     expect(
       await shown(page)
@@ -415,7 +288,7 @@ describe('the layout a keyboard and a magnifier need', () => {
       }
       // The bar has no bottom part: its place goes to the navigation.
       expect(await bar.locator('.sidebar-bottom').isVisible()).toBe(false);
-      await session.screenshot(page, `keyboard-bar-${language}-${theme}-1200x800-zoom200`);
+      await screenshot(page, `keyboard-bar-${language}-${theme}-1200x800-zoom200`);
       await page.context().close();
     }
   });
@@ -441,7 +314,7 @@ describe('the layout a keyboard and a magnifier need', () => {
         expect(points.x + points.width).toBeLessThanOrEqual(inside.x + inside.width + 0.5);
       }
       await cards.first().scrollIntoViewIfNeeded();
-      await session.screenshot(page, `keyboard-groups-en-light-${width}x${height}`);
+      await screenshot(page, `keyboard-groups-en-light-${width}x${height}`);
     }
 
     // A card narrower than the figures: its table scrolls, from the keyboard too.
@@ -479,72 +352,7 @@ describe('the layout a keyboard and a magnifier need', () => {
       };
     });
     expect(ring).toEqual({ shown: true, inside: true });
-    await session.screenshot(page, 'keyboard-bracket-focus-en-light-1200x800');
-    await page.context().close();
-  });
-});
-
-// The main screens, each checked by axe and pictured, in both themes and both
-// languages.
-describe.each([
-  { language: 'sr' as Language, theme: 'light' as const },
-  { language: 'sr' as Language, theme: 'dark' as const },
-  { language: 'en' as Language, theme: 'light' as const },
-  { language: 'en' as Language, theme: 'dark' as const },
-])('axe over the main screens in $language, $theme', ({ language, theme }) => {
-  it('finds no critical or serious violation', async () => {
-    const tr = (key: TextKey) => text(language, key);
-    const page = await openFrame({ language, theme });
-    const found: Record<string, unknown> = {};
-    const check = async (screen: string, ready: Locator) => {
-      await visible(ready);
-      await frameIdle(page, `${screen}: loaded`);
-      // At the full size and in the narrow window, where the sidebar is a bar.
-      for (const [width, height] of [
-        [1200, 800],
-        [760, 560],
-      ]) {
-        await page.setViewportSize({ width, height });
-        const violations = await axeViolations(page);
-        if (violations.length > 0) found[`${screen} ${width}x${height}`] = violations;
-        await session.screenshot(page, `keyboard-${screen}-${language}-${theme}-${width}x${height}`);
-      }
-      await page.setViewportSize({ width: 1200, height: 800 });
-    };
-    const main = () => shown(page).getByRole('main');
-
-    await check('dashboard', page.getByRole('heading', { name: tr('chooseMode') }));
-    await page.getByRole('button', { name: tr('openTournaments') }).click();
-    await check('tournaments', main().getByRole('link', { name: /^Kup Vojvodine/ }));
-    await openTournament(page, 'Kup Vojvodine');
-    await check('overview', main().locator('.category-cards'));
-    await tournamentSection(page, 'tournamentTab_categories');
-    await check('categories', main().locator('.row').first());
-    await shown(page).locator('.row .open', { hasText: groupsName }).click();
-    for (const tab of ['registrations', 'settings', 'groups', 'draw', 'matches', 'results'] as const) {
-      await categoryTab(page, tab);
-      await check(tab, main().locator('.category-tabs [aria-current="page"]'));
-    }
-    await openTournament(page, 'Kup Novog Sada');
-    await tournamentSection(page, 'tournamentTab_cash');
-    await check('cash', main().locator('table'));
-    await shown(page)
-      .getByRole('navigation', { name: tr('navigation') })
-      .getByRole('button', { name: tr('playerTab') })
-      .click();
-    await check('players', main().locator('.player-profile').first());
-    await main()
-      .getByRole('button', { name: tr('addPlayer') })
-      .click();
-    await check('player-editor', main().locator('form'));
-    await shown(page)
-      .getByRole('navigation', { name: tr('navigation') })
-      .getByRole('button', { name: language === 'sr' ? 'Rezervne kopije' : 'Backups' })
-      .click();
-    await check('backups', main().getByRole('heading', { level: 1 }));
-    await page.getByRole('button', { name: language === 'sr' ? 'O aplikaciji' : 'About Spinrok' }).click();
-    await check('about', page.getByRole('dialog'));
-    expect(found).toEqual({});
+    await screenshot(page, 'keyboard-bracket-focus-en-light-1200x800');
     await page.context().close();
   });
 });

@@ -14,7 +14,7 @@ interface ProbeAnswer {
   pending: { id: string } | null;
 }
 
-describe('the write helper against the program', () => {
+describe('a Write against the program', () => {
   it('keeps a write answered "storage" after it was stored, and its resend is answered from storage', async () => {
     // A print page: it runs no write and no timer of its own.
     const page = await session.open('index.html?print');

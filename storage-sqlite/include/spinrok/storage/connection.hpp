@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@ struct sqlite3;
 namespace spinrok {
 
 // SQLite's extended result code and message. The program only tells success
-// from failure; the text is for a person reading a test failure.
+// from failure; the text is for the maintainer reading the log.
 struct SqliteError {
   int code = 0;
   std::string message;
@@ -39,6 +40,10 @@ class Connection {
   // True while a transaction is open (SQLite's autocommit flag is off).
   bool in_transaction() const;
 
+  // Why the latest statement failed, when one failed since the last take;
+  // taking forgets it, so that a later answer never reports an older failure.
+  std::optional<SqliteError> take_failure();
+
  private:
   // The statement layer's notes on this connection (storage's src/statement_hooks.hpp).
   friend struct StatementNotes;
@@ -54,6 +59,7 @@ class Connection {
   std::function<bool(std::uint64_t, std::string_view)> hook_;
   std::uint64_t statements_ = 0;
   SqliteError last_failure_;
+  bool failure_untaken_ = false;
 };
 
 }  // namespace spinrok

@@ -48,6 +48,10 @@ class Store {
   Store& operator=(Store&&) noexcept;
   ~Store();
 
+  // What SQLite said about the latest failed statement, once: see
+  // Connection::take_failure. For the log beside a `storage` answer.
+  std::optional<SqliteError> take_failure() { return db_.take_failure(); }
+
   // --- Tournaments and categories -------------------------------------------
 
   // Every tournament, the most recently created first.

@@ -6,6 +6,7 @@ import DrawSetup from '../../../src/competition/DrawSetup.svelte';
 import DrawView from '../../../src/competition/DrawView.svelte';
 import LuckyLoserPlaces from '../../../src/competition/LuckyLoserPlaces.svelte';
 import { getCategoryRules, listTournaments } from '../../../src/lib/commands';
+import { display } from '../../../src/lib/display.svelte';
 import type { Language } from '../../../src/lib/texts';
 
 export interface Shown {
@@ -26,7 +27,8 @@ async function show({ screen, tournamentId, categoryId, language = 'en', view = 
   const tournament = (await listTournaments()).find((t) => t.id === tournamentId)!;
   const category = tournament.categories.find((c) => c.id === categoryId)!;
   const configuration = await getCategoryRules({ tournamentId, categoryId });
-  const common = { tournament, category, language, active: true };
+  display.language = language;
+  const common = { tournament, category, active: true };
   const props: Record<string, unknown> =
     screen === 'draw-setup'
       ? { ...common, rules: configuration.rules, onview: () => {} }

@@ -8,6 +8,7 @@ import DrawView from '../../../src/competition/DrawView.svelte';
 import MatchesTab from '../../../src/competition/MatchesTab.svelte';
 import ResultsTab from '../../../src/competition/ResultsTab.svelte';
 import { listTournaments } from '../../../src/lib/commands';
+import { display } from '../../../src/lib/display.svelte';
 import TournamentOverview from '../../../src/tournaments/TournamentOverview.svelte';
 import type { Language } from '../../../src/lib/texts';
 
@@ -27,6 +28,8 @@ async function show(screens: DayScreen[]) {
   const target = document.getElementById('app')!;
   target.replaceChildren();
   target.style.padding = '24px';
+  // One language for the whole page, as in the program: the first screen's.
+  display.language = screens[0]?.language ?? 'en';
   const tournaments = await listTournaments();
   for (const [index, shown] of screens.entries()) {
     const box = document.createElement('div');
@@ -35,7 +38,7 @@ async function show(screens: DayScreen[]) {
     target.append(box);
     const tournament = tournaments.find((t) => t.id === shown.tournamentId)!;
     const category = tournament.categories.find((c) => c.id === shown.categoryId);
-    const common = { tournament, category, language: shown.language ?? 'en', active: true };
+    const common = { tournament, category, active: true };
     const component = {
       matches: MatchesTab,
       results: ResultsTab,

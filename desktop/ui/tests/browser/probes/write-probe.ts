@@ -1,8 +1,9 @@
-// Drives the real write helper and command client in a page of the program,
-// as a screen would: creating a tournament under a client-made identifier.
+// Drives the real Write and command client in a page of the program, as a
+// screen would: creating a tournament under a client-made identifier.
 import { createTournamentWithCover, listTournaments } from '../../../src/lib/commands';
 import { text } from '../../../src/lib/texts';
-import { finalCodes, saveButtonKey, submitWrite, writeState, type WriteSpec } from '../../../src/lib/write';
+import { finalCodes } from '../../../src/lib/write';
+import { Write } from '../../../src/lib/write.svelte';
 
 interface Creation {
   id: string;
@@ -11,20 +12,19 @@ interface Creation {
 }
 
 let builds = 0;
-const state = writeState<Creation>();
-const spec: WriteSpec<Creation, unknown> = {
+const write = new Write<Creation, unknown>({
   build: () => {
     builds += 1;
     return { id: crypto.randomUUID(), name: 'Spring Open', cover: null };
   },
   send: (request) => createTournamentWithCover(request),
   finalCodes: finalCodes.tournamentEditor,
-};
+});
 
 const probe = {
   async save() {
-    const outcome = await submitWrite(state, spec);
-    return { outcome, builds, button: text('en', saveButtonKey(state, 'create')), pending: state.pending };
+    const outcome = await write.submit();
+    return { outcome, builds, button: text('en', write.buttonKey('create')), pending: write.pending };
   },
   list: () => listTournaments(),
 };

@@ -1,7 +1,7 @@
 #pragma once
-// A desktop without a screen: the folders are given, and windows, print
-// requests, opened folders and the exit request are only recorded, so that a
-// test or a script can see what the program would have done.
+// A desktop without a screen, for tests: the folders are given, and windows,
+// print requests, opened folders and the exit request are only recorded, so
+// that a test can see what the program would have done, or refused.
 
 #include <filesystem>
 #include <functional>
@@ -36,17 +36,12 @@ class FakeShellServices final : public ShellServices {
   const std::vector<std::filesystem::path>& opened_folders() const { return folders_; }
   std::optional<int> exit_code() const { return exit_code_; }
 
-  // Each action as one line of text, for a script's diagnostics.
-  std::function<void(const std::string&)> narrate;
-
   // Failures of the desktop, to exercise the commands' failure paths.
   bool refuse_windows = false;
   bool refuse_printing = false;
   bool refuse_folders = false;
 
  private:
-  void tell(const std::string& line) const;
-
   std::optional<std::filesystem::path> data_folder_;
   std::optional<std::filesystem::path> export_folder_;
   std::map<std::string, std::function<void()>> windows_;  // open windows by label

@@ -27,9 +27,10 @@ struct OpenDatabase {
 // The UTC calendar year of a moment.
 int utc_year(std::chrono::system_clock::time_point moment);
 
-// The one open database. A body holds the lock for its whole call, from
-// before its first identifier parse to after its last storage call; once a
-// call has ended abnormally, every data command answers `storage`.
+// The one open database. A data command holds the lock for its whole call,
+// from before its first identifier parse under the lock to after its storage
+// call; once a call has ended abnormally, every data command answers
+// `storage`.
 using Database = Guarded<OpenDatabase>;
 
 // An identifier that a command receives as text: any of the four UUID text

@@ -1,8 +1,8 @@
 #pragma once
 // What the command layer needs of the desktop around it: the two folders,
 // windows, printing, the file manager and the end of the program. The desktop
-// shell implements it over its window toolkit; FakeShellServices stands in for
-// it in tests and in the headless command runner.
+// shell implements it over its window toolkit; spinrok-invoke has a headless
+// one of its own, and the tests a fake (FakeShellServices).
 
 #include <filesystem>
 #include <functional>

@@ -124,8 +124,12 @@ struct ServedFile {
 std::optional<ServedFile> serve_page_file(const AppConfig& config, std::string_view url_path);
 
 // The page script of the desktop shell, injected at document start in every
-// window of ours: the WebKit transport followed by the shared interface. Its
-// hash is in `every_page_script_hashes`.
+// window of ours: the WebKit transport followed by the shared interface.
 std::string_view shell_page_script();
+
+// The policy source that admits the shell's page script, "'sha256-" + base64
+// of its SHA-256 + "'", worked out when the program is built; it is the one
+// entry of `every_page_script_hashes`.
+std::string_view shell_page_script_source();
 
 }  // namespace spinrok

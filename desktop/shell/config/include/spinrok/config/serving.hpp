@@ -3,7 +3,6 @@
 // table of their own: the fallback walk over any asset lookup, Brotli
 // inflation, content types and the policy text with sources merged in.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,11 +36,5 @@ std::string policy_with_sources(std::string_view policy, std::span<const std::st
 // `policy` with the sources of directive `name` replaced by `sources`
 // (appended when the policy has no such directive).
 std::string policy_with_directive(std::string_view policy, std::string_view name, std::string_view sources);
-
-std::array<std::uint8_t, 32> sha256(std::string_view bytes);
-
-// The policy source that admits an inline script of exactly this text:
-// "'sha256-" + base64 of its SHA-256 + "'".
-std::string sha256_source(std::string_view script);
 
 }  // namespace spinrok

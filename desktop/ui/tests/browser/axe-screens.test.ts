@@ -1,0 +1,83 @@
+// An axe check of the main screens of the keyboard journeys' event, in both
+// themes and both languages, at the full size and in the narrow window.
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { axeViolations } from './axe';
+import {
+  frameIdle,
+  groupsName,
+  openTournament,
+  keyboardEvent,
+  shown,
+  tournamentSection,
+  categoryTab,
+} from './keyboard-event';
+import { visible } from './wait';
+
+const { openFrame, screenshot } = keyboardEvent();
+
+// The main screens, each checked by axe and pictured, in both themes and both
+// languages.
+describe.each([
+  { language: 'sr' as Language, theme: 'light' as const },
+  { language: 'sr' as Language, theme: 'dark' as const },
+  { language: 'en' as Language, theme: 'light' as const },
+  { language: 'en' as Language, theme: 'dark' as const },
+])('axe over the main screens in $language, $theme', ({ language, theme }) => {
+  it('finds no critical or serious violation', async () => {
+    const tr = (key: TextKey) => text(language, key);
+    const page = await openFrame({ language, theme });
+    const found: Record<string, unknown> = {};
+    const check = async (screen: string, ready: Locator) => {
+      await visible(ready);
+      await frameIdle(page, `${screen}: loaded`);
+      // At the full size and in the narrow window, where the sidebar is a bar.
+      for (const [width, height] of [
+        [1200, 800],
+        [760, 560],
+      ]) {
+        await page.setViewportSize({ width, height });
+        const violations = await axeViolations(page);
+        if (violations.length > 0) found[`${screen} ${width}x${height}`] = violations;
+        await screenshot(page, `keyboard-${screen}-${language}-${theme}-${width}x${height}`);
+      }
+      await page.setViewportSize({ width: 1200, height: 800 });
+    };
+    const main = () => shown(page).getByRole('main');
+
+    await check('dashboard', page.getByRole('heading', { name: tr('chooseMode') }));
+    await page.getByRole('button', { name: tr('openTournaments') }).click();
+    await check('tournaments', main().getByRole('link', { name: /^Kup Vojvodine/ }));
+    await openTournament(page, 'Kup Vojvodine');
+    await check('overview', main().locator('.category-cards'));
+    await tournamentSection(page, 'tournamentTab_categories');
+    await check('categories', main().locator('.row').first());
+    await shown(page).locator('.row .open', { hasText: groupsName }).click();
+    for (const tab of ['registrations', 'settings', 'groups', 'draw', 'matches', 'results'] as const) {
+      await categoryTab(page, tab);
+      await check(tab, main().locator('.category-tabs [aria-current="page"]'));
+    }
+    await openTournament(page, 'Kup Novog Sada');
+    await tournamentSection(page, 'tournamentTab_cash');
+    await check('cash', main().locator('table'));
+    await shown(page)
+      .getByRole('navigation', { name: tr('navigation') })
+      .getByRole('button', { name: tr('playerTab') })
+      .click();
+    await check('players', main().locator('.player-profile').first());
+    await main()
+      .getByRole('button', { name: tr('addPlayer') })
+      .click();
+    await check('player-editor', main().locator('form'));
+    await shown(page)
+      .getByRole('navigation', { name: tr('navigation') })
+      .getByRole('button', { name: language === 'sr' ? 'Rezervne kopije' : 'Backups' })
+      .click();
+    await check('backups', main().getByRole('heading', { level: 1 }));
+    await page.getByRole('button', { name: language === 'sr' ? 'O aplikaciji' : 'About Spinrok' }).click();
+    await check('about', page.getByRole('dialog'));
+    expect(found).toEqual({});
+    await page.context().close();
+  });
+});

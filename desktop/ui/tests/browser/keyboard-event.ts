@@ -1,0 +1,158 @@
+// The event that the keyboard, screen-reader and axe journeys share, and the
+// frame's moves they make on it: a tournament whose category has three
+// finished groups with exact ties, knockout categories at every stage, and a
+// cash desk with a player missing from one of its categories.
+import { randomUUID } from 'node:crypto';
+import type { Page } from 'playwright-core';
+import type { Entry } from '../../src/lib/records';
+import { defaultCategoryRules } from '../../src/lib/rules';
+import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { playKnockoutRound } from './day';
+import { afterAll, beforeAll } from 'vitest';
+import { startSession, type PageOptions, type Session } from './harness';
+import { cashTournament, category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
+import { until, visible } from './wait';
+
+export const groupsName = 'Seniori';
+
+async function prepareEvent(session: Session): Promise<void> {
+  const page = await session.open('index.html', { language: 'en' });
+  const invoke = pageInvoke(page);
+  // A tournament whose category has three finished groups with exact ties.
+  const groups = await category(
+    invoke,
+    'groups_knockout',
+    Array.from({ length: 12 }, (_, i) => `Igrač ${String.fromCharCode(65 + i)} Petrović`),
+    { group_count: 3, qualifiers_per_group: 2 },
+  );
+  const draw = await saveAutomaticDraw(invoke, groups, { group_count: 3, qualifiers_per_group: 2 });
+  await playGroups(invoke, groups, draw, (_group, first) => first);
+  // Knockout categories of the same tournament, with some of those players
+  // and their draw.
+  const knockout = async (name: string, from: number, to: number) => {
+    const ids = { tournamentId: groups.tournamentId, categoryId: randomUUID() };
+    const rules = defaultCategoryRules();
+    await invoke('create_category_with_rules', {
+      ...ids,
+      name,
+      discipline: 'singles',
+      format: 'knockout',
+      feeMinor: 0,
+      rules,
+    });
+    if (from === to) return null;
+    const playerGroups = groups.entries.slice(from, to).map((entry) => [entry.members[0].id]);
+    const made = { ...ids, entries: await invoke<Entry[]>('register_entries', { ...ids, playerGroups }) };
+    return { made, draw: await saveAutomaticDraw(invoke, made, { group_count: 2, qualifiers_per_group: 2 }) };
+  };
+  // Nobody registered yet; a final to play; a knockout of four for the
+  // bracket and the draw setup; a final already played, ready to complete.
+  await knockout('Kadeti', 0, 0);
+  await knockout('Finale', 0, 2);
+  await knockout('Juniori', 4, 8);
+  const veterans = (await knockout('Veterani', 8, 10))!;
+  await playKnockoutRound(invoke, veterans.made, veterans.draw.id, 0, true);
+  // A cash desk with a player missing from one of its categories.
+  await cashTournament(invoke);
+  await page.context().close();
+}
+
+// --- the frame, as a keyboard user goes through it ---------------------------
+
+export const shown = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
+export const focused = (page: Page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return 'body';
+    const input = active instanceof HTMLInputElement ? active : null;
+    const role = active.getAttribute('role') ?? (input ? input.type : active.tagName.toLowerCase());
+    const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : active.textContent);
+    return `${role}: ${name?.trim().replace(/\s+/g, ' ') ?? ''}`;
+  });
+// Until no command runs: every button of the title bar is enabled again.
+export const frameIdle = (page: Page, what: string) =>
+  until(
+    () =>
+      page.evaluate(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.hasAttribute('disabled'))),
+    true,
+    `${what}: the frame idle`,
+  );
+
+// Waits until the frame is idle, then until the focus has come to rest where
+// it is expected.
+export async function focusRests(page: Page, expected: string | RegExp, what: string) {
+  await frameIdle(page, what);
+  await until(
+    async () => {
+      const now = await focused(page);
+      return typeof expected === 'string' ? now === expected : expected.test(now);
+    },
+    true,
+    `${what}: focus on ${expected} (saw ${await focused(page)})`,
+  );
+}
+
+async function openFrame(session: Session, options: PageOptions = {}): Promise<Page> {
+  const page = await session.open('index.html', { language: 'en', theme: 'light', ...options });
+  await visible(page.getByRole('heading', { level: 1 }));
+  return page;
+}
+
+export const languageOf = (page: Page) => page.evaluate(() => document.documentElement.lang as Language);
+
+// From wherever the page stands: the home tab's dashboard (Ctrl+T), its
+// tournament list, and the card opened with Enter in a new tab.
+export async function openTournament(page: Page, name: string) {
+  const language = await languageOf(page);
+  // The frame ignores Ctrl+T while a command runs.
+  await frameIdle(page, 'before Ctrl+T');
+  await page.keyboard.press('Control+t');
+  await visible(page.locator('#work-panel-home').getByRole('heading', { name: text(language, 'chooseMode') }));
+  await page
+    .locator('#work-panel-home')
+    .getByRole('button', { name: text(language, 'openTournaments') })
+    .click();
+  const card = page.locator('#work-panel-home').getByRole('link', { name: new RegExp(`^${name}`) });
+  await card.focus();
+  await page.keyboard.press('Enter');
+  await visible(shown(page).getByRole('heading', { name, level: 1 }));
+}
+
+export async function tournamentSection(page: Page, key: TextKey) {
+  const language = await languageOf(page);
+  await shown(page)
+    .getByRole('navigation', { name: text(language, 'tournamentSections') })
+    .getByRole('button', { name: text(language, key), exact: true })
+    .click();
+}
+
+export async function categoryTab(page: Page, key: TextKey) {
+  const language = await languageOf(page);
+  await shown(page)
+    .locator('.category-tabs')
+    .getByRole('button', { name: text(language, key), exact: true })
+    .click();
+}
+
+export async function openCategory(page: Page, tournament: string, category: string, tab: TextKey) {
+  await openTournament(page, tournament);
+  await tournamentSection(page, 'tournamentTab_categories');
+  await shown(page).locator('.row .open', { hasText: category }).click();
+  await categoryTab(page, tab);
+}
+
+// The hooks of a file that runs over the event: a session of its own with the
+// event made in it before the first test, closed after the last; and the
+// frame opened in that session.
+export function keyboardEvent() {
+  let session: Session | undefined;
+  beforeAll(async () => {
+    session = await startSession();
+    await prepareEvent(session);
+  });
+  afterAll(() => session?.close());
+  return {
+    openFrame: (options: PageOptions = {}) => openFrame(session!, options),
+    screenshot: (page: Page, name: string) => session!.screenshot(page, name),
+  };
+}
