@@ -45,11 +45,11 @@ class ContractTypes {
 template <class T>
 struct TsType;
 
-// Text joined from parts (g++ 12 warns falsely on a literal + std::string).
-template <class... Parts>
-std::string cat(const Parts&... parts) {
+// Text joined from pieces (g++ 12 warns falsely on a literal + std::string).
+template <class... Pieces>
+std::string cat(const Pieces&... pieces) {
   std::string out;
-  (out.append(parts), ...);
+  (out.append(pieces), ...);
   return out;
 }
 
