@@ -108,6 +108,11 @@ describe.each([
     expect(seen.shown).toEqual([36, 36]);
     expect(seen.mean).toBeLessThan(12);
     await until(() => onlyCopies(page), true, 'every image shows a copy');
+    await session.screenshot(page, `pictures-${theme}-${scale}-collapsed`);
+    await page.getByRole('button', { name: text('sr', 'expandSidebar') }).click();
+    await page.getByRole('button', { name: 'O aplikaciji' }).click();
+    await until(() => onlyCopies(page), true, 'every image shows a copy');
+    await session.screenshot(page, `pictures-${theme}-${scale}-about`);
     await page.context().close();
   });
 });
