@@ -9,6 +9,26 @@ function(spinrok_warnings target)
   endif()
 endfunction()
 
+# The test code's own optimisation. The libraries under test keep the build's
+# flags; the suites only have to run them, and optimising them took a fifth of
+# the CPU time of a cold build.
+set(SPINROK_TEST_OPTIMIZATION "-O0" CACHE STRING
+    "Optimisation flag of the test code's own sources (empty: the build type's)")
+
+# spinrok_test_code(<target>): the suites, their support library, the window
+# probe: code that only runs the libraries under test.
+function(spinrok_test_code target)
+  if(SPINROK_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${SPINROK_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
+# spinrok_test_suite(<target>): a GoogleTest executable.
+function(spinrok_test_suite target)
+  spinrok_test_code(${target})
+  spinrok_warnings(${target})
+endfunction()
+
 # spinrok_module(<target> [DEPS <targets...>] [LIBS <libraries...>]
 #                [PRIVATE_LIBS <libraries...>] [TEST_LIBS <libraries...>])
 #   DEPS, LIBS    modules and libraries whose headers this module's public
@@ -34,7 +54,7 @@ function(spinrok_module target)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target}_tests PRIVATE
                                SPINROK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-    spinrok_warnings(${target}_tests)
+    spinrok_test_suite(${target}_tests)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()
