@@ -23,10 +23,39 @@ function(spinrok_test_code target)
   endif()
 endfunction()
 
-# spinrok_test_suite(<target>): a GoogleTest executable.
+# spinrok_test_suite(<target>): a GoogleTest executable. Besides being test
+# code, it takes GoogleTest and the standard headers that the suites share
+# from one precompiled header instead of parsing them again in every file.
 function(spinrok_test_suite target)
   spinrok_test_code(${target})
   spinrok_warnings(${target})
+  target_precompile_headers(${target} REUSE_FROM spinrok_test_headers)
+  spinrok_test_header_flags(${target})
+endfunction()
+
+# GTK's flags bring -pthread, and with it _REENTRANT, to the suites that use
+# GTK; a header precompiled without it would be refused there, so every suite
+# and the header take it.
+function(spinrok_test_header_flags target)
+  target_compile_options(${target} PRIVATE -pthread)
+endfunction()
+
+# Makes the target that compiles the suites' shared precompiled header. Its
+# flags must be the suites' own: it links GoogleTest and is test code too.
+function(spinrok_test_headers)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/spinrok_test_headers.cpp CONTENT "")
+  add_library(spinrok_test_headers OBJECT ${CMAKE_BINARY_DIR}/spinrok_test_headers.cpp)
+  target_link_libraries(spinrok_test_headers PRIVATE GTest::gtest)
+  spinrok_test_code(spinrok_test_headers)
+  spinrok_warnings(spinrok_test_headers)
+  spinrok_test_header_flags(spinrok_test_headers)
+  target_precompile_headers(spinrok_test_headers PRIVATE <gtest/gtest.h> <algorithm> <expected> <filesystem>
+                            <functional> <map> <optional> <set> <string> <vector>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the time stamp ccache can cache what uses the header
+    # (scripts/lib/compiler-cache.sh).
+    target_compile_options(spinrok_test_headers PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
 endfunction()
 
 # spinrok_module(<target> [DEPS <targets...>] [LIBS <libraries...>]
