@@ -260,4 +260,41 @@ void StoreFixture::exec(std::string_view sql) { run_batch(db().handle(), sql); }
 
 std::string StoreFixture::scalar(std::string_view sql) { return first_value(db().handle(), sql); }
 
+namespace {
+
+// A time stamp's shape, 'd' for a digit: what the regular expression
+// \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z matches. Checked by hand, since
+// <regex> is slow to compile and, in unoptimised test code, to run.
+constexpr std::string_view kTimeStampShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+
+bool time_stamp_at(std::string_view text, std::size_t at) {
+  if (text.size() - at < kTimeStampShape.size()) return false;
+  for (std::size_t i = 0; i < kTimeStampShape.size(); ++i) {
+    const char c = text[at + i];
+    const bool fits = kTimeStampShape[i] == 'd' ? c >= '0' && c <= '9' : c == kTimeStampShape[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_time_stamp(const std::string& text) {
+  return text.size() == kTimeStampShape.size() && time_stamp_at(text, 0);
+}
+
+std::string mask_time_stamps(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (time_stamp_at(text, i)) {
+      out += "<time>";
+      i += kTimeStampShape.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 }  // namespace spinrok::testing_support
