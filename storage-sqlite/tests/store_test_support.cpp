@@ -17,6 +17,11 @@ namespace {
 // Backslashes doubled and carriage returns shown as \r, so that each schema
 // text keeps its line structure in the golden file and every byte is visible.
 std::string escape(std::string_view text) {
+  // Every text value of every dump passes here, and the test code is not
+  // optimised: a text without either character, the usual one, is copied whole.
+  if (text.find('\\') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
+    return std::string(text);
+  }
   std::string out;
   for (char c : text) {
     if (c == '\\') {
@@ -284,16 +289,20 @@ bool is_time_stamp(const std::string& text) {
 }
 
 std::string mask_time_stamps(const std::string& text) {
+  // Stamps are found from their 'T' and the text between them is appended
+  // whole: the fault tests mask every dump they take, unoptimised.
+  constexpr std::size_t t_offset = 10;
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (time_stamp_at(text, i)) {
-      out += "<time>";
-      i += kTimeStampShape.size();
-    } else {
-      out += text[i++];
-    }
+  std::size_t copied = 0;
+  for (std::size_t t = text.find('T', t_offset); t != std::string::npos;
+       t = text.find('T', t + 1)) {
+    const std::size_t start = t - t_offset;
+    if (start < copied || !time_stamp_at(text, start)) continue;
+    out.append(text, copied, start - copied);
+    out += "<time>";
+    copied = start + kTimeStampShape.size();
   }
+  out.append(text, copied);
   return out;
 }
 
