@@ -27,14 +27,12 @@ build_sanitized() {
   # hides std::expected; the define tells the header the truth. -O1 keeps the
   # build short and the reports exact; -g1 gives stack traces their lines.
   # Warnings are not errors here: the normal build already holds our code to
-  # no warnings. The test code keeps this build's -O1 as well: here the
-  # suites' run under the sanitizers is what is long, not their compile.
+  # no warnings.
   local flags="-D__cpp_concepts=202002L -Wno-macro-redefined"
   flags+=" -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   flags+=" -fsanitize=fuzzer-no-link"
   CC=clang-16 CXX=clang++-16 cmake -S "$here" -B "$sanitized_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSPINROK_WERROR=OFF -DSPINROK_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
-    -DSPINROK_TEST_OPTIMIZATION= \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" $(compiler_cache_args) >/dev/null
   cmake --build "$sanitized_build_dir" --parallel "$jobs" --target "$@"
 }
