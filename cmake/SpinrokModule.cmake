@@ -9,6 +9,55 @@ function(spinrok_warnings target)
   endif()
 endfunction()
 
+# The test code's own optimisation. The libraries under test keep the build's
+# flags; the suites only have to run them, and optimising them took a fifth of
+# the CPU time of a cold build.
+set(SPINROK_TEST_OPTIMIZATION "-O0" CACHE STRING
+    "Optimisation flag of the test code's own sources (empty: the build type's)")
+
+# spinrok_test_code(<target>): the suites, their support library, the window
+# probe: code that only runs the libraries under test.
+function(spinrok_test_code target)
+  if(SPINROK_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${SPINROK_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
+# spinrok_test_suite(<target>): a GoogleTest executable. Besides being test
+# code, it takes GoogleTest and the standard headers that the suites share
+# from one precompiled header instead of parsing them again in every file.
+function(spinrok_test_suite target)
+  spinrok_test_code(${target})
+  spinrok_warnings(${target})
+  target_precompile_headers(${target} REUSE_FROM spinrok_test_headers)
+  spinrok_test_header_flags(${target})
+endfunction()
+
+# GTK's flags bring -pthread, and with it _REENTRANT, to the suites that use
+# GTK; a header precompiled without it would be refused there, so every suite
+# and the header take it.
+function(spinrok_test_header_flags target)
+  target_compile_options(${target} PRIVATE -pthread)
+endfunction()
+
+# Makes the target that compiles the suites' shared precompiled header. Its
+# flags must be the suites' own: it links GoogleTest and is test code too.
+function(spinrok_test_headers)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/spinrok_test_headers.cpp CONTENT "")
+  add_library(spinrok_test_headers OBJECT ${CMAKE_BINARY_DIR}/spinrok_test_headers.cpp)
+  target_link_libraries(spinrok_test_headers PRIVATE GTest::gtest)
+  spinrok_test_code(spinrok_test_headers)
+  spinrok_warnings(spinrok_test_headers)
+  spinrok_test_header_flags(spinrok_test_headers)
+  target_precompile_headers(spinrok_test_headers PRIVATE <gtest/gtest.h> <algorithm> <expected> <filesystem>
+                            <functional> <map> <optional> <set> <string> <vector>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the time stamp ccache can cache what uses the header
+    # (scripts/lib/compiler-cache.sh).
+    target_compile_options(spinrok_test_headers PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 # spinrok_module(<target> [DEPS <targets...>] [LIBS <libraries...>]
 #                [PRIVATE_LIBS <libraries...>] [TEST_LIBS <libraries...>])
 #   DEPS, LIBS    modules and libraries whose headers this module's public
@@ -34,7 +83,7 @@ function(spinrok_module target)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target}_tests PRIVATE
                                SPINROK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-    spinrok_warnings(${target}_tests)
+    spinrok_test_suite(${target}_tests)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

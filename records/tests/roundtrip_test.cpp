@@ -1,5 +1,7 @@
 // Write, read back on either side, write again: the same bytes and the same
-// record, for every record, empty and fully populated.
+// record, for every record, empty and fully populated. Through the public
+// functions, so that what is tested is the code the library compiled (the
+// answers' readers, which the program never uses, in answer_readers.cpp).
 
 #include <gtest/gtest.h>
 
@@ -7,12 +9,15 @@
 
 #include <type_traits>
 
-#include "answers_json.hpp"
-#include "competition_json.hpp"
-#include "json_api.hpp"
 #include "json_test_support.hpp"
-#include "requests_json.hpp"
-#include "scheduling_json.hpp"
+#include "spinrok/domain/draw.hpp"
+#include "spinrok/domain/placements.hpp"
+#include "spinrok/domain/standings.hpp"
+#include "spinrok/records/answers.hpp"
+#include "spinrok/records/competition.hpp"
+#include "spinrok/records/json.hpp"
+#include "spinrok/records/requests.hpp"
+#include "spinrok/records/scheduling.hpp"
 
 namespace spinrok {
 namespace {
@@ -216,12 +221,12 @@ TYPED_TEST_SUITE(RoundTrip, Records);
 template <class T>
 void expect_round_trip(const T& record) {
   const std::string text = to_json(record);
-  auto stored = json::read_text<T>(text);
+  auto stored = from_json_text<T>(text);
   ASSERT_TRUE(stored.has_value()) << stored.error().message << "\n" << text;
   EXPECT_EQ(*stored, record);
   EXPECT_EQ(to_json(*stored), text);
 
-  auto argument = json::read_value<T>(nlohmann::json::parse(text));
+  auto argument = from_json_value<T>(nlohmann::json::parse(text));
   ASSERT_TRUE(argument.has_value()) << argument.error().message << "\n" << text;
   EXPECT_EQ(*argument, record);
   EXPECT_EQ(to_json(*argument), text);

@@ -13,3 +13,9 @@ compiler_cache_args() {
 }
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=true
+# The test suites share a precompiled header (cmake/SpinrokModule.cmake). To
+# cache the files that use it, ccache hashes the header's compiled form and
+# must take the build's word that no file's own defines or time macros change
+# what it holds; the compiled form is also always newer than the compile that
+# reads it, which the mtime and ctime checks would otherwise refuse.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime

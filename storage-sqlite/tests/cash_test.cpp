@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,9 +154,7 @@ TEST_F(Cash, RecordsAreListedInTheOrderStoredWithTheirTimeStamps) {
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(number_of((*listed)[i].entry_id), order[i].first) << i;
     EXPECT_EQ((*listed)[i].amount_minor, order[i].second) << i;
-    EXPECT_TRUE(std::regex_match((*listed)[i].created_at,
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
-        << (*listed)[i].created_at;
+    EXPECT_TRUE(is_time_stamp((*listed)[i].created_at)) << (*listed)[i].created_at;
   }
   EXPECT_EQ((*listed)[3], (CashRecord{test_uuid(1), test_uuid(104), CashKind::charge, 700, "Shirt",
                                       (*listed)[3].created_at}));

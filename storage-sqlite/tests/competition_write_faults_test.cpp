@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
 #include "competition_builders.hpp"
@@ -97,8 +96,7 @@ auto prepared(const StoreSetup& setup, Make&& make) {
 std::expected<std::string, ErrorCode> timeless(
     const std::expected<TournamentProgress, ErrorCode>& progress) {
   if (!progress) return std::unexpected(progress.error());
-  static const std::regex time_stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-  return std::regex_replace(to_json(*progress), time_stamp, "<time>");
+  return mask_time_stamps(to_json(*progress));
 }
 
 CompletionRequest completion_request(Competition& c, std::optional<std::uint32_t> category,

@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,8 @@
 namespace spinrok {
 namespace {
 
+using testing_support::is_time_stamp;
+using testing_support::mask_time_stamps;
 using testing_support::test_id;
 using testing_support::test_uuid;
 
@@ -98,8 +99,25 @@ TEST_F(Guards, TournamentGuardAndCompletionReads) {
 TEST_F(Guards, TimeStampsCarryMillisecondsAndZ) {
   const auto now = current_timestamp(db());
   ASSERT_TRUE(now.has_value());
-  EXPECT_TRUE(std::regex_match(*now, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
-      << *now;
+  EXPECT_TRUE(is_time_stamp(*now)) << *now;
+}
+
+// The tests' own time stamp helpers: a loose check would let the assertion
+// above and the masked comparisons of the fault tests pass on anything.
+TEST(TimeStampHelpers, AcceptOnlyTheStoredShapeAndMaskEachWholeStamp) {
+  const struct {
+    const char* text;
+    bool stamp;
+  } stamps[] = {{"2024-05-01T10:00:00.123Z", true},   {"2024-05-01T10:00:00.12Z", false},
+                {"2024-05-01T10:00:00.123", false},   {"2024-05-01 10:00:00.123Z", false},
+                {" 2024-05-01T10:00:00.123Z", false}, {"2024-05-01T10:00:00.123Z ", false},
+                {"2024-0a-01T10:00:00.123Z", false},  {"", false}};
+  for (const auto& stamp : stamps) EXPECT_EQ(is_time_stamp(stamp.text), stamp.stamp) << stamp.text;
+
+  EXPECT_EQ(mask_time_stamps(R"(["2024-05-01T10:00:00.123Z",1,"x1999-12-31T23:59:59.999Zy"])"),
+            R"(["<time>",1,"x<time>y"])");
+  EXPECT_EQ(mask_time_stamps("2024-05-01T10:00:00.12Z 2024-05-01T10:00:00.123"),
+            "2024-05-01T10:00:00.12Z 2024-05-01T10:00:00.123");
 }
 
 // A category's entries come through the members' index, without reading the

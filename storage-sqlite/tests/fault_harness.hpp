@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "statement_hooks.hpp"
@@ -40,10 +39,7 @@ using StoreSetup = std::function<void(Store&)>;
 
 // A dump with every time stamp masked: two runs of one write at different
 // moments leave equal normalised dumps.
-inline std::string normalised_dump(Connection& db) {
-  static const std::regex time_stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-  return std::regex_replace(dump(db), time_stamp, "<time>");
-}
+inline std::string normalised_dump(Connection& db) { return mask_time_stamps(dump(db)); }
 
 // The database file a write starts from, built once by `setup`.
 class WriteScenario {

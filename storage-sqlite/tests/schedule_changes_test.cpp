@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "fault_harness.hpp"
@@ -332,8 +331,7 @@ TEST_F(ScheduleChanges, StartAndClearNeedAShownMatchAtTheTable) {
   auto state = changed(start(1));
   EXPECT_EQ(tables_of(state), "1:ko:0:0:running");
   ASSERT_TRUE(state.assignments[0].started_at.has_value());
-  EXPECT_TRUE(std::regex_match(*state.assignments[0].started_at,
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+  EXPECT_TRUE(is_time_stamp(*state.assignments[0].started_at));
   expect_refused(start(1), ErrorCode::schedule_conflict);
 
   // Cleared, the unplayed match waits again; its start time stays on the row.
@@ -399,8 +397,7 @@ void busy_schedule(Store& store) {
 // moment answers another time.
 std::expected<std::string, ErrorCode> masked(const std::expected<ScheduleState, ErrorCode>& state) {
   if (!state) return std::unexpected(state.error());
-  static const std::regex time_stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-  return std::regex_replace(to_json(*state), time_stamp, "<time>");
+  return mask_time_stamps(to_json(*state));
 }
 
 // The version text does not depend on when or where the state was built.

@@ -17,6 +17,11 @@ namespace {
 // Backslashes doubled and carriage returns shown as \r, so that each schema
 // text keeps its line structure in the golden file and every byte is visible.
 std::string escape(std::string_view text) {
+  // Every text value of every dump passes here, and the test code is not
+  // optimised: a text without either character, the usual one, is copied whole.
+  if (text.find('\\') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
+    return std::string(text);
+  }
   std::string out;
   for (char c : text) {
     if (c == '\\') {
@@ -259,5 +264,46 @@ void StoreFixture::SetUp() {
 void StoreFixture::exec(std::string_view sql) { run_batch(db().handle(), sql); }
 
 std::string StoreFixture::scalar(std::string_view sql) { return first_value(db().handle(), sql); }
+
+namespace {
+
+// A time stamp's shape, 'd' for a digit: what the regular expression
+// \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z matches. Checked by hand, since
+// <regex> is slow to compile and, in unoptimised test code, to run.
+constexpr std::string_view kTimeStampShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+
+bool time_stamp_at(std::string_view text, std::size_t at) {
+  if (text.size() - at < kTimeStampShape.size()) return false;
+  for (std::size_t i = 0; i < kTimeStampShape.size(); ++i) {
+    const char c = text[at + i];
+    const bool fits = kTimeStampShape[i] == 'd' ? c >= '0' && c <= '9' : c == kTimeStampShape[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_time_stamp(const std::string& text) {
+  return text.size() == kTimeStampShape.size() && time_stamp_at(text, 0);
+}
+
+std::string mask_time_stamps(const std::string& text) {
+  // Stamps are found from their 'T' and the text between them is appended
+  // whole: the fault tests mask every dump they take, unoptimised.
+  constexpr std::size_t t_offset = 10;
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t t = text.find('T', t_offset); t != std::string::npos;
+       t = text.find('T', t + 1)) {
+    const std::size_t start = t - t_offset;
+    if (start < copied || !time_stamp_at(text, start)) continue;
+    out.append(text, copied, start - copied);
+    out += "<time>";
+    copied = start + kTimeStampShape.size();
+  }
+  out.append(text, copied);
+  return out;
+}
 
 }  // namespace spinrok::testing_support

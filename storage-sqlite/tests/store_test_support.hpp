@@ -88,6 +88,13 @@ std::vector<std::string> golden_schema_rows();
 std::string dump(sqlite3* db);
 inline std::string dump(Connection& db) { return dump(db.handle()); }
 
+// Whether `text` is a time stamp as the store writes it: UTC, to the millisecond.
+bool is_time_stamp(const std::string& text);
+
+// `text` with every time stamp in it replaced by "<time>": two runs of one
+// write at different moments then give equal texts.
+std::string mask_time_stamps(const std::string& text);
+
 // The lines where two dumps differ, for a readable failure; empty when equal.
 std::string dump_difference(const std::string& expected, const std::string& actual);
 
