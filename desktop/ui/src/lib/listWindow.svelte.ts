@@ -137,7 +137,16 @@ export class ListWindow<T> {
     const onResize = () => this.#follow();
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Tab' || event.ctrlKey || event.metaKey || event.altKey) return;
-      this.#tabbing = event.shiftKey ? -1 : 1;
+      const direction = event.shiftKey ? -1 : 1;
+      const stop = event.defaultPrevented ? null : this.#undrawnStop(event.target, direction);
+      if (stop !== null) {
+        // The key would pass rows not drawn yet, and with nothing after the
+        // list, leave the page: it goes to them itself instead.
+        event.preventDefault();
+        void this.#enter(stop, direction, event.target as HTMLElement);
+        return;
+      }
+      this.#tabbing = direction;
       // The focus moves as the key's default action, after every listener.
       setTimeout(() => (this.#tabbing = 0));
     };
@@ -314,6 +323,26 @@ export class ListWindow<T> {
     // The key passed over rows that are not drawn: draw them and go to the
     // control that comes next in the list's own order.
     if (stop !== null) void this.#enter(stop, direction, event.target as HTMLElement);
+  }
+
+  // The row that the Tab key, pressed on a control of a drawn row, should
+  // reach next when that row is not drawn: the drawing of the rows ahead
+  // follows the scroll a frame later, and a quick key can outrun it. Null
+  // when the key's own move lands right.
+  #undrawnStop(target: EventTarget | null, direction: 1 | -1): number | null {
+    const element = this.#element;
+    if (!element || !(target instanceof HTMLElement)) return null;
+    const { items, keys } = this.#layout;
+    const from = this.#placeOf(target);
+    if (typeof from !== 'number' || from < 0 || from >= keys.length) return null;
+    const controls = controlsIn(element);
+    const at = controls.indexOf(target);
+    if (at < 0) return null;
+    const next = controls[at + direction];
+    const to = next ? this.#placeOf(next) : direction > 0 ? keys.length : -1;
+    if (typeof to !== 'number') return null;
+    const stop = missedStop(keys.length, from, to, direction, (i) => this.#reachable(items[i]));
+    return stop !== null && !this.#rows.has(keys[stop]) ? stop : null;
   }
 
   async #enter(row: number, direction: number, fallback: HTMLElement): Promise<void> {

@@ -160,6 +160,35 @@ describe.each([
     await directory.getByRole('button', { name: editName(0) }).focus();
     await page.keyboard.press('Shift+Tab');
     await until(focusedName, tr('searchPlayers'), 'the search field has the focus');
+
+    // A key quicker than the drawing: on the last row drawn, before a scroll
+    // has drawn the rows below it, Tab still comes to the next row (the
+    // browser's own move would pass it over, and with nothing after the list
+    // leave the page), and Shift+Tab on the first row drawn after a gap comes
+    // to the row above it.
+    const drawnRows = () =>
+      directory.locator('.player-profile h3').evaluateAll((titles) => titles.map((h) => h.textContent!.trim()));
+    const indexOf = (label: string) => Array.from({ length: players }, (_, i) => labelOf(i)).indexOf(label);
+    const focusQuietly = (name: string) =>
+      directory.getByRole('button', { name, exact: true }).evaluate((el) => el.focus({ preventScroll: true }));
+    const lastDrawn = indexOf((await drawnRows()).at(-1)!);
+    expect(lastDrawn).toBeLessThan(players - 1);
+    await focusQuietly(`${tr('deletePlayer')}: ${labelOf(lastDrawn)}`);
+    await page.keyboard.press('Tab');
+    expect(await focusedName()).toBe(editName(lastDrawn + 1));
+
+    await scroll.evaluate((el) => el.scrollTo({ top: el.scrollHeight * 0.75 }));
+    await until(
+      async () => (await drawnRows()).map(indexOf).some((i) => i > lastDrawn + 20),
+      true,
+      'the rows further down are drawn',
+    );
+    const drawn = (await drawnRows()).map(indexOf);
+    const afterGap = drawn.find((i) => i > lastDrawn + 2 && !drawn.includes(i - 1))!;
+    expect(afterGap).toBeDefined();
+    await focusQuietly(editName(afterGap));
+    await page.keyboard.press('Shift+Tab');
+    expect(await focusedName()).toBe(`${tr('deletePlayer')}: ${labelOf(afterGap - 1)}`);
   });
 
   it('keeps the list, its scroll position and its focused row when the tab is left and shown again', async () => {
