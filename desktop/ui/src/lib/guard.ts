@@ -25,3 +25,12 @@ export function createGuardSlot(): GuardSlot {
 }
 
 export const unsavedGuard: GuardSlot = createGuardSlot();
+
+// What a screen tells the frame that holds it: whether it is at work (the tab
+// and its navigation hold still) and whether it holds unsaved input (leaving
+// asks first). The frame reads both from the screen on show, so the flags end
+// with the screen.
+export interface ScreenFlags {
+  isBusy(): boolean;
+  isDirty?(): boolean;
+}

@@ -45,6 +45,30 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
     expect(sent[0].args).toMatchObject({ name: 'Spring Open', cover: null });
   });
 
+  it('tells the frame it holds input from the first keystroke and is busy until a save is settled', async () => {
+    display.language = 'en';
+    const { component } = render(TournamentEditor, { onsaved: () => {}, oncancel: () => {} });
+    const flags = () => ({ busy: component.isBusy(), dirty: component.isDirty() });
+    expect(flags()).toEqual({ busy: false, dirty: false });
+    const name = screen.getByLabelText('Tournament name');
+    await fireEvent.input(name, { target: { value: 'Spring Open' } });
+    expect(flags()).toEqual({ busy: false, dirty: true });
+
+    // On its way, then kept for a retry after a lost answer: busy both times.
+    let fail!: (code: string) => void;
+    answers.push(() => new Promise((_, reject) => (fail = reject)));
+    await fireEvent.submit(name.closest('form')!);
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    expect(flags()).toEqual({ busy: true, dirty: true });
+    fail('storage');
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy());
+    expect(flags()).toEqual({ busy: true, dirty: true });
+
+    answers.push(() => ({ id: sent[0].args.id, name: 'Spring Open', cover: null }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    await vi.waitFor(() => expect(flags()).toEqual({ busy: false, dirty: false }));
+  });
+
   it('drops the request after a final refusal, so the next save takes the current input', async () => {
     const tournament = { id: 't-1', name: 'Old', cover: null, completed: false, registered_count: 0, categories: [] };
     display.language = 'sr';
