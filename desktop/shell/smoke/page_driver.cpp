@@ -26,7 +26,10 @@ const char* const kHelpers = R"JS((() => {
   // A tournament card, found by the name in its heading (its own name is all of its text).
   const card = (root, name) =>
     all(root, '[role="link"]').find((el) => squash(el.querySelector('h2')?.firstChild?.textContent) === name) ?? null;
-  async function until(read, what, ms = 10000) {
+  // How long a wait lasts unless told: its driver's (see PageDriver).
+  let patience = 10000;
+  const setPatience = (ms) => (patience = ms);
+  async function until(read, what, ms = patience) {
     const end = performance.now() + ms;
     for (;;) {
       const seen = await read();
@@ -91,14 +94,15 @@ const char* const kHelpers = R"JS((() => {
     document.addEventListener('click', (event) => { window.__landed = el.contains(event.target); }, { capture: true, once: true });
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
   }
-  return { squash, shown, named, all, panel, control, card, until, enabled, click, field, type, fill, choose, text, sees, frame, aim };
+  return { squash, shown, named, all, panel, control, card, until, setPatience, enabled, click, field, type, fill, choose, text, sees, frame, aim };
 })())JS";
 
 }  // namespace
 
 std::string js(const json& value) { return value.dump(); }
 
-PageDriver::PageDriver(Application& app, std::string label) : app_(app), label_(std::move(label)) {}
+PageDriver::PageDriver(Application& app, std::string label, double patience_seconds)
+    : app_(app), label_(std::move(label)), patience_seconds_(patience_seconds) {}
 
 WebKitWebView* PageDriver::view() const { return app_.web_view(label_); }
 GtkWindow* PageDriver::window() const { return app_.native_window(label_); }
@@ -109,8 +113,9 @@ json PageDriver::step(const std::string& body, const std::string& what, double s
     check(false, what + " (no window " + label_ + ")");
     return nullptr;
   }
-  const std::string full =
-      std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" + body;
+  const std::string full = std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" +
+                           "d.setPatience(" + std::to_string(static_cast<long>(patience_seconds_ * 1000)) +
+                           ");\n" + body;
   const auto result = run_script(page, full, seconds);
   if (!result.ok) std::cerr << "      " << what << ": " << result.value.dump() << std::endl;
   check(result.ok, what);

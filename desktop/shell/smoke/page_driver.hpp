@@ -12,7 +12,10 @@ namespace spinrok::probe {
 
 class PageDriver {
  public:
-  PageDriver(Application& app, std::string label);
+  // A wait in a step (`d.until` and the helpers over it) gives up after
+  // `patience_seconds` unless the step says otherwise (a step itself gives
+  // up after its own `seconds`).
+  PageDriver(Application& app, std::string label, double patience_seconds = 10);
 
   WebKitWebView* view() const;
   GtkWindow* window() const;
@@ -33,6 +36,7 @@ class PageDriver {
 
   Application& app_;
   std::string label_;
+  double patience_seconds_;
 };
 
 // The PNG of one window of the screen; true when it holds more than one colour.

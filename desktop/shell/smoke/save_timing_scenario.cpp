@@ -133,7 +133,9 @@ std::string prepare_category_script(const std::string& format, int entries) {
 
 void save_timing(Application& app, const std::string& format) {
   check(wait_for_page(app, "main"), "the program's page loads");
-  PageDriver page(app, "main");
+  // The way to the matches is set-up, not what is timed: it may take long
+  // beside a whole test run without failing the benchmark.
+  PageDriver page(app, "main", 25);
   const std::string shape = js(format);
   const json ids =
       page.step(prepare_category_script(format, kEntries), "prepare a category of 256 entries", 120);
