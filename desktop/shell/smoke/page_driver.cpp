@@ -137,13 +137,16 @@ void PageDriver::press(const std::string& locate, const std::string& what) {
   pointer.button(true);
   pointer.button(false);
   bool landed = false;
-  wait_until(
+  const bool clicked = wait_until(
       [&] {
         const auto r = run_script(view(), "return window.__landed;", 2);
         landed = r.ok && r.value == true;
         return r.ok && !r.value.is_null();
       },
-      5);
+      std::max(5.0, patience_seconds_));
+  if (!landed)
+    std::cerr << "      " << what << ": " << (clicked ? "the click landed elsewhere" : "no click came")
+              << std::endl;
   check(landed, what);
 }
 
