@@ -1,6 +1,7 @@
 #include "page_driver.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <set>
 
@@ -123,31 +124,42 @@ json PageDriver::step(const std::string& body, const std::string& what, double s
 }
 
 void PageDriver::press(const std::string& locate, const std::string& what) {
-  const json at = step("return await d.aim(await (" + locate + "));", what + " (aim)");
-  if (!at.is_object()) return;
-  GtkWidget* view_widget = GTK_WIDGET(view());
-  int origin_x = 0;
-  int origin_y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window())), &origin_x, &origin_y);
-  int view_x = 0;
-  int view_y = 0;
-  gtk_widget_translate_coordinates(view_widget, GTK_WIDGET(window()), 0, 0, &view_x, &view_y);
-  Pointer pointer;
-  pointer.move(origin_x + view_x + at["x"].get<int>(), origin_y + view_y + at["y"].get<int>());
-  pointer.button(true);
-  pointer.button(false);
-  bool landed = false;
-  const bool clicked = wait_until(
-      [&] {
-        const auto r = run_script(view(), "return window.__landed;", 2);
-        landed = r.ok && r.value == true;
-        return r.ok && !r.value.is_null();
-      },
-      std::max(5.0, patience_seconds_));
-  if (!landed)
-    std::cerr << "      " << what << ": " << (clicked ? "the click landed elsewhere" : "no click came")
-              << std::endl;
-  check(landed, what);
+  // A control can turn disabled between the aim and the click: a screen that
+  // has just come starts its reads and holds the tab's controls meanwhile. No
+  // click then reaches the page, and the press is made again, as a person
+  // would once the control is enabled, for as long as the driver waits.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience_seconds_);
+  for (;;) {
+    const json at = step("return await d.aim(await (" + locate + "));", what + " (aim)");
+    if (!at.is_object()) return;
+    GtkWidget* view_widget = GTK_WIDGET(view());
+    int origin_x = 0;
+    int origin_y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window())), &origin_x, &origin_y);
+    int view_x = 0;
+    int view_y = 0;
+    gtk_widget_translate_coordinates(view_widget, GTK_WIDGET(window()), 0, 0, &view_x, &view_y);
+    Pointer pointer;
+    pointer.move(origin_x + view_x + at["x"].get<int>(), origin_y + view_y + at["y"].get<int>());
+    pointer.button(true);
+    pointer.button(false);
+    bool landed = false;
+    const bool clicked = wait_until(
+        [&] {
+          const auto r = run_script(view(), "return window.__landed;", 2);
+          landed = r.ok && r.value == true;
+          return r.ok && !r.value.is_null();
+        },
+        5);
+    if (clicked || std::chrono::steady_clock::now() >= give_up) {
+      if (!landed)
+        std::cerr << "      " << what << ": " << (clicked ? "the click landed elsewhere" : "no click came")
+                  << std::endl;
+      check(landed, what);
+      return;
+    }
+    std::cerr << "      " << what << ": no click came, pressing again" << std::endl;
+  }
 }
 
 void PageDriver::picture(const std::filesystem::path& path) {

@@ -25,7 +25,9 @@ class PageDriver {
   json step(const std::string& body, const std::string& what, double seconds = 30);
 
   // Presses the element that `locate` (an expression over `d`, awaited)
-  // finds, with the real pointer, and checks that the click reached it.
+  // finds, with the real pointer, and checks that the click reached it; a
+  // press that no click came of (its control turned disabled meanwhile) is
+  // made again within the driver's patience.
   void press(const std::string& locate, const std::string& what);
 
   // A picture of this window alone, once the page has drawn its last change.
