@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_integer.hpp"
+
 namespace spinrok::json {
 namespace {
 
@@ -25,7 +27,10 @@ class TapeBuilder {
                      : push(Kind::unsigned_integer, static_cast<std::uint64_t>(value));
   }
   bool number_unsigned(std::uint64_t value) { return push(Kind::unsigned_integer, value); }
-  bool number_float(double value, const string_t&) {
+  bool number_float(double value, const string_t& text) {
+    // An integer that reached here only because errno changed under the reader.
+    if (const auto whole = integer_literal<std::uint64_t>(text)) return number_unsigned(*whole);
+    if (const auto whole = integer_literal<std::int64_t>(text)) return number_integer(*whole);
     return push(Kind::floating, std::bit_cast<std::uint64_t>(value));
   }
   bool string(string_t& value) { return push_string(value); }

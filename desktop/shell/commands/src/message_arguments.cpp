@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "argument_text.hpp"
+#include "json_integer.hpp"
 #include "spinrok/commands/dispatcher.hpp"
 #include "spinrok/common/unicode.hpp"
 
@@ -28,7 +29,12 @@ class BoundedBuilder final : public nlohmann::json_sax<json> {
   bool boolean(bool value) override { return scalar(value); }
   bool number_integer(number_integer_t value) override { return scalar(value); }
   bool number_unsigned(number_unsigned_t value) override { return scalar(value); }
-  bool number_float(number_float_t value, const string_t&) override { return scalar(value); }
+  bool number_float(number_float_t value, const string_t& text) override {
+    // An integer that reached here only because errno changed under the reader.
+    if (const auto whole = integer_literal<number_unsigned_t>(text)) return scalar(*whole);
+    if (const auto whole = integer_literal<number_integer_t>(text)) return scalar(*whole);
+    return scalar(value);
+  }
   bool string(string_t& value) override { return scalar(std::move(value)); }
   bool binary(binary_t& value) override { return scalar(json::binary(std::move(value))); }
 

@@ -6,6 +6,7 @@
 
 #include "argument_text.hpp"
 #include "command_fixture.hpp"
+#include "errno_signals.hpp"
 #include "spinrok/commands/backup_commands.hpp"
 #include "spinrok/commands/dispatcher.hpp"
 
@@ -103,6 +104,24 @@ TEST(ArgumentMembers, AgreeWithTheWholeTextsReader) {
       EXPECT_EQ(read_member_value("get_player", *value), whole->at(key)) << text << " " << key;
     }
   }
+}
+
+// An integer argument stays an integer when errno changes while it is read,
+// as it does when WebKit's collector stops the main thread (json_integer.hpp):
+// an `expectedRevision` of 0 read as 0.0 would refuse the save.
+TEST(ArgumentMembers, AnIntegerStaysAnIntegerWhenErrnoChangesWhileItIsRead) {
+  std::string zeros = "[0";
+  for (int i = 1; i < 1000; ++i) zeros += ",0";
+  zeros += "]";
+  std::size_t floating = 0;
+  testing_support::under_errno_signals([&] {
+    for (int round = 0; round < 300; ++round) {
+      const auto value = read_member_value("save_category_draw", zeros);
+      ASSERT_TRUE(value.has_value()) << value.error();
+      for (const auto& number : *value) floating += number.is_number_unsigned() ? 0 : 1;
+    }
+  });
+  EXPECT_EQ(floating, 0u);
 }
 
 // A string member without escapes is read where it lies in the text; only an
