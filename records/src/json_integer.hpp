@@ -2,11 +2,11 @@
 // nlohmann's reader tells an integer from a floating-point number by errno
 // after strtoull or strtoll. A signal handler that changes errno in between
 // turns an integer such as `0` into the floating-point `0.0`, and a command
-// would be refused for it: WebKit's JavaScript collector stops the program's
-// main thread with such a signal, and its handler returns from sigsuspend
-// with EINTR. So a number that the reader reports as floating is read again
-// from its text: one written as an integer that fits in `Integer` is that
-// integer.
+// would be refused for it. WebKit, whose JavaScript values live in the
+// program's process too, stops a thread for its collector with such a signal:
+// the handler returns from sigsuspend with EINTR and leaves it in errno. So a
+// number that the reader reports as floating is read again from its text: one
+// written as an integer that fits in `Integer` is that integer.
 
 #include <charconv>
 #include <optional>

@@ -1,7 +1,7 @@
 // An integer reads as an integer even when errno changes while the JSON
 // reader converts it (see json_integer.hpp): a draw's counts, read again and
-// again while the reading thread is signalled as WebKit's collector signals
-// the program's main thread.
+// again while the reading thread is signalled as WebKit signals a thread that
+// it stops for its collector.
 #include <gtest/gtest.h>
 
 #include <cstddef>

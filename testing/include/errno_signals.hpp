@@ -1,7 +1,7 @@
 #pragma once
 // Runs work on the calling thread while another thread signals it over and
-// over with a signal whose handler leaves EINTR in errno, as WebKit's
-// JavaScript collector does to the program's main thread when it stops it.
+// over with a signal whose handler leaves EINTR in errno, as WebKit's handler
+// does when it stops a thread for its JavaScript collector.
 // Code that takes errno for the verdict of a call it just made (the JSON
 // reader's strtoull) then sees a failure that did not happen.
 

@@ -107,7 +107,7 @@ TEST(ArgumentMembers, AgreeWithTheWholeTextsReader) {
 }
 
 // An integer argument stays an integer when errno changes while it is read,
-// as it does when WebKit's collector stops the main thread (json_integer.hpp):
+// as it does when WebKit stops the thread for its collector (json_integer.hpp):
 // an `expectedRevision` of 0 read as 0.0 would refuse the save.
 TEST(ArgumentMembers, AnIntegerStaysAnIntegerWhenErrnoChangesWhileItIsRead) {
   std::string zeros = "[0";
