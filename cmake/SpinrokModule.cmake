@@ -51,11 +51,6 @@ function(spinrok_test_headers)
   spinrok_test_header_flags(spinrok_test_headers)
   target_precompile_headers(spinrok_test_headers PRIVATE <gtest/gtest.h> <algorithm> <expected> <filesystem>
                             <functional> <map> <optional> <set> <string> <vector>)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # Without the time stamp ccache can cache what uses the header
-    # (scripts/lib/compiler-cache.sh).
-    target_compile_options(spinrok_test_headers PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
 endfunction()
 
 # spinrok_module(<target> [DEPS <targets...>] [LIBS <libraries...>]

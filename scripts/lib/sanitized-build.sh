@@ -27,12 +27,16 @@ build_sanitized() {
   # hides std::expected; the define tells the header the truth. -O1 keeps the
   # build short and the reports exact; -g1 gives stack traces their lines.
   # Warnings are not errors here: the normal build already holds our code to
-  # no warnings.
+  # no warnings. The suites' shared precompiled header is left out: clang's
+  # holds the checkout's absolute paths, so every file that read it missed the
+  # compiler cache in a clone in another folder, and this build took minutes
+  # where the cache could give it in seconds.
   local flags="-D__cpp_concepts=202002L -Wno-macro-redefined"
   flags+=" -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   flags+=" -fsanitize=fuzzer-no-link"
   CC=clang-16 CXX=clang++-16 cmake -S "$here" -B "$sanitized_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSPINROK_WERROR=OFF -DSPINROK_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" $(compiler_cache_args) >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+    $(compiler_cache_args) >/dev/null
   cmake --build "$sanitized_build_dir" --parallel "$jobs" --target "$@"
 }
