@@ -1,5 +1,22 @@
 import { availableParallelism } from 'node:os';
+import { BaseSequencer, type TestSpecification } from 'vitest/node';
 import { defineConfig } from 'vitest/config';
+
+// Files that take far longer than their size tells: a table of screens checked
+// in four looks, a bracket of 128 entries walked key by key. Vitest knows no
+// file's time in a fresh checkout and starts the largest files first, which
+// left these two to run almost alone at the end; so they start first.
+const startFirst = ['axe-screens.test.ts', 'competition.test.ts'];
+
+class LongFilesFirst extends BaseSequencer {
+  async sort(files: TestSpecification[]): Promise<TestSpecification[]> {
+    const rank = (file: TestSpecification) => {
+      const at = startFirst.findIndex((name) => file.moduleId.endsWith(`/${name}`));
+      return at < 0 ? startFirst.length : at;
+    };
+    return (await super.sort(files)).sort((a, b) => rank(a) - rank(b));
+  }
+}
 
 // Journeys in Debian's Chromium over the test bridge (tests/browser/harness.ts).
 // Each file starts its own bridge and browser, so the files run side by side:
@@ -12,6 +29,7 @@ export default defineConfig({
     globalSetup: ['tests/browser/global-setup.ts'],
     fileParallelism: true,
     maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
+    sequence: { sequencer: LongFilesFirst },
     testTimeout: 180_000,
     hookTimeout: 120_000,
   },
