@@ -23,15 +23,20 @@ export const hasText = (locator: Locator, text: string) =>
 export async function holdCommand(page: Page, name: string): Promise<() => Promise<void>> {
   let release = () => {};
   const held = new Promise<void>((done) => (release = done));
+  const letThrough: Promise<void>[] = [];
   // A page other than the first names itself in the query.
   const pattern = new RegExp(`/__spinrok/command/${name}(\\?|$)`);
-  await page.route(pattern, async (route) => {
-    await held;
-    // Once the route is gone, Playwright lets a held request through itself.
-    await route.continue().catch(() => {});
+  await page.route(pattern, (route) => {
+    const through = held.then(() => route.continue()).catch(() => {});
+    letThrough.push(through);
+    return through;
   });
+  // Every held request is let through, and Playwright has said so, before the
+  // route goes: what the route's removal does to a request still held is left
+  // to Playwright and the browser, and a wait for its answer once hung.
   return async () => {
     release();
+    await Promise.all(letThrough);
     await page.unroute(pattern);
   };
 }
