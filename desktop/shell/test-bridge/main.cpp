@@ -8,6 +8,10 @@
 // Test endpoints: GET /__test/windows, /__test/window-ops, /__test/prints,
 // /__test/folders; POST /__test/emit {"event", "payload"} and
 // POST /__test/fault {"command", "answer", "after_commit"}.
+//
+// With SPINROK_TEST_BRIDGE_TRACE set, every request is traced on standard
+// error as it arrives, is answered and has been sent, so that a test waiting
+// for an answer can tell where it stopped.
 
 #include <csignal>
 #include <cstdlib>
@@ -95,8 +99,19 @@ class Server {
     return G_SOURCE_CONTINUE;
   }
 
+  // One line: when, which step, the method, the path and the query.
+  void trace(const char* step, SoupServerMessage* message) const {
+    if (!trace_) return;
+    auto* uri = soup_server_message_get_uri(message);
+    const char* query = g_uri_get_query(uri);
+    std::cerr << "spinrok-test-bridge: trace " << g_get_monotonic_time() / 1000 << " ms " << step << ' '
+              << soup_server_message_get_method(message) << ' ' << g_uri_get_path(uri) << (query ? "?" : "")
+              << (query ? query : "") << '\n';
+  }
+
   static void on_finished(SoupServer*, SoupServerMessage* message, gpointer data) {
     auto& self = *static_cast<Server*>(data);
+    self.trace("sent", message);
     if (const auto stream = self.streams_.find(message); stream != self.streams_.end()) {
       const auto page = stream->second;
       self.streams_.erase(stream);
@@ -108,6 +123,7 @@ class Server {
   static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                          gpointer data) {
     auto& self = *static_cast<Server*>(data);
+    self.trace("asked", message);
     auto* request_headers = soup_server_message_get_request_headers(message);
     // Only this address names the bridge: a page that reaches it under
     // another host name (DNS rebinding) is refused.
@@ -135,6 +151,7 @@ class Server {
       return;
     }
     respond(message, self.bridge_->handle(request));
+    self.trace("answered", message);
     if (self.bridge_->exit_code() && !self.last_message_) self.last_message_ = message;
   }
 
@@ -172,6 +189,7 @@ class Server {
   std::string host_;
   std::map<SoupServerMessage*, std::string> streams_;  // open event streams and their page
   SoupServerMessage* last_message_ = nullptr;          // the answer to exit_application
+  bool trace_ = std::getenv("SPINROK_TEST_BRIDGE_TRACE") != nullptr;
 };
 
 gboolean on_signal(gpointer loop) {

@@ -11,7 +11,14 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type BrowserContext, type BrowserServer, type Page } from 'playwright-core';
+import {
+  chromium,
+  type Browser,
+  type BrowserContext,
+  type BrowserServer,
+  type Page,
+  type Request,
+} from 'playwright-core';
 import { inject } from 'vitest';
 
 declare module 'vitest' {
@@ -183,15 +190,52 @@ export async function startSession(): Promise<Session> {
   await Promise.all([mkdir(dataDir), mkdir(exportDir), mkdir(screenshotDir, { recursive: true })]);
 
   // Each in a process group of its own, so that ending it ends its children.
+  // The bridge traces its requests; the trace is kept back for a journey that
+  // ends waiting for an answer, and anything else it says is passed on.
   const bridge = spawn(bridgeBinary, ['--data-dir', dataDir, '--export-dir', exportDir], {
     detached: true,
-    stdio: ['ignore', 'pipe', 'inherit'],
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, SPINROK_TEST_BRIDGE_TRACE: '1' },
+  });
+  const trace: string[] = [];
+  createInterface({ input: bridge.stderr! }).on('line', (line) => {
+    if (!line.startsWith('spinrok-test-bridge: trace ')) return void process.stderr.write(`${line}\n`);
+    trace.push(line);
+    if (trace.length > 2_000) trace.splice(0, 1_000);
   });
   let server: BrowserServer | undefined;
   let browser: Browser | undefined;
+  let url = '';
   const contexts: BrowserContext[] = [];
+  // The open pages' requests to the bridge that have not been answered yet,
+  // and when each was made: a journey that ends waiting for the screen then
+  // says which command never came back, and whether the bridge still answers.
+  const unanswered = new Map<Request, { page: Page; asked: number }>();
+
+  const reportUnanswered = async () => {
+    // A request made in the journey's last moments may still be on its way.
+    const now = Date.now();
+    const stuck = [...unanswered].filter(([, { asked }]) => now - asked > 5_000);
+    if (stuck.length === 0) return;
+    const paths = stuck.map(([request]) => {
+      const { pathname, search } = new URL(request.url());
+      return pathname + search;
+    });
+    const requests = stuck.map(([, { asked }], i) => `${paths[i]} (${Math.round((now - asked) / 1000)} s)`);
+    const bridge = await fetch(new URL('/__test/windows', url), { signal: AbortSignal.timeout(5_000) }).then(
+      () => 'answers',
+      () => 'does not answer within 5 s',
+    );
+    // What the bridge last did with each of those commands.
+    const traced = [...new Set(paths)].flatMap((path) => trace.filter((line) => line.endsWith(` ${path}`)).slice(-4));
+    process.stderr.write(
+      `spinrok-test-bridge: unanswered at the session's end: ${requests.join(', ')}; the bridge ${bridge}\n` +
+        traced.map((line) => `  ${line}\n`).join(''),
+    );
+  };
 
   const close = async () => {
+    await reportUnanswered().catch(() => {});
     await Promise.allSettled(contexts.map((context) => context.close()));
     await browser?.close().catch(() => {});
     const chromiumProcess = server?.process();
@@ -202,7 +246,7 @@ export async function startSession(): Promise<Session> {
   };
 
   try {
-    const url = await firstLine(bridge);
+    url = await firstLine(bridge);
     server = await chromium.launchServer({
       executablePath: '/usr/bin/chromium',
       args: ['--no-sandbox', '--font-render-hinting=none'],
@@ -232,6 +276,17 @@ export async function startSession(): Promise<Session> {
           for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
         }, settings);
         const page = await context.newPage();
+        page.on('request', (request) => {
+          const path = new URL(request.url()).pathname;
+          if (path.startsWith('/__spinrok/') && path !== '/__spinrok/events')
+            unanswered.set(request, { page, asked: Date.now() });
+        });
+        page.on('requestfinished', (request) => unanswered.delete(request));
+        page.on('requestfailed', (request) => unanswered.delete(request));
+        // A closed page's requests end without a word.
+        page.on('close', () => {
+          for (const [request, made] of unanswered) if (made.page === page) unanswered.delete(request);
+        });
         await page.goto(new URL(path, url).href);
         return page;
       },
