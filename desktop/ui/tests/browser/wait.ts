@@ -34,10 +34,14 @@ export async function holdCommand(page: Page, name: string): Promise<() => Promi
   // Every held request is let through, and Playwright has said so, before the
   // route goes: what the route's removal does to a request still held is left
   // to Playwright and the browser, and a wait for its answer once hung.
+  // A release with nothing held means the command came before the hold, came
+  // past it, or never came: each a failure to tell at once, not a wait for an
+  // answer that will not come.
   return async () => {
     release();
     await Promise.all(letThrough);
     await page.unroute(pattern);
+    if (letThrough.length === 0) throw new Error(`${name}: no request came while it was held`);
   };
 }
 
