@@ -183,6 +183,40 @@ export function pageFailures(page: Page): string[] {
   return failures;
 }
 
+// The lines a session's bridge has traced, numbered from its start, kept for
+// the last 1,000 to 2,000 requests.
+export class BridgeTrace {
+  #lines: string[] = [];
+  #dropped = 0;
+
+  add(line: string) {
+    this.#lines.push(line);
+    if (this.#lines.length > 2_000) {
+      this.#lines.splice(0, 1_000);
+      this.#dropped += 1_000;
+    }
+  }
+
+  // The number of lines so far, to read the lines after it later.
+  mark(): number {
+    return this.#dropped + this.#lines.length;
+  }
+
+  // The lines about requests to `path` (with or without a query), from `mark` on.
+  about(path: string, mark = 0): string[] {
+    return this.#lines
+      .slice(Math.max(0, mark - this.#dropped))
+      .filter((line) => line.endsWith(` ${path}`) || line.includes(` ${path}?`));
+  }
+}
+
+const traces = new WeakMap<Page, BridgeTrace>();
+
+// The trace of the bridge that serves a page of `startSession`.
+export function bridgeTrace(page: Page): BridgeTrace | undefined {
+  return traces.get(page);
+}
+
 export async function startSession(): Promise<Session> {
   const root = await mkdtemp(join(tmpdir(), 'spinrok-browser-'));
   const dataDir = join(root, 'data');
@@ -197,11 +231,10 @@ export async function startSession(): Promise<Session> {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, SPINROK_TEST_BRIDGE_TRACE: '1' },
   });
-  const trace: string[] = [];
+  const trace = new BridgeTrace();
   createInterface({ input: bridge.stderr! }).on('line', (line) => {
     if (!line.startsWith('spinrok-test-bridge: trace ')) return void process.stderr.write(`${line}\n`);
-    trace.push(line);
-    if (trace.length > 2_000) trace.splice(0, 1_000);
+    trace.add(line);
   });
   let server: BrowserServer | undefined;
   let browser: Browser | undefined;
@@ -227,7 +260,7 @@ export async function startSession(): Promise<Session> {
       () => 'does not answer within 5 s',
     );
     // What the bridge last did with each of those commands.
-    const traced = [...new Set(paths)].flatMap((path) => trace.filter((line) => line.endsWith(` ${path}`)).slice(-4));
+    const traced = [...new Set(paths)].flatMap((path) => trace.about(path).slice(-4));
     process.stderr.write(
       `spinrok-test-bridge: unanswered at the session's end: ${requests.join(', ')}; the bridge ${bridge}\n` +
         traced.map((line) => `  ${line}\n`).join(''),
@@ -276,6 +309,7 @@ export async function startSession(): Promise<Session> {
           for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
         }, settings);
         const page = await context.newPage();
+        traces.set(page, trace);
         page.on('request', (request) => {
           const path = new URL(request.url()).pathname;
           if (path.startsWith('/__spinrok/') && path !== '/__spinrok/events')

@@ -1,6 +1,7 @@
 // Waiting for the page: playwright-core has no assertion library, so the
 // journeys poll for the state they expect and fail with what they saw.
 import type { Locator, Page } from 'playwright-core';
+import { bridgeTrace } from './harness';
 
 export async function until<T>(read: () => Promise<T> | T, expected: T, what: string, timeout = 10_000): Promise<void> {
   const end = Date.now() + timeout;
@@ -26,6 +27,8 @@ export async function holdCommand(page: Page, name: string): Promise<() => Promi
   const letThrough: Promise<void>[] = [];
   // A page other than the first names itself in the query.
   const pattern = new RegExp(`/__spinrok/command/${name}(\\?|$)`);
+  const trace = bridgeTrace(page);
+  const mark = trace?.mark() ?? 0;
   await page.route(pattern, (route) => {
     const through = held.then(() => route.continue()).catch(() => {});
     letThrough.push(through);
@@ -41,7 +44,13 @@ export async function holdCommand(page: Page, name: string): Promise<() => Promi
     release();
     await Promise.all(letThrough);
     await page.unroute(pattern);
-    if (letThrough.length === 0) throw new Error(`${name}: no request came while it was held`);
+    if (letThrough.length > 0) return;
+    // What the bridge saw of the command meanwhile tells whether it came past
+    // the hold or never came.
+    const seen = trace?.about(`/__spinrok/command/${name}`, mark) ?? [];
+    throw new Error(
+      `${name}: no request came while it was held; the bridge saw meanwhile: ${seen.length ? seen.join('; ') : 'none'}`,
+    );
   };
 }
 
