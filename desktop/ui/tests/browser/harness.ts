@@ -183,8 +183,8 @@ export function pageFailures(page: Page): string[] {
   return failures;
 }
 
-// The lines a session's bridge has traced, numbered from its start, kept for
-// the last 1,000 to 2,000 requests.
+// The lines a session's bridge has traced, numbered from its start; the
+// last 1,000 to 2,000 lines are kept.
 export class BridgeTrace {
   #lines: string[] = [];
   #dropped = 0;
