@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page, Route as NetworkRoute } from 'playwright-core';
-import { startSession, type Session } from './harness';
+import { interceptRequests, startSession, type Session } from './harness';
 
 let session: Session;
 beforeAll(async () => {
@@ -11,6 +11,7 @@ afterAll(() => session?.close());
 // The exit itself would end the bridge: answer it in place and count it.
 async function catchExit(page: Page): Promise<() => number> {
   let exits = 0;
+  await interceptRequests(page);
   await page.route('**/__spinrok/command/exit_application*', (route) => {
     exits += 1;
     return route.fulfill({ json: { ok: null } });

@@ -183,30 +183,23 @@ export function pageFailures(page: Page): string[] {
   return failures;
 }
 
-// The lines a session's bridge has traced, numbered from its start; the
-// last 1,000 to 2,000 lines are kept.
+// The lines a session's bridge has traced; the last 1,000 to 2,000 are kept.
 export class BridgeTrace {
   #lines: string[] = [];
-  #dropped = 0;
 
+  // Each line is kept with the journeys' clock in place of the bridge's, to
+  // set it beside the page's and Playwright's records.
   add(line: string) {
-    this.#lines.push(line);
-    if (this.#lines.length > 2_000) {
-      this.#lines.splice(0, 1_000);
-      this.#dropped += 1_000;
-    }
+    this.#lines.push(`${Date.now()} ${line.replace(/^spinrok-test-bridge: trace \d+ ms /, '')}`);
+    if (this.#lines.length > 2_000) this.#lines.splice(0, 1_000);
   }
 
-  // The number of lines so far, to read the lines after it later.
-  mark(): number {
-    return this.#dropped + this.#lines.length;
-  }
-
-  // The lines about requests to `path` (with or without a query), from `mark` on.
-  about(path: string, mark = 0): string[] {
-    return this.#lines
-      .slice(Math.max(0, mark - this.#dropped))
-      .filter((line) => line.endsWith(` ${path}`) || line.includes(` ${path}?`));
+  // The lines about requests to `path` (with or without a query) that came at
+  // or after `since`.
+  about(path: string, since = 0): string[] {
+    return this.#lines.filter(
+      (line) => Number(line.split(' ', 1)[0]) >= since && (line.endsWith(` ${path}`) || line.includes(` ${path}?`)),
+    );
   }
 }
 
@@ -215,6 +208,93 @@ const traces = new WeakMap<Page, BridgeTrace>();
 // The trace of the bridge that serves a page of `startSession`.
 export function bridgeTrace(page: Page): BridgeTrace | undefined {
   return traces.get(page);
+}
+
+// Playwright turns its interception of a page's requests on with the page's
+// first route and off with its last. On a loaded machine Chromium can take
+// the change a moment after Playwright has confirmed it, and a request that
+// the page makes meanwhile goes by unseen: no route sees it, and Playwright
+// never reports it. A held command came past its hold that way, just after
+// the hold's route had been added. So a page that routes gets one route of
+// its own for good, which keeps the interception on from then on, and the
+// first call waits until a request that the page itself makes is caught.
+const probePath = '/__test/windows?interception-probe';
+const intercepting = new WeakMap<Page, Promise<void>>();
+
+export function interceptRequests(page: Page): Promise<void> {
+  let ready = intercepting.get(page);
+  if (!ready) {
+    ready = (async () => {
+      let caught = false;
+      await page.route(`**${probePath}`, (route) => {
+        caught = true;
+        return route.fulfill({ json: [] });
+      });
+      // A probe that goes by reaches the bridge, which answers it as it
+      // answers the journeys' own reads of its windows.
+      const end = Date.now() + 10_000;
+      while (!caught) {
+        if (Date.now() > end) throw new Error("the page's requests are not intercepted after 10 s");
+        await page.evaluate((path) => fetch(path).then(() => undefined), probePath);
+      }
+    })();
+    intercepting.set(page, ready);
+  }
+  return ready;
+}
+
+// A request to the bridge as the page's own script made it: when it was
+// asked, and when its answer came or it failed (the journeys' clock).
+export interface PageRequest {
+  path: string;
+  asked: number;
+  ended?: number;
+  outcome?: 'answered' | 'failed';
+}
+
+// Runs in each page before its own scripts: keeps the page's requests to the
+// bridge (but its event stream), so that a journey that waits in vain can
+// tell a request the page never made from one that Playwright never reported.
+function recordRequests() {
+  const made: PageRequest[] = [];
+  Object.defineProperty(window, '__spinrokTestRequests', { value: made });
+  const fetch = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const path = new URL(input instanceof Request ? input.url : String(input), location.href).pathname;
+    if (!path.startsWith('/__spinrok/')) return fetch(input, init);
+    const request: PageRequest = { path, asked: Date.now() };
+    made.push(request);
+    if (made.length > 2_000) made.splice(0, 1_000);
+    const answer = fetch(input, init);
+    answer.then(
+      () => Object.assign(request, { ended: Date.now(), outcome: 'answered' }),
+      () => Object.assign(request, { ended: Date.now(), outcome: 'failed' }),
+    );
+    return answer;
+  };
+}
+
+// The page's requests to `path` asked at or after `since`, as the page made them.
+export function pageRequests(page: Page, path: string, since = 0): Promise<PageRequest[]> {
+  return page.evaluate(
+    ([path, since]) =>
+      ((window as unknown as { __spinrokTestRequests?: PageRequest[] }).__spinrokTestRequests ?? []).filter(
+        (request) => request.path === path && request.asked >= since,
+      ),
+    [path, since] as const,
+  );
+}
+
+// What Playwright reported of a page's requests to the bridge, one line each
+// ("<ms> request|response|finished|failed <path?query>", the journeys' clock).
+const reported = new WeakMap<Page, string[]>();
+
+// Playwright's lines about requests to `path` at or after `since`.
+export function playwrightRequests(page: Page, path: string, since = 0): string[] {
+  return (reported.get(page) ?? []).filter((line) => {
+    const [at, , url] = line.split(' ');
+    return Number(at) >= since && (url === path || url.startsWith(`${path}?`));
+  });
 }
 
 export async function startSession(): Promise<Session> {
@@ -249,12 +329,26 @@ export async function startSession(): Promise<Session> {
     // A request made in the journey's last moments may still be on its way.
     const now = Date.now();
     const stuck = [...unanswered].filter(([, { asked }]) => now - asked > 5_000);
-    if (stuck.length === 0) return;
     const paths = stuck.map(([request]) => {
       const { pathname, search } = new URL(request.url());
       return pathname + search;
     });
     const requests = stuck.map(([, { asked }], i) => `${paths[i]} (${Math.round((now - asked) / 1000)} s)`);
+    // The pages' own record also holds a request that Playwright never reported.
+    // A page that no longer answers gives no record within 5 s.
+    for (const page of contexts.flatMap((context) => context.pages())) {
+      const made = await Promise.race([
+        page
+          .evaluate(() => (window as unknown as { __spinrokTestRequests?: PageRequest[] }).__spinrokTestRequests ?? [])
+          .catch(() => []),
+        new Promise<PageRequest[]>((done) => setTimeout(() => done([]), 5_000).unref()),
+      ]);
+      for (const { path, asked } of made.filter((request) => !request.outcome && now - request.asked > 5_000)) {
+        paths.push(path);
+        requests.push(`${path} (${Math.round((now - asked) / 1000)} s, by the page's own record)`);
+      }
+    }
+    if (requests.length === 0) return;
     const bridge = await fetch(new URL('/__test/windows', url), { signal: AbortSignal.timeout(5_000) }).then(
       () => 'answers',
       () => 'does not answer within 5 s',
@@ -308,15 +402,34 @@ export async function startSession(): Promise<Session> {
         await context.addInitScript((stored) => {
           for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
         }, settings);
+        await context.addInitScript(recordRequests);
         const page = await context.newPage();
         traces.set(page, trace);
+        const lines: string[] = [];
+        reported.set(page, lines);
+        const toBridge = (request: Request) => {
+          const { pathname, search } = new URL(request.url());
+          return pathname.startsWith('/__spinrok/') && pathname !== '/__spinrok/events' ? pathname + search : null;
+        };
+        const note = (what: string, request: Request) => {
+          const path = toBridge(request);
+          if (path === null) return false;
+          lines.push(`${Date.now()} ${what} ${path}`);
+          if (lines.length > 2_000) lines.splice(0, 1_000);
+          return true;
+        };
         page.on('request', (request) => {
-          const path = new URL(request.url()).pathname;
-          if (path.startsWith('/__spinrok/') && path !== '/__spinrok/events')
-            unanswered.set(request, { page, asked: Date.now() });
+          if (note('request', request)) unanswered.set(request, { page, asked: Date.now() });
         });
-        page.on('requestfinished', (request) => unanswered.delete(request));
-        page.on('requestfailed', (request) => unanswered.delete(request));
+        page.on('response', (response) => void note('response', response.request()));
+        page.on('requestfinished', (request) => {
+          note('finished', request);
+          unanswered.delete(request);
+        });
+        page.on('requestfailed', (request) => {
+          note('failed', request);
+          unanswered.delete(request);
+        });
         // A closed page's requests end without a word.
         page.on('close', () => {
           for (const [request, made] of unanswered) if (made.page === page) unanswered.delete(request);

@@ -1,7 +1,7 @@
 // Waiting for the page: playwright-core has no assertion library, so the
 // journeys poll for the state they expect and fail with what they saw.
 import type { Locator, Page } from 'playwright-core';
-import { bridgeTrace } from './harness';
+import { bridgeTrace, interceptRequests, pageRequests, playwrightRequests } from './harness';
 
 export async function until<T>(read: () => Promise<T> | T, expected: T, what: string, timeout = 10_000): Promise<void> {
   const end = Date.now() + timeout;
@@ -27,31 +27,49 @@ export async function holdCommand(page: Page, name: string): Promise<() => Promi
   const letThrough: Promise<void>[] = [];
   // A page other than the first names itself in the query.
   const pattern = new RegExp(`/__spinrok/command/${name}(\\?|$)`);
-  const trace = bridgeTrace(page);
-  const mark = trace?.mark() ?? 0;
+  await interceptRequests(page);
+  const since = Date.now();
   await page.route(pattern, (route) => {
     const through = held.then(() => route.continue()).catch(() => {});
     letThrough.push(through);
     return through;
   });
   // Every held request is let through, and Playwright has said so, before the
-  // route goes: what the route's removal does to a request still held is left
-  // to Playwright and the browser, and a wait for its answer once hung.
-  // A release with nothing held means the command came before the hold, came
-  // past it, or never came: each a failure to tell at once, not a wait for an
-  // answer that will not come.
+  // route goes. A release with nothing held means the command came before the
+  // hold, got past it, or never came: a failure to tell at once, not a wait for
+  // an answer that will not come.
   return async () => {
     release();
     await Promise.all(letThrough);
     await page.unroute(pattern);
     if (letThrough.length > 0) return;
-    // What the bridge saw of the command meanwhile tells whether it came past
-    // the hold or never came.
-    const seen = trace?.about(`/__spinrok/command/${name}`, mark) ?? [];
-    throw new Error(
-      `${name}: no request came while it was held; the bridge saw meanwhile: ${seen.length ? seen.join('; ') : 'none'}`,
-    );
+    throw new Error(`${name}: no request came while it was held; ${await whereItWent(page, name, since)}`);
   };
+}
+
+// What the page, Playwright and the bridge each saw of a command from a little
+// before `since` on, in milliseconds from `since`: tells a command that came
+// before a hold or past it from one the page never asked.
+async function whereItWent(page: Page, name: string, since: number): Promise<string> {
+  const path = `/__spinrok/command/${name}`;
+  const from = since - 5_000;
+  const at = (time: number) => `${time - since} ms`;
+  const line = (text: string) => {
+    const [time, ...rest] = text.split(' ');
+    return `${at(Number(time))} ${rest.join(' ')}`;
+  };
+  const made = await pageRequests(page, path, from).catch((failure: Error) => failure.message);
+  const asked =
+    typeof made === 'string'
+      ? `unknown (${made})`
+      : made.map(({ asked, ended, outcome }) => `${at(asked)}, ${outcome ?? 'open'}${ended ? ` ${at(ended)}` : ''}`);
+  const list = (items: string[] | string) =>
+    typeof items === 'string' ? items : items.length ? items.join('; ') : 'none';
+  return (
+    `from ${at(from)} on, the page asked: ${list(asked)}; ` +
+    `Playwright reported: ${list(playwrightRequests(page, path, from).map(line))}; ` +
+    `the bridge saw: ${list(bridgeTrace(page)?.about(path, from).map(line) ?? 'no trace')}`
+  );
 }
 
 // Where an element lies inside a larger one, which scrolling does not change.
