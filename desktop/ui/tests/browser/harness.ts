@@ -183,14 +183,15 @@ export function pageFailures(page: Page): string[] {
   return failures;
 }
 
-// The lines a session's bridge has traced; the last 1,000 to 2,000 are kept.
-export class BridgeTrace {
+// Lines about requests to the bridge, each ending with the request's path
+// (and query), kept with the journeys' clock in front so that the bridge's
+// trace and Playwright's reports can be set side by side; the last 1,000 to
+// 2,000 are kept.
+export class RequestLog {
   #lines: string[] = [];
 
-  // Each line is kept with the journeys' clock in place of the bridge's, to
-  // set it beside the page's and Playwright's records.
   add(line: string) {
-    this.#lines.push(`${Date.now()} ${line.replace(/^spinrok-test-bridge: trace \d+ ms /, '')}`);
+    this.#lines.push(`${Date.now()} ${line}`);
     if (this.#lines.length > 2_000) this.#lines.splice(0, 1_000);
   }
 
@@ -203,11 +204,20 @@ export class BridgeTrace {
   }
 }
 
-const traces = new WeakMap<Page, BridgeTrace>();
+const traces = new WeakMap<Page, RequestLog>();
 
-// The trace of the bridge that serves a page of `startSession`.
-export function bridgeTrace(page: Page): BridgeTrace | undefined {
+// The trace of the bridge that serves a page of `startSession`
+// ("asked|answered|sent METHOD path?query").
+export function bridgeTrace(page: Page): RequestLog | undefined {
   return traces.get(page);
+}
+
+// What Playwright reported of a page's requests to the bridge
+// ("request|response|finished|failed path?query").
+const reported = new WeakMap<Page, RequestLog>();
+
+export function playwrightReports(page: Page): RequestLog | undefined {
+  return reported.get(page);
 }
 
 // Playwright turns its interception of a page's requests on with the page's
@@ -274,27 +284,16 @@ function recordRequests() {
   };
 }
 
-// The page's requests to `path` asked at or after `since`, as the page made them.
-export function pageRequests(page: Page, path: string, since = 0): Promise<PageRequest[]> {
+// The page's requests (to `path`, or all of them) asked at or after `since`,
+// as the page made them.
+export function pageRequests(page: Page, path: string | null, since = 0): Promise<PageRequest[]> {
   return page.evaluate(
     ([path, since]) =>
       ((window as unknown as { __spinrokTestRequests?: PageRequest[] }).__spinrokTestRequests ?? []).filter(
-        (request) => request.path === path && request.asked >= since,
+        (request) => (path === null || request.path === path) && request.asked >= since,
       ),
     [path, since] as const,
   );
-}
-
-// What Playwright reported of a page's requests to the bridge, one line each
-// ("<ms> request|response|finished|failed <path?query>", the journeys' clock).
-const reported = new WeakMap<Page, string[]>();
-
-// Playwright's lines about requests to `path` at or after `since`.
-export function playwrightRequests(page: Page, path: string, since = 0): string[] {
-  return (reported.get(page) ?? []).filter((line) => {
-    const [at, , url] = line.split(' ');
-    return Number(at) >= since && (url === path || url.startsWith(`${path}?`));
-  });
 }
 
 export async function startSession(): Promise<Session> {
@@ -311,10 +310,11 @@ export async function startSession(): Promise<Session> {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, SPINROK_TEST_BRIDGE_TRACE: '1' },
   });
-  const trace = new BridgeTrace();
+  const trace = new RequestLog();
+  const tracePrefix = /^spinrok-test-bridge: trace \d+ ms /;
   createInterface({ input: bridge.stderr! }).on('line', (line) => {
-    if (!line.startsWith('spinrok-test-bridge: trace ')) return void process.stderr.write(`${line}\n`);
-    trace.add(line);
+    if (!tracePrefix.test(line)) return void process.stderr.write(`${line}\n`);
+    trace.add(line.replace(tracePrefix, ''));
   });
   let server: BrowserServer | undefined;
   let browser: Browser | undefined;
@@ -338,9 +338,7 @@ export async function startSession(): Promise<Session> {
     // A page that no longer answers gives no record within 5 s.
     for (const page of contexts.flatMap((context) => context.pages())) {
       const made = await Promise.race([
-        page
-          .evaluate(() => (window as unknown as { __spinrokTestRequests?: PageRequest[] }).__spinrokTestRequests ?? [])
-          .catch(() => []),
+        pageRequests(page, null).catch(() => []),
         new Promise<PageRequest[]>((done) => setTimeout(() => done([]), 5_000).unref()),
       ]);
       for (const { path, asked } of made.filter((request) => !request.outcome && now - request.asked > 5_000)) {
@@ -405,8 +403,8 @@ export async function startSession(): Promise<Session> {
         await context.addInitScript(recordRequests);
         const page = await context.newPage();
         traces.set(page, trace);
-        const lines: string[] = [];
-        reported.set(page, lines);
+        const reports = new RequestLog();
+        reported.set(page, reports);
         const toBridge = (request: Request) => {
           const { pathname, search } = new URL(request.url());
           return pathname.startsWith('/__spinrok/') && pathname !== '/__spinrok/events' ? pathname + search : null;
@@ -414,8 +412,7 @@ export async function startSession(): Promise<Session> {
         const note = (what: string, request: Request) => {
           const path = toBridge(request);
           if (path === null) return false;
-          lines.push(`${Date.now()} ${what} ${path}`);
-          if (lines.length > 2_000) lines.splice(0, 1_000);
+          reports.add(`${what} ${path}`);
           return true;
         };
         page.on('request', (request) => {

@@ -1,7 +1,7 @@
 // Waiting for the page: playwright-core has no assertion library, so the
 // journeys poll for the state they expect and fail with what they saw.
 import type { Locator, Page } from 'playwright-core';
-import { bridgeTrace, interceptRequests, pageRequests, playwrightRequests } from './harness';
+import { bridgeTrace, interceptRequests, pageRequests, playwrightReports } from './harness';
 
 export async function until<T>(read: () => Promise<T> | T, expected: T, what: string, timeout = 10_000): Promise<void> {
   const end = Date.now() + timeout;
@@ -67,7 +67,7 @@ async function whereItWent(page: Page, name: string, since: number): Promise<str
     typeof items === 'string' ? items : items.length ? items.join('; ') : 'none';
   return (
     `from ${at(from)} on, the page asked: ${list(asked)}; ` +
-    `Playwright reported: ${list(playwrightRequests(page, path, from).map(line))}; ` +
+    `Playwright reported: ${list(playwrightReports(page)?.about(path, from).map(line) ?? 'nothing kept')}; ` +
     `the bridge saw: ${list(bridgeTrace(page)?.about(path, from).map(line) ?? 'no trace')}`
   );
 }
