@@ -6,7 +6,7 @@ import type { CategoryConfiguration } from '../../src/lib/records';
 import { text, type TextKey } from '../../src/lib/texts';
 import { startSession, type Session } from './harness';
 import { category, pageInvoke, type Invoke } from './setup';
-import { count, until, visible } from './wait';
+import { count, overviewRead, until, visible } from './wait';
 
 const tr = (key: TextKey) => text('en', key);
 
@@ -79,6 +79,7 @@ describe('a work tab that comes back into view', () => {
       .click();
     await visible(home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }));
     await home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }).click();
+    await overviewRead(shown());
     await shown()
       .getByRole('navigation', { name: tr('tournamentSections') })
       .getByRole('button', { name: tr('categories'), exact: true })

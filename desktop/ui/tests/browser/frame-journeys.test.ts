@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
 import { pngImage } from './images';
-import { count, until, visible } from './wait';
+import { count, overviewRead, until, visible } from './wait';
 
 const local = {
   sr: {
@@ -96,6 +96,7 @@ describe.each([
     await card.getByRole('button', { name: `${t.open}: ${name}` }).click();
     await count(tabs(), 2);
     await visible(shown().getByRole('heading', { name, level: 1 }));
+    await overviewRead(shown());
   });
 
   it('opens the tournament in a second tab through the context menu, and a stale save there meets draw_conflict', async () => {

@@ -11,7 +11,7 @@ import { playKnockoutRound } from './day';
 import { afterAll, beforeAll } from 'vitest';
 import { startSession, type PageOptions, type Session } from './harness';
 import { cashTournament, category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
-import { until, visible } from './wait';
+import { overviewRead, until, visible } from './wait';
 
 export const groupsName = 'Seniori';
 
@@ -116,6 +116,7 @@ export async function openTournament(page: Page, name: string) {
   await card.focus();
   await page.keyboard.press('Enter');
   await visible(shown(page).getByRole('heading', { name, level: 1 }));
+  await overviewRead(shown(page));
 }
 
 export async function tournamentSection(page: Page, key: TextKey) {

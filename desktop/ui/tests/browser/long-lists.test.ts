@@ -11,7 +11,7 @@ import { playerLabel } from '../../src/lib/players';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { holdCommand, until, visible } from './wait';
+import { holdCommand, overviewRead, until, visible } from './wait';
 
 const players = 240;
 const firsts = ['Ana', 'Bora', 'Vesna', 'Goran', 'Dragana', 'Đorđe', 'Jelena', 'Zoran', 'Ivana', 'Jovan'];
@@ -254,6 +254,7 @@ describe.each([
     await page.locator('#work-tab-home').click();
     await openTournaments();
     await page.locator('#work-panel-home').getByRole('link', { name: tournament }).click();
+    await overviewRead(shown());
     await shown()
       .getByRole('navigation', { name: tr('tournamentSections') })
       .getByRole('button', { name: tr('tournamentTab_categories'), exact: true })

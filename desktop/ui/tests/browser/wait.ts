@@ -19,6 +19,13 @@ export const disabled = (locator: Locator) => until(() => locator.isDisabled(), 
 export const hasText = (locator: Locator, text: string) =>
   until(async () => (await locator.innerText()).trim(), text, `text of ${locator}`);
 
+// A tournament opens on its overview, which holds the tab (its section
+// buttons disabled) while it reads the tournament's progress. Until the
+// overview's module has loaded, the buttons are enabled, and a click on one
+// that lands as the read begins is lost. Waits until the overview has drawn
+// what it read.
+export const overviewRead = (panel: Locator) => visible(panel.locator('.tournament-overview .status-line'));
+
 // Holds the page's commands of this name on their way until the returned
 // release is called, so that a test can look at the screen meanwhile.
 export async function holdCommand(page: Page, name: string): Promise<() => Promise<void>> {
