@@ -52,7 +52,7 @@ struct Programs {
 
   spinrok::bench::ProbeSession& of(const std::string& format) {
     auto& session = sessions[format];
-    if (!session) session = std::make_unique<spinrok::bench::ProbeSession>("save-timing", format);
+    if (!session) session = std::make_unique<spinrok::bench::ProbeSession>("save-timing", format, 3600);
     return *session;
   }
 };

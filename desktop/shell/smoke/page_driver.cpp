@@ -108,7 +108,7 @@ PageDriver::PageDriver(Application& app, std::string label, double patience_seco
 WebKitWebView* PageDriver::view() const { return app_.web_view(label_); }
 GtkWindow* PageDriver::window() const { return app_.native_window(label_); }
 
-json PageDriver::step(const std::string& body, const std::string& what, double seconds) {
+json PageDriver::step(const std::string& body, const std::string& what, std::optional<double> seconds) {
   WebKitWebView* page = view();
   if (page == nullptr) {
     check(false, what + " (no window " + label_ + ")");
@@ -117,7 +117,7 @@ json PageDriver::step(const std::string& body, const std::string& what, double s
   const std::string full = std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" +
                            "d.setPatience(" + std::to_string(static_cast<long>(patience_seconds_ * 1000)) +
                            ");\n" + body;
-  const auto result = run_script(page, full, seconds);
+  const auto result = run_script(page, full, seconds.value_or(std::max(30.0, patience_seconds_ + 10)));
   if (!result.ok) std::cerr << "      " << what << ": " << result.value.dump() << std::endl;
   check(result.ok, what);
   return result.ok ? result.value : json();
@@ -127,8 +127,11 @@ void PageDriver::press(const std::string& locate, const std::string& what) {
   // A control can turn disabled between the aim and the click: a screen that
   // has just come starts its reads and holds the tab's controls meanwhile. No
   // click then reaches the page, and the press is made again, as a person
-  // would once the control is enabled, for as long as the driver waits.
+  // would once the control is enabled, for as long as the driver waits. A
+  // patient driver's page may be slow to take a click, so it waits longer for
+  // the click before it presses again.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience_seconds_);
+  const double click_seconds = std::max(5.0, patience_seconds_ / 10);
   for (;;) {
     const json at = step("return await d.aim(await (" + locate + "));", what + " (aim)");
     if (!at.is_object()) return;
@@ -150,7 +153,7 @@ void PageDriver::press(const std::string& locate, const std::string& what) {
           landed = r.ok && r.value == true;
           return r.ok && !r.value.is_null();
         },
-        5);
+        click_seconds);
     if (clicked || std::chrono::steady_clock::now() >= give_up) {
       if (!landed)
         std::cerr << "      " << what << ": " << (clicked ? "the click landed elsewhere" : "no click came")

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "probe_support.hpp"
@@ -14,7 +15,8 @@ class PageDriver {
  public:
   // A wait in a step (`d.until` and the helpers over it) gives up after
   // `patience_seconds` unless the step says otherwise (a step itself gives
-  // up after its own `seconds`).
+  // up after its own `seconds`: unless told, 30 s, or 10 s more than the
+  // patience where that is longer).
   PageDriver(Application& app, std::string label, double patience_seconds = 10);
 
   WebKitWebView* view() const;
@@ -22,7 +24,7 @@ class PageDriver {
 
   // Runs `body` (an async function body that sees the helpers as `d`) and
   // answers its value; a throw is one failed check named `what`.
-  json step(const std::string& body, const std::string& what, double seconds = 30);
+  json step(const std::string& body, const std::string& what, std::optional<double> seconds = std::nullopt);
 
   // Presses the element that `locate` (an expression over `d`, awaited)
   // finds, with the real pointer, and checks that the click reached it; a

@@ -129,11 +129,13 @@ bool page_ready(WebKitWebView* view) {
   return result.ok && result.value == true;
 }
 
-bool wait_for_page(Application& app, const std::string& label) {
-  return wait_until([&] {
-    WebKitWebView* view = app.web_view(label);
-    return view != nullptr && page_ready(view);
-  });
+bool wait_for_page(Application& app, const std::string& label, double seconds) {
+  return wait_until(
+      [&] {
+        WebKitWebView* view = app.web_view(label);
+        return view != nullptr && page_ready(view);
+      },
+      seconds);
 }
 
 // The X11 property the window manager reads for the frame: decorations are

@@ -71,7 +71,13 @@ bool page_ready(WebKitWebView* view);
 // The last shown toplevel window of `type` (a dialog the web view opened), or
 // null while none is on screen.
 GtkWidget* shown_toplevel(GType type);
-bool wait_for_page(Application& app, const std::string& label);
+bool wait_for_page(Application& app, const std::string& label, double seconds = 20);
+
+// How long the benchmarks' scenarios wait for their page and for each step of
+// their set-up. A test run has the benchmarks at the highest nice value beside
+// the rest, where a page can wait a long while for a processor; the steps they
+// time do not include these waits.
+inline constexpr double kSpareTimePatience = 300;
 
 // The window manager's decorations flag from _MOTIF_WM_HINTS, when set.
 std::optional<long> motif_decorations(GtkWindow* window);

@@ -132,13 +132,13 @@ std::string prepare_category_script(const std::string& format, int entries) {
 }
 
 void save_timing(Application& app, const std::string& format) {
-  check(wait_for_page(app, "main"), "the program's page loads");
+  check(wait_for_page(app, "main", kSpareTimePatience), "the program's page loads");
   // The way to the matches is set-up, not what is timed: it may take long
   // beside a whole test run without failing the benchmark.
-  PageDriver page(app, "main", 25);
+  PageDriver page(app, "main", kSpareTimePatience);
   const std::string shape = js(format);
-  const json ids =
-      page.step(prepare_category_script(format, kEntries), "prepare a category of 256 entries", 120);
+  const json ids = page.step(prepare_category_script(format, kEntries), "prepare a category of 256 entries",
+                             kSpareTimePatience);
   // To its matches as the organiser goes: the list, the card, the category.
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
   page.press("d.until(() => d.card(d.panel(), 'Veliki turnir'))", "open the tournament");

@@ -262,8 +262,8 @@ const Measure kBracket = {
 }  // namespace
 
 void screen_timing(Application& app, const std::string& shape) {
-  check(wait_for_page(app, "main"), "the program's page loads");
-  PageDriver page(app, "main");
+  check(wait_for_page(app, "main", kSpareTimePatience), "the program's page loads");
+  PageDriver page(app, "main", kSpareTimePatience);
   const auto dash = shape.find('-');
   const std::string kind = shape.substr(0, dash);
   const int size = dash == std::string::npos ? 0 : std::stoi(shape.substr(dash + 1));
@@ -284,9 +284,7 @@ void screen_timing(Application& app, const std::string& shape) {
                     "prepare a category of " + std::to_string(size) + " entries", 1800);
   }
   const auto fill = [&](const char* body) { return kTiming + replaced(body, "IDS", ids.dump()); };
-  const auto go = [&](const std::string& body, const std::string& what) {
-    page.step(kTiming + body, what, 300);
-  };
+  const auto go = [&](const std::string& body, const std::string& what) { page.step(kTiming + body, what); };
 
   // One work tab per measured screen, each brought to where its click starts.
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
