@@ -484,11 +484,13 @@ std::expected<void, ErrorCode> sweep_backup_leftovers(const fs::path& folder) {
   return {};
 }
 
+// Every row, SQLite's own included: a row under SQLite's prefix is as much a
+// part of the file as any other (a trigger can be planted under that name
+// with writable_schema), so the file is ours only when each row is one that
+// the migrations make, down to the automatic indexes of their tables.
 std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& db) {
   auto rows = sql::query_all(
-      db,
-      "SELECT type,name,tbl_name,sql FROM sqlite_schema WHERE name NOT GLOB 'sqlite_*' ORDER BY "
-      "type,name",
+      db, "SELECT type,name,tbl_name,sql FROM sqlite_schema ORDER BY type,name",
       [](sql::Row& row) {
         SchemaRow schema;
         schema.type = row.text();

@@ -143,6 +143,13 @@ class Backups : public StoreFixture {
     return reached.back();
   }
 
+  // Every row of the live schema, SQLite's own included.
+  std::string whole_schema() {
+    return scalar(
+        "SELECT group_concat(type || ' ' || name || ' ' || ifnull(sql, ''), char(10)) FROM "
+        "(SELECT * FROM sqlite_schema ORDER BY type, name)");
+  }
+
   fs::path folder_ = dir_ / "backups";
   fs::path candidates_ = dir_ / "candidates";
 };
@@ -648,6 +655,15 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
        {}},
       {"an extra table", compare_schemas, "CREATE TABLE notes (text TEXT);", {}},
       {"a missing trigger", compare_schemas, "DROP TRIGGER cash_no_delete;", {}},
+      // Rows under SQLite's own prefix are compared like any other.
+      {"a trigger planted under SQLite's prefix",
+       compare_schemas,
+       "PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, "
+       "sql) VALUES ('trigger', 'sqlite_planted', 'players', 0, 'CREATE TRIGGER sqlite_planted "
+       "AFTER INSERT ON players BEGIN UPDATE players SET name = ''PWNED'' WHERE id = new.id; "
+       "END'); PRAGMA writable_schema = OFF;",
+       {}},
+      {"statistics left by ANALYZE", compare_schemas, "ANALYZE;", {}},
       {"a foreign-key violation",
        check_foreign_keys,
        "INSERT INTO entries (id, category_id) VALUES ('" + test_id(999) + "', '" + test_id(998) +
@@ -662,6 +678,7 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
   ASSERT_TRUE(create_backup_file(store(), folder_, kManualBackup, at(kNow)).has_value());
   const auto folder_before = folder_names(folder_);
   const auto before = dump();
+  const auto schema_before = whole_schema();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = candidate("candidate.sqlite", c.sql);
@@ -671,10 +688,12 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
     EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(c.refused_at));
     EXPECT_EQ(folder_names(folder_), folder_before);
     EXPECT_EQ(dump(), before);
+    EXPECT_EQ(dump_difference(schema_before, whole_schema()), "");
     EXPECT_FALSE(db().in_transaction());
   }
-  // The store still writes.
+  // The store still writes, and what it writes is what it was given.
   fill(3, "Autumn Cup");
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM players WHERE id = '" + test_id(203) + "'"), "Ana");
 }
 
 TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
@@ -709,6 +728,25 @@ TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
   RawDb old(path);
   EXPECT_EQ(old.integer("PRAGMA user_version"), 7);
 }
+
+// A backup of any earlier version, migrated on the stage, ends with exactly
+// the rows of a fresh file, SQLite's automatic indexes included.
+class RestoreFromVersion : public Backups, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RestoreFromVersion, EndsWithEveryRowOfAFreshSchema) {
+  const auto path = candidates_ / "old.sqlite";
+  fs::create_directories(candidates_);
+  {
+    RawDb old(path);
+    migrate_to(old, GetParam());
+  }
+  fs::create_directories(folder_);
+  const auto fresh = whole_schema();
+  ASSERT_TRUE(validate_and_restore_backup(store(), folder_, path, at(kNow)).has_value());
+  EXPECT_EQ(whole_schema(), fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierVersions, RestoreFromVersion, ::testing::Range(1, static_cast<int>(SCHEMA_VERSION) + 1));
 
 TEST_F(Backups, AVersion7BackupThatBreaksAForeignKeyFailsItsMigration) {
   const auto path = candidates_ / "version7.sqlite";
