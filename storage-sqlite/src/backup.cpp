@@ -207,6 +207,32 @@ bool write_database_copy(Connection& live, const fs::path& path, const CopyPacin
   return sync_path(path, O_RDONLY);
 }
 
+// A read transaction kept open on a connection: while it lasts, no other
+// connection can commit to the file.
+class ReadHold {
+ public:
+  // None when the connection is in a transaction already, or the read cannot
+  // be had.
+  static std::optional<ReadHold> take(Connection& db) {
+    if (db.in_transaction() || !sql::execute(db, "BEGIN")) return std::nullopt;
+    ReadHold hold(db);
+    if (!sql::query_one(db, "SELECT count(*) FROM sqlite_schema", sql::read_integer)) {
+      return std::nullopt;
+    }
+    return hold;
+  }
+
+  ReadHold(ReadHold&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  ReadHold& operator=(ReadHold&&) = delete;
+  ~ReadHold() {
+    if (db_ != nullptr && db_->in_transaction()) (void)sql::execute(*db_, "ROLLBACK");
+  }
+
+ private:
+  explicit ReadHold(Connection& db) : db_(&db) {}
+  Connection* db_;
+};
+
 ErrorCode code_of(RestoreStep step) {
   switch (step) {
     case RestoreStep::open_stage:
@@ -325,7 +351,8 @@ std::expected<fs::path, ErrorCode> resolve_backup_path(const fs::path& folder,
 // Making backups
 
 std::expected<void, SqliteError> copy_database(Connection& source, Connection& target,
-                                               const CopyPacing& pacing) {
+                                               const CopyPacing& pacing,
+                                               const OnceLocked& once_locked) {
   sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
   if (backup == nullptr) {
     return std::unexpected(
@@ -333,10 +360,15 @@ std::expected<void, SqliteError> copy_database(Connection& source, Connection& t
   }
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> busy_since;
+  // A step of no pages takes the target's lock and writes nothing.
+  bool locked = !once_locked;
+  int restarts = 0;
+  int copied = 0;
+  std::optional<ReadHold> hold;
   int rc = SQLITE_OK;
   for (;;) {
     const auto started = Clock::now();
-    rc = sqlite3_backup_step(backup, kPagesPerStep);
+    rc = sqlite3_backup_step(backup, !locked ? 0 : hold ? -1 : kPagesPerStep);
     if (rc == SQLITE_DONE) break;
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
@@ -344,6 +376,22 @@ std::expected<void, SqliteError> copy_database(Connection& source, Connection& t
       if (Clock::now() - *busy_since >= pacing.busy_limit) break;
     } else if (rc == SQLITE_OK) {
       busy_since.reset();
+      if (!locked) {
+        locked = true;
+        if (!once_locked()) {
+          rc = SQLITE_ABORT;
+          break;
+        }
+        continue;
+      }
+      // A step that copied pages and still stands no further than the one
+      // before started again from the first page.
+      const int now_copied = sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
+      if (now_copied <= copied && ++restarts >= kRestartsBeforeHold && !hold) {
+        if (auto taken = ReadHold::take(source)) hold.emplace(std::move(*taken));
+      }
+      copied = now_copied;
+      if (hold) continue;
     } else {
       break;
     }
@@ -363,13 +411,18 @@ std::expected<void, SqliteError> copy_database(Connection& source, Connection& t
   return {};
 }
 
-std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::path& folder,
-                                                        std::string_view kind,
-                                                        const BackupEnvironment& environment) {
+namespace {
+
+// Makes a new backup of `kind` in the folder: `write` fills a file of its own
+// under a pending name, given its path and descriptor, and leaves it on disk;
+// the file is then renamed to the backup's name.
+std::expected<BackupFile, ErrorCode> write_backup_file(
+    Store& store, const fs::path& folder, std::string_view kind, const SystemClock& now,
+    const std::function<bool(const fs::path&, int)>& write) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return std::unexpected(ErrorCode::storage);
-  const auto seconds = unix_seconds(environment.now);
+  const auto seconds = unix_seconds(now);
   if (!seconds) return std::unexpected(seconds.error());
   std::string name = std::string(kBackupPrefix) + std::string(kind) + "-" +
                      std::to_string(*seconds) + "-" + BackupAccess::new_id(store).to_string() +
@@ -380,9 +433,7 @@ std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::
   const auto path = folder / name;
   auto pending_file = HeldFile::create(pending);
   if (!pending_file) return std::unexpected(ErrorCode::storage);
-  if (!write_database_copy(BackupAccess::connection(store), pending, environment.pacing)) {
-    return std::unexpected(ErrorCode::storage);
-  }
+  if (!write(pending, pending_file->descriptor())) return std::unexpected(ErrorCode::storage);
   fs::rename(pending, path, error);
   if (error) return std::unexpected(ErrorCode::storage);
   pending_file->keep();
@@ -392,6 +443,40 @@ std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::
   const auto size = fs::file_size(path, error);
   if (error) return std::unexpected(ErrorCode::storage);
   return BackupFile{std::move(name), size, static_cast<std::uint64_t>(*seconds)};
+}
+
+// Copies the database file under `db` byte for byte into `fd`, and syncs it.
+// Only while the connection holds the file's write lock, with nothing of its
+// own written yet, are those bytes the committed database. They are read
+// through SQLite's own handle of the file: a descriptor of ours, once
+// closed, would drop every lock that this process holds on it.
+bool copy_locked_file(Connection& db, int fd) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return false;
+  }
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return false;
+  std::vector<std::uint8_t> piece(kImportPieceBytes);
+  for (sqlite3_int64 offset = 0; offset < size;) {
+    const auto length = static_cast<int>(
+        std::min<sqlite3_int64>(static_cast<sqlite3_int64>(piece.size()), size - offset));
+    if (file->pMethods->xRead(file, piece.data(), length, offset) != SQLITE_OK) return false;
+    if (!write_all(fd, std::span(piece).first(static_cast<std::size_t>(length)))) return false;
+    offset += length;
+  }
+  return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::path& folder,
+                                                        std::string_view kind,
+                                                        const BackupEnvironment& environment) {
+  return write_backup_file(store, folder, kind, environment.now, [&](const fs::path& path, int) {
+    return write_database_copy(BackupAccess::connection(store), path, environment.pacing);
+  });
 }
 
 std::expected<BackupFile, ErrorCode> create_backup_file(Store& store, const fs::path& folder,
@@ -490,8 +575,7 @@ std::expected<void, ErrorCode> sweep_backup_leftovers(const fs::path& folder) {
 // the migrations make, down to the automatic indexes of their tables.
 std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& db) {
   auto rows = sql::query_all(
-      db, "SELECT type,name,tbl_name,sql FROM sqlite_schema ORDER BY type,name",
-      [](sql::Row& row) {
+      db, "SELECT type,name,tbl_name,sql FROM sqlite_schema ORDER BY type,name", [](sql::Row& row) {
         SchemaRow schema;
         schema.type = row.text();
         schema.name = row.text();
@@ -580,14 +664,30 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
                      [&] { return every_stored_value_reads(BackupAccess::connection(staged)); });
   if (!done) return done;
   if (done = steps.reach(backup_live); !done) return done;
-  if (auto backup = create_backup_file(store, folder, kBeforeRestoreBackup, environment); !backup) {
-    return std::unexpected(backup.error());
-  }
+  // The live file is locked from before its backup until the stage has
+  // replaced it, so that a write another program commits meanwhile is either
+  // in the backup or waits for the restore to end: never lost in between.
   Connection& live = BackupAccess::connection(store);
-  done = steps.check(copy_to_live, [&] {
-    return copy_database(BackupAccess::connection(staged), live, environment.pacing).has_value();
-  });
-  if (!done) return done;
+  // The backup is the live file's bytes, which are the whole database only
+  // under a rollback journal: a file that another tool left in WAL mode is
+  // brought back to it first, its log folded in.
+  const auto mode = sql::query_one(live, "PRAGMA journal_mode=DELETE", sql::read_text);
+  if (!mode || *mode != "delete") return std::unexpected(code_of(copy_to_live));
+  std::optional<std::expected<void, ErrorCode>> under_lock;
+  const auto copied =
+      copy_database(BackupAccess::connection(staged), live, environment.pacing, [&] {
+        const auto backup =
+            write_backup_file(store, folder, kBeforeRestoreBackup, environment.now,
+                              [&](const fs::path&, int fd) { return copy_locked_file(live, fd); });
+        if (backup) {
+          under_lock = steps.reach(copy_to_live);
+        } else {
+          under_lock = std::unexpected(backup.error());
+        }
+        return under_lock->has_value();
+      });
+  if (under_lock && !*under_lock) return *under_lock;
+  if (!copied) return std::unexpected(code_of(copy_to_live));
   return steps.check(enforce_foreign_keys,
                      [&] { return sql::execute(live, "PRAGMA foreign_keys=ON;").has_value(); });
 }

@@ -43,11 +43,24 @@ struct CopyPacing {
   std::function<void(Connection& target)> after_step;
 };
 
+// Called once a copy holds the write lock of its target, before it writes
+// any page there; false abandons the copy.
+using OnceLocked = std::function<bool()>;
+
 // SQLite's online backup from the source's "main" database into the
 // target's, 256 pages a step. A copy that fails or gives up is rolled back:
-// the target keeps its former content.
+// the target keeps its former content. The target stays locked from the
+// first step to the last; `once_locked`, when given, runs as soon as it is.
+//
+// Another connection that commits to the source sends the copy back to its
+// start. After a few such restarts the copy keeps a read open on the source
+// and finishes at once: writers then wait for it, but it always ends.
 std::expected<void, SqliteError> copy_database(Connection& source, Connection& target,
-                                               const CopyPacing& pacing = {});
+                                               const CopyPacing& pacing = {},
+                                               const OnceLocked& once_locked = {});
+
+// How many restarts a copy takes before it holds its source.
+inline constexpr int kRestartsBeforeHold = 3;
 
 // The steps of a restore that can fail, in their order.
 enum class RestoreStep : std::uint8_t {

@@ -693,7 +693,8 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
   }
   // The store still writes, and what it writes is what it was given.
   fill(3, "Autumn Cup");
-  EXPECT_EQ(scalar("SELECT group_concat(name) FROM players WHERE id = '" + test_id(203) + "'"), "Ana");
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM players WHERE id = '" + test_id(203) + "'"),
+            "Ana");
 }
 
 TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
@@ -746,7 +747,8 @@ TEST_P(RestoreFromVersion, EndsWithEveryRowOfAFreshSchema) {
   EXPECT_EQ(whole_schema(), fresh);
 }
 
-INSTANTIATE_TEST_SUITE_P(EarlierVersions, RestoreFromVersion, ::testing::Range(1, static_cast<int>(SCHEMA_VERSION) + 1));
+INSTANTIATE_TEST_SUITE_P(EarlierVersions, RestoreFromVersion,
+                         ::testing::Range(1, static_cast<int>(SCHEMA_VERSION) + 1));
 
 TEST_F(Backups, AVersion7BackupThatBreaksAForeignKeyFailsItsMigration) {
   const auto path = candidates_ / "version7.sqlite";
@@ -812,6 +814,21 @@ TEST_F(Backups, AWalBackupLeavesTheLiveFileInItsOwnModeAndLaterRestoresWork) {
   // The earlier backup and one before-restore backup of each restore.
   EXPECT_EQ(list_backup_files(folder_)->size(), 3u);
   fill(3, "Autumn Cup");
+}
+
+// A live file that another tool left in WAL mode keeps recent writes beside
+// it, in its log; the backup made before a restore still holds them.
+TEST_F(Backups, TheBackupBeforeARestoreOfALiveFileInWalModeHoldsItsLog) {
+  const auto upload = candidate("upload.sqlite");
+  ASSERT_EQ(scalar("PRAGMA journal_mode = WAL"), "wal");
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  fs::create_directories(folder_);
+  ASSERT_TRUE(validate_and_restore_backup(store(), folder_, upload, at(kNow)).has_value());
+  EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(dump_difference(before, dump_of(folder_ / names[0])), "");
 }
 
 // A text the file holds that is not UTF-8 makes its row unreadable, so no
@@ -1241,15 +1258,84 @@ TEST_F(Backups, ARestoreIntoAFileThatAViewerReadsGivesUpAndKeepsTheLiveContent) 
   const auto before = dump();
   RawDb viewer(path());
   viewer.exec("BEGIN; SELECT count(*) FROM tournaments;");
-  // With the viewer's read open, the live file cannot be written; the copy
-  // waits out its bound instead of hanging the program.
+  // With the viewer's read open, the live file cannot be locked; the restore
+  // waits out its bound instead of hanging the program. Nothing was replaced,
+  // so no before-restore backup was made either.
   EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)).error(), ErrorCode::storage);
   viewer.exec("COMMIT");
   EXPECT_FALSE(db().in_transaction());
   EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// Another program on the same file saves a tournament at every point of a
+// restore where it could get in. Whatever it was told is saved must be in
+// the before-restore backup or, failing that, in the live file afterwards.
+TEST_F(Backups, AWriteAnotherProgramCommitsDuringARestoreIsNeverLost) {
+  grow(2);
+  const auto upload = candidate("upload.sqlite");
+  fs::create_directories(folder_);
+  RawDb other(path());
+  std::vector<std::string> saved;
+  int attempts = 0;
+  const auto try_to_save = [&] {
+    const auto id = test_id(7000 + ++attempts);
+    if (other.try_exec("INSERT INTO tournaments (id, name) VALUES ('" + id + "', 'Other')") ==
+        SQLITE_OK) {
+      saved.push_back(id);
+    }
+  };
+  BackupEnvironment environment;
+  environment.now = at(kNow);
+  environment.fail_step = [&](RestoreStep step) {
+    if (step == RestoreStep::backup_live || step == RestoreStep::copy_to_live) try_to_save();
+    return false;
+  };
+  environment.pacing.after_step = [&](Connection&) { try_to_save(); };
+  ASSERT_TRUE(validate_and_restore_backup(store(), folder_, upload, environment).has_value());
+
   const auto names = folder_names(folder_);
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-"));
+  RawDb before_restore(folder_ / names[0]);
+  for (const auto& id : saved) {
+    SCOPED_TRACE(id);
+    const std::string count = "SELECT count(*) FROM tournaments WHERE id = '" + id + "'";
+    EXPECT_EQ(before_restore.integer(count) + integer(count), 1);
+  }
+  // The program could get in before the live file was locked, and was kept
+  // out from then on.
+  EXPECT_FALSE(saved.empty());
+  EXPECT_LT(saved.size(), static_cast<std::size_t>(attempts));
+}
+
+// Another program that saves between every two steps of a backup sends the
+// copy back to its start each time. The copy still ends, soon, and holds
+// every save it was told of.
+TEST_F(Backups, ABackupFinishesWhileAnotherProgramKeepsWriting) {
+  grow(2);
+  RawDb other(path());
+  constexpr int kGiveUpAfter = 50;
+  std::vector<std::string> saved;
+  BackupEnvironment environment;
+  environment.now = at(kNow);
+  environment.pacing.after_step = [&](Connection&) {
+    if (saved.size() >= kGiveUpAfter) return;
+    const auto id = test_id(7000 + static_cast<std::uint32_t>(saved.size()));
+    other.exec("INSERT INTO tournaments (id, name) VALUES ('" + id + "', 'Other')");
+    saved.push_back(id);
+  };
+  const auto made = create_backup_file(store(), folder_, kManualBackup, environment);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_LE(saved.size(), static_cast<std::size_t>(kRestartsBeforeHold));
+  RawDb backup(folder_ / made->name);
+  EXPECT_EQ(backup.scalar("PRAGMA quick_check"), "ok");
+  for (const auto& id : saved) {
+    EXPECT_EQ(backup.integer("SELECT count(*) FROM tournaments WHERE id = '" + id + "'"), 1) << id;
+  }
+  // Once the copy is done, the other program writes again.
+  EXPECT_EQ(other.try_exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(7999) +
+                           "', 'After')"),
+            SQLITE_OK);
 }
 
 TEST_F(BackupsOnDisk, ARestoreKilledWhileCopyingIntoTheLiveFileLeavesItAsItWas) {

@@ -11,9 +11,12 @@
 // A restore never touches the live database until the candidate has been
 // copied to a stage file, migrated to the current schema, compared with a
 // freshly migrated schema, checked for broken foreign keys, and every value
-// in it read as the program reads it (payloads, texts, covers and photos),
-// and a before-restore backup of the live database exists. The live content
-// is then replaced through the store's own connection in one transaction.
+// in it read as the program reads it (payloads, texts, covers and photos).
+// The live file is then locked, a before-restore backup of it is made, and
+// its content is replaced through the store's own connection in one
+// transaction under the same lock: another program on the same file cannot
+// commit anything in between that neither the backup nor the restored file
+// would hold.
 //
 // Every operation answers invalid_backup for a file or name it does not
 // accept and storage when the file system, the clock or SQLite fails. The
