@@ -51,5 +51,32 @@ TEST_F(CashUseCase, NotesAreTrimmedAndHoldAtMostFiveHundredCharacters) {
   EXPECT_EQ(stored[1].note, inner + "x");
 }
 
+TEST_F(CashUseCase, NotesMayRunOverLinesButHoldNoOtherControlCharacter) {
+  const struct {
+    std::string note;
+    bool stored;
+  } cases[] = {
+      {"uplata\r\n\tgotovinom", true},
+      {std::string("a\0b", 3), false},
+      {"a\x07", false},
+      {"\x1B[31m", false},
+      {"a\x7F", false},
+      {"a\u0085b", false},
+      {"a\vb", false},
+  };
+  std::uint64_t n = 0;
+  for (const auto& c : cases) {
+    const auto recorded = record(++n, 10, c.note);
+    if (c.stored) {
+      EXPECT_TRUE(recorded.has_value()) << testing::PrintToString(c.note);
+    } else {
+      EXPECT_EQ(recorded, std::unexpected(ErrorCode::invalid_cash)) << testing::PrintToString(c.note);
+    }
+  }
+  const auto stored = store.list_cash(kTestTournament).value();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].note, "uplata\r\n\tgotovinom");
+}
+
 }  // namespace
 }  // namespace spinrok::application

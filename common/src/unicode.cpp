@@ -99,6 +99,29 @@ std::size_t count_scalar_values(std::string_view text) {
   return count;
 }
 
+bool is_plain_text(std::string_view text, TextLines lines) {
+  for (std::size_t at = 0; at < text.size();) {
+    const UChar32 c = next_code_point(text, at);
+    if (c < 0) return false;
+    if (u_charType(c) != U_CONTROL_CHAR) continue;
+    if (lines == TextLines::several && (c == '\n' || c == '\r' || c == '\t')) continue;
+    return false;
+  }
+  return true;
+}
+
+bool is_invisible(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const UChar32 c = next_code_point(text, at);
+    if (c < 0) return false;
+    if (!is_white_space(static_cast<char32_t>(c)) && u_charType(c) != U_FORMAT_CHAR &&
+        !u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string first_alphanumerics(std::string_view text, std::size_t limit) {
   std::string kept;
   for (std::size_t at = 0, count = 0; at < text.size() && count < limit;) {

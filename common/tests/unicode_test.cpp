@@ -111,6 +111,70 @@ INSTANTIATE_TEST_SUITE_P(Cases, Count,
                                          CountCase{"byte_ff", "\xFF", 1, false}),
                          [](const auto& info) { return info.param.name; });
 
+struct PlainCase {
+  std::string name;
+  std::string text;
+  bool one_line;
+  bool several_lines;
+};
+
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
+class PlainText : public testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainText, RefusesControlCharactersBesidesTheLineBreaksOfSeveralLines) {
+  EXPECT_EQ(is_plain_text(GetParam().text, TextLines::one), GetParam().one_line);
+  EXPECT_EQ(is_plain_text(GetParam().text, TextLines::several), GetParam().several_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainText,
+    testing::Values(
+        PlainCase{"empty", "", true, true}, PlainCase{"letters", "Ana Jovi\u0107", true, true},
+        PlainCase{"nul", std::string("a\0b", 3), false, false}, PlainCase{"bell", "a\x07", false, false},
+        PlainCase{"escape", "\x1B[31m", false, false}, PlainCase{"unit_separator", "\x1F", false, false},
+        PlainCase{"delete", "a\x7F", false, false}, PlainCase{"c1_next_line", "a\u0085b", false, false},
+        PlainCase{"c1_last", "\u009F", false, false}, PlainCase{"line_feed", "a\nb", false, true},
+        PlainCase{"carriage_return_line_feed", "a\r\nb", false, true}, PlainCase{"tab", "a\tb", false, true},
+        PlainCase{"vertical_tab", "a\vb", false, false}, PlainCase{"form_feed", "a\fb", false, false},
+        // Not Cc: separators, format characters and the letters
+        // beside the C1 block.
+        PlainCase{"line_separator", "a\u2028b", true, true},
+        PlainCase{"zero_width_space", "a\u200Bb", true, true},
+        PlainCase{"no_break_space", "\u00A0", true, true}, PlainCase{"ill_formed", "a\xC3", false, false},
+        PlainCase{"encoded_surrogate", "\xED\xA0\x80", false, false},
+        PlainCase{"encoded_nul", "\xC0\x80", false, false}),
+    [](const auto& info) { return info.param.name; });
+
+struct InvisibleCase {
+  std::string name;
+  std::string text;
+  bool invisible;
+};
+
+void PrintTo(const InvisibleCase& c, std::ostream* os) { *os << c.name; }
+
+class Invisible : public testing::TestWithParam<InvisibleCase> {};
+
+TEST_P(Invisible, SeesOnlyWhatIsShown) { EXPECT_EQ(is_invisible(GetParam().text), GetParam().invisible); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Invisible,
+    testing::Values(InvisibleCase{"empty", "", true}, InvisibleCase{"spaces", " \u3000\t", true},
+                    InvisibleCase{"zero_width_spaces", "\u200B\u200B", true},
+                    InvisibleCase{"byte_order_mark", "\uFEFF", true},
+                    InvisibleCase{"joiners_and_marks", "\u200C\u200D\u200E\u200F\u2060", true},
+                    InvisibleCase{"soft_hyphen", "\u00AD", true},
+                    InvisibleCase{"variation_selector", "\uFE0F", true},
+                    InvisibleCase{"hangul_filler", "\u3164", true},
+                    InvisibleCase{"tag_characters", "\U000E0041\U000E007F", true},
+                    InvisibleCase{"spaces_between_format_characters", "\u200B \uFEFF ", true},
+                    InvisibleCase{"letter", "a", false},
+                    InvisibleCase{"letter_among_invisibles", "\u200Ba\u200B", false},
+                    InvisibleCase{"combining_mark", "\u0301", false},
+                    InvisibleCase{"emoji", "\U0001F3D3", false}, InvisibleCase{"ill_formed", "\xC3", false}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(CountScalarValues, NamesAtTheLengthLimit) {
   std::string two_byte_letters;
   for (int i = 0; i < 120; ++i) two_byte_letters += "\u017E";  // ž

@@ -10,10 +10,15 @@ namespace spinrok {
 namespace {
 
 // Trimmed and at most max_name_length long. Bytes that are not UTF-8 cannot
-// be a name: they would be stored, and later written as JSON, unreadable.
+// be a name: they would be stored, and later written as JSON, unreadable. Nor
+// can a control character, which no one types into a line: a NUL cuts the
+// name short for every C reader of the file, and the others show as nothing.
+// White space at the ends, a line break among it, is trimmed first.
 std::expected<std::string, ValidationError> trimmed_name(std::string_view text) {
   if (!is_valid_utf8(text)) return std::unexpected(ValidationError::name_required);
   const std::string_view trimmed = trim_white_space(text);
+  if (!is_plain_text(trimmed, TextLines::one))
+    return std::unexpected(ValidationError::name_required);
   if (count_scalar_values(trimmed) > max_name_length) {
     return std::unexpected(ValidationError::name_too_long);
   }
@@ -27,7 +32,10 @@ std::string category_key(std::string_view name) { return lower_case(name); }
 
 std::expected<std::string, ValidationError> normalize_name(std::string_view name) {
   auto trimmed = trimmed_name(name);
-  if (trimmed && trimmed->empty()) return std::unexpected(ValidationError::name_required);
+  // A name of zero-width or format characters alone would stand in every
+  // list as a blank line. It is refused as empty, but a visible name keeps
+  // them as typed.
+  if (trimmed && is_invisible(*trimmed)) return std::unexpected(ValidationError::name_required);
   return trimmed;
 }
 
@@ -90,6 +98,9 @@ std::expected<PlayerProfile, ValidationError> validate_player_profile(PlayerProf
   for (std::string* text : texts) {
     if (!is_valid_utf8(*text)) return invalid;
     const std::string_view trimmed = trim_white_space(*text);
+    // The notes are typed into a box of several lines; the others into one.
+    const TextLines lines = text == &profile.notes ? TextLines::several : TextLines::one;
+    if (!is_plain_text(trimmed, lines)) return invalid;
     if (count_scalar_values(trimmed) > max_profile_text_length) return invalid;
     *text = std::string(trimmed);
   }

@@ -65,7 +65,26 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"tabs_only", "\t\t", kRequired, ""},
                     NameCase{"no_break_spaces_only", "\u00A0\u00A0", kRequired, ""},
                     NameCase{"ideographic_spaces_only", "\u3000\u3000", kRequired, ""},
-                    NameCase{"zero_width_space_is_a_name", "\u200B", "\u200B", "\u200B"},
+                    // Nothing visible counts as empty for a name; a club may be
+                    // empty, and these are kept as typed.
+                    NameCase{"zero_width_spaces_only", "\u200B\u200B", kRequired, "\u200B\u200B"},
+                    NameCase{"byte_order_mark_only", "\uFEFF", kRequired, "\uFEFF"},
+                    NameCase{"format_characters_between_spaces", " \u200B \u2060\u00AD ", kRequired,
+                             "\u200B \u2060\u00AD"},
+                    NameCase{"zero_width_space_beside_a_letter", "\u200BA", "\u200BA", "\u200BA"},
+                    // A control character is no part of a name or a club; at the
+                    // ends, white space among them, it is trimmed.
+                    NameCase{"inner_nul", std::string("a\0b", 3), kRequired, kRequired},
+                    NameCase{"nul_only", std::string("\0", 1), kRequired, kRequired},
+                    NameCase{"bell", "Ana\x07", kRequired, kRequired},
+                    NameCase{"escape_sequence", "\x1B[2JAna", kRequired, kRequired},
+                    NameCase{"delete", "A\x7Fna", kRequired, kRequired},
+                    NameCase{"c1_control", "A\u0090na", kRequired, kRequired},
+                    NameCase{"inner_tab", "Ana\tJovi\u0107", kRequired, kRequired},
+                    NameCase{"inner_line_feed", "Ana\nJovi\u0107", kRequired, kRequired},
+                    NameCase{"line_breaks_at_the_ends", "\r\nAna\n", "Ana", "Ana"},
+                    NameCase{"control_over_length", repeat("a", 121) + "\x01", kRequired,
+                             kRequired},
                     NameCase{"ascii_120", repeat("a", 120), repeat("a", 120), repeat("a", 120)},
                     NameCase{"ascii_121", repeat("a", 121), kTooLong, kTooLong},
                     NameCase{"two_byte_120", repeat("\u017E", 120), repeat("\u017E", 120),
@@ -88,6 +107,9 @@ TEST(NewTournament, BuildsAnEmptyTournamentWithTheTrimmedName) {
   EXPECT_EQ(*tournament, expected);
 
   EXPECT_EQ(new_tournament(" ", ids.source()).error(), ValidationError::name_required);
+  EXPECT_EQ(new_tournament("\u200B\uFEFF", ids.source()).error(), ValidationError::name_required);
+  EXPECT_EQ(new_tournament(std::string("Spring\0Open", 11), ids.source()).error(),
+            ValidationError::name_required);
   EXPECT_EQ(new_tournament(repeat("x", 121), ids.source()).error(), ValidationError::name_too_long);
 }
 
@@ -132,6 +154,8 @@ TEST_F(AddCategory, RefusesNamesThatDifferOnlyInCaseWithinOneDiscipline) {
   // The archived category still holds its name.
   expect_refused("VETERANS", Discipline::singles, ValidationError::duplicate_category);
   expect_refused("", Discipline::singles, ValidationError::name_required);
+  expect_refused("\u200B", Discipline::singles, ValidationError::name_required);
+  expect_refused("Open\x1F", Discipline::doubles, ValidationError::name_required);
   expect_refused(repeat("o", 121), Discipline::doubles, ValidationError::name_too_long);
   EXPECT_TRUE(add("Open", Discipline::doubles));
   EXPECT_TRUE(add("Opens", Discipline::singles));
@@ -160,6 +184,9 @@ TEST(NewPlayer, ChecksTheNameBeforeTheClub) {
   EXPECT_EQ(new_player("Ana", repeat("c", 121), ids.source()).error(),
             ValidationError::name_too_long);
   EXPECT_EQ(new_player("Ana", " STK Vojvodina ", ids.source())->club, "STK Vojvodina");
+  EXPECT_EQ(new_player("\uFEFF", "STK", ids.source()).error(), ValidationError::name_required);
+  EXPECT_EQ(new_player("Ana", std::string("STK\0", 4), ids.source()).error(),
+            ValidationError::name_required);
 }
 
 constexpr int kYear = 2026;
@@ -192,6 +219,15 @@ auto birth_year(std::uint16_t year) {
 auto city(std::string text) {
   return [=](PlayerProfile& p) { p.city = text; };
 }
+auto country(std::string text) {
+  return [=](PlayerProfile& p) { p.country = text; };
+}
+auto email(std::string text) {
+  return [=](PlayerProfile& p) { p.email = text; };
+}
+auto phone(std::string text) {
+  return [=](PlayerProfile& p) { p.phone = text; };
+}
 auto notes(std::string text) {
   return [=](PlayerProfile& p) { p.notes = text; };
 }
@@ -216,6 +252,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ProfileCase{"city_2000_after_trim", city(" " + repeat("c", 2000) + " "), true},
                     ProfileCase{"notes_2001", notes(repeat("n", 2001)), false},
                     ProfileCase{"notes_ill_formed", notes("x\xFFy"), false},
+                    ProfileCase{"city_nul", city(std::string("Novi\0Sad", 8)), false},
+                    ProfileCase{"city_line_feed", city("Novi\nSad"), false},
+                    ProfileCase{"city_tab", city("Novi\tSad"), false},
+                    ProfileCase{"country_escape", country("\x1B[31mSrbija"), false},
+                    ProfileCase{"email_c1", email("ana\u0085@example.org"), false},
+                    ProfileCase{"phone_delete", phone("+381\x7F"), false},
+                    ProfileCase{"notes_lines_and_tabs", notes("prvi red\r\n\tdrugi red\n"), true},
+                    ProfileCase{"notes_nul", notes(std::string("a\0b", 3)), false},
+                    ProfileCase{"notes_bell", notes("a\x07"), false},
+                    ProfileCase{"notes_vertical_tab", notes("a\vb"), false},
+                    ProfileCase{"city_line_breaks_at_the_ends", city("\nNovi Sad\r\n"), true},
                     ProfileCase{"photo_ok", photo(photo_url(512, 512)), true},
                     ProfileCase{"photo_too_wide", photo(photo_url(513, 100)), false},
                     ProfileCase{"photo_not_jpeg", photo("data:image/png;base64,AAAA"), false},

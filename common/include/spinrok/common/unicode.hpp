@@ -31,6 +31,23 @@ std::string_view trim_white_space(std::string_view text);
 // The number of Unicode scalar values (not bytes, not UTF-16 units).
 std::size_t count_scalar_values(std::string_view text);
 
+// Whether a text may hold line breaks: a note typed into a box of several
+// lines, or a name, a club or a city typed into one line.
+enum class TextLines : bool { one, several };
+
+// True when the text is well-formed UTF-8 without control characters (the
+// general category Cc: U+0000..U+001F and U+007F..U+009F). A text of several
+// lines may also hold the line feed, the carriage return and the tab, which
+// are part of what such a box holds. Nothing else of Cc is ever typed: a NUL
+// cuts the text short for every C reader, and the rest is invisible.
+bool is_plain_text(std::string_view text, TextLines lines);
+
+// True when nothing of the text can be seen: every character is white space,
+// a default-ignorable code point or a format character (general category Cf),
+// such as U+200B ZERO WIDTH SPACE or U+FEFF. The empty text is invisible; an
+// ill-formed sequence is shown as U+FFFD and is not.
+bool is_invisible(std::string_view text);
+
 // The first `limit` letters and digits of the text, in order and as they are
 // written: characters of any script with the Unicode Alphabetic property or a
 // numeric general category (Nd, Nl, No). Everything else, ill-formed sequences

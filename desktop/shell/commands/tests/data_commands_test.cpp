@@ -208,6 +208,102 @@ TEST_F(DataCommands, EntryStatusAndAttendance) {
             rejected("not_found"));
 }
 
+// Every text a command stores refuses a control character with its field's
+// code (a note's line breaks and tabs excepted), and a name that shows nothing
+// counts as empty; nothing is stored.
+TEST_F(DataCommands, StoredTextsRefuseControlCharactersAndInvisibleNames) {
+  const std::string category = add("Seniori");
+  const Answer entered = enter(category, "[\"" + player(1) + "\"]");
+  ASSERT_TRUE(entered.resolved) << entered.json;
+  const std::string entry = json::parse(entered.json)["id"];
+  const std::string nul("a\0b", 3);
+  const json rules = json::parse(
+      call("get_category_rules", json{{"tournamentId", kTournament}, {"categoryId", category}}.dump()).json);
+  const auto tournament = [&](const std::string& name) {
+    return std::pair{"create_tournament_with_cover",
+                     json{{"id", "7a000000-0000-4000-8000-000000000002"}, {"name", name}}};
+  };
+  const auto details = [&](const std::string& name) {
+    return std::pair{"update_tournament_details",
+                     json{{"id", kTournament}, {"name", name}, {"expectedName", "Kup"}}};
+  };
+  const auto new_category = [&](const std::string& command, const std::string& name) {
+    return std::pair{command, json{{"tournamentId", kTournament},
+                                   {"categoryId", command == "update_category_with_rules"
+                                                      ? category
+                                                      : "7a000000-0000-4000-8000-000000000060"},
+                                   {"name", name},
+                                   {"discipline", "singles"},
+                                   {"format", "knockout"},
+                                   {"feeMinor", 0},
+                                   {"rules", rules["rules"]},
+                                   {"expectedRevision", rules["revision"]}}};
+  };
+  const auto save_player = [&](const std::string& name, const std::string& club, const json& profile) {
+    json full = {{"birth_year", 2001}};
+    if (profile.is_object()) full.update(profile);
+    return std::pair{"save_player_checked", json{{"requestId", "7a000000-0000-4000-8000-000000000041"},
+                                                 {"playerId", "7a000000-0000-4000-8000-000000000040"},
+                                                 {"name", name},
+                                                 {"club", club},
+                                                 {"profile", full}}};
+  };
+  const auto cash = [&](const std::string& note) {
+    return std::pair{"record_cash", json{{"tournamentId", kTournament},
+                                         {"record",
+                                          {{"id", "7a000000-0000-4000-8000-000000000050"},
+                                           {"entry_id", entry},
+                                           {"kind", "payment"},
+                                           {"amount_minor", 100},
+                                           {"note", note},
+                                           {"created_at", ""}}}}};
+  };
+  const struct {
+    std::pair<std::string, json> call;
+    std::string code;
+  } refused[] = {
+      {tournament(nul), "name_required"},
+      {tournament("\u200B\u200B"), "name_required"},
+      {tournament("\uFEFF"), "name_required"},
+      {details("Kup\x07"), "name_required"},
+      {details("\u2060\u200D"), "name_required"},
+      {new_category("add_category", "Senior\x1Bi"), "name_required"},
+      {new_category("add_category", "\u200B"), "name_required"},
+      {new_category("create_category_with_rules", "Ju\tniori"), "name_required"},
+      {new_category("update_category_with_rules", "Seniori\x7F"), "name_required"},
+      {new_category("update_category_with_rules", " \uFEFF "), "name_required"},
+      {save_player(nul, "", {}), "name_required"},
+      {save_player("\u200B", "", {}), "name_required"},
+      {save_player("Ana", "STK\nVojvodina", {}), "name_required"},
+      {save_player("Ana", "", {{"city", "Novi" + nul}}), "invalid_profile"},
+      {save_player("Ana", "", {{"country", "\u0085Srbija\x01"}}), "invalid_profile"},
+      {save_player("Ana", "", {{"email", "ana\r@example.org"}}), "invalid_profile"},
+      {save_player("Ana", "", {{"phone", "+381\t21"}}), "invalid_profile"},
+      {save_player("Ana", "", {{"notes", "levoruka\x1B"}}), "invalid_profile"},
+      {cash("gotovina" + nul), "invalid_cash"},
+      {cash("\x1B[31mgotovina"), "invalid_cash"},
+  };
+  const auto send = [&](const std::pair<std::string, json>& command) {
+    return call(command.first, command.second.dump());
+  };
+  const auto stored = [&] {
+    return call("list_tournaments").json + call("list_players").json +
+           call("list_cash", json{{"tournamentId", kTournament}}.dump()).json;
+  };
+  const std::string before = stored();
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.call.first + " " + r.call.second.dump());
+    EXPECT_EQ(send(r.call), rejected(r.code));
+  }
+  EXPECT_EQ(stored(), before);
+
+  // Notes are typed on several lines.
+  const Answer saved = send(save_player("Ana", "STK", {{"notes", "levoruka\r\n\tpeti red"}}));
+  ASSERT_TRUE(saved.resolved) << saved.json;
+  EXPECT_EQ(json::parse(saved.json)["notes"], "levoruka\r\n\tpeti red");
+  EXPECT_EQ(send(cash("prvi red\ndrugi red")), resolved("null"));
+}
+
 TEST_F(DataCommands, APoisonedLockAnswersStorageForEveryDataCommand) {
   poison_database();
   EXPECT_EQ(call("list_players"), rejected("storage"));

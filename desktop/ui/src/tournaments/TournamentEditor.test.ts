@@ -93,4 +93,23 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
       { id: 't-1', name: 'Newer', cover: null, expectedName: 'Old', expectedCover: null },
     ]);
   });
+
+  it('tells a name that shows nothing or holds a control character at once, without sending it', async () => {
+    display.language = 'en';
+    render(TournamentEditor, { onsaved: () => {}, oncancel: () => {} });
+    const name = screen.getByLabelText('Tournament name');
+    for (const value of ['\u200b\u200b', ' \ufeff ', 'Spring\u0000Open', 'Spring\u001bOpen']) {
+      await fireEvent.input(name, { target: { value } });
+      await fireEvent.submit(name.closest('form')!);
+      await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Enter a name.'));
+    }
+    expect(sent).toEqual([]);
+
+    await fireEvent.input(name, { target: { value: ' Spring Open ' } });
+    answers.push(() => ({ id: 't-2', name: 'Spring Open', cover: null }));
+    await fireEvent.submit(name.closest('form')!);
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    expect(sent[0].args).toMatchObject({ name: ' Spring Open ' });
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
 });

@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CategorySummary, Entry, Player, TournamentSummary } from '../../src/lib/records';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
-import { runModule, startSession, type Session } from './harness';
+import { pageRequests, runModule, startSession, type Session } from './harness';
 import { oversizedPng, pngImage } from './images';
 import { holdCommand, placeIn } from './wait';
 
@@ -254,6 +254,36 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     // The request was final: the button offers a fresh save, not a retry.
     await expect(second.getByRole('button', { name: t.saveChanges }).isEnabled()).resolves.toBe(true);
     expect((await tournaments()).find((x) => x.id === tournament.id)?.name).toBe('Zimski kup 2026');
+  });
+
+  it('tells a name that shows nothing at once in each editor, and sends nothing', async () => {
+    const tournament = await newTournament('Kup nevidljivih');
+    const before = JSON.stringify([await tournaments(), await invoke('list_players')]);
+    const since = Date.now();
+    const editors: [Shown, TextKey, TextKey][] = [
+      [{ screen: 'TournamentEditor', props: { language } }, 'tournamentName', 'addTournament'],
+      [{ screen: 'CategoryEditor', props: { language, tournament } }, 'categoryName', 'addCategory'],
+      [{ screen: 'PlayerEditor', props: { language } }, 'playerName', 'savePlayer'],
+    ];
+    for (const [shown, label, save] of editors) {
+      await show(shown);
+      await page.getByLabel(tr(label)).fill('\u200b\ufeff\u200b');
+      if (shown.screen === 'PlayerEditor') await page.getByLabel(tr('birthYear')).fill('1990');
+      const button = page.getByRole('button', { name: tr(save) });
+      await button.click();
+      await expect.poll(() => alertText()).toBe(tr('name_required'));
+      await session.screenshot(page, `invisible-name-${shown.screen}-${language}`);
+      // The save stays where the organiser pressed it, ready for the next try.
+      expect(await button.evaluate((b) => b === document.activeElement && !(b as HTMLButtonElement).disabled)).toBe(
+        true,
+      );
+    }
+    // Told by the editors themselves: no write was sent.
+    const writes =
+      /^\/__spinrok\/command\/(create_tournament_with_cover|create_category_with_rules|save_player_checked)$/;
+    expect((await pageRequests(page, null, since)).filter((r) => writes.test(r.path))).toEqual([]);
+    expect(await handed()).toEqual([]);
+    expect(JSON.stringify([await tournaments(), await invoke('list_players')])).toBe(before);
   });
 
   it('adds players, labels clubs, searches birth years and names, crops a photo, deletes', async () => {

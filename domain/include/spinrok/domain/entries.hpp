@@ -77,9 +77,11 @@ struct Entry {
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// The trimmed name, or name_required / name_too_long.
+// The trimmed name, or name_required (nothing visible is left, or the text
+// is not UTF-8 or holds a control character) / name_too_long.
 std::expected<std::string, ValidationError> normalize_name(std::string_view name);
-// The trimmed club (possibly empty), or name_too_long.
+// The trimmed club (possibly empty), or name_too_long; name_required as for
+// a name when it is not UTF-8 or holds a control character.
 std::expected<std::string, ValidationError> normalize_club(std::string_view club);
 
 std::expected<TournamentSummary, ValidationError> new_tournament(std::string_view name,
@@ -94,8 +96,9 @@ Check tournament_add_category(TournamentSummary& tournament, std::string_view na
 std::expected<Player, ValidationError> new_player(std::string_view name, std::string_view club,
                                                   const UuidSource& new_id);
 
-// The profile with its texts trimmed, or invalid_profile. `current_year` is
-// the UTC year at the moment of the check.
+// The profile with its texts trimmed, or invalid_profile, also for a
+// control character in a text (the notes may hold line breaks and tabs).
+// `current_year` is the UTC year at the moment of the check.
 std::expected<PlayerProfile, ValidationError> validate_player_profile(PlayerProfile profile,
                                                                       int current_year);
 
