@@ -2,14 +2,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "backup_internal.hpp"
+#include "held_file.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "sql.hpp"
 #include "stored_values.hpp"
@@ -62,81 +58,6 @@ std::optional<std::string_view> transient_file_of(std::string_view name) {
   return name;
 }
 
-// Takes the advisory lock that a process holds on each of its transient
-// files while it uses them. Another program may be running on the same
-// folder (two windows on one data folder), so this lock, not the file's
-// name, tells a leftover from a file in use.
-bool lock_file(int fd, int operation) {
-  for (;;) {
-    if (::flock(fd, operation) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-bool same_file(int fd, const fs::path& path) {
-  struct stat held {};
-  struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-// A transient file of this process, held under its lock from its creation
-// until it is deleted, so that no other process's sweep deletes it in use.
-// Whatever SQLite opens on the file must be closed before this is destroyed:
-// closing any descriptor of a file drops every POSIX lock that the process
-// holds on it, SQLite's included.
-class HeldFile {
- public:
-  // Creates `path`, which must not exist yet. A sweep that found the new
-  // file before it was locked deletes it under the lock; then the name no
-  // longer names the locked file, and the file is made again.
-  static std::optional<HeldFile> create(fs::path path) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (fd < 0) return std::nullopt;
-      HeldFile file(std::move(path), fd);
-      if (!lock_file(fd, LOCK_EX)) return std::nullopt;
-      if (same_file(fd, file.path_)) return file;
-      path = std::move(file.path_);
-      file.kept_ = true;
-    }
-    return std::nullopt;
-  }
-
-  HeldFile(HeldFile&& other) noexcept
-      : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), kept_(other.kept_) {}
-  HeldFile& operator=(HeldFile&& other) noexcept {
-    if (this != &other) {
-      let_go();
-      path_ = std::move(other.path_);
-      fd_ = std::exchange(other.fd_, -1);
-      kept_ = other.kept_;
-    }
-    return *this;
-  }
-  ~HeldFile() { let_go(); }
-
-  int descriptor() const { return fd_; }
-
-  // The file has become something other than a transient file (a backup
-  // under its final name): it stays when this is destroyed.
-  void keep() { kept_ = true; }
-
- private:
-  HeldFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-
-  // Deletes the file and its sidecars, and only then lets go of it.
-  void let_go() {
-    if (fd_ < 0) return;
-    if (!kept_) remove_staged_file(path_);
-    ::close(std::exchange(fd_, -1));
-  }
-
-  fs::path path_;
-  int fd_ = -1;
-  bool kept_ = false;
-};
-
 std::expected<std::int64_t, ErrorCode> unix_seconds(const SystemClock& now) {
   const auto since_epoch = now().time_since_epoch();
   if (since_epoch.count() < 0) return std::unexpected(ErrorCode::storage);
@@ -157,33 +78,13 @@ bool is_listed_backup_name(std::string_view name) {
 
 bool is_automatic_backup_name(std::string_view name) { return name.starts_with("spinrok-auto-"); }
 
-// fsync of a file or, with O_DIRECTORY, of a folder's entries.
-bool sync_path(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Writes the source's bytes to a file of its own at `path`, which must not
 // exist yet, `piece` (which holds the first of them) at a time, and holds it.
 // On failure the partial file is deleted: an upload of up to 256 MiB must not
 // linger.
 std::optional<HeldFile> write_new_file(const fs::path& path, const ImportSource& source,
                                        std::span<std::uint8_t> piece) {
-  auto file = HeldFile::create(path);
+  auto file = HeldFile::create(path, remove_staged_file);
   if (!file) return std::nullopt;
   bool written = write_all(file->descriptor(), piece);
   for (std::uint64_t done = piece.size(); written && done < source.size; done += piece.size()) {
@@ -431,7 +332,7 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
 
   const auto pending = folder / (std::string(kPendingPrefix) + name);
   const auto path = folder / name;
-  auto pending_file = HeldFile::create(pending);
+  auto pending_file = HeldFile::create(pending, remove_staged_file);
   if (!pending_file) return std::unexpected(ErrorCode::storage);
   if (!write(pending, pending_file->descriptor())) return std::unexpected(ErrorCode::storage);
   fs::rename(pending, path, error);
@@ -530,43 +431,7 @@ void remove_staged_file(const fs::path& path) {
 }
 
 std::expected<void, ErrorCode> sweep_backup_leftovers(const fs::path& folder) {
-  std::error_code error;
-  if (!fs::exists(fs::status(folder, error)) || error) return {};
-  // The leftovers grouped by the transient file they belong to, so that
-  // sidecars stay or go with their file.
-  std::map<std::string, std::vector<std::string>, std::less<>> groups;
-  fs::directory_iterator entry(folder, error);
-  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    const auto file = transient_file_of(name);
-    if (!file) continue;
-    // A folder named like one is not ours to empty; a link goes, not its target.
-    std::error_code failed;
-    if (entry->symlink_status(failed).type() == fs::file_type::directory) continue;
-    groups[std::string(*file)].push_back(name);
-  }
-  if (error) return std::unexpected(ErrorCode::storage);
-
-  bool swept = true;
-  for (const auto& [file, names] : groups) {
-    // A file another process still holds is in use: it stays, with its
-    // sidecars. One that cannot be opened (it is gone, or is a link) is held
-    // by nobody. The lock is kept while the names are deleted, so that no
-    // process can take the file up meanwhile.
-    const int fd = ::open((folder / file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && !lock_file(fd, LOCK_EX | LOCK_NB)) {
-      ::close(fd);
-      continue;
-    }
-    for (const auto& name : names) {
-      std::error_code failed;
-      fs::remove(folder / name, failed);
-      swept = swept && !failed;
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  if (!swept) return std::unexpected(ErrorCode::storage);
-  return {};
+  return sweep_unheld_files(folder, transient_file_of);
 }
 
 // Every row, SQLite's own included: a row under SQLite's prefix is as much a
@@ -613,7 +478,7 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // Declared first, so that it goes last: after every connection to the stage.
   std::optional<HeldFile> stage_file;
   auto stage = steps.produce(open_stage, [&]() -> std::expected<Connection, SqliteError> {
-    stage_file = HeldFile::create(stage_path);
+    stage_file = HeldFile::create(stage_path, remove_staged_file);
     if (!stage_file)
       return std::unexpected(SqliteError{SQLITE_CANTOPEN, "cannot create the stage"});
     return Connection::open(stage_path.string());

@@ -18,6 +18,7 @@
 #include "competition_builders.hpp"
 #include "fault_harness.hpp"
 #include "file_size_limit.hpp"
+#include "folder_names.hpp"
 #include "schedule_builders.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/backup.hpp"
@@ -57,17 +58,6 @@ std::vector<std::uint8_t> bytes_of(const fs::path& path) {
 std::vector<std::string> names_of(const std::vector<BackupFile>& files) {
   std::vector<std::string> names;
   for (const auto& file : files) names.push_back(file.name);
-  return names;
-}
-
-// The names in a folder, or none when it does not exist.
-std::vector<std::string> folder_names(const fs::path& folder) {
-  std::vector<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -1,12 +1,12 @@
 #include "spinrok/commands/backup_commands.hpp"
 
 #include <filesystem>
-#include <system_error>
 
 #include "spinrok/commands/folders.hpp"
 #include "spinrok/commands/report_commands.hpp"
 #include "spinrok/common/base64.hpp"
 #include "spinrok/storage/backup.hpp"
+#include "spinrok/storage/kept_file.hpp"
 
 namespace spinrok {
 
@@ -67,9 +67,7 @@ std::expected<std::string, ErrorCode> export_backup(const App& app, std::string_
   const auto exports = ensure_export_folder(app);
   if (!exports) return std::unexpected(exports.error());
   const std::filesystem::path target = *exports / ("spinrok-backup-" + app.new_id().to_string() + ".sqlite");
-  std::error_code error;
-  std::filesystem::copy_file(*source, target, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (auto copied = copy_kept_file(*source, target); !copied) return std::unexpected(copied.error());
   return path_text(target);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 #include "spinrok/commands/folders.hpp"
+#include "spinrok/storage/kept_file.hpp"
 
 namespace spinrok {
 
@@ -15,19 +15,6 @@ constexpr std::array<std::string_view, 2> kReportFormats = {"html", "csv"};
 
 bool is_one_of(std::string_view text, const auto& choices) {
   return std::ranges::find(choices, text) != choices.end();
-}
-
-// A write cut short (a full disk) deletes what it wrote: the organiser must
-// never find a truncated report beside the whole ones.
-bool write_file(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  file.close();
-  if (!file.fail()) return true;
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  return false;
 }
 
 }  // namespace
@@ -48,7 +35,7 @@ std::expected<std::string, ErrorCode> save_report(const App& app, std::string_vi
   if (!folder) return std::unexpected(folder.error());
   const std::filesystem::path path =
       *folder / ("spinrok-" + std::string(kind) + "-" + app.new_id().to_string() + "." + std::string(format));
-  if (!write_file(path, content)) return std::unexpected(ErrorCode::storage);
+  if (auto saved = save_kept_file(path, content); !saved) return std::unexpected(saved.error());
   return path_text(path);
 }
 

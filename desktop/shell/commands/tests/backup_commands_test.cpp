@@ -6,6 +6,9 @@
 #include <string>
 
 #include "command_fixture.hpp"
+#include "file_size_limit.hpp"
+#include "folder_names.hpp"
+#include "spinrok/commands/report_commands.hpp"
 #include "spinrok/common/base64.hpp"
 
 namespace spinrok {
@@ -152,6 +155,34 @@ TEST_F(BackupCommands, ExportCopiesAListedBackupUnderAFreshName) {
   EXPECT_EQ(std::filesystem::path(path).parent_path(), root / "exports");
   EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("spinrok-backup-"));
   EXPECT_EQ(read_file(path), read_file(root / "backups" / name));
+}
+
+// An export cut off as on a full disk, or killed part-way, leaves nothing that
+// a person could take for a backup; the next export sweeps what a kill left.
+TEST_F(BackupCommands, AnExportCutShortLeavesNoPartialBackupUnderAnExportsName) {
+  create_tournament("Kup");
+  const std::string name = backup();
+  const auto size = std::filesystem::file_size(root / "backups" / name);
+  TempFolder disk(TempPlace::disk);
+  FakeShellServices shell_on_disk(root.path(), disk / "exports");
+  const App on_disk{shell_on_disk, counting_ids()};
+  ASSERT_TRUE(ensure_export_folder(on_disk).has_value());
+
+  EXPECT_TRUE(passes_with_file_size_limit(size / 2, [&] {
+    return export_backup(on_disk, name) == std::unexpected(ErrorCode::storage);
+  })) << "the export must fail with storage";
+  EXPECT_EQ(folder_names(disk / "exports"), std::vector<std::string>{});
+
+  EXPECT_TRUE(killed_at_file_size_limit(size / 2, [&] { (void)export_backup(on_disk, name); }));
+  const auto left = folder_names(disk / "exports");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_FALSE(left[0].starts_with("spinrok-")) << left[0];
+
+  const auto exported = export_backup(on_disk, name);
+  ASSERT_TRUE(exported.has_value());
+  EXPECT_EQ(folder_names(disk / "exports"),
+            std::vector<std::string>{std::filesystem::path(*exported).filename().string()});
+  EXPECT_EQ(read_file(*exported), read_file(root / "backups" / name));
 }
 
 TEST_F(BackupCommands, ExportAndRestoreRefuseNamesThatAreNoListedBackup) {

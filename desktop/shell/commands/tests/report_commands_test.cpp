@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "file_size_limit.hpp"
+#include "folder_names.hpp"
 #include "spinrok/commands/fake_shell_services.hpp"
 #include "test_support.hpp"
 
@@ -14,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::counting_id_text;
 using testing_support::counting_ids;
+using testing_support::folder_names;
+using testing_support::killed_at_file_size_limit;
 using testing_support::passes_with_file_size_limit;
 using testing_support::read_file;
 using testing_support::TempFolder;
@@ -128,6 +131,21 @@ TEST_F(ReportCommandsOnDisk, ASaveCutShortLeavesNoPartialFile) {
     return saved == std::unexpected(ErrorCode::storage);
   })) << "the save must fail with storage";
   EXPECT_TRUE(fs::is_empty(root / "Downloads" / "Spinrok"));
+}
+
+TEST_F(ReportCommandsOnDisk, ASaveKilledPartWayLeavesNothingUnderAReportsNameAndTheNextSaveSweepsIt) {
+  const fs::path exports = root / "Downloads" / "Spinrok";
+  ASSERT_TRUE(ensure_export_folder(app).has_value());
+  EXPECT_TRUE(killed_at_file_size_limit(
+      65'536, [&] { (void)save_report(app, "results", "html", std::string(1'048'576, 'a')); }));
+  const auto left = folder_names(exports);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_FALSE(left[0].starts_with("spinrok-")) << left[0];
+
+  const auto saved = save_report(app, "draw", "csv", "Ime;Klub\r\n");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(folder_names(exports), std::vector<std::string>{fs::path(*saved).filename().string()});
+  EXPECT_EQ(read_file(*saved), "Ime;Klub\r\n");
 }
 
 TEST_F(ReportCommands, OpenPrintReportOpensItsPrintWindow) {

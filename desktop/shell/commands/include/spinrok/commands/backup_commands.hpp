@@ -41,7 +41,8 @@ std::expected<BackupFile, ErrorCode> create_backup(const App& app, Database& dat
 std::expected<void, ErrorCode> automatic_backup(const App& app, Database& database);
 
 // Copies a listed backup into the export folder as
-// "spinrok-backup-<uuid>.sqlite" and answers the copy's full path. The name is
+// "spinrok-backup-<uuid>.sqlite" and answers the copy's full path. The copy
+// appears under that name only once it is whole (a kept file). The name is
 // checked before the export folder is made. Takes no lock.
 std::expected<std::string, ErrorCode> export_backup(const App& app, std::string_view name);
 

@@ -25,7 +25,8 @@ inline constexpr int print_window_width = 1000;
 inline constexpr int print_window_height = 800;
 
 // Writes `content` unchanged to a new file "spinrok-<kind>-<uuid>.<format>" in
-// the export folder and answers the file's full path. Kinds "draw", "cash",
+// the export folder and answers the file's full path; the file appears under
+// that name only once it is whole (a kept file). Kinds "draw", "cash",
 // "groups", "results", "schedule"; formats "html", "csv".
 // invalid_result for another kind or format or a larger content, before any
 // folder is touched; storage when the folder or the file cannot be written.

@@ -1,0 +1,142 @@
+#include "held_file.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace spinrok {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Takes or tries the advisory lock that a process holds on each of its
+// transient files while it uses them.
+bool lock_file(int fd, int operation) {
+  for (;;) {
+    if (::flock(fd, operation) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool same_file(int fd, const fs::path& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+bool sync_path(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void HeldFile::remove_file(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+std::optional<HeldFile> HeldFile::create(fs::path path, Remove remove) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return std::nullopt;
+    HeldFile file(std::move(path), fd, remove);
+    if (!lock_file(fd, LOCK_EX)) return std::nullopt;
+    if (same_file(fd, file.path_)) return file;
+    path = std::move(file.path_);
+    file.kept_ = true;
+  }
+  return std::nullopt;
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      remove_(other.remove_),
+      kept_(other.kept_) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    let_go();
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+    remove_ = other.remove_;
+    kept_ = other.kept_;
+  }
+  return *this;
+}
+
+HeldFile::~HeldFile() { let_go(); }
+
+void HeldFile::let_go() {
+  if (fd_ < 0) return;
+  if (!kept_) remove_(path_);
+  ::close(std::exchange(fd_, -1));
+}
+
+std::expected<void, ErrorCode> sweep_unheld_files(const fs::path& folder,
+                                                  const TransientFileOf& transient_file_of) {
+  std::error_code error;
+  if (!fs::exists(fs::status(folder, error)) || error) return {};
+  // The leftovers grouped by the transient file they belong to, so that
+  // sidecars stay or go with their file.
+  std::map<std::string, std::vector<std::string>, std::less<>> groups;
+  fs::directory_iterator entry(folder, error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    const auto file = transient_file_of(name);
+    if (!file) continue;
+    // A folder named like one is not ours to empty; a link goes, not its target.
+    std::error_code failed;
+    if (entry->symlink_status(failed).type() == fs::file_type::directory) continue;
+    groups[std::string(*file)].push_back(name);
+  }
+  if (error) return std::unexpected(ErrorCode::storage);
+
+  bool swept = true;
+  for (const auto& [file, names] : groups) {
+    // A file another process still holds is in use: it stays, with its
+    // sidecars. One that cannot be opened (it is gone, or is a link) is held
+    // by nobody. The lock is kept while the names are deleted, so that no
+    // process can take the file up meanwhile.
+    const int fd = ::open((folder / file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && !lock_file(fd, LOCK_EX | LOCK_NB)) {
+      ::close(fd);
+      continue;
+    }
+    for (const auto& name : names) {
+      std::error_code failed;
+      fs::remove(folder / name, failed);
+      swept = swept && !failed;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (!swept) return std::unexpected(ErrorCode::storage);
+  return {};
+}
+
+}  // namespace spinrok

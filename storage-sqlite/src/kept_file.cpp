@@ -1,0 +1,84 @@
+#include "spinrok/storage/kept_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "held_file.hpp"
+
+namespace spinrok {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The transient name is the final one behind this prefix: hidden, since the
+// folder is one the person looks into, and never taken for a kept file.
+constexpr std::string_view kPendingPrefix = ".pending-";
+
+constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
+
+std::optional<std::string_view> pending_file_of(std::string_view name) {
+  if (!name.starts_with(kPendingPrefix)) return std::nullopt;
+  return name;
+}
+
+// Fills a held transient file through `fill`, syncs it and gives it the
+// target's name.
+std::expected<void, ErrorCode> publish(const fs::path& target,
+                                       const std::function<bool(int fd)>& fill) {
+  const fs::path folder = target.parent_path();
+  // Leftovers are swept as they are met; one that cannot be deleted is no
+  // reason to refuse this write.
+  (void)sweep_unheld_files(folder, pending_file_of);
+  const fs::path pending_path = folder / (std::string(kPendingPrefix) + target.filename().string());
+  auto pending = HeldFile::create(pending_path);
+  if (!pending) return std::unexpected(ErrorCode::storage);
+  if (!fill(pending->descriptor()) || ::fsync(pending->descriptor()) != 0) {
+    return std::unexpected(ErrorCode::storage);
+  }
+  std::error_code error;
+  fs::rename(pending_path, target, error);
+  if (error) return std::unexpected(ErrorCode::storage);
+  pending->keep();
+  // The file is whole under its name; only the name's durability is in
+  // question, and the file stays either way.
+  if (!sync_path(folder, O_RDONLY | O_DIRECTORY)) return std::unexpected(ErrorCode::storage);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, ErrorCode> save_kept_file(const fs::path& target, std::string_view content) {
+  return publish(target, [&](int fd) {
+    return write_all(fd, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  });
+}
+
+std::expected<void, ErrorCode> copy_kept_file(const fs::path& source, const fs::path& target) {
+  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return std::unexpected(ErrorCode::storage);
+  const auto copied = publish(target, [&](int fd) {
+    std::vector<std::uint8_t> piece(kCopyPieceBytes);
+    for (;;) {
+      const ssize_t n = ::read(from, piece.data(), piece.size());
+      if (n == 0) return true;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (!write_all(fd, std::span(piece).first(static_cast<std::size_t>(n)))) return false;
+    }
+  });
+  ::close(from);
+  return copied;
+}
+
+}  // namespace spinrok
