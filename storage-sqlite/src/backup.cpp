@@ -13,6 +13,7 @@
 
 #include "backup_internal.hpp"
 #include "held_file.hpp"
+#include "spinrok/storage/file_failure.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "sql.hpp"
 #include "stored_values.hpp"
@@ -102,8 +103,13 @@ std::optional<HeldFile> write_new_file(const fs::path& path, const ImportSource&
 bool write_database_copy(Connection& live, const fs::path& path, const CopyPacing& pacing) {
   {
     auto target = Connection::open(path.string());
-    if (!target) return false;
-    if (!copy_database(live, *target, pacing)) return false;
+    auto copied = target ? copy_database(live, *target, pacing) : std::unexpected(target.error());
+    if (!copied) {
+      note_file_failure(
+          "copy the database into a backup",
+          "SQLite error " + std::to_string(copied.error().code) + ": " + copied.error().message);
+      return false;
+    }
   }
   return sync_path(path, O_RDONLY);
 }
@@ -226,7 +232,7 @@ std::expected<std::vector<BackupFile>, ErrorCode> list_backup_files(const fs::pa
     if (error) break;
     files.push_back(BackupFile{name, size, unix_seconds_of(modified)});
   }
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("list the backups folder", error);
   std::sort(files.begin(), files.end(), [](const BackupFile& a, const BackupFile& b) {
     if (a.modified != b.modified) return a.modified > b.modified;
     return a.name > b.name;
@@ -243,7 +249,7 @@ std::expected<fs::path, ErrorCode> resolve_backup_path(const fs::path& folder,
     return std::unexpected(ErrorCode::invalid_backup);
   }
   const auto own = fs::symlink_status(path, error);
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("read a backup's metadata", error);
   if (fs::is_symlink(own)) return std::unexpected(ErrorCode::invalid_backup);
   return path;
 }
@@ -322,7 +328,7 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
     const std::function<bool(const fs::path&, int)>& write) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("create the backups folder", error);
   const auto seconds = unix_seconds(now);
   if (!seconds) return std::unexpected(seconds.error());
   std::string name = std::string(kBackupPrefix) + std::string(kind) + "-" +
@@ -336,13 +342,13 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
   if (!pending_file) return std::unexpected(ErrorCode::storage);
   if (!write(pending, pending_file->descriptor())) return std::unexpected(ErrorCode::storage);
   fs::rename(pending, path, error);
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("rename a finished backup", error);
   pending_file->keep();
   // The backup is whole under its name now; only the name's durability is in
   // question, and the file is kept either way.
   if (!sync_path(folder, O_RDONLY | O_DIRECTORY)) return std::unexpected(ErrorCode::storage);
   const auto size = fs::file_size(path, error);
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("read a new backup's size", error);
   return BackupFile{std::move(name), size, static_cast<std::uint64_t>(*seconds)};
 }
 
@@ -414,7 +420,7 @@ std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path
     if (!is_automatic_backup_name(file.name) || ++kept <= kKeptAutomaticBackups) continue;
     std::error_code error;
     fs::remove(folder / file.name, error);
-    if (error) return std::unexpected(ErrorCode::storage);
+    if (error) return file_failure("delete an old automatic backup", error);
   }
   return {};
 }
@@ -647,7 +653,7 @@ std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path
   }
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("create the backups folder", error);
   const auto path = folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() +
                               std::string(kSuffix));
   // Held until the restore has closed every connection to it, then deleted.

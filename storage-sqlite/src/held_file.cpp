@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "spinrok/storage/file_failure.hpp"
+
 namespace spinrok {
 
 namespace fs = std::filesystem;
@@ -34,22 +36,53 @@ bool same_file(int fd, const fs::path& path) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// The system's calls that a test may fail on purpose.
+int open_file(const fs::path& path, int flags, mode_t mode) {
+  if (const int fault = injected_system_call_fault("open")) {
+    errno = fault;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, mode);
+}
+
+ssize_t write_some(int fd, const std::uint8_t* data, std::size_t size) {
+  if (const int fault = injected_system_call_fault("write")) {
+    errno = fault;
+    return -1;
+  }
+  return ::write(fd, data, size);
+}
+
+// False, with the failure of the latest system call noted.
+bool failed(std::string_view operation) {
+  (void)system_call_failure(operation);
+  return false;
+}
+
 }  // namespace
 
 bool sync_path(const fs::path& path, int flags) {
+  const std::string_view operation = (flags & O_DIRECTORY) != 0 ? "sync a folder" : "sync a file";
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
+  if (fd < 0) return failed(operation);
+  if (::fsync(fd) != 0) {
+    failed(operation);
+    ::close(fd);
+    return false;
+  }
+  return ::close(fd) == 0 || failed(operation);
 }
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write_some(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
+    } else if (n == 0) {
+      note_file_failure("write a file", "the system wrote nothing");
       return false;
+    } else if (errno != EINTR) {
+      return failed("write a file");
     }
   }
   return true;
@@ -62,14 +95,21 @@ void HeldFile::remove_file(const fs::path& path) {
 
 std::optional<HeldFile> HeldFile::create(fs::path path, Remove remove) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return std::nullopt;
+    const int fd = open_file(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      failed("create a transient file");
+      return std::nullopt;
+    }
     HeldFile file(std::move(path), fd, remove);
-    if (!lock_file(fd, LOCK_EX)) return std::nullopt;
+    if (!lock_file(fd, LOCK_EX)) {
+      failed("lock a transient file");
+      return std::nullopt;
+    }
     if (same_file(fd, file.path_)) return file;
     path = std::move(file.path_);
     file.kept_ = true;
   }
+  note_file_failure("create a transient file", "another process deleted it three times");
   return std::nullopt;
 }
 
@@ -115,9 +155,9 @@ std::expected<void, ErrorCode> sweep_unheld_files(const fs::path& folder,
     if (entry->symlink_status(failed).type() == fs::file_type::directory) continue;
     groups[std::string(*file)].push_back(name);
   }
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("list a folder of transient files", error);
 
-  bool swept = true;
+  std::error_code not_swept;
   for (const auto& [file, names] : groups) {
     // A file another process still holds is in use: it stays, with its
     // sidecars. One that cannot be opened (it is gone, or is a link) is held
@@ -129,13 +169,13 @@ std::expected<void, ErrorCode> sweep_unheld_files(const fs::path& folder,
       continue;
     }
     for (const auto& name : names) {
-      std::error_code failed;
-      fs::remove(folder / name, failed);
-      swept = swept && !failed;
+      std::error_code removed;
+      fs::remove(folder / name, removed);
+      if (removed) not_swept = removed;
     }
     if (fd >= 0) ::close(fd);
   }
-  if (!swept) return std::unexpected(ErrorCode::storage);
+  if (not_swept) return file_failure("delete a leftover transient file", not_swept);
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "held_file.hpp"
+#include "spinrok/storage/file_failure.hpp"
 
 namespace spinrok {
 
@@ -41,12 +42,11 @@ std::expected<void, ErrorCode> publish(const fs::path& target,
   const fs::path pending_path = folder / (std::string(kPendingPrefix) + target.filename().string());
   auto pending = HeldFile::create(pending_path);
   if (!pending) return std::unexpected(ErrorCode::storage);
-  if (!fill(pending->descriptor()) || ::fsync(pending->descriptor()) != 0) {
-    return std::unexpected(ErrorCode::storage);
-  }
+  if (!fill(pending->descriptor())) return std::unexpected(ErrorCode::storage);
+  if (::fsync(pending->descriptor()) != 0) return system_call_failure("sync a file");
   std::error_code error;
   fs::rename(pending_path, target, error);
-  if (error) return std::unexpected(ErrorCode::storage);
+  if (error) return file_failure("rename a finished file", error);
   pending->keep();
   // The file is whole under its name; only the name's durability is in
   // question, and the file stays either way.
@@ -64,7 +64,7 @@ std::expected<void, ErrorCode> save_kept_file(const fs::path& target, std::strin
 
 std::expected<void, ErrorCode> copy_kept_file(const fs::path& source, const fs::path& target) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) return std::unexpected(ErrorCode::storage);
+  if (from < 0) return system_call_failure("open the file to copy");
   const auto copied = publish(target, [&](int fd) {
     std::vector<std::uint8_t> piece(kCopyPieceBytes);
     for (;;) {
@@ -72,6 +72,7 @@ std::expected<void, ErrorCode> copy_kept_file(const fs::path& source, const fs::
       if (n == 0) return true;
       if (n < 0) {
         if (errno == EINTR) continue;
+        (void)system_call_failure("read the file to copy");
         return false;
       }
       if (!write_all(fd, std::span(piece).first(static_cast<std::size_t>(n)))) return false;

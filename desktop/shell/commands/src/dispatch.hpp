@@ -189,10 +189,10 @@ constexpr IdTextArgument id_text_arg(std::string_view key) { return {key}; }
 constexpr IdTextArgument id_text_arg_before_lock(std::string_view key) { return {key, true}; }
 constexpr IdTextListArgument id_texts_arg_before_lock(std::string_view key) { return {key}; }
 
-// The log's side of a `storage` answer: which command gave it and, when it
-// took the database, what SQLite said about the failure. Forgetting first
-// keeps a failure that another answer already covered out of this one's line.
-void forget_storage_failure(Call& call);
+// The log's side of a `storage` answer: which command gave it and what SQLite
+// or the system said about the failure. Forgetting first keeps a failure that
+// another answer already covered out of this one's line.
+void forget_storage_failure(Call& call, bool took_database);
 void log_storage_answer(Call& call, bool took_database);
 // A body that threw: logged once, since its lock now refuses every command.
 void log_abnormal_end(std::string_view command);
@@ -482,7 +482,7 @@ void dispatch_in_order(Call& call, Body&& body, std::tuple<Params...>& params, s
   // && takes the parameters left to right and stops at the first refusal.
   if (!(take(call, std::get<I>(params), std::get<I>(values)) && ...)) return;
   constexpr bool took_database = takes_store || (std::is_same_v<Params, DatabaseParam> || ...);
-  if constexpr (took_database) forget_storage_failure(call);
+  forget_storage_failure(call, took_database);
   auto result = [&] {
     if constexpr (takes_store) {
       return call_under_lock(std::forward<Body>(body), params, values, std::index_sequence<I...>{});

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "spinrok/common/unicode.hpp"
+#include "spinrok/storage/file_failure.hpp"
 
 namespace spinrok {
 
@@ -202,9 +203,13 @@ std::optional<fs::path> export_folder_for(const std::optional<fs::path>& downloa
 bool create_folder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return false;
   // create_directories is content when the name exists as something else.
-  return fs::is_directory(folder, error);
+  if (!error && !fs::is_directory(folder, error) && !error) {
+    error = std::make_error_code(std::errc::not_a_directory);
+  }
+  if (!error) return true;
+  note_file_failure("create a folder", error);
+  return false;
 }
 
 std::string path_text(const fs::path& path) { return to_valid_utf8(path.native()); }

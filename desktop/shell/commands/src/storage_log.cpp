@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "dispatch.hpp"
+#include "spinrok/storage/file_failure.hpp"
 
 namespace spinrok::dispatch_detail {
 
@@ -19,12 +20,25 @@ Failure take_failure(Database& database) {
 
 }  // namespace
 
-void forget_storage_failure(Call& call) { (void)take_failure(*call.state().database); }
+void forget_storage_failure(Call& call, bool took_database) {
+  (void)take_file_failure();
+  if (took_database) (void)take_failure(*call.state().database);
+}
 
 void log_storage_answer(Call& call, bool took_database) {
   const char* command = call.command().c_str();
+  // What the system said of a file or folder: a full disk and a folder
+  // without the right to write read differently.
+  const auto file = take_file_failure();
+  const auto log_file_failure = [&](const char* otherwise) {
+    if (file) {
+      g_warning("%s answered storage: cannot %s: %s", command, file->operation.c_str(), file->reason.c_str());
+    } else {
+      g_warning("%s answered storage: %s", command, otherwise);
+    }
+  };
   if (!took_database) {
-    g_warning("%s answered storage: a file or folder operation failed", command);
+    log_file_failure("a file or folder operation failed");
     return;
   }
   const auto failure = take_failure(*call.state().database);
@@ -32,7 +46,7 @@ void log_storage_answer(Call& call, bool took_database) {
     g_warning("%s answered storage: the database is refused after an earlier command ended abnormally",
               command);
   } else if (!*failure) {
-    g_warning("%s answered storage: a stored value or a file could not be used", command);
+    log_file_failure("a stored value or a file could not be used");
   } else {
     g_warning("%s answered storage: SQLite error %d: %s", command, (*failure)->code,
               (*failure)->message.c_str());

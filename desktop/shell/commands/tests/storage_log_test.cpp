@@ -2,16 +2,20 @@
 // once, and nothing the organiser typed.
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "logged_command_test.hpp"
+#include "spinrok/common/base64.hpp"
+#include "spinrok/storage/file_failure.hpp"
 
 namespace spinrok {
 namespace {
 
 using testing_support::rejected;
 using testing_support::resolved;
+using testing_support::write_file;
 
 class StorageLog : public testing_support::LoggedCommandTest {
  protected:
@@ -67,6 +71,63 @@ TEST_F(StorageLog, OnlyStorageAnswersAreLoggedAndEachWithItsOwnReason) {
   EXPECT_NE(lines[1].find("list_players"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("ended abnormally"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].find("FOREIGN KEY"), std::string::npos) << lines[1];
+}
+
+// A full disk and a folder without the right to write leave different lines,
+// each with the system's reason and neither with a path or a name.
+TEST_F(StorageLog, FileFailuresLeaveTheSystemsReasonForEachCommand) {
+  const Answer made = call("create_backup");
+  ASSERT_TRUE(made.resolved) << made.json;
+  const std::string backup = nlohmann::json::parse(made.json)["name"];
+  // An upload that passes the header check and is written out before it is judged.
+  std::vector<std::uint8_t> upload(64, 0);
+  const std::string_view header("SQLite format 3\0", 16);
+  std::copy(header.begin(), header.end(), upload.begin());
+  const std::string encoded = base64_encode(upload);
+  const struct {
+    const char* command;
+    std::string arguments;
+  } commands[] = {
+      {"save_report", R"({"kind":"draw","format":"html","content":"<p>Zorana Vukadinovic</p>"})"},
+      {"export_backup", R"({"name":")" + backup + R"("})"},
+      {"import_backup", R"({"encoded":")" + encoded + R"("})"},
+  };
+  const struct {
+    const char* system_call;
+    int error;
+    const char* reason;
+  } faults[] = {{"write", ENOSPC, "No space left on device"}, {"open", EACCES, "Permission denied"}};
+  for (const auto& fault : faults) {
+    set_system_call_fault(
+        [&](std::string_view system_call) { return system_call == fault.system_call ? fault.error : 0; });
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(command.command) + " " + fault.reason);
+      lines.clear();
+      EXPECT_EQ(call(command.command, command.arguments), rejected("storage"));
+      ASSERT_EQ(lines.size(), 1u);
+      const std::string& line = lines.front();
+      EXPECT_TRUE(line.starts_with(std::string(command.command) + " answered storage: cannot ")) << line;
+      EXPECT_TRUE(line.ends_with(std::string(": ") + fault.reason)) << line;
+      for (const std::string& personal : {std::string("Zorana"), root.path().string(), backup}) {
+        EXPECT_EQ(line.find(personal), std::string::npos) << personal << " in " << line;
+      }
+    }
+    set_system_call_fault({});
+  }
+
+  // A folder that cannot be made says why, and a failure already reported is
+  // not told again by a later answer that has no reason of its own.
+  std::filesystem::remove_all(root / "exports");
+  write_file(root / "exports", "a file where the export folder should be");
+  lines.clear();
+  EXPECT_EQ(call("save_report", R"({"kind":"draw","format":"html","content":"x"})"), rejected("storage"));
+  EXPECT_EQ(call("open_data_folder", R"({"kind":"exports"})"), rejected("storage"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "save_report answered storage: cannot create a folder: Not a directory");
+  EXPECT_EQ(lines[1], "open_data_folder answered storage: cannot create a folder: Not a directory");
+  shell.refuse_folders = true;
+  EXPECT_EQ(call("open_data_folder", R"({"kind":"backups"})"), rejected("storage"));
+  EXPECT_EQ(lines.back(), "open_data_folder answered storage: a file or folder operation failed");
 }
 
 }  // namespace

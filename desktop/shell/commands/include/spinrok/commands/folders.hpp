@@ -30,6 +30,7 @@ std::optional<std::filesystem::path> export_folder_for(
     const std::optional<std::filesystem::path>& data_folder);
 
 // Creates the folder with any missing parents; an existing folder is fine.
+// False, with the failure noted for the log, when it cannot be made.
 bool create_folder(const std::filesystem::path& folder);
 
 // A path as the text of an answer; bytes that are not UTF-8 become U+FFFD.
