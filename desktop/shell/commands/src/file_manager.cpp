@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "spinrok/storage/file_failure.hpp"
+
 extern char** environ;
 
 namespace spinrok {
@@ -20,7 +22,10 @@ bool FileManagerLauncher::open(const std::filesystem::path& folder) {
   std::error_code error;
   // An absolute path starts with '/', so the opener can never read it as an option.
   const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-  if (error) return false;
+  if (error) {
+    note_file_failure("make the folder's path absolute", error);
+    return false;
+  }
   return launch(absolute.native());
 }
 
@@ -34,7 +39,11 @@ bool FileManagerLauncher::launch(std::string argument) {
   std::string program = opener_;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t child = 0;
-  if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  if (const int failed = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
+      failed != 0) {
+    note_file_failure("start the file manager", std::error_code(failed, std::generic_category()));
+    return false;
+  }
   running_.push_back(child);
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "spinrok/storage/file_failure.hpp"
 #include "test_support.hpp"
 
 namespace spinrok {
@@ -93,9 +94,12 @@ TEST(FileManagerLauncher, FailsWhenTheOpenerCannotStart) {
   TempFolder root;
   FileManagerLauncher missing("spinrok-no-such-opener-on-path");
   EXPECT_FALSE(missing.open(root.path()));
+  // The reason goes to the log beside the command's storage answer.
+  EXPECT_EQ(take_file_failure(), (FileFailure{"start the file manager", "No such file or directory"}));
   FileManagerLauncher not_executable((root / "plain-file").string());
   write_file(root / "plain-file", "not a program");
   EXPECT_FALSE(not_executable.open(root.path()));
+  EXPECT_EQ(take_file_failure(), (FileFailure{"start the file manager", "Permission denied"}));
 }
 
 }  // namespace
