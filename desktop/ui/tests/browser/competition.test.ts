@@ -2,13 +2,13 @@
 // Journeys of the draw, group and bracket screens and of the reports, in
 // Chromium over the test bridge. The screens are mounted by a probe until the
 // category page hosts them.
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CategoryDraw, CompetitionState } from '../../src/lib/records';
 import type { Page } from 'playwright-core';
 import { axeViolations } from './axe';
-import { runModule, screenshotDir, startSession, type PageOptions, type Session } from './harness';
+import { runModule, savedFiles, screenshotDir, startSession, type PageOptions, type Session } from './harness';
 import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, show, type Invoke } from './setup';
 import { count, disabled, hasText, holdCommand, placeIn, until, visible } from './wait';
 
@@ -290,8 +290,8 @@ describe('reports', () => {
     await page.getByRole('button', { name: 'CSV' }).click();
     await visible(page.getByRole('button', { name: 'Open folder' }));
     await page.getByRole('button', { name: 'HTML' }).click();
-    await until(() => readdirSync(session.exportDir).length, 2, 'saved reports');
-    const files = readdirSync(session.exportDir).map((name) => readFileSync(join(session.exportDir, name)));
+    await until(() => savedFiles(session.exportDir).length, 2, 'saved reports');
+    const files = savedFiles(session.exportDir).map((name) => readFileSync(join(session.exportDir, name)));
     const csv = files.find((bytes) => bytes[0] === 0xef)!;
     const html = files.find((bytes) => bytes[0] !== 0xef)!.toString('utf8');
     expect([...csv.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);

@@ -2,7 +2,7 @@
 // Journeys of the day of the event in Chromium over the test bridge: results
 // and tables in the matches tab, a knockout played to completion, a group
 // correction that clears dependent knockout results, and the cash desk.
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { CashLedger, MatchPage, ScheduleState } from '../../src/lib/records';
@@ -20,7 +20,7 @@ import {
   threeSets,
   type DayScreen,
 } from './day';
-import type { PageOptions } from './harness';
+import { savedFiles, type PageOptions } from './harness';
 import { cashTournament, category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
 import { count, disabled, until, visible } from './wait';
 
@@ -367,8 +367,8 @@ describe('cash desk', () => {
     expect(payments.map((r) => r.amount_minor).sort()).toEqual([500, 501]);
 
     await desk.getByRole('button', { name: 'CSV' }).click();
-    await until(() => readdirSync(run.session.exportDir).length, 1, 'saved report');
-    const bytes = readFileSync(join(run.session.exportDir, readdirSync(run.session.exportDir)[0]));
+    await until(() => savedFiles(run.session.exportDir).length, 1, 'saved report');
+    const bytes = readFileSync(join(run.session.exportDir, savedFiles(run.session.exportDir)[0]));
     expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
     const csv = bytes.toString('utf8').slice(1);
     expect(csv.endsWith('\r\n')).toBe(true);

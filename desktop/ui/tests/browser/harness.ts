@@ -6,6 +6,7 @@
 // run side by side in parallel workers.
 
 import { spawn, type ChildProcess } from 'node:child_process';
+import { readdirSync } from 'node:fs';
 import { mkdtemp, mkdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -294,6 +295,12 @@ export function pageRequests(page: Page, path: string | null, since = 0): Promis
       ),
     [path, since] as const,
   );
+}
+
+// The files a save left in a folder, by name: a save on its way writes under
+// a hidden transient name, which only becomes the file once it is whole.
+export function savedFiles(folder: string): string[] {
+  return readdirSync(folder).filter((name) => !name.startsWith('.'));
 }
 
 export async function startSession(): Promise<Session> {
