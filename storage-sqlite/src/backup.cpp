@@ -358,22 +358,33 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
 // through SQLite's own handle of the file: a descriptor of ours, once
 // closed, would drop every lock that this process holds on it.
 bool copy_locked_file(Connection& db, int fd) {
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr) {
+  const auto unreadable = [](int rc) {
+    note_file_failure("read the live database for its backup",
+                      "SQLite error " + std::to_string(rc) + ": " + sqlite3_errstr(rc));
     return false;
+  };
+  sqlite3_file* file = nullptr;
+  if (const int rc = sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+      rc != SQLITE_OK || file == nullptr || file->pMethods == nullptr) {
+    return unreadable(rc == SQLITE_OK ? SQLITE_CANTOPEN : rc);
   }
   sqlite3_int64 size = 0;
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return false;
+  if (const int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK) return unreadable(rc);
   std::vector<std::uint8_t> piece(kImportPieceBytes);
   for (sqlite3_int64 offset = 0; offset < size;) {
     const auto length = static_cast<int>(
         std::min<sqlite3_int64>(static_cast<sqlite3_int64>(piece.size()), size - offset));
-    if (file->pMethods->xRead(file, piece.data(), length, offset) != SQLITE_OK) return false;
+    if (const int rc = file->pMethods->xRead(file, piece.data(), length, offset); rc != SQLITE_OK) {
+      return unreadable(rc);
+    }
     if (!write_all(fd, std::span(piece).first(static_cast<std::size_t>(length)))) return false;
     offset += length;
   }
-  return ::fsync(fd) == 0;
+  if (::fsync(fd) != 0) {
+    (void)system_call_failure("sync a backup");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
