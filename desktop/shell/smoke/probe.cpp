@@ -735,41 +735,13 @@ pid_t hold_database_locked() {
   return holding ? holder : -1;
 }
 
-// Watches for the dialog that tells why the start ends, checks what it says,
-// and closes it with its one button, as a person would.
-struct FailureDialog {
-  std::string expected_detail;
-  bool seen = false;
-
-  static gboolean watch(gpointer data) {
-    auto* self = static_cast<FailureDialog*>(data);
-    GtkWidget* dialog = shown_toplevel(GTK_TYPE_MESSAGE_DIALOG);
-    if (dialog == nullptr) return G_SOURCE_CONTINUE;
-    self->seen = true;
-    gchar* heading = nullptr;
-    gchar* detail = nullptr;
-    g_object_get(dialog, "text", &heading, "secondary-text", &detail, nullptr);
-    check_eq(std::string(heading ? heading : ""), std::string("Spinrok cannot open its data"),
-             "the dialog says the program cannot open its data");
-    const std::string shown = detail ? detail : "";
-    check(shown.find(self->expected_detail) != std::string::npos,
-          "the dialog gives the reason (" + shown + ")");
-    g_free(heading);
-    g_free(detail);
-    GtkWidget* close = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
-    check(close != nullptr, "the dialog has a button to close it");
-    if (close != nullptr) gtk_button_clicked(GTK_BUTTON(close));
-    return G_SOURCE_REMOVE;
-  }
-};
-
 // The program must not get as far as ready; once its dialog is closed it ends
 // with the code of a failed start, 1.
 int failing_start(const std::string& expected_detail, bool locked) {
   const pid_t holder = locked ? hold_database_locked() : 0;
   check(holder >= 0, "another process holds the database");
   FailureDialog dialog{expected_detail};
-  g_timeout_add(100, &FailureDialog::watch, &dialog);
+  dialog.watch();
   RunObserver observer;
   observer.on_run_event = [](Application&, RunEvent& event) {
     check(event.kind() != RunEventKind::ready, "the program does not get as far as ready");
@@ -798,6 +770,7 @@ int main(int argc, char** argv) {
   const std::string screenshot_path = argc > 2 ? argv[2] : "";
   if (scenario == "locked-database") return failing_start("database is locked", true);
   if (scenario == "setup-serves-page") return probe::setup_serves_page();
+  if (scenario == "second-copy") return probe::second_copy(screenshot_path);
   if (scenario == "unwritable-data-folder") return failing_start("cannot create the data folder", false);
   const std::map<std::string, std::function<void(Application&)>> scenarios = {
       {"main-window", [&](Application& app) { main_window(app, screenshot_path); }},
@@ -812,6 +785,8 @@ int main(int argc, char** argv) {
       {"navigation", probe::navigation},
       {"context-menu", probe::context_menu},
       {"page-log", probe::page_log},
+      {"second-start", [](Application& app) { probe::second_start(app, false); }},
+      {"second-start-bus", [](Application& app) { probe::second_start(app, true); }},
       {"window-manager", window_manager},
       {"window-frame", window_frame},
       {"backup-import", backup_import},

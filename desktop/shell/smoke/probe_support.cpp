@@ -123,6 +123,30 @@ GtkWidget* shown_toplevel(GType type) {
   return found;
 }
 
+void FailureDialog::watch() {
+  g_timeout_add(
+      100,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<FailureDialog*>(data);
+        GtkWidget* dialog = shown_toplevel(GTK_TYPE_MESSAGE_DIALOG);
+        if (dialog == nullptr) return G_SOURCE_CONTINUE;
+        self->seen = true;
+        g_autofree gchar* heading = nullptr;
+        g_autofree gchar* detail = nullptr;
+        g_object_get(dialog, "text", &heading, "secondary-text", &detail, nullptr);
+        check_eq(std::string(heading ? heading : ""), std::string("Spinrok cannot open its data"),
+                 "the dialog says the program cannot open its data");
+        const std::string shown = detail ? detail : "";
+        check(shown.find(self->expected_detail) != std::string::npos,
+              "the dialog gives the reason (" + shown + ")");
+        GtkWidget* close = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+        check(close != nullptr, "the dialog has a button to close it");
+        if (close != nullptr) gtk_button_clicked(GTK_BUTTON(close));
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 bool page_ready(WebKitWebView* view) {
   const auto result =
       run_script(view, "return document.readyState === 'complete' && !!window.__SPINROK__;", 5);

@@ -73,6 +73,16 @@ bool page_ready(WebKitWebView* view);
 GtkWidget* shown_toplevel(GType type);
 bool wait_for_page(Application& app, const std::string& label, double seconds = 20);
 
+// Watches for the dialog that tells why a start ends, checks what it says,
+// and closes it with its one button, as a person would.
+struct FailureDialog {
+  std::string expected_detail;
+  bool seen = false;
+
+  // From now on, on the main context: the dialog's loop serves it too.
+  void watch();
+};
+
 // How long the benchmarks' scenarios wait for their page and for each step of
 // their set-up. A test run has the benchmarks at the highest nice value beside
 // the rest, where a page can wait a long while for a processor; the steps they

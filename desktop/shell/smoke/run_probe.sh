@@ -7,6 +7,7 @@
 #   run_probe.sh PROBE window-frame            the page's own frame under a window manager
 #   run_probe.sh PROBE dead-page [FOLDER]      web process deaths, the last of them ending the program
 #   run_probe.sh PROBE unwritable              start-up with a data folder that cannot be made
+#   run_probe.sh PROBE second-start-bus        a second start on one data folder, with a session bus
 set -euo pipefail
 program=$1
 scenario=$2
@@ -66,6 +67,11 @@ case "$scenario" in
     in_x bash -c 'openbox --sm-disable --startup "touch $2" >/dev/null 2>&1 & wm=$!
       for _ in $(seq 300); do [ -e "$2" ] && break; sleep 0.1; done
       "$0" "$1"; code=$?; kill $wm; exit $code' "$program" "$scenario" "$home/wm-ready"
+    ;;
+  second-start-bus)
+    # A session bus of its own, as a desktop session has: the second start
+    # reaches the first over it.
+    in_x dbus-run-session -- "$program" "$scenario"
     ;;
   dead-page)
     # The page's web process is killed three times within a minute: the

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "spinrok/commands/setup.hpp"
+#include "spinrok/program/folder_claim.hpp"
 #include "spinrok/shell/gtk_shell_services.hpp"
 
 namespace spinrok {
@@ -84,7 +85,14 @@ int run_program(const RunObserver& observer) {
   std::unique_ptr<GtkShellServices> services;
   std::optional<App> handle;
   Application* running = nullptr;
-  auto built = Application::build(std::move(*config), setup_app, [&](CommandMessage& message) {
+  // The data folder is claimed before the loop runs; the set-up step opens
+  // the database only when this start holds the folder.
+  std::unique_ptr<FolderClaim> claim;
+  const auto setup = [&claim](Application& app) -> std::expected<void, std::string> {
+    if (claim && claim->failure()) return std::unexpected(*claim->failure());
+    return setup_app(app);
+  };
+  auto built = Application::build(std::move(*config), setup, [&](CommandMessage& message) {
     SharedState state{running->state<Database>(), running->state<PrintReports>()};
     return invoke_handler(message, state, *handle);
   });
@@ -95,6 +103,18 @@ int run_program(const RunObserver& observer) {
   }
   Application& app = **built;
   running = &app;
+
+  if (const auto folder = app.data_folder()) {
+    claim = FolderClaim::claim(app.config().identifier, *folder, [&app] { app.present_window("main"); });
+    if (claim->outcome() == FolderClaim::Outcome::handed_over) return 0;
+    if (claim->outcome() == FolderClaim::Outcome::refused) {
+      const std::string detail =
+          *claim->failure() + ". Switch to its window, or close it before you start Spinrok again.";
+      std::cerr << "fatal: " << detail << std::endl;
+      show_start_failure(nullptr, detail);
+      return kStartupFailure;
+    }
+  }
   services = std::make_unique<GtkShellServices>(app);
   handle.emplace(App{*services, Uuid::random_v4});
 

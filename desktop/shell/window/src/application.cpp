@@ -6,6 +6,9 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -939,6 +942,21 @@ bool Application::print_window(std::string_view label) {
       webkit_print_operation_run_dialog(operation, entry->window);
     }
   });
+  return true;
+}
+
+bool Application::present_window(std::string_view label) {
+  const WindowEntry* entry = impl_->find(label);
+  if (entry == nullptr) return false;
+  // A request that comes over the bus has no event of this program's own to
+  // date it; the window manager (or, without one, the X server) passes over a
+  // focus request older than its last change of focus.
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(entry->window));
+  if (native != nullptr && GDK_IS_X11_WINDOW(native)) time = gdk_x11_get_server_time(native);
+#endif
+  gtk_window_present_with_time(entry->window, time);
   return true;
 }
 

@@ -32,8 +32,10 @@ struct RunObserver {
 
 // The whole program: builds the built-in configuration on its own thread,
 // makes the configured windows frameless, opaque and without background,
-// starts the application and runs its loop. Answers the exit code: 0 after
-// exit_application, 101 when start-up fails before the loop runs.
+// starts the application, claims the data folder and runs its loop. Answers
+// the exit code: 0 after exit_application, and when another program on the
+// same data folder was asked to come forward instead; 101 when start-up fails
+// before the loop runs, the data folder held by another process included.
 int run_program(const RunObserver& observer = {});
 
 }  // namespace spinrok

@@ -102,6 +102,10 @@ class Application final : public RunLoop {
   // has the label.
   bool print_window(std::string_view label);
 
+  // Brings the window forward as the desktop's own request would: shown,
+  // raised and given the focus. False when no window has the label.
+  bool present_window(std::string_view label);
+
   // The native window and web view of a label (for the program's own probes);
   // null when there is none.
   GtkWindow* native_window(std::string_view label) const;
