@@ -4,7 +4,9 @@
 // the page, after a preamble that defines `transport`:
 //
 //   transport.send(message) -> Promise
-//     message is {kind: "command", name, args} or {kind: "window", op, args};
+//     message is {kind: "command", name, args} or {kind: GROUP, op, args},
+//     a built-in operation of the host by its group ("window", "app",
+//     "webview", "path");
 //     a command may carry argsText, its arguments already written as JSON
 //     text (a string, or an array of strings that are its pieces in order),
 //     in place of args.
@@ -59,8 +61,12 @@
     }
   }
 
+  function operation(group, op, args) {
+    return transport.send({ kind: group, op, args: args || {} });
+  }
+
   function windowOp(op, args) {
-    return transport.send({ kind: 'window', op, args: args || {} });
+    return operation('window', op, args);
   }
 
   // What a page may read of its own window (and of the screens it is on),
@@ -96,6 +102,30 @@
   const windowReads = {};
   for (const [name, op] of Object.entries(reads)) windowReads[name] = () => windowOp(op);
 
+  // The reads of the other groups that take no arguments, by the same rule.
+  function readsOf(group, names) {
+    const bound = {};
+    for (const [name, op] of Object.entries(names)) bound[name] = () => operation(group, op);
+    return bound;
+  }
+
+  // Path texts are worked on by the host, as the desktop's own paths are.
+  const paths = (list) => ({ paths: list.map(String) });
+  const path = Object.freeze({
+    basename: (text, ext) => operation('path', 'basename', ext === undefined
+      ? { path: String(text) } : { path: String(text), ext: String(ext) }),
+    dirname: (text) => operation('path', 'dirname', { path: String(text) }),
+    extname: (text) => operation('path', 'extname', { path: String(text) }),
+    isAbsolute: (text) => operation('path', 'is_absolute', { path: String(text) }),
+    normalize: (text) => operation('path', 'normalize', { path: String(text) }),
+    join: (...list) => operation('path', 'join', paths(list)),
+    resolve: (...list) => operation('path', 'resolve', paths(list)),
+    // One of the folders the host knows by name ("app_data", "home",
+    // "download", ...), with a relative path inside it.
+    resolveDirectory: (directory, text) => operation('path', 'resolve_directory', text === undefined
+      ? { directory: String(directory) } : { directory: String(directory), path: String(text) }),
+  });
+
   const api = {
     inApp: true,
     invoke(name, args) {
@@ -114,12 +144,25 @@
       if (!listeners.has(name)) listeners.set(name, new Set());
       return subscribe(listeners.get(name), handler);
     },
+    app: Object.freeze(readsOf('app', {
+      name: 'name',
+      version: 'version',
+      identifier: 'identifier',
+      shellVersion: 'shell_version',
+      packageType: 'package_type',
+      supportsMultipleWindows: 'supports_multiple_windows',
+    })),
+    webview: Object.freeze(readsOf('webview', { list: 'list', position: 'position', size: 'size' })),
+    path,
     window: Object.freeze({
       ...windowReads,
       monitorFromPoint: (x, y) => windowOp('monitor_from_point', { x: Number(x), y: Number(y) }),
       onResized: (handler) => subscribe(resizeHandlers, handler),
       minimize: () => windowOp('minimize'),
       toggleMaximize: () => windowOp('toggle_maximize'),
+      // The shell's own toggle for a double click on a drag region: it
+      // leaves alone a window that may not be maximized.
+      internalToggleMaximize: () => windowOp('internal_toggle_maximize'),
       close: () => windowOp('close'),
       destroy: () => windowOp('destroy'),
       startDragging: () => windowOp('start_dragging'),

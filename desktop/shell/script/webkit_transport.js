@@ -2,7 +2,8 @@
 // text in the one page script of every window (see interface.js).
 //
 // A message goes to the native side through WebKit's script message handler
-// "spinrok" as {kind, name} (a command) or {kind, op} (a window operation),
+// "spinrok" as {kind, name} (a command) or {kind, op} (a built-in operation,
+// whose kind is its group),
 // with its arguments as JSON text, so that the native side reads them under
 // its own bounds instead of receiving a converted object tree. Text that the
 // page wrote in pieces (an imported backup, hundreds of megabytes) goes a
@@ -49,7 +50,7 @@ const transport = (() => {
   }
 
   async function send(message) {
-    if (message.kind !== 'window' && Array.isArray(message.argsText)) {
+    if (message.kind === 'command' && Array.isArray(message.argsText)) {
       return sendPieces(String(message.name), message.argsText);
     }
     let args = message.argsText;
@@ -58,9 +59,9 @@ const transport = (() => {
     } catch (error) {
       throw `Spinrok: the arguments cannot be sent (${error && error.message})`;
     }
-    const outgoing = message.kind === 'window'
-      ? { kind: 'window', op: String(message.op), args }
-      : { kind: 'command', name: String(message.name), args };
+    const outgoing = message.kind === 'command'
+      ? { kind: 'command', name: String(message.name), args }
+      : { kind: String(message.kind), op: String(message.op), args };
     return post(outgoing);
   }
 

@@ -513,7 +513,7 @@ void page_log(Application& app) {
   one_line(seen, "probe-rejected", "console.error: Unhandled rejection: Error: probe-rejected",
            "a rejection never handled");
 
-  one_line(seen, "refused a message", "its kind is none of command, window and console",
+  one_line(seen, "refused a message", "its kind is none of command, console and the operation groups",
            "a message of no kind");
   one_line(seen, "refused the command probe_command", "no command has this name", "an unknown command");
   one_line(seen, "refused the command get_player", "the argument `id` is missing", "a missing argument");

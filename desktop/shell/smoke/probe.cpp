@@ -51,6 +51,7 @@ struct WindowReads {
   std::string title;
   std::pair<int, int> inner_size;
   bool decorated = false;
+  std::string data_folder;
 };
 
 bool is_point(const json& value) {
@@ -123,6 +124,39 @@ void check_window_reads(WebKitWebView* view, const WindowReads& expected) {
   check(list.is_array() && std::find(list.begin(), list.end(), json(expected.label)) != list.end() &&
             std::find(list.begin(), list.end(), json("main")) != list.end(),
         "the window list" + of);
+
+  // The reads of the other groups the default grant holds.
+  const json others =
+      resolved(view,
+               "const a = __SPINROK__.app; const v = __SPINROK__.webview;"
+               "const p = __SPINROK__.path;"
+               "return {"
+               "  app: [await a.name(), await a.version(), await a.identifier(),"
+               "    await a.shellVersion(), await a.packageType(), await a.supportsMultipleWindows()],"
+               "  webviews: await v.list(), position: await v.position(), size: await v.size(),"
+               "  paths: [await p.join('a', 'b/../c'), await p.basename('/x/y.txt', '.txt'),"
+               "    await p.dirname('/x/y'), await p.extname('y.tar.gz'), await p.isAbsolute('y'),"
+               "    await p.normalize('a//b/./c/..'), await p.resolve('/x', 'y')],"
+               "  backups: await p.resolveDirectory('app_data', 'backups'),"
+               "  toggle: await __SPINROK__.window.internalToggleMaximize(),"
+               "};",
+               "the reads of the other groups in " + expected.label);
+  if (!others.is_object()) return;
+  const json app = others["app"];
+  check(app.size() == 6 && app[3].is_string() && app[3].get<std::string>().find('.') != std::string::npos,
+        "the shell's version" + of);
+  check_eq(app,
+           json::array({"Spinrok", "0.1.0-beta.1", "org.spinrok.Spinrok", app.size() == 6 ? app[3] : json(),
+                        nullptr, true}),
+           "the application's name, version, identifier, packaging and windows" + of);
+  check_eq(others["webviews"], list, "the web views are those of the windows" + of);
+  check_eq(others["position"], json{{"x", 0}, {"y", 0}}, "the web view fills its window" + of);
+  check_eq(others["size"], json{{"width", expected.inner_size.first}, {"height", expected.inner_size.second}},
+           "the web view's size" + of);
+  check_eq(others["paths"], json::array({"a/c", "y", "/x", ".gz", false, "a/b", "/x/y"}),
+           "the path texts" + of);
+  check_eq(others["backups"], json(expected.data_folder + "/backups"), "a folder by its name" + of);
+  check_eq(others["toggle"], json(nullptr), "the shell's own maximize toggle answers" + of);
 }
 
 // --- Scenarios --------------------------------------------------------------
@@ -148,7 +182,7 @@ void main_window(Application& app, const std::string& screenshot_path) {
            "isMaximized");
   check_eq(resolved(view, "return await __SPINROK__.window.isFullscreen();", "isFullscreen"), json(false),
            "isFullscreen");
-  check_window_reads(view, WindowReads{"main", "Spinrok", {1200, 800}, false});
+  check_window_reads(view, WindowReads{"main", "Spinrok", {1200, 800}, false, app.data_folder()->string()});
   check_eq(resolved(view, "return __SPINROK__.inApp;", "inApp"), json(true), "the in-program marker");
 
   // Data folder, database and the first automatic backup.
@@ -369,7 +403,8 @@ void print_window(Application& app) {
     check_eq(rejected(view, "return await __SPINROK__.window." + op + ";", op).is_string(), true,
              "a print window may not " + op);
   }
-  check_window_reads(view, WindowReads{label, "Spinrok — Print", {1000, 800}, true});
+  check_window_reads(view,
+                     WindowReads{label, "Spinrok — Print", {1000, 800}, true, app.data_folder()->string()});
   check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized in print"),
            json(false), "a print window may read its state");
   check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging in print"),
@@ -628,6 +663,12 @@ void window_manager(Application& app) {
            "the page reads it as maximized");
   resolved(view, "await __SPINROK__.window.toggleMaximize(); return null;", "toggleMaximize");
   check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5), "toggleMaximize restores");
+  settle(0.5);
+  // The shell's own toggle, for a double click on a drag region, does the same.
+  resolved(view, "await __SPINROK__.window.internalToggleMaximize(); return null;", "internalToggleMaximize");
+  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5), "internalToggleMaximize maximizes");
+  resolved(view, "await __SPINROK__.window.internalToggleMaximize(); return null;", "internalToggleMaximize");
+  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5), "internalToggleMaximize restores");
   settle(0.5);
 
   // Drags start while the button is down in the page, as the frame's

@@ -33,7 +33,12 @@ const transport = (function () {
 
   return {
     send(message) {
-      const kind = message.kind === 'window' ? 'window' : 'command';
+      // Of the host's built-in operations the bridge stands in for the
+      // window's alone.
+      if (message.kind !== 'command' && message.kind !== 'window') {
+        return Promise.reject(`spinrok-test-bridge: the ${String(message.kind)} operations are not available here`);
+      }
+      const kind = message.kind;
       const name = kind === 'window' ? message.op : message.name;
       const args = kind === 'window'
         ? Object.assign({}, message.args, { viewport: { width: window.innerWidth, height: window.innerHeight } })

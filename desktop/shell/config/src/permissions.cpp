@@ -145,8 +145,20 @@ bool operation_permitted(const AppConfig& config, std::string_view operation, st
   return row->report_windows && label.starts_with(report_prefix);
 }
 
+bool is_operation_group(const AppConfig& config, std::string_view group) {
+  if (group.empty()) return false;
+  return std::any_of(config.permissions.begin(), config.permissions.end(), [&](const PermissionRow& row) {
+    return row.operation.size() > group.size() && row.operation.starts_with(group) &&
+           row.operation[group.size()] == ':';
+  });
+}
+
+std::string table_operation(std::string_view group, std::string_view page_operation) {
+  return std::string(group) + ":" + std::string(page_operation);
+}
+
 std::string window_operation(std::string_view page_operation) {
-  return "window:" + std::string(page_operation);
+  return table_operation("window", page_operation);
 }
 
 std::string refused_operation_text(std::string_view operation) {

@@ -97,5 +97,17 @@ TEST_F(Permissions, EveryOperationGroupReadsInBothKindsOfWindow) {
   }
 }
 
+TEST_F(Permissions, OperationGroupsAreThoseOfTheTable) {
+  for (const auto group :
+       {"app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"}) {
+    EXPECT_TRUE(is_operation_group(config, group)) << group;
+  }
+  for (const auto kind : {"", "command", "console", "win", "windows", "Window", "window:", "app:name", ":"}) {
+    EXPECT_FALSE(is_operation_group(config, kind)) << '"' << kind << '"';
+  }
+  EXPECT_EQ(table_operation("path", "join"), "path:join");
+  EXPECT_TRUE(operation_permitted(config, table_operation("window", "internal_toggle_maximize"), "report-a"));
+}
+
 }  // namespace
 }  // namespace spinrok

@@ -21,7 +21,9 @@
 
 #include "page_boundaries.hpp"
 #include "page_deaths.hpp"
+#include "shell_reads.hpp"
 #include "spinrok/commands/file_manager.hpp"
+#include "spinrok/commands/folders.hpp"
 #include "spinrok/commands/log.hpp"
 #include "spinrok/shell/window_operation.hpp"
 #include "window_reads.hpp"
@@ -123,8 +125,9 @@ std::optional<std::string> short_property(JSCValue* object, const char* name) {
   return std::string(property.text());
 }
 
-// The arguments of a window operation are at most a direction.
-constexpr std::size_t kWindowArgumentBytes = 4096;
+// The arguments of a built-in operation are at most a direction, a point or
+// a few paths.
+constexpr std::size_t kOperationArgumentBytes = 4096;
 
 // A console line of a page is at most this long (the page's script cuts it
 // to as many characters), and a page writes at most so many of them each
@@ -298,6 +301,45 @@ struct Application::Impl {
     return all;
   }
 
+  // The folders path.resolve_directory knows by name: the program's own,
+  // and the user's as the desktop sets them.
+  PathPlaces path_places() const {
+    std::error_code error;
+    return PathPlaces{
+        [this](std::string_view directory) -> std::optional<std::filesystem::path> {
+          const std::string& identifier = config.identifier;
+          if (directory == "app_data") return self->data_folder();
+          if (directory == "app_config") return std::filesystem::path(g_get_user_config_dir()) / identifier;
+          if (directory == "app_cache") return std::filesystem::path(g_get_user_cache_dir()) / identifier;
+          if (directory == "home") return std::filesystem::path(g_get_home_dir());
+          if (directory == "data") return std::filesystem::path(g_get_user_data_dir());
+          if (directory == "config") return std::filesystem::path(g_get_user_config_dir());
+          if (directory == "cache") return std::filesystem::path(g_get_user_cache_dir());
+          if (directory == "temp") return std::filesystem::path(g_get_tmp_dir());
+          // The same download folder as the export folder's.
+          if (directory == "download") return xdg_download_folder(process_environment());
+          static constexpr std::pair<std::string_view, GUserDirectory> special[] = {
+              {"desktop", G_USER_DIRECTORY_DESKTOP},     {"document", G_USER_DIRECTORY_DOCUMENTS},
+              {"audio", G_USER_DIRECTORY_MUSIC},         {"picture", G_USER_DIRECTORY_PICTURES},
+              {"public", G_USER_DIRECTORY_PUBLIC_SHARE}, {"template", G_USER_DIRECTORY_TEMPLATES},
+              {"video", G_USER_DIRECTORY_VIDEOS},
+          };
+          for (const auto& [name, which] : special) {
+            if (name != directory) continue;
+            const char* folder = g_get_user_special_dir(which);
+            if (folder == nullptr) return std::nullopt;
+            return std::filesystem::path(folder);
+          }
+          return std::nullopt;
+        },
+        std::filesystem::current_path(error)};
+  }
+
+  static std::string web_view_library_version() {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+           "." + std::to_string(webkit_get_micro_version());
+  }
+
   WindowEntry* find(std::string_view label) const {
     const auto found = windows.find(label);
     return found == windows.end() ? nullptr : found->second.get();
@@ -392,24 +434,28 @@ struct Application::Impl {
       }
       return serve_command(entry, *name, std::move(args), responder);
     }
-    if (kind == "window") {
+    // A built-in operation: its kind is its group ("window", "app", "path", ...).
+    if (kind && is_operation_group(config, *kind)) {
+      const std::string& group = *kind;
       const auto op = short_property(message, "op");
-      if (!op)
-        return refuse(entry, *responder, "a window operation", "it has no name", malformed_message_text());
-      const std::string what = "the window operation " + *op;
-      if (!operation_permitted(config, window_permission_name(*op), entry.label)) {
-        return refuse(entry, *responder, what, "the window may not run it",
-                      window_refusal_text(*op, entry.label));
+      if (!op) {
+        return refuse(entry, *responder, "an operation of the " + group + " group", "it has no name",
+                      malformed_message_text());
       }
-      const auto args = string_property(message, "args", kWindowArgumentBytes);
+      const std::string what = "the " + group + " operation " + *op;
+      if (!operation_permitted(config, table_operation(group, *op), entry.label)) {
+        return refuse(entry, *responder, what, "the window may not run it",
+                      operation_refusal_text(group, *op, entry.label));
+      }
+      const auto args = string_property(message, "args", kOperationArgumentBytes);
       if (args.state != Property::State::read) {
         return refuse(entry, *responder, what, "its arguments are missing or too long",
                       malformed_message_text());
       }
-      return run_window_operation(entry, *op, args.text(), *responder);
+      return run_operation(entry, group, *op, args.text(), *responder);
     }
     if (kind == "console") return write_console_line(entry, message, *responder);
-    refuse(entry, *responder, "a message", "its kind is none of command, window and console",
+    refuse(entry, *responder, "a message", "its kind is none of command, console and the operation groups",
            malformed_message_text());
   }
 
@@ -510,28 +556,50 @@ struct Application::Impl {
     }
   }
 
-  void run_window_operation(WindowEntry& entry, const std::string& op, std::string_view args_text,
-                            Responder& responder) {
+  void run_operation(WindowEntry& entry, const std::string& group, const std::string& op,
+                     std::string_view args_text, Responder& responder) {
+    const std::string what = "the " + group + " operation " + op;
     // Every refusal here names the operation and how its arguments fall
     // short, never what they hold.
-    const auto refused = [&](std::string_view reason) {
-      refuse(entry, responder, "the window operation " + op, reason, reason);
-    };
+    const auto refused = [&](std::string_view reason) { refuse(entry, responder, what, reason, reason); };
     const auto args = read_message_arguments(op, args_text);
     if (!args) return refused(args.error());
     GtkWindow* window = entry.window;
-    if (const auto read = read_window(op, window, *args, labels())) {
+    ReadAnswer read;
+    if (group == "window") {
+      read = read_window(op, window, *args, labels());
+    } else if (group == "webview") {
+      read = read_webview(op, entry.view, labels());
+    } else if (group == "app") {
+      read = read_app(op, config, web_view_library_version());
+    } else if (group == "path") {
+      read = read_path(op, *args, path_places());
+    }
+    if (read) {
       if (!*read) return refused(read->error());
       return responder.answer(
           Answer{true, (*read)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
     }
+    // Granted by the table, but not run here: the image, menu, tray and
+    // resource operations, whose reads have nothing to read while their
+    // makers are not run; the event operations, which the page script serves
+    // itself; and the switch of the developer tools.
+    const auto unknown = [&] {
+      refuse(entry, responder, what, "the shell has no such operation",
+             operation_refusal_text(group, op, entry.label));
+    };
+    if (group != "window") return unknown();
     if (op == "minimize") {
       gtk_window_iconify(window);
-    } else if (op == "toggle_maximize") {
-      if (gtk_window_is_maximized(window))
-        gtk_window_unmaximize(window);
-      else
-        gtk_window_maximize(window);
+    } else if (op == "toggle_maximize" || op == "internal_toggle_maximize") {
+      // The second is the shell's own, for a double click on a drag region:
+      // it leaves a window alone that may not be maximized.
+      if (op == "toggle_maximize" || gtk_window_get_resizable(window)) {
+        if (gtk_window_is_maximized(window))
+          gtk_window_unmaximize(window);
+        else
+          gtk_window_maximize(window);
+      }
     } else if (op == "close") {
       if (!entry.ask_page_to_close()) destroy_later(entry.label);
     } else if (op == "destroy") {
@@ -558,9 +626,7 @@ struct Application::Impl {
       gtk_window_begin_resize_drag(window, gdk_edge(*edge), 1, x, y, GDK_CURRENT_TIME);
       release_press_in_page(entry.view);
     } else {
-      // Granted by the table, but not one the shell runs.
-      return refuse(entry, responder, "the window operation " + op, "the shell has no such operation",
-                    window_refusal_text(op, entry.label));
+      return unknown();
     }
     responder.answer(Answer{true, "null"});
   }

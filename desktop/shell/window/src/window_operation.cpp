@@ -22,10 +22,8 @@ std::optional<ResizeEdge> parse_resize_edge(std::string_view name) {
   return std::nullopt;
 }
 
-std::string window_permission_name(std::string_view op) { return "window:" + std::string(op); }
-
-std::string window_refusal_text(std::string_view op, std::string_view label) {
-  return "window." + std::string(op) + " not allowed on window " + std::string(label);
+std::string operation_refusal_text(std::string_view group, std::string_view op, std::string_view label) {
+  return std::string(group) + "." + std::string(op) + " not allowed on window " + std::string(label);
 }
 
 std::string foreign_page_refusal_text() { return "Spinrok: this page may not call the program"; }

@@ -1,6 +1,7 @@
 #include "window_reads.hpp"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cctype>
 #include <functional>
@@ -176,6 +177,23 @@ std::optional<std::expected<nlohmann::json, std::string>> read_window(std::strin
   const auto read = table.find(op);
   if (read == table.end()) return std::nullopt;
   return read->second(window);
+}
+
+std::optional<std::expected<nlohmann::json, std::string>> read_webview(std::string_view op,
+                                                                       WebKitWebView* view,
+                                                                       std::span<const std::string> labels) {
+  if (op == "list") return json(std::vector<std::string>(labels.begin(), labels.end()));
+  GtkWidget* widget = GTK_WIDGET(view);
+  if (op == "position") {
+    int x = 0;
+    int y = 0;
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); top != widget)
+      gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    return point(x, y);
+  }
+  if (op == "size")
+    return size(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  return std::nullopt;
 }
 
 }  // namespace spinrok

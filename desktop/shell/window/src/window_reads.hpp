@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace spinrok {
 
@@ -22,5 +23,12 @@ namespace spinrok {
 std::optional<std::expected<nlohmann::json, std::string>> read_window(std::string_view op, GtkWindow* window,
                                                                       const nlohmann::json& args,
                                                                       std::span<const std::string> labels);
+
+// The answer of the web view read `op` on `view`: the labels of the web views
+// (one in each window, labelled as its window), and the view's place inside
+// its window and its size; none when `op` is no read.
+std::optional<std::expected<nlohmann::json, std::string>> read_webview(std::string_view op,
+                                                                       WebKitWebView* view,
+                                                                       std::span<const std::string> labels);
 
 }  // namespace spinrok

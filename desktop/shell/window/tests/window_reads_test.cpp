@@ -30,5 +30,13 @@ TEST(WindowReads, ChangesAreNoReadsAndArgumentsAreCheckedFirst) {
   }
 }
 
+TEST(WebviewReads, TheListNeedsNoViewAndChangesAreNoReads) {
+  const std::vector<std::string> labels = {"main", "report-1"};
+  EXPECT_EQ(read_webview("list", nullptr, labels), json::array({"main", "report-1"}));
+  for (const char* change : {"internal_toggle_devtools", "navigate", "set_zoom", "close", "print", ""}) {
+    EXPECT_FALSE(read_webview(change, nullptr, labels)) << change;
+  }
+}
+
 }  // namespace
 }  // namespace spinrok

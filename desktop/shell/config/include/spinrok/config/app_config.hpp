@@ -100,8 +100,15 @@ std::optional<std::string> window_icon_from(std::span<const StoredAsset> assets)
 // True when the window `label` may call the built-in `operation`.
 bool operation_permitted(const AppConfig& config, std::string_view operation, std::string_view label);
 
-// The table operation of a window operation as the page names it
-// ("minimize" -> "window:minimize").
+// True when `group` is one of the operation groups of the table ("app",
+// "path", "window", ...).
+bool is_operation_group(const AppConfig& config, std::string_view group);
+
+// The table operation of an operation as the page names it, by group
+// ("window", "minimize" -> "window:minimize").
+std::string table_operation(std::string_view group, std::string_view page_operation);
+
+// The table operation of a window operation ("minimize" -> "window:minimize").
 std::string window_operation(std::string_view page_operation);
 
 // What a refused call of a built-in operation rejects with.

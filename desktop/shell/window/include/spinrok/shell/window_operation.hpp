@@ -1,6 +1,6 @@
 #pragma once
-// The built-in window operations that a page may ask for, read from the
-// page's message. Which window may run which operation is the permission
+// The built-in operations that a page may ask for, read from the page's
+// message. Which window may run which operation is the permission
 // table's to say (spinrok/config/app_config.hpp).
 
 #include <optional>
@@ -15,12 +15,9 @@ enum class ResizeEdge { north, south, east, west, north_east, north_west, south_
 
 std::optional<ResizeEdge> parse_resize_edge(std::string_view name);
 
-// The row of the permission table that governs a page's operation `op`.
-std::string window_permission_name(std::string_view op);
-
-// The shell's answer to an operation the window may not run, or that does
-// not exist.
-std::string window_refusal_text(std::string_view op, std::string_view label);
+// The shell's answer to an operation of `group` that the window may not run,
+// or that does not exist.
+std::string operation_refusal_text(std::string_view group, std::string_view op, std::string_view label);
 
 // The shell's answer to any message from a page that the program did not
 // serve itself.
