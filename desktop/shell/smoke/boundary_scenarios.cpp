@@ -1,5 +1,6 @@
 #include "boundary_scenarios.hpp"
 
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -527,6 +528,116 @@ void page_log(Application& app) {
     one_line(seen, "window " + label + " refused the window operation minimize", "the window may not run it",
              "a refused window operation");
   }
+}
+
+namespace {
+
+// The chooser's list of files: the tree view on screen with a row selected.
+GtkTreeView* selected_file_list(GtkWidget* widget) {
+  if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_mapped(widget)) {
+    GList* rows =
+        gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(GTK_TREE_VIEW(widget)), nullptr);
+    const bool selected = rows != nullptr;
+    g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+    if (selected) return GTK_TREE_VIEW(widget);
+  }
+  GtkTreeView* found = nullptr;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+      found = selected_file_list(GTK_WIDGET(child->data));
+    }
+    g_list_free(children);
+  }
+  return found;
+}
+
+// Double-clicks the selected row of the chooser's file list, on its name,
+// once the list shows that row where the pointer goes.
+bool double_click_selected_row(GtkFileChooser* chooser, Pointer& pointer) {
+  GtkTreeView* list = nullptr;
+  int x = 0;
+  int y = 0;
+  const bool placed = wait_until(
+      [&] {
+        list = selected_file_list(GTK_WIDGET(chooser));
+        if (list == nullptr) return false;
+        GList* rows = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(list), nullptr);
+        GtkTreePath* selected = static_cast<GtkTreePath*>(rows->data);
+        GdkRectangle cell{};
+        gtk_tree_view_get_cell_area(list, selected, nullptr, &cell);
+        x = cell.x + 60;
+        y = cell.y + cell.height / 2;
+        GtkTreePath* under = nullptr;
+        const bool there = cell.height > 0 &&
+                           gtk_tree_view_get_path_at_pos(list, x, y, &under, nullptr, nullptr, nullptr) &&
+                           gtk_tree_path_compare(under, selected) == 0;
+        gtk_tree_path_free(under);
+        g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+        return there;
+      },
+      5);
+  if (!placed) return false;
+  int widget_x = 0;
+  int widget_y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(list, x, y, &widget_x, &widget_y);
+  GtkAllocation box{};
+  gtk_widget_get_allocation(GTK_WIDGET(list), &box);
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(list)), &origin_x, &origin_y);
+  pointer.move(origin_x + box.x + widget_x, origin_y + box.y + widget_y);
+  pointer.click(2);
+  return true;
+}
+
+}  // namespace
+
+void file_chooser(Application& app) {
+  GtkWindow* window = app.native_window("main");
+  WebKitWebView* view = app.web_view("main");
+  check(wait_for_page(app, "main"), "the entry page loads");
+  const auto folder = std::filesystem::temp_directory_path() / ("spinrok-choose-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"first.sqlite", "second.sqlite"}) std::ofstream(folder / name) << "backup\n";
+  // As the backups panel asks for a backup file.
+  place_element(view,
+                "<input type=\"file\" accept=\".sqlite,.db\" id=\"probe-file\" style=\"position: fixed;"
+                " left: 300px; top: 300px; width: 300px; height: 40px; z-index: 99999\">");
+  const std::string has_file = "document.getElementById('probe-file').files[0]?.name === ";
+  Pointer pointer;
+  const auto open_chooser = [&] {
+    click_element(window, view, pointer, "document.getElementById('probe-file')", "the file field");
+    GtkFileChooser* chooser = wait_for_file_chooser();
+    check(chooser != nullptr, "a click on the file field opens the file chooser");
+    return chooser;
+  };
+  const auto closed = [] { return wait_until([] { return shown_file_chooser() == nullptr; }, 5); };
+
+  if (open_chooser()) check(choose_file(folder / "first.sqlite"), "a file is chosen and Open clicked");
+  check(wait_for_script(view, has_file + "'first.sqlite'"), "the page has the file chosen with Open");
+
+  if (GtkFileChooser* chooser = open_chooser()) {
+    gtk_file_chooser_set_filename(chooser, (folder / "second.sqlite").c_str());
+    check(wait_until([&] {
+            g_autofree gchar* chosen = gtk_file_chooser_get_filename(chooser);
+            return chosen != nullptr && folder / "second.sqlite" == chosen;
+          }),
+          "the second file is selected");
+    check(double_click_selected_row(chooser, pointer) && closed(), "a double click on its row chooses it");
+  }
+  check(wait_for_script(view, has_file + "'second.sqlite'"),
+        "the page has the file chosen by a double click");
+
+  if (open_chooser()) {
+    // The keys a person holds for capitals, shortcuts and mnemonics.
+    Keyboard keyboard;
+    for (const KeySym key : {XK_Shift_L, XK_Control_L, XK_Alt_L}) keyboard.tap(key);
+    keyboard.tap(XK_Escape);
+    check(closed(), "Escape closes the file chooser");
+  }
+  check(wait_for_script(view, has_file + "'second.sqlite'"), "and the page keeps the file it had");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace spinrok::probe

@@ -27,4 +27,11 @@ void context_menu(Application& app);
 // without the values it carried.
 void page_log(Application& app);
 
+// "file-chooser": the file chooser a file field of the page opens, used as
+// a person uses it: a file selected and Open clicked, a file's row double
+// clicked, keys held and Escape pressed. The page gets each chosen file and
+// keeps it when the chooser is left; run_probe.sh fails the check on any
+// critical warning that a process of the program writes meanwhile.
+void file_chooser(Application& app);
+
 }  // namespace spinrok::probe

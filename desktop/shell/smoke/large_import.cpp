@@ -247,33 +247,6 @@ void report(MemoryWatch& watch, std::uintmax_t file_bytes, double reading, doubl
             << std::endl;
 }
 
-// --- The file chooser ----------------------------------------------------------
-
-GtkFileChooser* open_file_chooser() {
-  GtkWidget* shown = shown_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
-  return shown != nullptr ? GTK_FILE_CHOOSER(shown) : nullptr;
-}
-
-// Chooses the file as a person does in the dialog: select it, then Open.
-bool choose_file(const fs::path& file) {
-  GtkFileChooser* chooser = nullptr;
-  if (!wait_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10)) return false;
-  gtk_file_chooser_set_filename(chooser, file.c_str());
-  const bool selected = wait_until(
-      [&] {
-        gchar* chosen = gtk_file_chooser_get_filename(chooser);
-        const bool same = chosen != nullptr && file == chosen;
-        g_free(chosen);
-        return same;
-      },
-      10);
-  if (!selected) return false;
-  GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  if (open == nullptr) return false;
-  gtk_button_clicked(GTK_BUTTON(open));
-  return wait_until([] { return open_file_chooser() == nullptr; }, 5);
-}
-
 const std::string restore_question =
     "document.querySelector('dialog[open][aria-labelledby=\"restore-backup-title\"]')";
 

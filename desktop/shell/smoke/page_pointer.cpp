@@ -83,4 +83,43 @@ bool reload_with(WebKitWebView* view, const std::string& language, const std::st
                          20);
 }
 
+GtkFileChooser* shown_file_chooser() {
+  GtkWidget* shown = shown_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  return shown != nullptr ? GTK_FILE_CHOOSER(shown) : nullptr;
+}
+
+GtkFileChooser* wait_for_file_chooser() {
+  GtkFileChooser* chooser = nullptr;
+  wait_until([&] { return (chooser = shown_file_chooser()) != nullptr; }, 10);
+  return chooser;
+}
+
+void click_widget(GtkWidget* widget, Pointer& pointer, int clicks) {
+  GtkAllocation box{};
+  gtk_widget_get_allocation(widget, &box);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+  pointer.move(x + box.x + box.width / 2, y + box.y + box.height / 2);
+  pointer.click(clicks);
+}
+
+bool choose_file(const std::filesystem::path& file) {
+  GtkFileChooser* chooser = wait_for_file_chooser();
+  if (chooser == nullptr) return false;
+  gtk_file_chooser_set_filename(chooser, file.c_str());
+  const bool selected = wait_until(
+      [&] {
+        g_autofree gchar* chosen = gtk_file_chooser_get_filename(chooser);
+        return chosen != nullptr && file == chosen;
+      },
+      10);
+  if (!selected) return false;
+  GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  if (open == nullptr) return false;
+  Pointer pointer;
+  click_widget(open, pointer);
+  return wait_until([] { return shown_file_chooser() == nullptr; }, 5);
+}
+
 }  // namespace spinrok::probe

@@ -3,6 +3,7 @@
 // display settings changed and loaded again.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -39,5 +40,19 @@ bool wait_for_script(WebKitWebView* view, const std::string& condition, double s
 // Stores the language and theme as the page's settings and loads the page
 // again; true once the new page shows its title bar.
 bool reload_with(WebKitWebView* view, const std::string& language, const std::string& theme);
+
+// The file chooser the web view has on screen, or null.
+GtkFileChooser* shown_file_chooser();
+// The same, waiting a few seconds for one to show.
+GtkFileChooser* wait_for_file_chooser();
+
+// Moves the pointer to the middle of a widget of the program's own windows
+// (a dialog's button) and clicks it, once or twice.
+void click_widget(GtkWidget* widget, Pointer& pointer, int clicks = 1);
+
+// Chooses `file` in the file chooser the web view has opened (or opens
+// within seconds), as a person does: select it, then click Open. True once
+// the dialog has gone.
+bool choose_file(const std::filesystem::path& file);
 
 }  // namespace spinrok::probe

@@ -823,6 +823,7 @@ int main(int argc, char** argv) {
       {"dead-page", [&](Application& app) { dead_page(app, screenshot_path); }},
       {"foreign-page", foreign_page},
       {"file-drop", probe::file_drop},
+      {"file-chooser", probe::file_chooser},
       {"navigation", probe::navigation},
       {"context-menu", probe::context_menu},
       {"page-log", probe::page_log},

@@ -288,6 +288,21 @@ void Pointer::button(bool down, unsigned number) {
   settle(0.1);
 }
 
+void Keyboard::tap(KeySym key) {
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+  settle(0.2);
+}
+
+void Pointer::click(int times) {
+  for (int click = 0; click < times; ++click) {
+    button(true);
+    button(false);
+  }
+}
+
 Frame frame_of(GtkWindow* window) {
   Frame frame;
   gdk_window_get_root_origin(gtk_widget_get_window(GTK_WIDGET(window)), &frame.x, &frame.y);

@@ -116,6 +116,17 @@ struct Pointer {
   void move(int x, int y);
   // Button 1 is the primary button, 3 the secondary (a right click).
   void button(bool down, unsigned number = 1);
+  // Presses and releases the primary button where the pointer is, `times`
+  // in a row (2: a double click).
+  void click(int times = 1);
+};
+
+// The keyboard as a person types: X's test extension, so the key goes to
+// whichever window has the focus.
+struct Keyboard {
+  Display* display = gdk_x11_get_default_xdisplay();
+  // Presses and releases the key.
+  void tap(KeySym key);
 };
 
 struct Frame {

@@ -8,6 +8,7 @@
 #   run_probe.sh PROBE dead-page [FOLDER]      web process deaths, the last of them ending the program
 #   run_probe.sh PROBE unwritable              start-up with a data folder that cannot be made
 #   run_probe.sh PROBE second-start-bus        a second start on one data folder, with a session bus
+#   run_probe.sh PROBE file-chooser            the file chooser, with no critical warning of any process
 set -euo pipefail
 program=$1
 scenario=$2
@@ -72,6 +73,18 @@ case "$scenario" in
     # A session bus of its own, as a desktop session has: the second start
     # reaches the first over it.
     in_x dbus-run-session -- "$program" "$scenario"
+    ;;
+  file-chooser)
+    # A critical warning of the toolkit is a fault of the program's use of it,
+    # whichever of its processes writes it.
+    in_x_telling "$program" "$scenario"
+    if [ "$code" -ne 0 ]; then exit 1; fi
+    if grep -q "CRITICAL" "$home/stderr"; then
+      echo "FAIL  a critical warning on standard error:" >&2
+      grep "CRITICAL" "$home/stderr" >&2
+      exit 1
+    fi
+    echo "ok    no critical warning on standard error"
     ;;
   dead-page)
     # The page's web process is killed three times within a minute: the
