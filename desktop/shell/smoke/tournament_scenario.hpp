@@ -46,4 +46,10 @@ void save_timing(Application& app, const std::string& format);
 // input.
 void screen_timing(Application& app, const std::string& shape);
 
+// The cash desk of a tournament of 26 players in three categories, at
+// 1200 × 800, in Serbian (light) and English (dark): a collection pressed with
+// the pointer moves no row under it and keeps the focus in its row. Keeps a
+// picture of the window and of the screen for each language in `pictures`.
+void cash_desk(Application& app, const std::filesystem::path& pictures);
+
 }  // namespace spinrok::probe

@@ -94,17 +94,17 @@ export async function saveAutomaticDraw(
   });
 }
 
-// A tournament with a doubles category (fee 10,01) and a singles one (5,00):
-// Ana and Bora play as a pair, Ana and "=Zoran" in the singles.
-export async function cashTournament(invoke: Invoke) {
-  const tournamentId = randomUUID();
-  const doubles = randomUUID();
-  const singles = randomUUID();
-  await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Novog Sada', cover: null });
-  for (const [categoryId, name, discipline, feeMinor] of [
-    [doubles, 'Parovi', 'doubles', 1001],
-    [singles, 'Pojedinačno', 'singles', 500],
-  ] as const) {
+// Knockout categories of a tournament, each [name, discipline, fee in minor
+// units]; answers their ids in order.
+export async function knockoutCategories(
+  invoke: Invoke,
+  tournamentId: string,
+  categories: readonly (readonly [string, 'singles' | 'doubles', number])[],
+): Promise<string[]> {
+  const ids: string[] = [];
+  for (const [name, discipline, feeMinor] of categories) {
+    const categoryId = randomUUID();
+    ids.push(categoryId);
     await invoke('create_category_with_rules', {
       tournamentId,
       categoryId,
@@ -115,14 +115,28 @@ export async function cashTournament(invoke: Invoke) {
       rules: defaultCategoryRules(),
     });
   }
-  const player = async (name: string, club: string) => {
-    const playerId = randomUUID();
-    await invoke('save_player_checked', { requestId: randomUUID(), playerId, name, club, profile, expected: null });
-    return playerId;
-  };
-  const ana = await player('Ana Kovač', 'Mladost');
-  const bora = await player('Bora Ilić', '');
-  const zoran = await player('=Zoran', '');
+  return ids;
+}
+
+// A player in the directory; answers the player's id.
+export async function addPlayer(invoke: Invoke, name: string, club: string): Promise<string> {
+  const playerId = randomUUID();
+  await invoke('save_player_checked', { requestId: randomUUID(), playerId, name, club, profile, expected: null });
+  return playerId;
+}
+
+// A tournament with a doubles category (fee 10,01) and a singles one (5,00):
+// Ana and Bora play as a pair, Ana and "=Zoran" in the singles.
+export async function cashTournament(invoke: Invoke) {
+  const tournamentId = randomUUID();
+  await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Novog Sada', cover: null });
+  const [doubles, singles] = await knockoutCategories(invoke, tournamentId, [
+    ['Parovi', 'doubles', 1001],
+    ['Pojedinačno', 'singles', 500],
+  ]);
+  const ana = await addPlayer(invoke, 'Ana Kovač', 'Mladost');
+  const bora = await addPlayer(invoke, 'Bora Ilić', '');
+  const zoran = await addPlayer(invoke, '=Zoran', '');
   const [pair] = await invoke<Entry[]>('register_entries', {
     tournamentId,
     categoryId: doubles,
@@ -134,6 +148,34 @@ export async function cashTournament(invoke: Invoke) {
     playerGroups: [[ana], [zoran]],
   });
   return { tournamentId, doubles, singles, ana, bora, zoran, pair, anaSingles: solo[0] };
+}
+
+// A tournament named `name` with 26 players in three categories, as at a
+// club's tournament: all in a singles one (15,00), the first 13 in a second
+// (10,00), and the first ten as five pairs in a doubles one (20,00).
+export async function clubTournament(invoke: Invoke, name: string) {
+  const tournamentId = randomUUID();
+  await invoke('create_tournament_with_cover', { id: tournamentId, name, cover: null });
+  const categories = await knockoutCategories(invoke, tournamentId, [
+    ['Seniori', 'singles', 150_000],
+    ['Juniori', 'singles', 100_000],
+    ['Parovi', 'doubles', 200_000],
+  ]);
+  const players: string[] = [];
+  for (let i = 0; i < 26; i++) {
+    players.push(
+      await addPlayer(invoke, `Igrač ${String.fromCharCode(65 + i)} Petrović`, ['Mladost', 'Partizan', ''][i % 3]),
+    );
+  }
+  const groups = [
+    players.map((id) => [id]),
+    players.slice(0, 13).map((id) => [id]),
+    [0, 2, 4, 6, 8].map((i) => [players[i], players[i + 1]]),
+  ];
+  for (const [at, playerGroups] of groups.entries()) {
+    await invoke('register_entries', { tournamentId, categoryId: categories[at], playerGroups });
+  }
+  return { tournamentId, categories, players };
 }
 
 // Saves a played result of three sets through the core, won by `winner`.
