@@ -81,6 +81,23 @@ describe('escapeHtml and htmlTable', () => {
     );
   });
 
+  // A long word may break where its column cannot hold it, a date or a
+  // number never; every other word is left to the line breaking of its text.
+  it.each<[string | number, string]>([
+    ['Charge', 'Charge'],
+    ['1500.00', '1500.00'],
+    [-499.95, '<span class="whole">-499.95</span>'],
+    ['2026-12-14 09:00', '<span class="whole">2026-12-14</span> 09:00'],
+    ['Nikolić-Karađorđević (STK)', 'Nikolić-Karađorđević (STK)'],
+    ['x'.repeat(24), 'x'.repeat(24)],
+    [`${'Ž'.repeat(25)} & co`, `<span class="long">${'Ž'.repeat(25)}</span> &amp; co`],
+    [`a <${'W'.repeat(30)}>`, `a <span class="long">&lt;${'W'.repeat(30)}&gt;</span>`],
+  ])('writes the cell %j as %s', (cell, html) => {
+    expect(htmlTable([], [[cell]])).toBe(
+      `<table><thead><tr></tr></thead><tbody><tr><td>${html}</td></tr></tbody></table>`,
+    );
+  });
+
   it('wraps a report in a whole document', () => {
     expect(reportDocument({ title: 'T<1>', html: '<p>x</p>', csv: '' }, 'en')).toBe(
       '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>T&lt;1&gt;</title></head><body><p>x</p></body></html>',
@@ -368,6 +385,8 @@ describe('escaping contract', () => {
     'tr',
     'th',
     'td',
+    // The builders' own marks on a cell's long words, dates and numbers.
+    'span',
     'section',
     'svg',
     'text',
@@ -389,6 +408,8 @@ describe('escaping contract', () => {
         .flatMap((e) => [...e.attributes].map((a) => a.name))
         .filter((n) => n.toLowerCase().startsWith('on'));
       expect(handlers).toEqual([]);
+      const spans = elements.filter((e) => e.localName === 'span');
+      expect(spans.filter((e) => e.attributes.length !== 1 || !['long', 'whole'].includes(e.className))).toEqual([]);
       expect(doc.title).toBe(report.title);
       expect(doc.body.textContent).toContain(hostile[0]);
       if (kind !== 'cash') expect(doc.body.textContent).toContain(hostile[1]);
