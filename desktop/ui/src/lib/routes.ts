@@ -247,6 +247,9 @@ export function tabTitles(
 export interface Crumb {
   label: string;
   route: Route;
+  // A name the organiser typed (a tournament's, a category's): of any length,
+  // so it is what gives way, cut with an ellipsis, when the header is short.
+  name?: true;
 }
 
 export function breadcrumbs(route: Route, tournaments: readonly TournamentSummary[], lang: Language): Crumb[] {
@@ -262,7 +265,7 @@ export function breadcrumbs(route: Route, tournaments: readonly TournamentSummar
   const tournament = knownTournament(route, tournaments);
   if (tournament) {
     const id = tournament.id;
-    crumbs.push({ label: tournament.name, route: { view: 'tournament', id, tournamentTab: 'overview' } });
+    crumbs.push({ label: tournament.name, route: { view: 'tournament', id, tournamentTab: 'overview' }, name: true });
     if (route.view === 'tournament') {
       const tab = tournamentTabOf(route);
       if (tab !== 'overview') crumbs.push({ label: tournamentTabLabel(tab, lang), route });
@@ -273,6 +276,7 @@ export function breadcrumbs(route: Route, tournaments: readonly TournamentSummar
         crumbs.push({
           label: category.name,
           route: { view: 'category', id, categoryId: category.id, categoryTab: 'settings' },
+          name: true,
         });
       }
       const last =
