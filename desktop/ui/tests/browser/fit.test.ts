@@ -29,6 +29,8 @@ const inside = (
 // What of the shown tab's scroll area is visible in the window.
 const scrollArea = (page: Page) => shown(page).locator('.workspace-scroll');
 
+const boxes = (locators: Locator[]) => Promise.all(locators.map(box));
+
 async function box(locator: Locator) {
   const found = await locator.boundingBox();
   if (!found) throw new Error(`${locator} is not drawn`);
@@ -106,11 +108,12 @@ describe.each([
       for (const select of await section.getByRole('combobox').all()) expect(inside(await box(select), own)).toBe(true);
     }
     const cut = shown(page).getByRole('combobox').filter({ hasText: longName }).first();
+    // Its group, over whose slots the whole name is shown.
+    const next = cut.locator('xpath=ancestor::div[contains(concat(" ", @class, " "), " draw-section ")]');
     await cut.evaluate((el) => el.scrollIntoView({ block: 'center' }));
     const value = cut.locator('.select-value');
     expect(await value.evaluate((el) => el.scrollWidth > el.clientWidth)).toBe(true);
     // The keyboard's focus shows the whole name over the page, moving nothing.
-    const before = await box(cut);
     await cut.focus();
     await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Tab');
@@ -118,7 +121,10 @@ describe.each([
     await visible(whole);
     expect((await whole.innerText()).replace(/\s+/g, ' ').trim()).toMatch(new RegExp(`^${longName}`));
     expect(inside(await box(whole), { x: 0, y: 0, width, height })).toBe(true);
-    expect(await box(cut)).toEqual(before);
+    const focused = await boxes([cut, next]);
+    await cut.evaluate((el) => el.blur());
+    await count(whole.locator('visible=true'), 0);
+    expect(await boxes([cut, next])).toEqual(focused);
     await shot('draw-long-names');
   });
 
