@@ -7,6 +7,7 @@
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import * as commands from '../../src/lib/commands';
 import type { Language } from '../../src/lib/texts';
@@ -32,8 +33,11 @@ const names: Names = {
 };
 
 let session: Session;
+// The one main window, which asks for every print window, as the program's does.
+let main: Page;
 beforeAll(async () => {
   session = await startSession();
+  main = await session.open('index.html');
   const data = fixtures(names);
   vi.mocked(commands.getCategoryReport).mockResolvedValue(data.report);
   vi.mocked(commands.cashLedger).mockResolvedValue(data.ledger);
@@ -68,7 +72,6 @@ describe.each(['sr', 'en'] as Language[])('reports on A4 in %s', (language) => {
   it.each(['cash', 'results', 'groups', 'draw', 'schedule'] as ReportKind[])('%s', async (kind) => {
     const data = fixtures(names);
     const report = await buildReport(kind, data.tournament, data.category, language);
-    const main = await session.open('index.html', { language });
     const before = new Set((await session.windows()).map((window) => window.label));
     await main.evaluate((html) => window.__SPINROK__!.invoke('open_print_report', { content: html }), report.html);
     const opened = (await session.windows()).find((window) => !before.has(window.label))!;
@@ -79,7 +82,6 @@ describe.each(['sr', 'en'] as Language[])('reports on A4 in %s', (language) => {
     const cells = await page.locator('.report td, .report th').allInnerTexts();
     const pdf = join(screenshotDir, `paper-${kind}-${language}.pdf`);
     writeFileSync(pdf, await page.pdf({ format: 'A4', printBackground: true }));
-    await main.context().close();
     await page.context().close();
 
     const { words, pageWidth } = pdfWords(pdf);
