@@ -5,7 +5,7 @@
 // in axe-screens.test.ts.
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { text } from '../../src/lib/texts';
+import { text, type TextKey } from '../../src/lib/texts';
 import { pngImage } from './images';
 import {
   categoryTab,
@@ -202,6 +202,66 @@ describe('what a screen reader hears', () => {
     expect(await spoken(row.locator('td').nth(1))).toBe('cell: Not registered in this category');
     await page.context().close();
   });
+
+  it.each(['sr', 'en'] as const)(
+    'hears one page title, headings that step down one level at a time, and names in %s',
+    async (language) => {
+      const page = await openFrame({ language });
+      const tr = (key: TextKey) => text(language, key);
+      // The headings of the shown tab in the page's order, and where one is
+      // more than one level below the one before it.
+      const outline = () =>
+        shown(page).evaluate((panel) =>
+          [...panel.querySelectorAll<HTMLElement>('h1, h2, h3, h4, h5, h6')]
+            .filter((heading) => heading.checkVisibility())
+            .map((heading) => ({ level: Number(heading.tagName[1]), text: heading.innerText.trim() })),
+        );
+      const headingsOf = async (what: string) => {
+        const headings = await outline();
+        expect(headings.filter((h) => h.level === 1).length, `${what}: page titles`).toBe(1);
+        expect(headings[0].level, `${what}: the first heading`).toBe(1);
+        const skips = headings.filter((h, at) => at > 0 && h.level > headings[at - 1].level + 1);
+        expect(skips, `${what}: headings more than one level below the one before`).toEqual([]);
+        return headings;
+      };
+      const breadcrumb = shown(page).getByRole('navigation', { name: language === 'sr' ? 'Putanja' : 'Breadcrumb' });
+
+      await openTournament(page, 'Kup Vojvodine');
+      await visible(breadcrumb);
+      expect((await headingsOf('overview')).slice(0, 2)).toEqual([
+        { level: 1, text: 'Kup Vojvodine' },
+        { level: 2, text: tr('tournamentOverview') },
+      ]);
+      await tournamentSection(page, 'settings');
+      await visible(shown(page).locator('.tournament-editor form'));
+      await headingsOf('settings');
+      await openCategory(page, 'Kup Vojvodine', groupsName, 'settings');
+      await visible(shown(page).getByRole('heading', { name: tr('rankingOrder') }));
+      const rules = await headingsOf('category settings');
+      expect(rules.find((h) => h.text === tr('rankingOrder'))!.level).toBe(2);
+
+      await openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations');
+      const card = shown(page).locator('.entry-card').first();
+      await visible(card);
+      await headingsOf('registrations');
+      // Each entry's withdraw button names its entry, as each check-in button names its player.
+      const player = (await card.locator('h3').innerText()).trim();
+      expect(await spoken(card.getByRole('button', { name: `${tr('withdrawEntry')}: ${player}`, exact: true }))).toBe(
+        `button: ${tr('withdrawEntry')}: ${player}`,
+      );
+      await visible(card.getByRole('button', { name: `${tr('markArrived')}: ${player}`, exact: true }));
+
+      await openTournament(page, 'Kup Novog Sada');
+      await tournamentSection(page, 'tournamentTab_cash');
+      await visible(shown(page).locator('tr[data-player]').first());
+      expect((await headingsOf('cash desk')).slice(0, 2)).toEqual([
+        { level: 1, text: 'Kup Novog Sada' },
+        { level: 2, text: tr('cashDesk') },
+      ]);
+      await visible(breadcrumb);
+      await page.context().close();
+    },
+  );
 
   it('is told of a saved draft, a collected fee and a completed category', async () => {
     const page = await openFrame();
