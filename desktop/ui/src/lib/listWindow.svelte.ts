@@ -293,7 +293,9 @@ export class ListWindow<T> {
   }
 
   // Where a node stands: its row, -1 before the list, the row count after
-  // it, 'around' for a box that holds the list.
+  // it, 'around' for a box that holds the list and takes the focus only
+  // because the rows drawn in it hold no control (a scroll box). A box that
+  // is a stop of its own (a table's region) comes before the rows in order.
   #placeOf(node: Node | null): number | 'around' | null {
     const element = this.#element;
     if (!element || !node) return null;
@@ -305,7 +307,9 @@ export class ListWindow<T> {
       return null;
     }
     const position = element.compareDocumentPosition(node);
-    if (position & Node.DOCUMENT_POSITION_CONTAINS) return 'around';
+    if (position & Node.DOCUMENT_POSITION_CONTAINS) {
+      return node instanceof Element && node.hasAttribute('tabindex') ? -1 : 'around';
+    }
     if (position & Node.DOCUMENT_POSITION_PRECEDING) return -1;
     if (position & Node.DOCUMENT_POSITION_FOLLOWING) return this.#layout.keys.length;
     return null;
@@ -316,9 +320,10 @@ export class ListWindow<T> {
     const { items, keys } = this.#layout;
     if (typeof to === 'number' && to >= 0 && to < keys.length) this.#pinned = keys[to];
     const direction = this.#tabbing;
-    if (direction === 0) return;
+    // A list in a hidden tab is not in the key's way.
+    if (direction === 0 || !this.#element || this.#element.getClientRects().length === 0) return;
     const from = this.#placeOf(event.relatedTarget as Node | null);
-    if (typeof from !== 'number' || to === null) return;
+    if (from === null || to === null) return;
     const stop = missedStop(keys.length, from, to, direction > 0 ? 1 : -1, (i) => this.#reachable(items[i]));
     // The key passed over rows that are not drawn: draw them and go to the
     // control that comes next in the list's own order.

@@ -106,20 +106,42 @@ describe('missedStop', () => {
   const reachable = (i: number) => i < 3 || i > 6;
   it.each([
     { name: 'Tab to the next row', from: 1, to: 2, direction: 1, stop: null },
+    { name: 'Tab to the next control of the same row', from: 1, to: 1, direction: 1, stop: null },
+    { name: 'Shift+Tab to the control before in the same row', from: 8, to: 8, direction: -1, stop: null },
     { name: 'Tab over rows that are not drawn', from: 1, to: 8, direction: 1, stop: 2 },
     { name: 'Tab over rows without a control lands right', from: 2, to: 7, direction: 1, stop: null },
     { name: 'Tab from before the list to a row far down', from: -1, to: 5, direction: 1, stop: 0 },
     { name: 'Tab out of the list with rows still to come', from: 8, to: 10, direction: 1, stop: 9 },
     { name: 'Tab out of the list from its last stop', from: 9, to: 10, direction: 1, stop: null },
+    // Moves that pass no row are the document's own.
+    { name: 'Tab between two controls before the list', from: -1, to: -1, direction: 1, stop: null },
+    { name: 'Shift+Tab between two controls before the list', from: -1, to: -1, direction: -1, stop: null },
+    { name: 'Tab between two controls after the list', from: 10, to: 10, direction: 1, stop: null },
+    { name: 'Shift+Tab between two controls after the list', from: 10, to: 10, direction: -1, stop: null },
+    { name: 'Tab from the page’s end round to its start', from: 10, to: -1, direction: 1, stop: null },
+    { name: 'Shift+Tab from the page’s start round to its end', from: -1, to: 10, direction: -1, stop: null },
     { name: 'Tab onto the list’s scroll box, rows with controls ahead', from: -1, to: 'around', direction: 1, stop: 0 },
+    { name: 'Shift+Tab from the box that holds the rows', from: 'around', to: -1, direction: -1, stop: null },
+    // Moves that cross into the list, or out of it.
+    { name: 'Tab from the box to its first row', from: 'around', to: 0, direction: 1, stop: null },
+    { name: 'Tab from the box to a row far down', from: 'around', to: 5, direction: 1, stop: 0 },
+    { name: 'Tab from the box past rows not drawn', from: 'around', to: 10, direction: 1, stop: 0 },
+    { name: 'Shift+Tab from a row far down onto the box', from: 8, to: 'around', direction: -1, stop: 7 },
+    { name: 'Shift+Tab from after the list to its last row', from: 10, to: 9, direction: -1, stop: null },
+    { name: 'Tab off the page’s end from a row with rows to come', from: 8, to: -1, direction: 1, stop: 9 },
+    { name: 'Tab off the page’s end from the last stop', from: 9, to: -1, direction: 1, stop: null },
+    { name: 'Shift+Tab off the page’s start from a row with rows above', from: 2, to: 10, direction: -1, stop: 1 },
     { name: 'Shift+Tab from after the list to a row far up', from: 10, to: 1, direction: -1, stop: 9 },
     { name: 'Shift+Tab over rows without a control', from: 7, to: 2, direction: -1, stop: null },
     { name: 'Shift+Tab over rows that are not drawn', from: 8, to: 0, direction: -1, stop: 7 },
     { name: 'Shift+Tab out of the list from its first stop', from: 0, to: -1, direction: -1, stop: null },
     { name: 'a drawn row the list thought empty is the browser’s to know', from: 2, to: 4, direction: 1, stop: null },
-  ] as const)('$name', ({ from, to, direction, stop }) => {
-    expect(missedStop(10, from, to, direction, reachable)).toBe(stop);
-  });
+  ] as { name: string; from: number | 'around'; to: number | 'around'; direction: 1 | -1; stop: number | null }[])(
+    '$name',
+    ({ from, to, direction, stop }) => {
+      expect(missedStop(10, from, to, direction, reachable)).toBe(stop);
+    },
+  );
 
   it('lets the focus go where no row holds a control', () => {
     expect(missedStop(4, -1, 4, 1, () => false)).toBeNull();

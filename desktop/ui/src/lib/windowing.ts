@@ -87,24 +87,43 @@ export function listParts(
 }
 
 // Where a Tab (direction +1) or Shift+Tab (-1) that moved the focus from
-// `from` to `to` should have stopped instead, when rows that are not drawn
-// lay between; else null. Positions are row indexes, -1 for a place before
-// the list, `count` for one after it and 'around' for a box that holds the
-// list (a scroll box the browser lets the key stop at when it holds no
-// control). `reachable` tells whether a row holds a control the key stops
-// at; where a row is drawn, the browser knows better, so landing on a row
-// at or before the next stop counts as right.
+// `from` to `to` should have stopped instead, because it passed over rows of
+// the list that are not drawn; else null. Positions are row indexes, -1 for a
+// place before the list, `count` for one after it and 'around' for a box that
+// holds the list and that the browser lets the key stop at only because none
+// of the rows drawn in it holds a control (a scroll box; one that is a stop of
+// its own counts as a place before the list). `reachable` tells whether a row
+// holds a control the key stops at; where a row is drawn, the browser knows
+// better, so landing on a row at or before the next stop counts as right.
+//
+// A move that passes no row of the list is the document's own: from one
+// control before the list to another, or from the page's end round to its
+// start. The list steps in only when the move leaves one of its rows, or
+// crosses into it and lands beyond its first stop (coming from above) or its
+// last (coming from below).
 export function missedStop(
   count: number,
-  from: number,
+  from: number | 'around',
   to: number | 'around',
   direction: 1 | -1,
   reachable: (index: number) => boolean,
 ): number | null {
-  let next = from + direction;
+  // Leaving the box, the key stands just before the first row; landing on it,
+  // the key has passed every row on its way.
+  const start = from === 'around' ? -0.5 : from;
+  const end = to === 'around' ? (direction > 0 ? count : -1) : to;
+  const inRow = Number.isInteger(start) && start >= 0 && start < count;
+  let next = direction > 0 ? Math.floor(start) + 1 : Math.ceil(start) - 1;
+  next = Math.max(-1, Math.min(count, next));
   while (next >= 0 && next < count && !reachable(next)) next += direction;
   if (next < 0 || next >= count) return null;
-  if (to === 'around') return next;
-  const landed = direction > 0 ? to >= 0 && to <= next : to < count && to >= next;
-  return landed ? null : next;
+  // From one control of a row to another of the same row.
+  if (inRow && end === start) return null;
+  const onward = direction > 0 ? end > start : end < start;
+  // A move that comes back round (the key ran off one end of the page and on
+  // from the other, or stayed where it was) passed the rows after the one it
+  // left; from outside the list, it passed none of them.
+  if (!onward) return inRow ? next : null;
+  const passed = direction > 0 ? next < end : next > end;
+  return passed ? next : null;
 }

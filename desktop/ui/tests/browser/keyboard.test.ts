@@ -3,12 +3,13 @@
 // screen, the names and roles that a screen reader hears, the announced
 // notices and the narrow window's bar. The axe checks of the same event are
 // in axe-screens.test.ts.
-import type { Locator } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { text, type TextKey } from '../../src/lib/texts';
 import { pngImage } from './images';
 import {
   categoryTab,
+  focused,
   focusRests,
   groupsName,
   openCategory,
@@ -146,6 +147,135 @@ describe('focus stays in the page', () => {
     await page.keyboard.press('Escape');
     await until(() => crop.isVisible(), false, 'the crop dialog closed');
     await until(() => file.evaluate((input) => input === document.activeElement), true, 'the focus on the photo field');
+    await page.context().close();
+  });
+});
+
+// The title bar and the sidebar, as the Tab key passes them on the way to a
+// screen: the entry of the shown tab, its close button, "+", About, the window
+// controls, the skip link and the sidebar.
+const frameStops = (tab: string) => [
+  'button: Home',
+  `tab: ${tab}`,
+  `button: Close tab: ${tab}`,
+  'button: New tab',
+  'button: About Spinrok',
+  'button: Minimize window',
+  'button: Maximize window',
+  'button: Close window',
+  'a: Skip to content',
+  'button: Collapse sidebar',
+  'button: Tournaments',
+  'button: Players',
+  'button: Backups',
+];
+
+// Where the focus stands once a key's move has settled: a windowed list that
+// steps in does so a frame later.
+async function afterKey(page: Page, key: string): Promise<string> {
+  await page.keyboard.press(key);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  return focused(page);
+}
+
+// From the home button, Tab over every stop of `path` in turn, and Shift+Tab
+// back over them to the home button, with the focus checked at every step.
+async function tabThrough(page: Page, path: string[]) {
+  await page.locator('#work-tab-home').focus();
+  expect(await focused(page)).toBe(path[0]);
+  for (const [at, stop] of path.entries()) {
+    if (at > 0) expect(await afterKey(page, 'Tab'), `Tab from ${path[at - 1]}`).toBe(stop);
+  }
+  for (let at = path.length - 2; at >= 0; at--) {
+    expect(await afterKey(page, 'Shift+Tab'), `Shift+Tab from ${path[at + 1]}`).toBe(path[at]);
+  }
+}
+
+describe('the Tab key follows the page’s order past its windowed lists', () => {
+  it('goes from the title bar through the sidebar, the add button and the search field to the players', async () => {
+    const page = await openFrame();
+    await page.getByRole('button', { name: 'Open tournaments' }).click();
+    await page
+      .locator('#work-panel-home')
+      .getByRole('navigation', { name: 'Navigation' })
+      .getByRole('button', { name: 'Players' })
+      .click();
+    await visible(shown(page).getByRole('button', { name: 'Edit profile: =Zoran' }));
+    await focusRests(page, /^tab: Players/, 'the directory opened');
+    await tabThrough(page, [
+      ...frameStops('Players'),
+      'button: Players',
+      'combobox: Theme',
+      'combobox: Language',
+      'button: Add player',
+      'search: Search name or club',
+      'button: Edit profile: =Zoran',
+      'button: Delete: =Zoran',
+      'button: Edit profile: Ana Kovač (MLA)',
+    ]);
+    await page.context().close();
+  });
+
+  it('goes from the search field of the cash desk to its table, then to the first row’s boxes', async () => {
+    const page = await openFrame();
+    await openTournament(page, 'Kup Novog Sada');
+    await tournamentSection(page, 'tournamentTab_cash');
+    await visible(shown(page).locator('tr[data-player]'));
+    const tab = 'Kup Novog Sada | Cash desk';
+    await tabThrough(page, [
+      ...frameStops(tab),
+      'button: Back',
+      'button: Tournaments',
+      'button: Kup Novog Sada',
+      'button: Cash desk',
+      'combobox: Theme',
+      'combobox: Language',
+      'button: Settings',
+      'button: Overview',
+      'button: Categories',
+      'button: Cash desk',
+      'button: Print / PDF',
+      'button: CSV',
+      'button: HTML',
+      'search: Search player, club or category',
+      'region: Cash desk',
+      'checkbox: Select category for payment or refund: =Zoran · Pojedinačno · Singles',
+      'checkbox: Select category for payment or refund: Ana Kovač (MLA) · Parovi · Doubles',
+      'checkbox: Select category for payment or refund: Ana Kovač (MLA) · Pojedinačno · Singles',
+    ]);
+    await page.context().close();
+  });
+
+  it('goes from the section buttons of the registrations to their filter, the entries, the search and the picker', async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations');
+    await visible(shown(page).locator('.entry-card'));
+    await tabThrough(page, [
+      ...frameStops('Juniori | Registrations'),
+      'button: Back',
+      'button: Tournaments',
+      'button: Kup Vojvodine',
+      'button: Categories',
+      'button: Juniori',
+      'button: Registrations',
+      'combobox: Theme',
+      'combobox: Language',
+      'button: Settings',
+      'button: Registrations',
+      'button: Draw',
+      'button: Matches',
+      'button: Results',
+      'combobox: Show registrations',
+      ...[
+        'Igrač E Petrović (PAR)',
+        'Igrač F Petrović (VOJ)',
+        'Igrač G Petrović (MLA)',
+        'Igrač H Petrović (PAR)',
+      ].flatMap((player) => [`button: Check in: ${player}`, `button: Withdraw entry: ${player}`]),
+      'search: Search name or club',
+      'checkbox: =Zoran',
+      'checkbox: Ana Kovač (MLA) Mladost',
+    ]);
     await page.context().close();
   });
 });
