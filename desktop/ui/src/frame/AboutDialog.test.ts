@@ -6,8 +6,11 @@ import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { display } from '../lib/display.svelte';
 import AboutDialog from './AboutDialog.svelte';
+import { debianNotice } from './notices';
 
 const repositoryLicence = readFileSync(resolve(process.cwd(), '../../LICENSE'), 'utf8');
+const svelteLicence = readFileSync(resolve(process.cwd(), 'node_modules/svelte/LICENSE.md'), 'utf8');
+const jsonCopyright = readFileSync('/usr/share/doc/nlohmann-json3-dev/copyright', 'utf8');
 
 describe('AboutDialog', () => {
   it.each([
@@ -28,9 +31,16 @@ describe('AboutDialog', () => {
       const full = container.querySelector('details pre')!.textContent!;
       expect(full.startsWith(repositoryLicence.trim())).toBe(true);
       expect(full).toContain('Copyright (c) 2026 Spinrok contributors');
-      // The notices of the font and the icons stay beside it.
+      // The notices of the font and the icons stay beside it, with those of
+      // the Svelte runtime in the page's script and the JSON library in the
+      // program, as their packages carry them.
       expect(full).toContain('SIL OPEN FONT LICENSE');
       expect(full).toContain('ISC License');
+      expect(full).toContain(svelteLicence.trim());
+      expect(full).toContain(debianNotice(jsonCopyright).trim());
+      expect(container.querySelector('h2 + p.text')!.textContent).toMatch(
+        /Svelte[^.]*\(MIT\)[^.]*nlohmann\/json[^.]*\(MIT\)/,
+      );
     },
   );
 });
