@@ -119,6 +119,20 @@ export async function openTournament(page: Page, name: string) {
   await overviewRead(shown(page));
 }
 
+// The player directory, opened from the home tab's tournament list in a tab of its own.
+export async function openPlayers(page: Page) {
+  const language = await languageOf(page);
+  await page
+    .locator('#work-panel-home')
+    .getByRole('button', { name: text(language, 'openTournaments') })
+    .click();
+  await page
+    .locator('#work-panel-home')
+    .getByRole('navigation', { name: text(language, 'navigation') })
+    .getByRole('button', { name: text(language, 'playerTab') })
+    .click();
+}
+
 export async function tournamentSection(page: Page, key: TextKey) {
   const language = await languageOf(page);
   await shown(page)

@@ -13,6 +13,7 @@ import {
   focusRests,
   groupsName,
   openCategory,
+  openPlayers,
   openTournament,
   keyboardEvent,
   shown,
@@ -126,15 +127,7 @@ describe('focus stays in the page', () => {
 
   it('gives the focus back to the photo field when the crop is dismissed with Escape', async () => {
     const page = await openFrame();
-    await page
-      .locator('#work-panel-home')
-      .getByRole('button', { name: /Open tournaments/ })
-      .click();
-    await page
-      .locator('#work-panel-home')
-      .getByRole('navigation', { name: 'Navigation' })
-      .getByRole('button', { name: 'Players' })
-      .click();
+    await openPlayers(page);
     await shown(page).getByRole('button', { name: 'Add player' }).click();
     const file = shown(page).locator('input[type="file"]');
     await file.focus();
@@ -194,12 +187,7 @@ async function tabThrough(page: Page, path: string[]) {
 describe('the Tab key follows the page’s order past its windowed lists', () => {
   it('goes from the title bar through the sidebar, the add button and the search field to the players', async () => {
     const page = await openFrame();
-    await page.getByRole('button', { name: 'Open tournaments' }).click();
-    await page
-      .locator('#work-panel-home')
-      .getByRole('navigation', { name: 'Navigation' })
-      .getByRole('button', { name: 'Players' })
-      .click();
+    await openPlayers(page);
     await visible(shown(page).getByRole('button', { name: 'Edit profile: =Zoran' }));
     await focusRests(page, /^tab: Players/, 'the directory opened');
     await tabThrough(page, [

@@ -140,16 +140,19 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   // control that is gone or disabled hands the focus on from there.
   let outside: Place | null = null;
   let scheduled = false;
+  // The dialog that held the focus, if any: a control of a dialog is taken
+  // out of the page with the dialog's content, before the dialog closes.
+  let placeDialog: HTMLDialogElement | null = null;
 
   const remember = (element: HTMLElement) => {
     place = placeOf(element);
-    if (!element.closest('dialog')) outside = place;
+    placeDialog = element.closest('dialog');
+    if (!placeDialog) outside = place;
   };
 
   function wanted(): Place | null {
     if (!place) return null;
-    const dialog = place.element.closest('dialog');
-    return dialog && !(dialog.isConnected && dialog.open) ? outside : place;
+    return placeDialog && !(placeDialog.isConnected && placeDialog.open) ? outside : place;
   }
 
   function restore() {

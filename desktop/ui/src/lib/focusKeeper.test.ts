@@ -112,6 +112,24 @@ describe('the focus keeper', () => {
     expect(document.activeElement?.id).toBe('open2');
   });
 
+  it('gives the focus back outside a dialog whose content went before the dialog closed', async () => {
+    page();
+    const state = { busy: true };
+    start(state);
+    byId('open2').focus();
+    // The dialog opens; its control has the focus, then goes with the
+    // dialog's content while the screen, busy, has disabled the opener.
+    byId('open2').setAttribute('disabled', '');
+    byId('only').focus();
+    byId('only').remove();
+    (byId('dialog') as HTMLDialogElement).removeAttribute('open');
+    await settle();
+    state.busy = false;
+    byId('open2').removeAttribute('disabled');
+    await settle();
+    expect(document.activeElement?.id).toBe('open2');
+  });
+
   it('hands the focus to the neighbour of a removed control, or to the heading of a screen drawn anew', async () => {
     page();
     start({ busy: false });

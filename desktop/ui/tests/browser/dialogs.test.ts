@@ -1,0 +1,234 @@
+// The dialogs of the screens in the real frame over the real core: however a
+// dialog closes (its own buttons, Escape, the browser on its own, a script),
+// its screen follows, the frame is free again and the focus goes back to the
+// control that opened it; while it is open, the focus never falls to the
+// page's body.
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { matchWords } from '../../src/competition/matches';
+import { inLanguage } from '../../src/lib/texts';
+import {
+  focused,
+  focusRests,
+  frameIdle,
+  keyboardEvent,
+  openCategory,
+  openPlayers,
+  openTournament,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
+import { disabled, until, visible } from './wait';
+
+const { openFrame, screenshot } = keyboardEvent();
+
+const isOpen = (dialog: Locator) => dialog.evaluate((d) => (d as HTMLDialogElement).open);
+const closedByScript = (dialog: Locator) => dialog.evaluate((d) => (d as HTMLDialogElement).close());
+
+// The frame's own buttons (Home, the tab's entry and close button, New tab,
+// About), which a screen holding a dialog keeps disabled, are enabled again.
+const frameFree = frameIdle;
+
+// Presses a key and says where the focus came to rest, once the screen has drawn.
+async function afterKey(page: Page, key: string): Promise<string> {
+  await page.keyboard.press(key);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  return focused(page);
+}
+
+describe('the result dialog', () => {
+  it('answers Escape with its question and keeps the focus on the question’s buttons, and follows a close it did not make', async () => {
+    const language = 'sr';
+    const w = inLanguage(matchWords, language);
+    const page = await openFrame({ language });
+    await openCategory(page, 'Kup Vojvodine', 'Finale', 'matches');
+    const opener = shown(page).getByRole('button', { name: w.enter });
+    await opener.focus();
+    const openerName = await focused(page);
+    await page.keyboard.press('Enter');
+    const dialog = page.locator('dialog.result-dialog');
+    await visible(dialog.getByText(w.dialogTitle));
+    const first = dialog.locator('.set-row').first().locator('input').first();
+    await first.focus();
+    const field = await focused(page);
+    await page.keyboard.type('7');
+
+    // Escape asks; the focus goes to the question's own buttons, and stays
+    // there on every further Escape, with the dialog open and in step.
+    const question = dialog.getByText(w.discardQuestion);
+    expect(await afterKey(page, 'Escape')).toBe(`button: ${w.keep}`);
+    await visible(question);
+    for (let press = 0; press < 2; press++) {
+      expect(await afterKey(page, 'Escape')).toMatch(new RegExp(`^button: (${w.keep}|${w.discard})$`));
+      expect(await isOpen(dialog)).toBe(true);
+      await visible(question);
+    }
+    await screenshot(page, 'dialogs-result-question-sr-light-1200x800');
+    // Back to the form: the input is kept and its field has the focus again.
+    expect(await afterKey(page, 'Enter')).toBe(field);
+    expect(await first.inputValue()).toBe('7');
+    // Discarding closes the dialog: the frame is free, the focus on the opener.
+    await afterKey(page, 'Escape');
+    await dialog.getByRole('button', { name: w.discard, exact: true }).focus();
+    await page.keyboard.press('Enter');
+    await until(() => isOpen(dialog), false, 'the dialog closed');
+    await frameFree(page, 'after Discard');
+    await focusRests(page, openerName, 'after Discard');
+
+    // Closed while it asks, by anything but the screen (a browser closes a
+    // dialog by itself on a repeated Escape that reaches it): the screen
+    // follows, and nothing stays locked.
+    await page.keyboard.press('Enter');
+    await visible(dialog.getByText(w.dialogTitle));
+    await first.fill('7');
+    await page.keyboard.press('Escape');
+    await visible(question);
+    await closedByScript(dialog);
+    await frameFree(page, 'after a close by script');
+    await focusRests(page, openerName, 'after a close by script');
+    // And the match opens again.
+    await page.keyboard.press('Enter');
+    await visible(dialog.getByText(w.dialogTitle));
+    expect(await dialog.locator('.set-row').first().locator('input').first().inputValue()).toBe('');
+    await page.context().close();
+  });
+});
+
+// Each dialog opened from the keyboard on its control, closed by a script (as
+// the browser may close it), and opened again: the screen follows the close,
+// the frame is free and the focus is back on the control. Then Escape closes
+// it as its own Cancel does.
+const dialogs: {
+  name: string;
+  dialog: (page: Page) => Locator;
+  // Goes to the screen; answers the control that opens the dialog.
+  reach: (page: Page) => Promise<Locator>;
+  // Changes something in the open dialog, where it holds input.
+  edit?: (page: Page) => Promise<void>;
+}[] = [
+  {
+    name: 'the group ranking',
+    dialog: (page) => page.locator('dialog.ranking-dialog'),
+    reach: async (page) => {
+      await openCategory(page, 'Kup Vojvodine', 'Seniori', 'groups');
+      return shown(page).locator('.group-card').first().getByRole('button', { name: 'Ranking' });
+    },
+    edit: async (page) => {
+      await page.locator('dialog.ranking-dialog .ranking-order li').first().getByRole('button').nth(1).click();
+    },
+  },
+  {
+    name: 'the slot of the bracket editor',
+    dialog: (page) => page.locator('dialog[aria-labelledby="slot-title"]'),
+    reach: async (page) => {
+      await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
+      await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+      return shown(page).getByRole('button', { name: /^Change slot 1:/ });
+    },
+  },
+  {
+    name: 'the refund',
+    dialog: (page) => page.locator('dialog.refund-dialog'),
+    reach: async (page) => {
+      await openTournament(page, 'Kup Novog Sada');
+      await tournamentSection(page, 'tournamentTab_cash');
+      const row = shown(page).locator('tr', { hasText: 'Zoran' });
+      await row.getByRole('checkbox').first().check();
+      await row.getByRole('button', { name: /^Collect/ }).click();
+      await visible(shown(page).getByText('Record saved.'));
+      await row.getByRole('checkbox').first().check();
+      return row.getByRole('button', { name: /^Refund/ });
+    },
+  },
+  {
+    name: 'the deletion of a player',
+    dialog: (page) => page.locator('dialog[aria-labelledby="delete-player-title"]'),
+    reach: async (page) => {
+      await openPlayers(page);
+      return shown(page).getByRole('button', { name: 'Delete: =Zoran' });
+    },
+  },
+  {
+    name: 'the deletion of a category',
+    dialog: (page) => page.locator('dialog[aria-labelledby="delete-category-title"]'),
+    reach: async (page) => {
+      await openTournament(page, 'Kup Vojvodine');
+      await tournamentSection(page, 'tournamentTab_categories');
+      return shown(page).getByRole('button', { name: /^Delete category: Kadeti/ });
+    },
+  },
+  {
+    name: 'the completion of a category',
+    dialog: (page) => page.locator('dialog.completion-dialog'),
+    reach: async (page) => {
+      await openCategory(page, 'Kup Vojvodine', 'Veterani', 'results');
+      return shown(page).getByRole('button', { name: 'Complete category' });
+    },
+  },
+  {
+    name: 'About',
+    dialog: (page) => page.locator('dialog.about'),
+    reach: async (page) => page.getByRole('button', { name: 'About Spinrok' }),
+  },
+];
+
+describe('every dialog keeps its screen in step however it closes', () => {
+  it.each(dialogs)('$name', async ({ dialog: find, reach, edit }) => {
+    const page = await openFrame();
+    const opener = await reach(page);
+    await visible(opener);
+    await frameIdle(page, 'before opening');
+    await opener.focus();
+    const openerName = await focused(page);
+    const dialog = find(page);
+    const open = async () => {
+      await page.keyboard.press('Enter');
+      await until(() => isOpen(dialog), true, 'the dialog open');
+      await until(async () => (await focused(page)) !== 'body', true, 'the focus in the dialog');
+      expect(await dialog.evaluate((d) => d.contains(document.activeElement))).toBe(true);
+    };
+    await open();
+    await edit?.(page);
+    await closedByScript(dialog);
+    await frameFree(page, 'after a close by script');
+    await focusRests(page, openerName, 'after a close by script');
+
+    await open();
+    expect(await afterKey(page, 'Escape')).toBe(openerName);
+    expect(await isOpen(dialog)).toBe(false);
+    await frameFree(page, 'after Escape');
+    await page.context().close();
+  });
+});
+
+describe('the impact question of the bracket editor', () => {
+  it('is the shared one, and closing it by any means drops the save it asked about', async () => {
+    const page = await openFrame();
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
+    await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+    const save = shown(page).getByRole('button', { name: 'Save bracket' });
+    await disabled(save);
+    // Two participants swap places: the bracket changed.
+    await shown(page)
+      .getByRole('button', { name: /^Change slot 1:/ })
+      .click();
+    const slot = page.locator('dialog[open]');
+    await slot.getByRole('combobox', { name: 'Participant' }).click();
+    await slot.getByRole('option').nth(2).click();
+    await slot.getByRole('button', { name: 'Apply' }).click();
+    await until(() => save.isDisabled(), false, 'a change to save');
+    await save.focus();
+    const question = page.locator('dialog[open]').filter({ hasText: 'Change participants' });
+    for (const close of ['script', 'Escape', 'Back'] as const) {
+      await page.keyboard.press('Enter');
+      await visible(question.getByText('The new layout starts a new knockout revision without previous results.'));
+      expect(await focused(page)).toBe('button: Back');
+      if (close === 'script') await question.evaluate((d) => (d as HTMLDialogElement).close());
+      else await page.keyboard.press(close === 'Escape' ? 'Escape' : 'Enter');
+      await until(() => question.count(), 0, `the question closed by ${close}`);
+      await frameFree(page, `after ${close}`);
+      await focusRests(page, 'button: Save bracket', `after ${close}`);
+    }
+    await page.context().close();
+  });
+});
