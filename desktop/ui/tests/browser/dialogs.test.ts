@@ -2,11 +2,12 @@
 // dialog closes (its own buttons, Escape, the browser on its own, a script),
 // its screen follows, the frame is free again and the focus goes back to the
 // control that opened it; while it is open, the focus never falls to the
-// page's body.
+// page's body. And the result dialog's error takes a place kept for it, beside
+// the button just pressed, so that nothing moves.
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { matchWords } from '../../src/competition/matches';
-import { inLanguage } from '../../src/lib/texts';
+import { inLanguage, text, type Language } from '../../src/lib/texts';
 import {
   focused,
   focusRests,
@@ -18,6 +19,7 @@ import {
   shown,
   tournamentSection,
 } from './keyboard-event';
+import { category, pageInvoke, saveAutomaticDraw } from './setup';
 import { disabled, until, visible } from './wait';
 
 const { openFrame, screenshot } = keyboardEvent();
@@ -36,7 +38,77 @@ async function afterKey(page: Page, key: string): Promise<string> {
   return focused(page);
 }
 
+// A knockout of four in best of three: two semi-finals to enter.
+async function bestOfThree(page: Page) {
+  const invoke = pageInvoke(page);
+  const made = await category(
+    invoke,
+    'knockout',
+    ['Ana Zec', 'Bora Vuk', 'Cane Ris', 'Dule Jež'],
+    { best_of: 3 },
+    { tournament: 'Kup Zlatibora', category: 'Mlađi' },
+  );
+  await saveAutomaticDraw(invoke, made, { group_count: 2, qualifiers_per_group: 2 });
+}
+
 describe('the result dialog', () => {
+  it.each([
+    { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800, match: 0 },
+    { language: 'en' as Language, theme: 'dark' as const, width: 760, height: 560, match: 1 },
+  ])(
+    'keeps a place for its error beside Save in $language at $width×$height: one set all is refused, nothing moves',
+    async ({ language, theme, width, height, match }) => {
+      const w = inLanguage(matchWords, language);
+      const page = await openFrame({ language, theme, width, height });
+      if (match === 0) await bestOfThree(page);
+      await openCategory(page, 'Kup Zlatibora', 'Mlađi', 'matches');
+      const card = shown(page).locator('.match-card').nth(match);
+      await card.getByRole('button', { name: w.enter }).click();
+      const dialog = page.locator('dialog.result-dialog');
+      await visible(dialog.getByText(w.dialogTitle));
+      const rows = dialog.locator('.set-row');
+      // Best of three opens with two sets.
+      expect(await rows.count()).toBe(2);
+      const save = dialog.getByRole('button', { name: w.saveResult });
+      const places = () =>
+        Promise.all(
+          [dialog.getByRole('spinbutton').first(), rows.nth(0), rows.nth(1), dialog.locator('.add-set'), save].map(
+            (control) => control.boundingBox(),
+          ),
+        );
+      const inSight = async (control: Locator) => {
+        const [box, around] = await Promise.all([control.boundingBox(), dialog.boundingBox()]);
+        return (
+          box!.y >= around!.y && box!.y + box!.height <= around!.y + around!.height && box!.y + box!.height <= height
+        );
+      };
+      for (const [index, [first, second]] of [
+        [11, 5],
+        [5, 11],
+      ].entries()) {
+        await rows.nth(index).locator('input').nth(0).fill(String(first));
+        await rows.nth(index).locator('input').nth(1).fill(String(second));
+      }
+      const before = await places();
+      expect(await inSight(save)).toBe(true);
+      // One set all is no finished match of best of three: the core refuses it.
+      await save.click();
+      await visible(dialog.getByRole('alert').getByText(text(language, 'invalid_result')));
+      expect(await places()).toEqual(before);
+      expect(await inSight(save)).toBe(true);
+      await screenshot(page, `dialogs-result-error-${language}-${theme}-${width}x${height}`);
+      // The deciding set, then the save goes through.
+      await dialog.getByRole('button', { name: w.addSet }).click();
+      await rows.nth(2).locator('input').nth(0).fill('11');
+      await rows.nth(2).locator('input').nth(1).fill('9');
+      expect(await inSight(save)).toBe(true);
+      await save.click();
+      await until(() => isOpen(dialog), false, 'the result saved');
+      await visible(card.getByRole('button', { name: w.edit }));
+      await page.context().close();
+    },
+  );
+
   it('answers Escape with its question and keeps the focus on the question’s buttons, and follows a close it did not make', async () => {
     const language = 'sr';
     const w = inLanguage(matchWords, language);

@@ -41,14 +41,19 @@ export async function category(
   format: CompetitionFormat,
   names: string[],
   rules: Partial<CategoryRules> = {},
+  titles: { tournament?: string; category?: string } = {},
 ): Promise<Category> {
   const tournamentId = randomUUID();
   const categoryId = randomUUID();
-  await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Vojvodine', cover: null });
+  await invoke('create_tournament_with_cover', {
+    id: tournamentId,
+    name: titles.tournament ?? 'Kup Vojvodine',
+    cover: null,
+  });
   await invoke('create_category_with_rules', {
     tournamentId,
     categoryId,
-    name: 'Seniori',
+    name: titles.category ?? 'Seniori',
     discipline: 'singles',
     format,
     feeMinor: 0,
