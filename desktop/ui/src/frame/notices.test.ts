@@ -9,6 +9,9 @@ const permission = [
   ' to any person.',
   ' .',
   ' THE SOFTWARE IS PROVIDED "AS IS".',
+  ' .',
+  '   * an indented line keeps',
+  '     its own lines.',
 ];
 
 describe('debianNotice', () => {
@@ -43,14 +46,16 @@ describe('debianNotice', () => {
       ],
       notice:
         'Copyright 2013-2022 Niels Lohmann\nCopyright 2009 Florian Loitsch\n\n' +
-        'Permission is hereby granted, free of charge,\nto any person.\n\nTHE SOFTWARE IS PROVIDED "AS IS".\n',
+        'Permission is hereby granted, free of charge, to any person.\n\nTHE SOFTWARE IS PROVIDED "AS IS".\n\n' +
+        '  * an indented line keeps\n    its own lines.\n',
     },
     {
       name: 'a licence text given in the paragraph of all files, holders on further lines',
       file: ['Files: *', 'Copyright: Copyright 2001 Ana', ' © 2002 Bora', ...permission],
       notice:
         'Copyright 2001 Ana\n© 2002 Bora\n\n' +
-        'Permission is hereby granted, free of charge,\nto any person.\n\nTHE SOFTWARE IS PROVIDED "AS IS".\n',
+        'Permission is hereby granted, free of charge, to any person.\n\nTHE SOFTWARE IS PROVIDED "AS IS".\n\n' +
+        '  * an indented line keeps\n    its own lines.\n',
     },
   ])('$name', ({ file, notice }) => {
     expect(debianNotice(file.join('\n'))).toBe(notice);

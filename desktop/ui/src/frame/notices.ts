@@ -31,6 +31,18 @@ function paragraphs(text: string): Paragraph[] {
   return found;
 }
 
+// The file wraps its text at a fixed width; each paragraph becomes one line,
+// which the page wraps to its own width. An indented line keeps its own.
+function unwrapped(lines: string[]): string[] {
+  const joined: string[] = [];
+  for (const line of lines) {
+    const last = joined.length - 1;
+    if (last >= 0 && joined[last] !== '' && line !== '' && !/^\s/.test(line)) joined[last] += ` ${line}`;
+    else joined.push(line);
+  }
+  return joined;
+}
+
 // The copyright lines of the files the package installs under the licence of
 // all its files ("Files: *"), leaving out those of the packaging itself
 // ("debian/"), followed by that licence's full text.
@@ -55,9 +67,8 @@ export function debianNotice(copyright: string): string {
     .map((holder) => (/^(copyright|©)/i.test(holder) ? holder : `Copyright ${holder}`));
   // The licence's text stands in the paragraph itself, or in a paragraph of its own.
   const standalone = all.find((p) => !p.fields.has('files') && p.fields.get('license')?.[0] === licenceName);
-  const text = (inline.some((line) => line.trim()) ? inline : (standalone?.fields.get('license')?.slice(1) ?? []))
-    .join('\n')
-    .trim();
+  const lines = inline.some((line) => line.trim()) ? inline : (standalone?.fields.get('license')?.slice(1) ?? []);
+  const text = unwrapped(lines).join('\n').trim();
   if (holders.length === 0 || text === '')
     throw new Error(`the copyright file holds no full notice for ${licenceName}`);
   return `${[...new Set(holders)].join('\n')}\n\n${text}\n`;
