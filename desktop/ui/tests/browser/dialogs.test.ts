@@ -255,7 +255,11 @@ describe('every dialog keeps its screen in step however it closes', () => {
     const dialog = find(page);
     const open = async () => {
       await page.keyboard.press('Enter');
-      await until(() => isOpen(dialog), true, 'the dialog open');
+      // A dialog that does not open says where the key went.
+      await until(() => isOpen(dialog), true, 'the dialog open').catch(async (failure: Error) => {
+        const where = `the focus on ${await focused(page)}, the opener ${(await opener.isDisabled()) ? 'disabled' : 'enabled'}`;
+        throw new Error(`${failure.message}; ${where}`);
+      });
       await until(async () => (await focused(page)) !== 'body', true, 'the focus in the dialog');
       expect(await dialog.evaluate((d) => d.contains(document.activeElement))).toBe(true);
     };
