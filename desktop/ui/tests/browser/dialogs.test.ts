@@ -169,7 +169,8 @@ describe('the result dialog', () => {
 // Each dialog opened from the keyboard on its control, closed by a script (as
 // the browser may close it), and opened again: the screen follows the close,
 // the frame is free and the focus is back on the control. Then Escape closes
-// it as its own Cancel does.
+// it as its own Cancel does; and a press on its control at once after such a
+// close opens it again.
 const dialogs: {
   name: string;
   dialog: (page: Page) => Locator;
@@ -273,6 +274,21 @@ describe('every dialog keeps its screen in step however it closes', () => {
     expect(await afterKey(page, 'Escape')).toBe(openerName);
     expect(await isOpen(dialog)).toBe(false);
     await frameFree(page, 'after Escape');
+
+    // Opened again the moment after a close that the screen did not make,
+    // before the browser's close event has come.
+    await open();
+    await dialog.evaluate(
+      (d, control) => {
+        (d as HTMLDialogElement).close();
+        setTimeout(() => (control as HTMLElement).click());
+      },
+      await opener.elementHandle(),
+    );
+    await until(() => isOpen(dialog), true, 'the dialog open again at once');
+    await page.keyboard.press('Escape');
+    await until(() => isOpen(dialog), false, 'the dialog closed');
+    await frameFree(page, 'at the end');
     await page.context().close();
   });
 });
