@@ -300,13 +300,14 @@ describe('the impact question of the bracket editor', () => {
     await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
     const save = shown(page).getByRole('button', { name: 'Save bracket' });
     await disabled(save);
-    // Two participants swap places: the bracket changed.
-    await shown(page)
-      .getByRole('button', { name: /^Change slot 1:/ })
-      .click();
+    // Two participants swap places: the bracket changed. The draw is made at
+    // random: the first slot's own participant is left out of the choice.
+    const first = shown(page).getByRole('button', { name: /^Change slot 1:/ });
+    const held = (await first.getAttribute('aria-label'))!.replace(/^Change slot 1: /, '').replace(/ \(.*$/, '');
+    await first.click();
     const slot = page.locator('dialog[open]');
     await slot.getByRole('combobox', { name: 'Participant' }).click();
-    await slot.getByRole('option').nth(2).click();
+    await slot.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first().click();
     await slot.getByRole('button', { name: 'Apply' }).click();
     await until(() => save.isDisabled(), false, 'a change to save');
     await save.focus();
