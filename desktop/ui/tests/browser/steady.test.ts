@@ -4,7 +4,7 @@
 // focus stays on a control of the page. Measured with the boxes of the
 // controls under the pointer and document.activeElement, at the window sizes
 // of an organiser's laptop and of a small window, in both languages.
-import type { Locator, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CategoryDraw } from '../../src/lib/records';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
@@ -12,33 +12,8 @@ import { pageFailures, startSession, type Session } from './harness';
 import { categoryTab, frameIdle, openCategory, openTournament, shown, tournamentSection } from './keyboard-event';
 import { dialogClosed, playKnockoutRound } from './day';
 import { category, clubTournament, pageInvoke, playGroups } from './setup';
+import { boxes, corners, drawn, focusedName, watchScroll } from './steady';
 import { count, until, visible } from './wait';
-
-// Where each element lies in the window now.
-const boxes = (elements: Locator[]) => Promise.all(elements.map((element) => element.boundingBox()));
-// Where each element starts: a button whose label changes may change its width.
-const corners = async (elements: Locator[]) =>
-  (await boxes(elements)).map((box) => (box ? { x: Math.round(box.x), y: Math.round(box.y) } : null));
-
-// Starts counting the moves of the shown tab's scroll area; the returned
-// function answers every scroll position it took meanwhile.
-async function watchScroll(page: Page): Promise<() => Promise<number[]>> {
-  await page.evaluate(() => {
-    const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
-    const seen: number[] = [];
-    (window as unknown as { __scrolls: number[] }).__scrolls = seen;
-    area.addEventListener('scroll', () => seen.push(area.scrollTop));
-  });
-  return () => page.evaluate(() => (window as unknown as { __scrolls: number[] }).__scrolls);
-}
-
-// The focused element, as a person hears it; "body" when the focus fell.
-const focusedName = (page: Page) =>
-  page.evaluate(() => {
-    const active = document.activeElement;
-    if (!active || active === document.body) return 'body';
-    return active.getAttribute('aria-label') ?? active.textContent?.trim() ?? active.tagName;
-  });
 
 const words = {
   sr: {
@@ -132,7 +107,7 @@ describe.each([
       await visible(desk.getByRole('status').getByText(tr('cashSaved')));
       await frameIdle(page, 'the collection');
       await until(() => row.getByText(tr('paid')).count(), 1, 'the row paid');
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      await drawn(page);
       expect(await scrolls()).toEqual([]);
       expect(await boxes(targets)).toEqual(before);
       // The collect button is disabled now that nothing is selected: the focus
