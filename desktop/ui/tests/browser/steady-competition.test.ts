@@ -1,0 +1,320 @@
+// Nothing moves under the pointer on the competition screens: a failure that
+// a press brings (a read, a save, a completion) is told in a line kept for it.
+// Measured with the boxes of the pressed control and of those around it, and
+// document.activeElement, in the real frame over the real core.
+import type { Locator, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { CategoryDraw } from '../../src/lib/records';
+import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { playKnockoutRound } from './day';
+import { pageFailures, startSession, type Session } from './harness';
+import { frameIdle, openCategory, shown } from './keyboard-event';
+import { category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
+import { boxes, corners, drawn, focusedName, moves, still } from './steady';
+import { until, visible } from './wait';
+
+const words = {
+  sr: {
+    edit: 'Uredi',
+    refresh: 'Osveži',
+    saveBracket: 'Sačuvaj žreb',
+    changeSlot: 'Promeni mesto',
+    participant: 'Učesnik',
+    apply: 'Primeni',
+    back: 'Vrati se',
+    confirmChange: 'Potvrdi promenu',
+    savePlaces: 'Sačuvaj mesta',
+    place: 'Lucky loser mesto',
+    ranking: 'Plasman',
+    saveOrder: 'Sačuvaj ručno',
+    automatic: 'Automatski',
+    up: 'Pomeri gore',
+    down: 'Pomeri dole',
+    cancel: 'Otkaži',
+    cancelEdit: 'Odustani',
+    reopen: 'Ponovo otvori',
+    completeCategory: 'Završi kategoriju',
+    confirm: 'Potvrdi',
+    notConfirmed: 'Upis nije potvrđen. Ponovi isti zahtev pre nastavka.',
+  },
+  en: {
+    edit: 'Edit',
+    refresh: 'Refresh',
+    saveBracket: 'Save bracket',
+    changeSlot: 'Change slot',
+    participant: 'Participant',
+    apply: 'Apply',
+    back: 'Back',
+    confirmChange: 'Confirm change',
+    savePlaces: 'Save places',
+    place: 'Lucky loser place',
+    ranking: 'Ranking',
+    saveOrder: 'Save manual order',
+    automatic: 'Automatic',
+    up: 'Move up',
+    down: 'Move down',
+    cancel: 'Cancel',
+    cancelEdit: 'Cancel',
+    reopen: 'Reopen',
+    completeCategory: 'Complete category',
+    confirm: 'Confirm',
+    notConfirmed: 'The write was not confirmed. Retry the same request before continuing.',
+  },
+};
+
+// A row of buttons whose pressed one may take the retry label, of another
+// width: every button stays on its line, and the pressed one still lies under
+// the point where it was pressed.
+async function row(pressed: Locator, others: Locator[]) {
+  const [box, ...rest] = await boxes([pressed, ...others]);
+  return { x: box!.x + box!.width / 2, tops: [box, ...rest].map((b) => Math.round(b!.y)) };
+}
+async function expectRowHeld(before: Awaited<ReturnType<typeof row>>, pressed: Locator, others: Locator[]) {
+  const [box] = await boxes([pressed]);
+  expect((await row(pressed, others)).tops).toEqual(before.tops);
+  expect([box!.x <= before.x, before.x <= box!.x + box!.width]).toEqual([true, true]);
+}
+
+const players = (names: string) => names.split(', ');
+
+describe.each([
+  { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800 },
+  { language: 'en' as Language, theme: 'dark' as const, width: 760, height: 560 },
+  { language: 'en' as Language, theme: 'light' as const, width: 1200, height: 800 },
+  { language: 'sr' as Language, theme: 'dark' as const, width: 760, height: 560 },
+])('the competition screens hold still in $language, $theme, $width×$height', ({ language, theme, width, height }) => {
+  const tr = (key: TextKey) => text(language, key);
+  const w = words[language];
+  let session: Session;
+  let page: Page;
+  let failures: string[] = [];
+  const shot = (step: string) => session.screenshot(page, `steady-competition-${language}-${theme}-${width}-${step}`);
+  const fail = (command: string) => session.fault({ command, answer: 'storage' });
+  const alert = (scope: Locator | Page) => scope.getByRole('alert').getByText(tr('storage'));
+
+  // Refresh, and the read fails: its text comes under the buttons, and
+  // neither Refresh nor what lies around it moves.
+  async function failedRead(command: string, around: Locator[]) {
+    const controls = [shown(page).getByRole('button', { name: w.refresh, exact: true }), ...around];
+    const resting = await corners(controls);
+    await fail(command);
+    await controls[0].click();
+    await visible(alert(shown(page)));
+    await frameIdle(page, 'the read failed');
+    await drawn(page);
+    expect(moves(resting, await corners(controls))).toEqual(still(resting));
+    expect(await focusedName(page)).not.toBe('body');
+  }
+
+  // A page of its own for each case: one that fails leaves no dialog open
+  // behind it for the next.
+  beforeAll(async () => {
+    session = await startSession();
+    const setup = await session.open('index.html', { language, theme, width, height });
+    const invoke = pageInvoke(setup);
+    // Best of five, nothing played: the bracket editor.
+    const cadets = await category(
+      invoke,
+      'knockout',
+      players('Ana Zec, Bora Vuk, Cane Ris, Dule Jež'),
+      { best_of: 5 },
+      {
+        tournament: 'Kup Šumadije',
+        category: 'Kadeti',
+      },
+    );
+    await saveAutomaticDraw(invoke, cadets, { group_count: 2, qualifiers_per_group: 2 });
+    // Three groups, their winners and one lucky loser in a bracket of four;
+    // the entry registered first wins, so no tie is left to resolve.
+    const seniors = await category(
+      invoke,
+      'groups_knockout',
+      players('Ana Jović, Bojan Šarić, Čedomir Ilić, Đorđe Petrović, Emilija Žarković, Filip Nikolić, Goran Đukić'),
+      { group_count: 3, qualifiers_per_group: 1, knockout_filling: 'lucky_loser' },
+      { tournament: 'Kup Banata', category: 'Seniori' },
+    );
+    const groups = await saveAutomaticDraw(invoke, seniors, { group_count: 3, qualifiers_per_group: 1 });
+    const rank = (id: string) => seniors.entries.findIndex((entry) => entry.id === id);
+    await playGroups(invoke, seniors, groups, (_group, a, b) => (rank(a) < rank(b) ? a : b));
+    // A knockout played to its end: ready to complete.
+    const juniors = await category(
+      invoke,
+      'knockout',
+      players('Ivan Ban, Jovan Kos, Kosta Lukić, Lazar Mirić'),
+      {},
+      {
+        tournament: 'Kup Podunavlja',
+        category: 'Juniori',
+      },
+    );
+    const draw: CategoryDraw = await saveAutomaticDraw(invoke, juniors, { group_count: 2, qualifiers_per_group: 2 });
+    for (const round of [0, 1]) await playKnockoutRound(invoke, juniors, draw.id, round, true);
+    await setup.context().close();
+  });
+  beforeEach(async () => {
+    page = await session.open('index.html', { language, theme, width, height });
+    page.setDefaultTimeout(20_000);
+    failures = pageFailures(page);
+    await visible(page.getByRole('heading', { level: 1 }));
+  });
+  afterEach(async () => {
+    await page.context().close();
+    expect(failures).toEqual([]);
+  });
+  afterAll(() => session?.close());
+
+  it('tells a failed read of the draw under its buttons, and the bracket stays', async () => {
+    await openCategory(page, 'Kup Šumadije', 'Kadeti', 'draw');
+    const bracket = shown(page).locator('.bracket-scroll');
+    await visible(bracket);
+    await frameIdle(page, 'the draw read');
+    await failedRead('get_category_draw', [shown(page).getByRole('button', { name: w.edit, exact: true }), bracket]);
+    await shot('draw-read-failed');
+  });
+
+  it('reads "Try again" on the bracket editor’s save only after a failed save, told under its buttons', async () => {
+    await openCategory(page, 'Kup Šumadije', 'Kadeti', 'draw');
+    await visible(shown(page).locator('.bracket-scroll'));
+    await frameIdle(page, 'the draw read');
+    await shown(page).getByRole('button', { name: w.edit, exact: true }).click();
+    const save = shown(page).locator('.bracket-editor .editor-toolbar button.primary');
+    await until(() => save.textContent().then((label) => label?.trim()), w.saveBracket, 'the editor open');
+    // Two participants swap places; the draw was made at random, so the
+    // first slot's own participant is left out of the choice.
+    const first = shown(page).getByRole('button', { name: new RegExp(`^${w.changeSlot} 1:`) });
+    const held = (await first.getAttribute('aria-label'))!.replace(/^[^:]*: /, '').replace(/ \(.*$/, '');
+    await first.click();
+    const slotDialog = page.locator('dialog[open]');
+    await slotDialog.getByRole('combobox', { name: w.participant }).click();
+    await slotDialog.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first().click();
+    await slotDialog.getByRole('button', { name: w.apply }).click();
+    await until(() => save.isDisabled(), false, 'a change to save');
+    const label = () => save.textContent().then((shownLabel) => shownLabel?.trim());
+    const question = page.locator('dialog[open]').filter({ has: page.getByRole('button', { name: w.confirmChange }) });
+
+    // The question asked before the first attempt: nothing was tried yet.
+    await save.click();
+    await visible(question);
+    expect(await label()).toBe(w.saveBracket);
+    await question.getByRole('button', { name: w.back }).click();
+    await until(() => question.count(), 0, 'the question closed');
+    expect(await label()).toBe(w.saveBracket);
+
+    // A failed attempt: its text under the buttons, which stay where they were.
+    await save.scrollIntoViewIfNeeded();
+    const cancel = shown(page).getByRole('button', { name: w.cancelEdit, exact: true });
+    const slot = shown(page).getByRole('button', { name: new RegExp(`^${w.changeSlot} 2:`) });
+    const resting = { row: await row(save, [cancel]), around: await corners([slot]) };
+    await save.click();
+    await fail('save_category_draw');
+    await question.getByRole('button', { name: w.confirmChange }).click();
+    await visible(alert(shown(page)));
+    expect(await label()).toBe(tr('retry'));
+    await drawn(page);
+    await expectRowHeld(resting.row, save, [cancel]);
+    expect(moves(resting.around, await corners([slot]))).toEqual(still(resting.around));
+    expect(await focusedName(page)).not.toBe('body');
+    await shot('bracket-save-failed');
+    // The retry goes through and closes the editor.
+    await save.click();
+    await visible(shown(page).getByRole('button', { name: w.edit, exact: true }));
+  });
+
+  describe('a groups category with a lucky loser place', () => {
+    it('tells a failed save of the places beside its buttons, which stay where they were', async () => {
+      await openCategory(page, 'Kup Banata', 'Seniori', 'settings');
+      const panel = shown(page).locator('.fill-setup');
+      const save = panel.getByRole('button', { name: w.savePlaces });
+      await visible(save);
+      await frameIdle(page, 'the places read');
+      const place = panel.getByRole('combobox', { name: new RegExp(`^${w.place} `) }).first();
+      await place.click();
+      const list = page.getByRole('listbox').last();
+      // The automatic choice is the first option; any named candidate differs.
+      await list.getByRole('option').nth(2).click();
+      await until(() => save.isDisabled(), false, 'a choice to save');
+      await save.scrollIntoViewIfNeeded();
+      const around = [save, place, panel.locator('.candidates summary')];
+      const resting = await corners(around);
+      await fail('save_knockout_fillers');
+      await save.click();
+      await visible(alert(panel));
+      await drawn(page);
+      const retry = panel.getByRole('button', { name: tr('retry') });
+      expect(moves(resting, await corners([retry, ...around.slice(1)]))).toEqual(still(resting));
+      expect(await focusedName(page)).not.toBe('body');
+      await shot('places-save-failed');
+      await retry.click();
+      await visible(panel.getByRole('button', { name: w.savePlaces }));
+    });
+
+    it('tells a failed save of a group’s order after the dialog’s buttons, which stay where they were', async () => {
+      await openCategory(page, 'Kup Banata', 'Seniori', 'groups');
+      const open = shown(page).getByRole('button', { name: w.ranking, exact: true }).first();
+      await visible(open);
+      await frameIdle(page, 'the groups read');
+      await open.click();
+      const dialog = page.locator('dialog.ranking-dialog');
+      await visible(dialog.locator('.ranking-order li'));
+      await dialog
+        .getByRole('button', { name: new RegExp(`^${w.up}: `) })
+        .last()
+        .click();
+      // Save is the last of the row, whatever its label.
+      const save = dialog.locator('.dialog-actions button.primary');
+      const buttons = [
+        dialog.getByRole('button', { name: w.cancel }),
+        dialog.getByRole('button', { name: w.automatic }),
+      ];
+      const down = [dialog.getByRole('button', { name: new RegExp(`^${w.down}: `) }).first()];
+      const resting = { row: await row(save, buttons), down: await corners(down) };
+      await fail('save_group_order');
+      await save.click();
+      await visible(alert(dialog));
+      await drawn(page);
+      expect(await save.textContent()).toContain(tr('retry'));
+      await expectRowHeld(resting.row, save, buttons);
+      expect(moves(resting.down, await corners(down))).toEqual(still(resting.down));
+      expect(await focusedName(page)).not.toBe('body');
+      await shot('ranking-save-failed');
+      await save.click();
+      await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the order saved');
+    });
+  });
+
+  describe('a knockout played to its end', () => {
+    it('tells a failed read of the results under its buttons, and the standings stay', async () => {
+      await openCategory(page, 'Kup Podunavlja', 'Juniori', 'results');
+      const complete = shown(page).getByRole('button', { name: w.completeCategory });
+      await visible(complete);
+      await frameIdle(page, 'the results read');
+      await failedRead('get_category_results', [shown(page).locator('.podium-place').first(), complete]);
+      await shot('results-read-failed');
+    });
+
+    it('tells a failed completion after the dialog’s buttons, which stay where they were', async () => {
+      await openCategory(page, 'Kup Podunavlja', 'Juniori', 'results');
+      const complete = shown(page).getByRole('button', { name: w.completeCategory });
+      await visible(complete);
+      await frameIdle(page, 'the results read');
+      await complete.click();
+      const dialog = page.locator('dialog.completion-dialog');
+      const confirm = dialog.locator('.dialog-actions button.primary');
+      const cancel = [dialog.getByRole('button', { name: w.cancel })];
+      await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
+      const resting = await row(confirm, cancel);
+      await fail('change_completion');
+      await confirm.click();
+      await visible(alert(dialog));
+      await visible(dialog.getByText(w.notConfirmed));
+      await drawn(page);
+      expect(await confirm.textContent()).toContain(tr('retry'));
+      await expectRowHeld(resting, confirm, cancel);
+      expect(await focusedName(page)).not.toBe('body');
+      await shot('completion-failed');
+      await confirm.click();
+      await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the category completed');
+      await visible(shown(page).getByRole('button', { name: w.reopen }));
+    });
+  });
+});
