@@ -1,11 +1,13 @@
 // Nothing moves under the pointer on the competition screens: a failure that
-// a press brings (a read, a save, a completion) is told in a line kept for it.
-// Measured with the boxes of the pressed control and of those around it, and
-// document.activeElement, in the real frame over the real core.
+// a press brings (a read, a save, a completion) is told in a line kept for it,
+// and the sets of the result dialog come and go where nothing the pointer is
+// on moves. Measured with the boxes of the pressed control and of those
+// around it, and document.activeElement, in the real frame over the real core.
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { matchWords } from '../../src/competition/matches';
 import type { CategoryDraw } from '../../src/lib/records';
-import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { inLanguage, text, type Language, type TextKey } from '../../src/lib/texts';
 import { playKnockoutRound } from './day';
 import { pageFailures, startSession, type Session } from './harness';
 import { frameIdle, openCategory, shown } from './keyboard-event';
@@ -85,6 +87,7 @@ describe.each([
 ])('the competition screens hold still in $language, $theme, $width×$height', ({ language, theme, width, height }) => {
   const tr = (key: TextKey) => text(language, key);
   const w = words[language];
+  const m = inLanguage(matchWords, language);
   let session: Session;
   let page: Page;
   let failures: string[] = [];
@@ -112,7 +115,7 @@ describe.each([
     session = await startSession();
     const setup = await session.open('index.html', { language, theme, width, height });
     const invoke = pageInvoke(setup);
-    // Best of five, nothing played: the bracket editor.
+    // Best of five, nothing played: the result dialog and the bracket editor.
     const cadets = await category(
       invoke,
       'knockout',
@@ -162,6 +165,44 @@ describe.each([
     expect(failures).toEqual([]);
   });
   afterAll(() => session?.close());
+
+  it('adds and removes sets of best of five where nothing under the pointer moves', async () => {
+    await openCategory(page, 'Kup Šumadije', 'Kadeti', 'matches');
+    await frameIdle(page, 'the matches read');
+    await shown(page).locator('.match-card').first().getByRole('button', { name: m.enter }).click();
+    const dialog = page.locator('dialog.result-dialog');
+    await visible(dialog.locator('.set-row'));
+    const rows = dialog.locator('.set-row');
+    const add = dialog.getByRole('button', { name: m.addSet });
+    const remove = (set: number) => dialog.getByRole('button', { name: `${m.removeSet} ${set}`, exact: true });
+    const save = dialog.getByRole('button', { name: m.saveResult });
+    // Best of five opens with three sets; two presses fill the room of five.
+    await add.scrollIntoViewIfNeeded();
+    const around = [add, remove(1), remove(3), save];
+    const resting = await corners(around);
+    for (const sets of [4, 5]) {
+      await add.click();
+      await until(() => rows.count(), sets, `${sets} sets`);
+      await drawn(page);
+      // Once five are there, "Add set" is disabled and gives the focus on.
+      expect(moves(resting, await corners(around))).toEqual(still(resting));
+      expect(await focusedName(page)).not.toBe('body');
+    }
+    await shot('sets-added');
+    // The third set taken away twice from the same place: the set that takes
+    // its place is the one the second press removes.
+    const third = await corners([remove(3)]);
+    for (const sets of [4, 3]) {
+      await page.mouse.click(third[0]!.x + 4, third[0]!.y + 4);
+      await until(() => rows.count(), sets, `${sets} sets`);
+      await drawn(page);
+      expect(moves(resting, await corners(around))).toEqual(still(resting));
+      expect(await focusedName(page)).not.toBe('body');
+    }
+    await shot('sets-removed');
+    await dialog.getByRole('button', { name: m.cancel }).click();
+    await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the dialog closed');
+  });
 
   it('tells a failed read of the draw under its buttons, and the bracket stays', async () => {
     await openCategory(page, 'Kup Šumadije', 'Kadeti', 'draw');
