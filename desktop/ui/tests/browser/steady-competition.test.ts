@@ -34,6 +34,7 @@ const words = {
     down: 'Pomeri dole',
     cancel: 'Otkaži',
     cancelEdit: 'Odustani',
+    unplaced: 'Rasporedi sve prijavljene učesnike pre čuvanja.',
     reopen: 'Ponovo otvori',
     completeCategory: 'Završi kategoriju',
     confirm: 'Potvrdi',
@@ -57,6 +58,7 @@ const words = {
     down: 'Move down',
     cancel: 'Cancel',
     cancelEdit: 'Cancel',
+    unplaced: 'Place every registered participant before saving.',
     reopen: 'Reopen',
     completeCategory: 'Complete category',
     confirm: 'Confirm',
@@ -211,6 +213,28 @@ describe.each([
     await frameIdle(page, 'the draw read');
     await failedRead('get_category_draw', [shown(page).getByRole('button', { name: w.edit, exact: true }), bracket]);
     await shot('draw-read-failed');
+  });
+
+  it('tells under the bracket editor’s buttons of a participant left without a slot, and the slots stay', async () => {
+    await openCategory(page, 'Kup Šumadije', 'Kadeti', 'draw');
+    await visible(shown(page).locator('.bracket-scroll'));
+    await frameIdle(page, 'the draw read');
+    await shown(page).getByRole('button', { name: w.edit, exact: true }).click();
+    const slot = (n: number) => shown(page).getByRole('button', { name: new RegExp(`^${w.changeSlot} ${n}:`) });
+    const around = [slot(2), slot(3), shown(page).locator('.bracket-editor .editor-toolbar button.primary')];
+    await slot(1).scrollIntoViewIfNeeded();
+    const resting = await corners(around);
+    // The first slot's participant taken out: a bye in its place.
+    await slot(1).click();
+    const slotDialog = page.locator('dialog[open]');
+    await slotDialog.getByRole('combobox', { name: w.participant }).click();
+    await slotDialog.getByRole('option', { name: 'BYE', exact: true }).click();
+    await slotDialog.getByRole('button', { name: w.apply }).click();
+    await visible(shown(page).getByText(w.unplaced));
+    await drawn(page);
+    expect(moves(resting, await corners(around))).toEqual(still(resting));
+    expect(await focusedName(page)).not.toBe('body');
+    await shot('bracket-unplaced');
   });
 
   it('reads "Try again" on the bracket editor’s save only after a failed save, told under its buttons', async () => {
