@@ -110,6 +110,7 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
     await fireEvent.submit(name.closest('form')!);
     await vi.waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0].args).toMatchObject({ name: ' Spring Open ' });
-    expect(screen.queryByRole('alert')).toBeNull();
+    // The failure's line stays in the page, kept for the next one, and empty.
+    expect(screen.getByRole('alert').textContent).toBe('');
   });
 });
