@@ -12,9 +12,9 @@ import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
 import { pngImage } from './images';
 import { frameIdle, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
-import { category, pageInvoke } from './setup';
+import { addPlayer, category, pageInvoke } from './setup';
 import { corners, drawn, focusedName, moves, still, type Corner } from './steady';
-import { until, visible } from './wait';
+import { holdCommand, until, visible } from './wait';
 
 const words = {
   sr: {
@@ -242,5 +242,89 @@ describe.each([
     await name.fill('Marko Fotić');
     await failedSave(save, [cancel, name, file], 'save_player_checked', 'player-failed');
     await visible(line('status', tr('playerSaved')));
+  });
+
+  it('keeps the player list where it was when a delete is refused and when a player is deleted', async () => {
+    const invoke = pageInvoke(page);
+    await category(invoke, 'knockout', ['Zoran Brisić', 'Vesna Brisić'], {}, { tournament: 'Kup brisanja' });
+    // A player of no category, last by name.
+    await addPlayer(invoke, 'Žarko Poslednji', '');
+    await frameIdle(page, 'before Ctrl+T');
+    await page.keyboard.press('Control+t');
+    await openPlayers(page);
+    const list = shown(page).locator('.player-profile');
+    await visible(list.first());
+    await frameIdle(page, 'the players read');
+    const add = shown(page).getByRole('button', { name: tr('addPlayer') });
+    const search = shown(page).getByLabel(tr('searchPlayers'));
+    const first = list.first().getByRole('button').first();
+    const refused = shown(page).getByRole('button', { name: new RegExp(`^${tr('deletePlayer')}: Zoran Brisić`) });
+    const confirm = page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') });
+    await refused.scrollIntoViewIfNeeded();
+    await drawn(page);
+    const before = await corners([add, search, first, refused]);
+    await refused.click();
+    await confirm.click();
+    await visible(line('alert', tr('player_in_use')));
+    await frameIdle(page, 'the delete refused');
+    await drawn(page);
+    stayed('player-in-use', before, await corners([add, search, first, refused]));
+    expect(await focusedName(page)).not.toBe('body');
+    await shot('player-in-use');
+
+    // A player goes: the tools above the list stay.
+    await search.fill('Žarko');
+    const last = shown(page).getByRole('button', { name: `${tr('deletePlayer')}: Žarko Poslednji` });
+    await visible(last);
+    await drawn(page);
+    const kept = await corners([add, search, last]);
+    await last.click();
+    await confirm.click();
+    await visible(line('status', tr('playerDeleted')));
+    await frameIdle(page, 'the player deleted');
+    await drawn(page);
+    stayed('player-deleted', kept.slice(0, 2), await corners([add, search]));
+    expect(await focusedName(page)).not.toBe('body');
+    await shot('player-deleted');
+  });
+
+  it('keeps the backup cards where they were when a backup fails and while the list is read again', async () => {
+    await page.locator('[role="tabpanel"]:not([hidden]) .sidebar-nav').getByRole('button', { name: w.backups }).click();
+    const create = shown(page).getByRole('button', { name: w.createBackup });
+    const check = shown(page).getByRole('button', { name: w.check });
+    await visible(create);
+    await frameIdle(page, 'the backups read');
+    // One backup at least, so that the list has a card.
+    await create.click();
+    const card = shown(page).getByRole('button', { name: w.exportCopy }).first();
+    await visible(card);
+    await frameIdle(page, 'the first backup');
+    await session.fault({ command: 'create_backup', answer: 'storage' });
+    await pressStill(create, [check, card], line('alert', tr('storage')), 'backup-failed');
+
+    // While the list is read again after a backup, the cards stay put.
+    const before = await corners([create, check, card]);
+    const release = await holdCommand(page, 'list_backups');
+    await create.click();
+    await visible(shown(page).getByRole('button', { name: w.exportCopy }).nth(1).or(card));
+    await drawn(page);
+    stayed('backup-reading', before, await corners([create, check, card]));
+    await release();
+    await frameIdle(page, 'the list read again');
+    await drawn(page);
+    stayed('backup-read', before.slice(0, 2), await corners([create, check]));
+    expect(await focusedName(page)).not.toBe('body');
+
+    // An export is told with its path, whose folder names may run longer
+    // than the line without a place to break: it wraps inside its line,
+    // above cards that stay.
+    const folders = '/TurniriStonogTenisaKlubaSpinrokVojvodinaRezervneKopijeIzvezeneZaArhivuSezone2026/';
+    await page.route(/\/__spinrok\/command\/export_backup(\?|$)/, async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, body: (await response.text()).replace('/exports/', folders) });
+    });
+    await pressStill(card, [create, check], line('status', folders), 'backup-exported');
+    const notice = shown(page).locator('.backup-notice');
+    expect(await notice.evaluate((box) => box.scrollWidth - box.clientWidth)).toBe(0);
   });
 });
