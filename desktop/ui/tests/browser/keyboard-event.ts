@@ -66,7 +66,10 @@ export const focused = (page: Page) =>
     if (!active || active === document.body) return 'body';
     const input = active instanceof HTMLInputElement ? active : null;
     const role = active.getAttribute('role') ?? (input ? input.type : active.tagName.toLowerCase());
-    const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : active.textContent);
+    // The text as it is seen: a button that keeps the room of its other
+    // labels keeps them unseen.
+    const seen = active instanceof HTMLElement ? active.innerText : active.textContent;
+    const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : seen);
     return `${role}: ${name?.trim().replace(/\s+/g, ' ') ?? ''}`;
   });
 // Until no command runs: every button of the title bar is enabled again.

@@ -26,6 +26,7 @@ const words = {
     back: 'Vrati se',
     confirmChange: 'Potvrdi promenu',
     savePlaces: 'Sačuvaj mesta',
+    allAutomatic: 'Sve automatski',
     place: 'Lucky loser mesto',
     ranking: 'Plasman',
     saveOrder: 'Sačuvaj ručno',
@@ -38,6 +39,7 @@ const words = {
     reopen: 'Ponovo otvori',
     completeCategory: 'Završi kategoriju',
     confirm: 'Potvrdi',
+    reload: 'Učitaj ponovo',
     notConfirmed: 'Upis nije potvrđen. Ponovi isti zahtev pre nastavka.',
   },
   en: {
@@ -50,6 +52,7 @@ const words = {
     back: 'Back',
     confirmChange: 'Confirm change',
     savePlaces: 'Save places',
+    allAutomatic: 'All automatic',
     place: 'Lucky loser place',
     ranking: 'Ranking',
     saveOrder: 'Save manual order',
@@ -62,22 +65,22 @@ const words = {
     reopen: 'Reopen',
     completeCategory: 'Complete category',
     confirm: 'Confirm',
+    reload: 'Reload',
     notConfirmed: 'The write was not confirmed. Retry the same request before continuing.',
   },
 };
 
-// A row of buttons whose pressed one may take the retry label, of another
-// width: every button stays on its line, and the pressed one still lies under
-// the point where it was pressed.
-async function row(pressed: Locator, others: Locator[]) {
-  const [box, ...rest] = await boxes([pressed, ...others]);
-  return { x: box!.x + box!.width / 2, tops: [box, ...rest].map((b) => Math.round(b!.y)) };
-}
-async function expectRowHeld(before: Awaited<ReturnType<typeof row>>, pressed: Locator, others: Locator[]) {
-  const [box] = await boxes([pressed]);
-  expect((await row(pressed, others)).tops).toEqual(before.tops);
-  expect([box!.x <= before.x, before.x <= box!.x + box!.width]).toEqual([true, true]);
-}
+// Where each button of a row lies and how wide it is. The pressed one may
+// take the retry label: it keeps its width, so neither it nor a neighbour
+// moves, and the press that follows lands on the button it was aimed at.
+const row = async (buttons: Locator[]) =>
+  (await boxes(buttons)).map(
+    (box) => box && { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width) },
+  );
+
+// A button's label as it is seen: one that keeps the room of other labels
+// keeps them unseen.
+const label = (button: Locator) => button.innerText().then((seen) => seen.trim());
 
 const players = (names: string) => names.split(', ');
 
@@ -108,6 +111,51 @@ describe.each([
     await frameIdle(page, 'the read failed');
     await drawn(page);
     expect(moves(resting, await corners(controls))).toEqual(still(resting));
+    expect(await focusedName(page)).not.toBe('body');
+  }
+
+  // The result dialog of the first match of the knockout not yet played.
+  async function openResult() {
+    await openCategory(page, 'Kup Šumadije', 'Kadeti', 'matches');
+    await frameIdle(page, 'the matches read');
+    await shown(page).locator('.match-card').first().getByRole('button', { name: m.enter }).click();
+    const dialog = page.locator('dialog.result-dialog');
+    await visible(dialog.locator('.set-row'));
+    return dialog;
+  }
+
+  // A press whose write fails with `answer`: the pressed button then reads
+  // `reads` in the room it had, no button beside it moves or changes its
+  // width, nothing `around` moves, and the failure is told in `scope`.
+  async function failedSave(
+    command: string,
+    {
+      pressed,
+      beside,
+      around = [],
+      scope,
+      press = () => pressed.click(),
+      answer = 'storage',
+      reads = tr('retry'),
+    }: {
+      pressed: Locator;
+      beside: Locator[];
+      around?: Locator[];
+      scope: Locator | Page;
+      press?: () => Promise<void>;
+      answer?: TextKey;
+      reads?: string;
+    },
+  ) {
+    const buttons = [pressed, ...beside];
+    const resting = { row: await row(buttons), around: await corners(around) };
+    await session.fault({ command, answer });
+    await press();
+    await visible(scope.getByRole('alert').getByText(tr(answer)));
+    await drawn(page);
+    expect(await label(pressed)).toBe(reads);
+    expect(await row(buttons)).toEqual(resting.row);
+    expect(moves(resting.around, await corners(around))).toEqual(still(resting.around));
     expect(await focusedName(page)).not.toBe('body');
   }
 
@@ -169,11 +217,7 @@ describe.each([
   afterAll(() => session?.close());
 
   it('adds and removes sets of best of five where nothing under the pointer moves', async () => {
-    await openCategory(page, 'Kup Šumadije', 'Kadeti', 'matches');
-    await frameIdle(page, 'the matches read');
-    await shown(page).locator('.match-card').first().getByRole('button', { name: m.enter }).click();
-    const dialog = page.locator('dialog.result-dialog');
-    await visible(dialog.locator('.set-row'));
+    const dialog = await openResult();
     const rows = dialog.locator('.set-row');
     const add = dialog.getByRole('button', { name: m.addSet });
     const remove = (set: number) => dialog.getByRole('button', { name: `${m.removeSet} ${set}`, exact: true });
@@ -243,7 +287,7 @@ describe.each([
     await frameIdle(page, 'the draw read');
     await shown(page).getByRole('button', { name: w.edit, exact: true }).click();
     const save = shown(page).locator('.bracket-editor .editor-toolbar button.primary');
-    await until(() => save.textContent().then((label) => label?.trim()), w.saveBracket, 'the editor open');
+    await until(() => label(save), w.saveBracket, 'the editor open');
     // Two participants swap places; the draw was made at random, so the
     // first slot's own participant is left out of the choice.
     const first = shown(page).getByRole('button', { name: new RegExp(`^${w.changeSlot} 1:`) });
@@ -254,35 +298,62 @@ describe.each([
     await slotDialog.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first().click();
     await slotDialog.getByRole('button', { name: w.apply }).click();
     await until(() => save.isDisabled(), false, 'a change to save');
-    const label = () => save.textContent().then((shownLabel) => shownLabel?.trim());
     const question = page.locator('dialog[open]').filter({ has: page.getByRole('button', { name: w.confirmChange }) });
 
     // The question asked before the first attempt: nothing was tried yet.
     await save.click();
     await visible(question);
-    expect(await label()).toBe(w.saveBracket);
+    expect(await label(save)).toBe(w.saveBracket);
     await question.getByRole('button', { name: w.back }).click();
     await until(() => question.count(), 0, 'the question closed');
-    expect(await label()).toBe(w.saveBracket);
+    expect(await label(save)).toBe(w.saveBracket);
 
     // A failed attempt: its text under the buttons, which stay where they were.
     await save.scrollIntoViewIfNeeded();
     const cancel = shown(page).getByRole('button', { name: w.cancelEdit, exact: true });
     const slot = shown(page).getByRole('button', { name: new RegExp(`^${w.changeSlot} 2:`) });
-    const resting = { row: await row(save, [cancel]), around: await corners([slot]) };
-    await save.click();
-    await fail('save_category_draw');
-    await question.getByRole('button', { name: w.confirmChange }).click();
-    await visible(alert(shown(page)));
-    expect(await label()).toBe(tr('retry'));
-    await drawn(page);
-    await expectRowHeld(resting.row, save, [cancel]);
-    expect(moves(resting.around, await corners([slot]))).toEqual(still(resting.around));
-    expect(await focusedName(page)).not.toBe('body');
+    await failedSave('save_category_draw', {
+      pressed: save,
+      beside: [cancel],
+      around: [slot],
+      scope: shown(page),
+      press: async () => {
+        await save.click();
+        await question.getByRole('button', { name: w.confirmChange }).click();
+      },
+    });
     await shot('bracket-save-failed');
     // The retry goes through and closes the editor.
     await save.click();
     await visible(shown(page).getByRole('button', { name: w.edit, exact: true }));
+  });
+
+  it('keeps the result dialog’s buttons where they were when a table or a result fails to save', async () => {
+    const dialog = await openResult();
+
+    // The table's button, whatever its label, and the hint after it.
+    const table = dialog.locator('.table-assignment button');
+    await dialog.getByLabel(m.tableNumber).fill('1');
+    await failedSave('change_schedule', { pressed: table, beside: [dialog.getByText(m.tableHint)], scope: dialog });
+    await shot('table-save-failed');
+    await table.click();
+    await visible(dialog.getByText(m.tableSaved));
+
+    for (const [index, set] of (await dialog.locator('.set-row').all()).entries()) {
+      const inputs = set.locator('input');
+      await inputs.nth(0).fill('11');
+      await inputs.nth(1).fill(String(index + 3));
+    }
+    // Save is the last of the row, whatever its label.
+    const save = dialog.locator('.result-footer button.primary');
+    await failedSave('save_match_result', {
+      pressed: save,
+      beside: [dialog.getByRole('button', { name: m.cancel })],
+      scope: dialog,
+    });
+    await shot('result-save-failed');
+    await save.click();
+    await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the result saved');
   });
 
   describe('a groups category with a lucky loser place', () => {
@@ -299,17 +370,16 @@ describe.each([
       await list.getByRole('option').nth(2).click();
       await until(() => save.isDisabled(), false, 'a choice to save');
       await save.scrollIntoViewIfNeeded();
-      const around = [save, place, panel.locator('.candidates summary')];
-      const resting = await corners(around);
-      await fail('save_knockout_fillers');
-      await save.click();
-      await visible(alert(panel));
-      await drawn(page);
-      const retry = panel.getByRole('button', { name: tr('retry') });
-      expect(moves(resting, await corners([retry, ...around.slice(1)]))).toEqual(still(resting));
-      expect(await focusedName(page)).not.toBe('body');
+      // Save is the last of the row, whatever its label.
+      const held = panel.locator('.form-actions button.primary');
+      await failedSave('save_knockout_fillers', {
+        pressed: held,
+        beside: [panel.getByRole('button', { name: w.allAutomatic })],
+        around: [place, panel.locator('.candidates summary')],
+        scope: panel,
+      });
       await shot('places-save-failed');
-      await retry.click();
+      await held.click();
       await visible(panel.getByRole('button', { name: w.savePlaces }));
     });
 
@@ -327,20 +397,12 @@ describe.each([
         .click();
       // Save is the last of the row, whatever its label.
       const save = dialog.locator('.dialog-actions button.primary');
-      const buttons = [
-        dialog.getByRole('button', { name: w.cancel }),
-        dialog.getByRole('button', { name: w.automatic }),
-      ];
-      const down = [dialog.getByRole('button', { name: new RegExp(`^${w.down}: `) }).first()];
-      const resting = { row: await row(save, buttons), down: await corners(down) };
-      await fail('save_group_order');
-      await save.click();
-      await visible(alert(dialog));
-      await drawn(page);
-      expect(await save.textContent()).toContain(tr('retry'));
-      await expectRowHeld(resting.row, save, buttons);
-      expect(moves(resting.down, await corners(down))).toEqual(still(resting.down));
-      expect(await focusedName(page)).not.toBe('body');
+      await failedSave('save_group_order', {
+        pressed: save,
+        beside: [dialog.getByRole('button', { name: w.cancel }), dialog.getByRole('button', { name: w.automatic })],
+        around: [dialog.getByRole('button', { name: new RegExp(`^${w.down}: `) }).first()],
+        scope: dialog,
+      });
       await shot('ranking-save-failed');
       await save.click();
       await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the order saved');
@@ -365,20 +427,32 @@ describe.each([
       await complete.click();
       const dialog = page.locator('dialog.completion-dialog');
       const confirm = dialog.locator('.dialog-actions button.primary');
-      const cancel = [dialog.getByRole('button', { name: w.cancel })];
+      const beside = [dialog.getByRole('button', { name: w.cancel })];
       await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
-      const resting = await row(confirm, cancel);
-      await fail('change_completion');
+      const dialogOpen = () => dialog.evaluate((d) => (d as HTMLDialogElement).open);
+
+      // A conflict: Reload takes Confirm's place, in the same room, and
+      // closes the dialog to read the category again.
+      await failedSave('change_completion', {
+        pressed: confirm,
+        beside,
+        scope: dialog,
+        answer: 'competition_incomplete',
+        reads: w.reload,
+      });
+      await shot('completion-conflict');
       await confirm.click();
-      await visible(alert(dialog));
+      await until(dialogOpen, false, 'the dialog closed to read again');
+      await frameIdle(page, 'the results read again');
+      await complete.click();
+      await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
+
+      // A write left unconfirmed: Confirm reads "Try again" in its own room.
+      await failedSave('change_completion', { pressed: confirm, beside, scope: dialog });
       await visible(dialog.getByText(w.notConfirmed));
-      await drawn(page);
-      expect(await confirm.textContent()).toContain(tr('retry'));
-      await expectRowHeld(resting, confirm, cancel);
-      expect(await focusedName(page)).not.toBe('body');
       await shot('completion-failed');
       await confirm.click();
-      await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the category completed');
+      await until(dialogOpen, false, 'the category completed');
       await visible(shown(page).getByRole('button', { name: w.reopen }));
     });
   });
