@@ -12,12 +12,13 @@ namespace spinrok::probe {
 namespace {
 
 // What a person does in the page, as small helpers. Buttons are found by
-// what they say (their accessible name), fields by their caption, and every
-// wait has a bound that names what was awaited.
+// what they say (their accessible name, or the text drawn: a label that only
+// keeps its room is not read), fields by their caption, and every wait has a
+// bound that names what was awaited.
 const char* const kHelpers = R"JS((() => {
   const squash = (s) => (s ?? '').replace(/\s+/g, ' ').trim();
   const shown = (el) => !!el && el.isConnected && el.getClientRects().length > 0;
-  const named = (el) => squash(el.getAttribute('aria-label') ?? el.textContent);
+  const named = (el) => squash(el.getAttribute('aria-label') ?? el.innerText);
   const fits = (value, want) => (want instanceof RegExp ? want.test(value) : value === want);
   const all = (root, css) => [...root.querySelectorAll(css)].filter(shown);
   // The visible work tab, where the organiser is looking.

@@ -7,7 +7,7 @@ namespace spinrok::probe {
 const std::string page_helpers = R"js(
 const panel = () => document.querySelector('[role="tabpanel"]:not([hidden])');
 const byText = (root, text) => [...(root || document).querySelectorAll('button')].find(
-  (b) => b.textContent.trim() === text || b.getAttribute('aria-label') === text);
+  (b) => b.innerText.trim() === text || b.getAttribute('aria-label') === text);
 const until = async (condition, what = 'a condition') => {
   for (let waited = 0; waited < 10000; waited += 50) {
     const value = condition();
