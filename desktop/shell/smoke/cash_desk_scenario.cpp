@@ -99,7 +99,7 @@ void collect_in(PageDriver& page, const Words& w, const std::filesystem::path& p
       "record the scroll and the boxes under the pointer");
   page.press(collect, "press " + w.collect);
   const json after = page.step(
-      "await d.sees(d.panel().querySelector('.cash-desk .cash-line [role=\"status\"]'), " + js(w.saved) +
+      "await d.sees(d.panel().querySelector('.cash-desk .toolbar-line [role=\"status\"]'), " + js(w.saved) +
           ");"
           "await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), "
           "'the frame idle');"
