@@ -7,6 +7,7 @@ import './lib/style.css';
 import { mount } from 'svelte';
 import { applyTheme, storedTheme } from './lib/theme';
 import WorkTabs from './frame/WorkTabs.svelte';
+import { keepTabScrollsShort } from './lib/ui/tabReveal';
 
 applyTheme(storedTheme());
 
@@ -17,5 +18,6 @@ if (query.has('print')) {
     mount(PrintPreview, { target, props: { token: query.get('print') ?? '' } }),
   );
 } else {
+  keepTabScrollsShort();
   mount(WorkTabs, { target });
 }
