@@ -476,6 +476,21 @@ std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db) {
   return *violated;
 }
 
+std::expected<bool, SqliteError> has_row_ids_near_the_end(Connection& db) {
+  const auto tables = sql::query_all(
+      db, "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT GLOB 'sqlite_*'",
+      sql::read_text);
+  if (!tables) return std::unexpected(last_failure(db));
+  for (const auto& table : *tables) {
+    // The schema is the program's own by now: every table has row ids.
+    const auto largest =
+        sql::query_one(db, "SELECT ifnull(max(rowid),0) FROM \"" + table + "\"", sql::read_integer);
+    if (!largest) return std::unexpected(last_failure(db));
+    if (*largest >= kRowIdLimit) return true;
+  }
+  return false;
+}
+
 std::expected<bool, SqliteError> has_core_columns(Connection& db) {
   const auto present = sql::query_one(
       db,
@@ -536,6 +551,11 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   done = steps.check(check_foreign_keys, [&] {
     const auto violated = has_foreign_key_violations(*migrated);
     return violated.has_value() && !*violated;
+  });
+  if (!done) return done;
+  done = steps.check(check_row_ids, [&] {
+    const auto near_the_end = has_row_ids_near_the_end(*migrated);
+    return near_the_end.has_value() && !*near_the_end;
   });
   if (!done) return done;
   // Read the stage as the program will read the live database afterwards.

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1035,6 +1037,61 @@ TEST_F(StoredValues, AValueTheProgramCannotReadRefusesTheBackup) {
   }
 }
 
+// A row id near the end of SQLite's range, in any table: the table's new rows
+// would soon get random, lower ids, and a new tournament, category, entry or
+// cash record would be listed among the old ones. Refused before the live
+// database is touched; ids below the bound restore.
+TEST_F(StoredValues, ARowIdNearTheEndOfTheRangeRefusesTheBackup) {
+  // A row in each table that has none yet.
+  exec("INSERT INTO player_attendance (tournament_id, player_id, checked_in) VALUES ('" +
+       test_id(1) + "', '" + test_id(201) + "', 1)");
+  exec("INSERT INTO cash_allocations (record_id, player_id, amount_minor) SELECT id, '" +
+       test_id(201) + "', 100 FROM cash_records LIMIT 1");
+  exec("INSERT INTO cash_settlements (id, tournament_id, player_id, entry_keys, paid) VALUES ('" +
+       test_id(0x600) + "', '" + test_id(1) + "', '" + test_id(201) + "', '[]', 1)");
+  const auto tables = [&] {
+    std::vector<std::string> names;
+    RawDb db(candidate("tables.sqlite"));
+    const auto list = db.scalar(
+        "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = "
+        "'table' AND name NOT GLOB 'sqlite_*' ORDER BY name)");
+    std::istringstream words(list);
+    for (std::string name; words >> name;) names.push_back(name);
+    return names;
+  }();
+  ASSERT_EQ(tables.size(), 20u);
+  const auto moved = [](const std::string& table, std::int64_t id) {
+    return "UPDATE " + table + " SET rowid = " + std::to_string(id) +
+           " WHERE rowid = (SELECT max(rowid) FROM " + table + ")";
+  };
+  fs::create_directories(folder_);
+  const auto before = dump();
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table);
+    ASSERT_NE(scalar("SELECT count(*) FROM " + table), "0");
+    const std::int64_t id =
+        table == "tournaments" ? kRowIdLimit : std::numeric_limits<std::int64_t>::max();
+    const auto path = edited_candidate(moved(table, id));
+    EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(RestoreStep::check_row_ids));
+    EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(db().in_transaction());
+  }
+  // The file of the fault: an upload whose match result holds the largest id.
+  const auto largest =
+      edited_candidate(moved("match_results", std::numeric_limits<std::int64_t>::max()));
+  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(largest), at(kNow)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+  EXPECT_EQ(dump(), before);
+
+  const auto below = edited_candidate(moved("match_results", kRowIdLimit - 1) + ";" +
+                                      moved("tournaments", kRowIdLimit - 1));
+  const auto uploaded = dump_of(below);
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(below), at(kNow)).has_value());
+  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+}
+
 // What a backup, import or restore killed half way leaves, and what it must
 // not take with it.
 TEST_F(Backups, LeftoversOfInterruptedCopiesAreSweptWithTheirSidecars) {
@@ -1208,6 +1265,7 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {read_fresh_schema, ErrorCode::storage},
       {compare_schemas, ErrorCode::invalid_backup},
       {check_foreign_keys, ErrorCode::invalid_backup},
+      {check_row_ids, ErrorCode::invalid_backup},
       {read_stage_tournaments, ErrorCode::invalid_backup},
       {read_stage_values, ErrorCode::invalid_backup},
       {backup_live, ErrorCode::storage},
