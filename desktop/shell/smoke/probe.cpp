@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,6 +266,23 @@ void main_window(Application& app, const std::string& screenshot_path) {
   check_eq(
       resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after hostile messages"),
       json::array(), "commands still work after hostile messages");
+
+  // Under a file-size limit, a report past it fails as on a full disk: the
+  // command answers storage and the program goes on, where the system would
+  // have ended it with SIGXFSZ. The limit is the program's own, not that of
+  // the web view's processes, which were started before it.
+  rlimit before_limit{};
+  check(getrlimit(RLIMIT_FSIZE, &before_limit) == 0, "the file-size limit is read");
+  const rlimit limited{rlim_t{1} << 20, before_limit.rlim_max};
+  check(setrlimit(RLIMIT_FSIZE, &limited) == 0, "the program's files may not grow past 1 MiB");
+  check_eq(rejected(view,
+                    "return await __SPINROK__.invoke('save_report', "
+                    "{kind: 'draw', format: 'html', content: 'a'.repeat(4 << 20)});",
+                    "a report of 4 MiB"),
+           json("storage"), "a report past the file-size limit answers storage");
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after the limit"),
+           json::array(), "the program goes on to answer the next command");
+  check(setrlimit(RLIMIT_FSIZE, &before_limit) == 0, "the file-size limit is lifted again");
 
   // Window operations the main window may run, and one nobody may.
   check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging"), json(nullptr),
