@@ -19,7 +19,7 @@ struct Words {
   std::string language_option;  // the choice in the header's language select
   std::string tournament, category;
   std::string open_tournaments, add_tournament, tournament_name, tournament_saved;
-  std::string players, add_player, player_name, club, birth_year, save_player, player_saved;
+  std::string players, add_player, player_name, club, birth_year, city, save_player, player_saved;
   std::string tournaments, categories, add_category, category_name, category_fee, format, groups_knockout;
   std::string registrations, register_selected, active_registrations;
   std::string settings, create_arrangement, save_draft, draft_saved;
@@ -44,6 +44,7 @@ const Words kSerbian{
     "Ime i prezime",
     "Klub (opciono)",
     "Godište",
+    "Grad (opciono)",
     "Sačuvaj igrača",
     "Igrač je sačuvan.",
     "Turniri",
@@ -110,6 +111,7 @@ const Words kEnglish{
     "Full name",
     "Club (optional)",
     "Birth year",
+    "City (optional)",
     "Save player",
     "Player saved.",
     "Tournaments",
@@ -255,7 +257,18 @@ void add_players(Run& run) {
             ");"
             "return null;",
         "type the player " + p.name);
-    if (i == 0) run.picture("player-editor");
+    if (i == 0) {
+      // Two cells of a spreadsheet pasted into the city, with the tab that
+      // separates them: kept as it is, told as nothing, and saved.
+      const json marked =
+          run.step("const p = d.panel(); await d.fill(p, " + js(run.w.city) +
+                       ", 'Novi\\tSad');"
+                       "return [d.field(p, " +
+                       js(run.w.city) + ").value, p.querySelectorAll('[aria-invalid=\"true\"]').length];",
+                   "paste two cells into the city");
+      check_eq(marked, json::array({"Novi\tSad", 0}), "the city keeps its tab, and no field is marked");
+      run.picture("player-editor");
+    }
     run.press(run.w.save_player);
     run.step("await d.sees(d.panel(), " + js(run.w.player_saved) + "); return null;", "the player is saved");
   }

@@ -2,6 +2,10 @@
 // where the controls lie, whether the shown tab's scroll area moved, and
 // where the focus is.
 import type { Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, expect } from 'vitest';
+import type { Language } from '../../src/lib/texts';
+import { pageFailures, startSession, type Session } from './harness';
+import { visible } from './wait';
 
 // Where each element lies in the window now.
 export const boxes = (elements: Locator[]) => Promise.all(elements.map((element) => element.boundingBox()));
@@ -46,3 +50,37 @@ export const moves = (before: Corner[], after: Corner[]) =>
 
 // What `moves` answers for elements that stayed where they were.
 export const still = (before: Corner[]) => before.map((was) => (was ? { dx: 0, dy: 0 } : 'undrawn'));
+
+// The looks a journey of the frame is run in: both languages and both themes,
+// at the window sizes of an organiser's laptop and of a small window.
+export const looks = [
+  { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800 },
+  { language: 'en' as Language, theme: 'dark' as const, width: 760, height: 560 },
+  { language: 'en' as Language, theme: 'light' as const, width: 1200, height: 800 },
+  { language: 'sr' as Language, theme: 'dark' as const, width: 760, height: 560 },
+];
+export type Look = (typeof looks)[number];
+
+// The hooks of a file run in one look: a session of its own with the frame
+// opened in it before the first test, closed after the last, and no failure
+// of the page meanwhile. Screenshots are named by the file, the look and the step.
+export function frameInLook(look: Look, file: string) {
+  let session: Session;
+  let page: Page;
+  let failures: string[] = [];
+  beforeAll(async () => {
+    session = await startSession();
+    page = await session.open('index.html', look);
+    failures = pageFailures(page);
+    await visible(page.getByRole('heading', { level: 1 }));
+  });
+  afterAll(async () => {
+    await session?.close();
+    expect(failures).toEqual([]);
+  });
+  return {
+    session: () => session,
+    page: () => page,
+    shot: (step: string) => session.screenshot(page, `${file}-${look.language}-${look.theme}-${look.width}-${step}`),
+  };
+}
