@@ -44,6 +44,20 @@ constexpr std::string_view kStagePrefix = "stage-";
 // and -shm.
 constexpr std::array<std::string_view, 3> kSidecarSuffixes = {"-wal", "-shm", "-journal"};
 
+// SQLite's statistics tables, as ANALYZE and PRAGMA optimize make them (the
+// second and third only older versions made): figures for the query
+// planner, which carry no code. Any SQLite tool can leave them in a file.
+struct StatisticsTable {
+  std::string_view name;
+  std::string_view columns;
+};
+constexpr std::array<StatisticsTable, 4> kStatisticsTables = {{
+    {"sqlite_stat1", "tbl,idx,stat"},
+    {"sqlite_stat2", "tbl,idx,sampleno,sample"},
+    {"sqlite_stat3", "tbl,idx,neq,nlt,ndlt,sample"},
+    {"sqlite_stat4", "tbl,idx,neq,nlt,ndlt,sample"},
+}};
+
 // The transient file a name belongs to: the name itself, or the file whose
 // sidecar it is. None for a name that only a backup, import or restore in
 // progress has no reason to hold.
@@ -469,6 +483,31 @@ std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& 
   return std::move(*rows);
 }
 
+namespace {
+
+// Drops SQLite's statistics tables. A table under such a name stays when it
+// is not SQLite's own, or when anything else (an index, a trigger) belongs to
+// it, since dropping a table drops those with it: the schema comparison then
+// refuses the file.
+std::expected<void, SqliteError> drop_statistics(Connection& db) {
+  for (const auto& [name, columns] : kStatisticsTables) {
+    // The text is the one SQLite stores for the table it makes.
+    const auto alone = sql::query_one(
+        db,
+        "SELECT count(*) = 1 AND coalesce(sum(type = 'table' AND name = ?1 AND tbl_name = ?1 AND "
+        "sql = 'CREATE TABLE ' || ?1 || '(' || ?2 || ')'), 0) = 1 FROM sqlite_schema WHERE "
+        "name = ?1 COLLATE NOCASE OR tbl_name = ?1 COLLATE NOCASE",
+        sql::read_boolean, name, columns);
+    if (!alone) return std::unexpected(last_failure(db));
+    if (*alone && !sql::execute(db, "DROP TABLE " + std::string(name))) {
+      return std::unexpected(last_failure(db));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db) {
   const auto violated = sql::query_one(db, "SELECT EXISTS(SELECT 1 FROM pragma_foreign_key_check)",
                                        sql::read_boolean);
@@ -516,6 +555,10 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     const auto mode = sql::query_one(*stage, "PRAGMA journal_mode=DELETE", sql::read_text);
     return mode.has_value() && *mode == "delete";
   });
+  if (!done) return done;
+  // Statistics need not travel into the live file, and a fresh schema has
+  // none to compare them with.
+  done = steps.check(drop_stage_statistics, [&] { return drop_statistics(*stage).has_value(); });
   if (!done) return done;
   auto migrated = steps.produce(migrate_stage, [&] { return migrate(std::move(*stage)); });
   if (!migrated) return std::unexpected(migrated.error());

@@ -653,7 +653,31 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
        "AFTER INSERT ON players BEGIN UPDATE players SET name = ''PWNED'' WHERE id = new.id; "
        "END'); PRAGMA writable_schema = OFF;",
        {}},
-      {"statistics left by ANALYZE", compare_schemas, "ANALYZE;", {}},
+      // SQLite's statistics are dropped, but never with what was planted on
+      // them, and a table that only bears their name is not theirs.
+      {"an index planted on SQLite's statistics",
+       compare_schemas,
+       "ANALYZE; PRAGMA writable_schema = ON; UPDATE sqlite_schema SET name = 'stat', tbl_name = "
+       "'stat', sql = 'CREATE TABLE stat(tbl,idx,stat)' WHERE name = 'sqlite_stat1'; PRAGMA "
+       "writable_schema = RESET; CREATE INDEX stat_by_table ON stat(tbl); PRAGMA writable_schema = "
+       "ON; UPDATE sqlite_schema SET tbl_name = 'sqlite_stat1', sql = 'CREATE INDEX stat_by_table "
+       "ON sqlite_stat1(tbl)' WHERE name = 'stat_by_table'; UPDATE sqlite_schema SET name = "
+       "'sqlite_stat1', tbl_name = 'sqlite_stat1', sql = 'CREATE TABLE sqlite_stat1(tbl,idx,stat)' "
+       "WHERE name = 'stat'; PRAGMA writable_schema = OFF;",
+       {}},
+      {"a trigger planted on SQLite's statistics",
+       read_candidate_header,
+       "ANALYZE; PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, "
+       "rootpage, sql) VALUES ('trigger', 'stat_planted', 'sqlite_stat1', 0, 'CREATE TRIGGER "
+       "stat_planted AFTER INSERT ON sqlite_stat1 BEGIN DELETE FROM players; END'); PRAGMA "
+       "writable_schema = OFF;",
+       {}},
+      {"statistics of another shape",
+       compare_schemas,
+       "CREATE TABLE stat(tbl,idx); PRAGMA writable_schema = ON; UPDATE sqlite_schema SET name = "
+       "'sqlite_stat1', tbl_name = 'sqlite_stat1', sql = 'CREATE TABLE sqlite_stat1(tbl,idx)' "
+       "WHERE name = 'stat'; PRAGMA writable_schema = OFF;",
+       {}},
       {"a foreign-key violation",
        check_foreign_keys,
        "INSERT INTO entries (id, category_id) VALUES ('" + test_id(999) + "', '" + test_id(998) +
@@ -685,6 +709,91 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
   fill(3, "Autumn Cup");
   EXPECT_EQ(scalar("SELECT group_concat(name) FROM players WHERE id = '" + test_id(203) + "'"),
             "Ana");
+}
+
+// A table under a statistics name planted the way an old SQLite made it.
+std::string planted_statistics(const std::string& name, const std::string& columns) {
+  return "CREATE TABLE stat(" + columns + "); INSERT INTO stat (tbl) VALUES ('players'); PRAGMA " +
+         "writable_schema = ON; UPDATE sqlite_schema SET name = '" + name + "', tbl_name = '" +
+         name + "', sql = 'CREATE TABLE " + name + "(" + columns +
+         ")' WHERE name = 'stat'; PRAGMA writable_schema = OFF;";
+}
+
+// The statistics that ANALYZE or PRAGMA optimize leave (and the ones older
+// SQLite versions left) carry no code: the file restores, and they stay out
+// of the live file.
+TEST_F(Backups, SqlitesStatisticsInABackupAreDroppedNotRefused) {
+  fill(2, "Summer Cup");
+  const auto content = dump();
+  const struct {
+    std::string name;
+    std::string sql;
+  } cases[] = {
+      {"ANALYZE", "ANALYZE;"},
+      {"PRAGMA optimize", "PRAGMA optimize = 0x10002;"},
+      {"an old SQLite's second statistics",
+       planted_statistics("sqlite_stat2", "tbl,idx,sampleno,sample")},
+      {"an old SQLite's third statistics",
+       planted_statistics("sqlite_stat3", "tbl,idx,neq,nlt,ndlt,sample")},
+      {"the fourth statistics", planted_statistics("sqlite_stat4", "tbl,idx,neq,nlt,ndlt,sample")},
+      {"all of them",
+       "ANALYZE;" + planted_statistics("sqlite_stat4", "tbl,idx,neq,nlt,ndlt,sample")},
+  };
+  const std::string statistics =
+      "SELECT count(*) FROM sqlite_schema WHERE name GLOB 'sqlite_stat*'";
+  fs::create_directories(folder_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = candidate("analysed.sqlite", c.sql);
+    {
+      RawDb check(path);
+      ASSERT_GT(check.integer(statistics), 0);
+      ASSERT_EQ(check.scalar("PRAGMA quick_check"), "ok");
+    }
+    exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+    ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).has_value());
+    EXPECT_EQ(integer(statistics), 0);
+    EXPECT_EQ(dump_difference(content, dump()), "");
+    EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  }
+}
+
+// The organiser's case: a tool analysed the live file, and from then on
+// every backup the program made was refused. Each kind restores now.
+TEST_F(Backups, EveryBackupOfALiveFileThatAToolAnalysedRestores) {
+  const auto content = dump();
+  {
+    RawDb tool(path());
+    tool.exec("ANALYZE;");
+  }
+  const auto manual = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(manual.has_value());
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  const auto listed = [&](const std::string& prefix) {
+    const auto files = list_backup_files(folder_);
+    for (const auto& file : files.value()) {
+      if (file.name.starts_with(prefix)) return file.name;
+    }
+    ADD_FAILURE() << "no backup begins " << prefix;
+    return std::string();
+  };
+  const auto automatic = listed("spinrok-auto-");
+
+  const std::string statistics = "SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'";
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, manual->name, at(kNow + 1)).has_value());
+  EXPECT_EQ(integer(statistics), 0);
+  EXPECT_EQ(dump_difference(content, dump()), "");
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, automatic, at(kNow + 2)).has_value());
+  EXPECT_EQ(dump_difference(content, dump()), "");
+  // The backup made before the first restore holds the tool's statistics.
+  const auto before_restore = listed("spinrok-before-restore-" + std::to_string(kNow + 1));
+  {
+    RawDb check(folder_ / before_restore);
+    ASSERT_EQ(check.integer(statistics), 1);
+  }
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, before_restore, at(kNow + 3)).has_value());
+  EXPECT_EQ(integer(statistics), 0);
+  EXPECT_EQ(dump_difference(content, dump()), "");
 }
 
 TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
@@ -1201,6 +1310,7 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {open_stage, ErrorCode::storage},
       {distrust_stage_schema, ErrorCode::invalid_backup},
       {copy_to_stage, ErrorCode::storage},
+      {drop_stage_statistics, ErrorCode::invalid_backup},
       {migrate_stage, ErrorCode::invalid_backup},
       {open_fresh, ErrorCode::storage},
       {migrate_fresh, ErrorCode::storage},
