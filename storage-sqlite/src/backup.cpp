@@ -636,9 +636,15 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
     if (!application) return false;
     const auto check = sql::query_one(*candidate, "PRAGMA quick_check", sql::read_text);
     if (!check) return false;
+    // The stage takes the candidate's text encoding, and the live file the
+    // stage's, which then no longer matches what the live connection reads
+    // and writes: every later statement would fail.
+    const auto encoding = sql::query_one(*candidate, "PRAGMA encoding", sql::read_text);
+    if (!encoding) return false;
     // Files written before schema version 18 carry no application id.
     return *version >= 1 && *version <= SCHEMA_VERSION &&
-           (*application == 0 || *application == APPLICATION_ID) && *check == "ok";
+           (*application == 0 || *application == APPLICATION_ID) && *check == "ok" &&
+           *encoding == "UTF-8";
   });
   if (!done) return done;
   done = steps.check(check_core_columns, [&] {

@@ -133,6 +133,19 @@ class Backups : public StoreFixture {
     return reached.back();
   }
 
+  // Offers the file at `path` as an upload and as a listed backup: each is
+  // refused with invalid_backup, a restore of it at `step`.
+  void expect_refused_as_upload_and_as_listed_backup(const fs::path& path, RestoreStep step) {
+    EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(step));
+    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
+              ErrorCode::invalid_backup);
+    const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
+    fs::copy_file(path, folder_ / listed);
+    EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)).error(),
+              ErrorCode::invalid_backup);
+    fs::remove(folder_ / listed);
+  }
+
   // Every row of the live schema, SQLite's own included.
   std::string whole_schema() {
     return scalar(
@@ -796,6 +809,43 @@ TEST_F(Backups, EveryBackupOfALiveFileThatAToolAnalysedRestores) {
   EXPECT_EQ(dump_difference(content, dump()), "");
 }
 
+// A file in another text encoding cannot share the live connection with the
+// live file: restored, it left every later command failing until the
+// program started again. It is refused before anything is staged, and the
+// store goes on as it was.
+TEST_F(Backups, ABackupWhoseTextIsNotUtf8IsRefusedAndTheStoreGoesOn) {
+  const auto earlier = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(earlier.has_value());
+  const auto before = dump();
+  const auto folder_before = folder_names(folder_);
+  fs::create_directories(candidates_);
+  for (const std::string encoding : {"UTF-16le", "UTF-16be"}) {
+    SCOPED_TRACE(encoding);
+    // Made as a tool that rebuilds a backup in that encoding would make it.
+    const auto path = candidates_ / "recoded.sqlite";
+    fs::remove(path);
+    {
+      RawDb recoded(path);
+      recoded.exec("PRAGMA encoding = '" + encoding + "';");
+      migrate_to(recoded, SCHEMA_VERSION);
+      recoded.exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Kup');");
+      ASSERT_EQ(recoded.scalar("PRAGMA encoding"), encoding);
+      ASSERT_EQ(recoded.scalar("PRAGMA quick_check"), "ok");
+    }
+    expect_refused_as_upload_and_as_listed_backup(path, RestoreStep::read_candidate_header);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(folder_names(folder_), folder_before);
+  }
+  ASSERT_TRUE(
+      store()
+          .save_player_checked(test_uuid(0x601), player(0x600, "Mara", "Spin"), std::nullopt)
+          .has_value());
+  EXPECT_EQ(store().list_players().value().size(), 2u);
+  ASSERT_TRUE(create_backup_file(store(), folder_, kManualBackup, at(kNow + 1)).has_value());
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, earlier->name, at(kNow + 2)).has_value());
+  EXPECT_EQ(dump_difference(before, dump()), "");
+}
+
 TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
   const auto path = candidates_ / "version7.sqlite";
   fs::create_directories(candidates_);
@@ -1127,16 +1177,7 @@ TEST_F(StoredValues, AValueTheProgramCannotReadRefusesTheBackup) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = edited_candidate(c.sql);
-    EXPECT_EQ(static_cast<int>(refusing_step(path)),
-              static_cast<int>(RestoreStep::read_stage_values));
-
-    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
-              ErrorCode::invalid_backup);
-    const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
-    fs::copy_file(path, folder_ / listed);
-    EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)).error(),
-              ErrorCode::invalid_backup);
-    fs::remove(folder_ / listed);
+    expect_refused_as_upload_and_as_listed_backup(path, RestoreStep::read_stage_values);
 
     EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
     EXPECT_EQ(dump(), before);

@@ -8,11 +8,12 @@
 // It is written under a transient name and renamed only once it is complete
 // and on disk, so a listed backup is always a whole database.
 //
-// A restore never touches the live database until the candidate has been
-// copied to a stage file, rid of SQLite's statistics tables (which any tool's
-// ANALYZE leaves), migrated to the current schema, compared with a freshly
-// migrated schema, checked for broken foreign keys, and every value in it
-// read as the program reads it (payloads, texts, covers and photos).
+// A restore never touches the live database until the candidate, which must
+// hold its texts in UTF-8 as the live file does, has been copied to a stage
+// file, rid of SQLite's statistics tables (which any tool's ANALYZE leaves),
+// migrated to the current schema, compared with a freshly migrated schema,
+// checked for broken foreign keys, and every value in it read as the
+// program reads it (payloads, texts, covers and photos).
 // The live file is then locked, a before-restore backup of it is made, and
 // its content is replaced through the store's own connection in one
 // transaction under the same lock: another program on the same file cannot
