@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -34,8 +35,9 @@ constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 // listed, restored or counted as today's automatic backup.
 constexpr std::string_view kPendingPrefix = "pending-";
 
-// An upload is held under this prefix while it is checked, and a candidate is
-// staged under the other; neither outlives the call that made it.
+// An upload, or a copy of a listed backup, is held under this prefix while it
+// is checked, and a candidate is staged under the other; neither outlives the
+// call that made it.
 constexpr std::string_view kImportPrefix = "import-";
 constexpr std::string_view kStagePrefix = "stage-";
 
@@ -93,6 +95,12 @@ bool is_listed_backup_name(std::string_view name) {
 
 bool is_automatic_backup_name(std::string_view name) { return name.starts_with("spinrok-auto-"); }
 
+// A new name in the folder for a transient database under `prefix`.
+fs::path new_transient_path(Store& store, const fs::path& folder, std::string_view prefix) {
+  return folder /
+         (std::string(prefix) + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+}
+
 // Writes the source's bytes to a file of its own at `path`, which must not
 // exist yet, `piece` (which holds the first of them) at a time, and holds it.
 // On failure the partial file is deleted: an upload of up to 256 MiB must not
@@ -112,12 +120,28 @@ std::optional<HeldFile> write_new_file(const fs::path& path, const ImportSource&
   return file;
 }
 
+// A copy of the source in rollback-journal mode, whatever the source's mode.
+// The copy carries the source's header, whose journal mode another tool may
+// have set to WAL, and a file in WAL mode is whole only with side files that
+// no copy of it carries.
+std::expected<void, SqliteError> copy_in_rollback_mode(Connection& source, Connection& target,
+                                                       const CopyPacing& pacing) {
+  if (auto copied = copy_database(source, target, pacing); !copied) return copied;
+  const auto mode = sql::query_one(target, "PRAGMA journal_mode=DELETE", sql::read_text);
+  if (!mode) return std::unexpected(last_failure(target));
+  if (*mode != "delete") {
+    return std::unexpected(SqliteError{SQLITE_ERROR, "the copy stays in " + *mode + " mode"});
+  }
+  return {};
+}
+
 // Copies the live database into a new file at `path` and syncs it. The file
 // is closed before it is synced, so nothing of SQLite's is left to write.
 bool write_database_copy(Connection& live, const fs::path& path, const CopyPacing& pacing) {
   {
     auto target = Connection::open(path.string());
-    auto copied = target ? copy_database(live, *target, pacing) : std::unexpected(target.error());
+    auto copied =
+        target ? copy_in_rollback_mode(live, *target, pacing) : std::unexpected(target.error());
     if (!copied) {
       note_file_failure(
           "copy the database into a backup",
@@ -545,15 +569,11 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     return sql::execute(*stage, "PRAGMA trusted_schema=OFF;").has_value();
   });
   if (!done) return done;
-  // The copy carries the candidate's journal mode in its header, and the stage
-  // is copied into the live file the same way: a WAL candidate would turn the
-  // live file into WAL for good, which no later restore of a file with
-  // another page size can copy into. The stage goes back to a rollback
-  // journal first.
+  // The stage's header goes into the live file as it is: a WAL candidate
+  // would turn the live file into WAL for good, which no later restore of a
+  // file with another page size can copy into.
   done = steps.check(copy_to_stage, [&] {
-    if (!copy_database(candidate, *stage, environment.pacing)) return false;
-    const auto mode = sql::query_one(*stage, "PRAGMA journal_mode=DELETE", sql::read_text);
-    return mode.has_value() && *mode == "delete";
+    return copy_in_rollback_mode(candidate, *stage, environment.pacing).has_value();
   });
   if (!done) return done;
   // Statistics need not travel into the live file, and a fresh schema has
@@ -652,8 +672,7 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
     return present.has_value() && *present;
   });
   if (!done) return done;
-  const auto stage = folder / (std::string(kStagePrefix) + BackupAccess::new_id(store).to_string() +
-                               std::string(kSuffix));
+  const auto stage = new_transient_path(store, folder, kStagePrefix);
   return restore_staged_copy(stage, *candidate, store, folder, environment);
 }
 
@@ -668,7 +687,19 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
                                                      const SystemClock& now) {
   const auto path = resolve_backup_path(folder, name);
   if (!path) return std::unexpected(path.error());
-  return validate_and_restore_backup(store, folder, *path, now);
+  // The restore reads a copy of its own, never the listed file: SQLite leaves
+  // a -wal and a -shm beside a file in WAL mode that it opens read-only, and
+  // beside a file of the folder those cannot be told from a tool's own, which
+  // must stay. What a tool has not yet folded into the file is not restored.
+  const int from = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return system_call_failure("open a backup to restore");
+  const auto copy_path = new_transient_path(store, folder, kImportPrefix);
+  // Held until the restore has closed every connection to it, then deleted.
+  auto copy = HeldFile::create(copy_path, remove_staged_file);
+  const bool copied = copy && copy_all(from, copy->descriptor());
+  ::close(from);
+  if (!copied) return std::unexpected(ErrorCode::storage);
+  return validate_and_restore_backup(store, folder, copy_path, now);
 }
 
 std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path& folder,
@@ -714,8 +745,7 @@ std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return file_failure("create the backups folder", error);
-  const auto path = folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() +
-                              std::string(kSuffix));
+  const auto path = new_transient_path(store, folder, kImportPrefix);
   // Held until the restore has closed every connection to it, then deleted.
   const auto upload = write_new_file(path, source, piece);
   if (!upload) return std::unexpected(ErrorCode::storage);

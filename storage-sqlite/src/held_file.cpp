@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
+
 // Takes or tries the advisory lock that a process holds on each of its
 // transient files while it uses them.
 bool lock_file(int fd, int operation) {
@@ -86,6 +88,19 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
     }
   }
   return true;
+}
+
+bool copy_all(int from, int to) {
+  std::vector<std::uint8_t> piece(kCopyPieceBytes);
+  for (;;) {
+    const ssize_t n = ::read(from, piece.data(), piece.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed("read the file to copy");
+    }
+    if (!write_all(to, std::span(piece).first(static_cast<std::size_t>(n)))) return false;
+  }
 }
 
 void HeldFile::remove_file(const fs::path& path) {

@@ -24,6 +24,10 @@ bool sync_path(const std::filesystem::path& path, int flags);
 // Writes all of `bytes`, again after an interrupted write.
 bool write_all(int fd, std::span<const std::uint8_t> bytes);
 
+// Writes what can be read from `from`, to its end, into `to`. False, with the
+// system's reason noted, when a read or a write fails.
+bool copy_all(int from, int to);
+
 // A transient file of this process, held under its lock from its creation
 // until it is deleted, so that no other process's sweep deletes it in use.
 // Whatever SQLite opens on the file must be closed before this is destroyed:

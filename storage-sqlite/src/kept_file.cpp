@@ -24,8 +24,6 @@ namespace {
 // folder is one the person looks into, and never taken for a kept file.
 constexpr std::string_view kPendingPrefix = ".pending-";
 
-constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
-
 std::optional<std::string_view> pending_file_of(std::string_view name) {
   if (!name.starts_with(kPendingPrefix)) return std::nullopt;
   return name;
@@ -65,19 +63,7 @@ std::expected<void, ErrorCode> save_kept_file(const fs::path& target, std::strin
 std::expected<void, ErrorCode> copy_kept_file(const fs::path& source, const fs::path& target) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return system_call_failure("open the file to copy");
-  const auto copied = publish(target, [&](int fd) {
-    std::vector<std::uint8_t> piece(kCopyPieceBytes);
-    for (;;) {
-      const ssize_t n = ::read(from, piece.data(), piece.size());
-      if (n == 0) return true;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        (void)system_call_failure("read the file to copy");
-        return false;
-      }
-      if (!write_all(fd, std::span(piece).first(static_cast<std::size_t>(n)))) return false;
-    }
-  });
+  const auto copied = publish(target, [&](int fd) { return copy_all(from, fd); });
   ::close(from);
   return copied;
 }

@@ -980,6 +980,86 @@ TEST_F(Backups, TheBackupBeforeARestoreOfALiveFileInWalModeHoldsItsLog) {
   EXPECT_EQ(dump_difference(before, dump_of(folder_ / names[0])), "");
 }
 
+// Bytes 18 and 19 of a database's header: 1 and 1 in rollback-journal mode,
+// 2 and 2 in WAL mode.
+bool has_rollback_header(const fs::path& path) {
+  const auto bytes = file_bytes(path);
+  return bytes.size() >= 100 && bytes[18] == 1 && bytes[19] == 1;
+}
+
+// A live file that another tool switched to WAL mode: every backup the
+// program writes of it is still a file in rollback-journal mode, whole
+// without any side file.
+TEST_F(Backups, EveryBackupOfALiveFileInWalModeIsInRollbackMode) {
+  {
+    RawDb tool(path());
+    ASSERT_EQ(tool.scalar("PRAGMA journal_mode = WAL"), "wal");
+  }
+  fill(2, "Summer Cup");
+  const auto content = dump();
+  const auto manual = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(manual.has_value());
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, manual->name, at(kNow + 1)).has_value());
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 3u);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(has_rollback_header(folder_ / name));
+    EXPECT_EQ(dump_difference(content, dump_of(folder_ / name)), "");
+  }
+}
+
+// A backup left in WAL mode, listed or uploaded, restores and leaves exactly
+// one new file in the folder: the backup of what it replaced. The side files
+// of a tool that has the listed backup open are the tool's, and stay.
+TEST_F(Backups, ARestoreOfABackupInWalModeLeavesOnlyTheBackupOfWhatItReplaced) {
+  fill(2, "Summer Cup");
+  const auto wal = candidate("wal.sqlite", "PRAGMA journal_mode = WAL;");
+  ASSERT_FALSE(has_rollback_header(wal));
+  const auto wal_content = dump_of(wal);
+  fs::create_directories(folder_);
+  const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
+  fs::copy_file(wal, folder_ / listed);
+  const auto new_names = [&](const std::vector<std::string>& before) {
+    std::vector<std::string> added;
+    for (const auto& name : folder_names(folder_)) {
+      if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+    }
+    return added;
+  };
+  const struct {
+    std::string name;
+    std::function<std::expected<void, ErrorCode>()> restore;
+  } cases[] = {
+      {"listed", [&] { return restore_listed_backup(store(), folder_, listed, at(kNow)); }},
+      {"uploaded", [&] { return import_backup_bytes(store(), folder_, bytes_of(wal), at(kNow)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+    const auto before = folder_names(folder_);
+    ASSERT_TRUE(c.restore().has_value());
+    EXPECT_EQ(dump_difference(wal_content, dump()), "");
+    const auto added = new_names(before);
+    ASSERT_EQ(added.size(), 1u) << testing::PrintToString(added);
+    EXPECT_TRUE(added[0].starts_with("spinrok-before-restore-")) << added[0];
+  }
+
+  RawDb tool(folder_ / listed);
+  tool.exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO tournaments (id, name) VALUES ('" +
+            test_id(10) + "', 'Tool');");
+  const auto wal_file = folder_ / (listed + "-wal");
+  const auto log = file_bytes(wal_file);
+  ASSERT_FALSE(log.empty());
+  const auto before = folder_names(folder_);
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, listed, at(kNow + 1)).has_value());
+  EXPECT_EQ(new_names(before).size(), 1u);
+  EXPECT_EQ(file_bytes(wal_file), log);
+  EXPECT_TRUE(fs::exists(folder_ / (listed + "-shm")));
+  EXPECT_EQ(tool.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+}
+
 // A text the file holds that is not UTF-8 makes its row unreadable, so no
 // answer can carry it: the read is storage, like any other unreadable row.
 // A restore reads every text of the stage before it replaces anything, so

@@ -267,6 +267,28 @@ TEST_F(BackupCommands, EveryKindOfBackupOfAFileAToolAnalysedRestores) {
   EXPECT_EQ(outside_tool(statistics), "0");
 }
 
+// A live file that a tool switched to WAL mode: the backup and its exported
+// copy are files in rollback-journal mode, whole without the side files that
+// WAL mode keeps beside a file.
+TEST_F(BackupCommands, AnExportedBackupOfALiveFileInWalModeIsInRollbackMode) {
+  create_tournament("Kup");
+  ASSERT_EQ(outside_tool("PRAGMA journal_mode = WAL"), "wal");
+  rename("Kup", "Kup 2");
+  const std::string name = backup();
+  const Answer exported = call("export_backup", R"({"name":")" + name + "\"}");
+  ASSERT_TRUE(exported.resolved) << exported.json;
+  for (const std::filesystem::path& path :
+       {root / "backups" / name, std::filesystem::path(json::parse(exported.json).get<std::string>())}) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = read_file(path);
+    ASSERT_GE(bytes.size(), 100u);
+    EXPECT_EQ(bytes[18], 1);  // the file format's write and read versions: 2 in WAL mode
+    EXPECT_EQ(bytes[19], 1);
+  }
+  EXPECT_EQ(folder_names(root / "exports").size(), 1u);
+  EXPECT_EQ(folder_names(root / "backups"), std::vector<std::string>{name});
+}
+
 TEST_F(BackupCommands, ImportTakesABase64DatabaseAndRefusesEverythingElse) {
   create_tournament("Kup");
   const std::string name = backup();
