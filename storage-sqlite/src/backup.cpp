@@ -30,21 +30,51 @@ constexpr std::string_view kBackupPrefix = "spinrok-";
 constexpr std::string_view kSuffix = ".sqlite";
 constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
-// A backup is written under this prefix and renamed when it is whole. The
-// prefix keeps it out of listings, so a copy cut short by a crash is never
-// listed, restored or counted as today's automatic backup.
-constexpr std::string_view kPendingPrefix = "pending-";
+// The kinds of backup that the program makes.
+constexpr std::array<std::string_view, 3> kBackupKinds = {kManualBackup, kAutomaticBackup,
+                                                          kBeforeRestoreBackup};
 
-// An upload, or a copy of a listed backup, is held under this prefix while it
-// is checked, and a candidate is staged under the other; neither outlives the
-// call that made it.
-constexpr std::string_view kImportPrefix = "import-";
-constexpr std::string_view kStagePrefix = "stage-";
+bool is_decimal_seconds(std::string_view text) {
+  return !text.empty() && (text == "0" || text.front() != '0') &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
-// SQLite keeps these beside a database file while it is open, and can leave
-// them behind: a read-only connection to a WAL file cannot remove its -wal
-// and -shm.
-constexpr std::array<std::string_view, 3> kSidecarSuffixes = {"-wal", "-shm", "-journal"};
+// The name of a new backup, and whether a name is one that the program
+// gives a backup.
+std::string backup_name(std::string_view kind, std::int64_t seconds, const Uuid& id) {
+  return std::string(kBackupPrefix) + std::string(kind) + "-" + std::to_string(seconds) + "-" +
+         id.to_string() + std::string(kSuffix);
+}
+
+bool is_made_backup_name(std::string_view name) {
+  constexpr std::size_t kIdLength = 36;
+  if (!name.starts_with(kBackupPrefix) || !name.ends_with(kSuffix)) return false;
+  name.remove_prefix(kBackupPrefix.size());
+  name.remove_suffix(kSuffix.size());
+  if (name.size() < kIdLength + 1 || name[name.size() - kIdLength - 1] != '-' ||
+      !Uuid::is_text(name.substr(name.size() - kIdLength))) {
+    return false;
+  }
+  name.remove_suffix(kIdLength + 1);
+  // A kind may hold a hyphen; the seconds never do.
+  const auto dash = name.rfind('-');
+  return dash != std::string_view::npos && is_decimal_seconds(name.substr(dash + 1)) &&
+         std::ranges::find(kBackupKinds, name.substr(0, dash)) != kBackupKinds.end();
+}
+
+// A backup is written under its final name behind this prefix and renamed
+// when it is whole. The prefix keeps it out of listings, so a copy cut short
+// by a crash is never listed, restored or counted as today's automatic
+// backup.
+constexpr TransientName kPendingBackup{"pending-", is_made_backup_name, "", true};
+
+// An upload, or a copy of a listed backup, is held under the first while it
+// is checked, and a candidate is staged under the second; neither outlives
+// the call that made it.
+constexpr TransientName kImportFile{"import-", Uuid::is_text, kSuffix, true};
+constexpr TransientName kStageFile{"stage-", Uuid::is_text, kSuffix, true};
+
+constexpr std::array kBackupsFolderTransients = {kPendingBackup, kImportFile, kStageFile};
 
 // SQLite's statistics tables, as ANALYZE and PRAGMA optimize make them (the
 // second and third only older versions made): figures for the query
@@ -59,21 +89,6 @@ constexpr std::array<StatisticsTable, 4> kStatisticsTables = {{
     {"sqlite_stat3", "tbl,idx,neq,nlt,ndlt,sample"},
     {"sqlite_stat4", "tbl,idx,neq,nlt,ndlt,sample"},
 }};
-
-// The transient file a name belongs to: the name itself, or the file whose
-// sidecar it is. None for a name that only a backup, import or restore in
-// progress has no reason to hold.
-std::optional<std::string_view> transient_file_of(std::string_view name) {
-  if (!name.starts_with(kPendingPrefix) && !name.starts_with(kImportPrefix) &&
-      !name.starts_with(kStagePrefix)) {
-    return std::nullopt;
-  }
-  for (const auto sidecar : kSidecarSuffixes) {
-    if (name.ends_with(sidecar)) name.remove_suffix(sidecar.size());
-  }
-  if (!name.ends_with(kSuffix)) return std::nullopt;
-  return name;
-}
 
 std::expected<std::int64_t, ErrorCode> unix_seconds(const SystemClock& now) {
   const auto since_epoch = now().time_since_epoch();
@@ -95,10 +110,9 @@ bool is_listed_backup_name(std::string_view name) {
 
 bool is_automatic_backup_name(std::string_view name) { return name.starts_with("spinrok-auto-"); }
 
-// A new name in the folder for a transient database under `prefix`.
-fs::path new_transient_path(Store& store, const fs::path& folder, std::string_view prefix) {
-  return folder /
-         (std::string(prefix) + BackupAccess::new_id(store).to_string() + std::string(kSuffix));
+// A new path in the folder for a transient database named by `transient`.
+fs::path new_transient_path(Store& store, const fs::path& folder, const TransientName& transient) {
+  return folder / transient.name(BackupAccess::new_id(store).to_string());
 }
 
 // Writes the source's bytes to a file of its own at `path`, which must not
@@ -369,12 +383,12 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
   if (error) return file_failure("create the backups folder", error);
   const auto seconds = unix_seconds(now);
   if (!seconds) return std::unexpected(seconds.error());
-  std::string name = std::string(kBackupPrefix) + std::string(kind) + "-" +
-                     std::to_string(*seconds) + "-" + BackupAccess::new_id(store).to_string() +
-                     std::string(kSuffix);
-  if (auto valid = is_valid_backup_name(name); !valid) return std::unexpected(valid.error());
+  std::string name = backup_name(kind, *seconds, BackupAccess::new_id(store));
+  // Only a kind the program makes: no sweep would take the pending file of
+  // another.
+  if (!is_made_backup_name(name)) return std::unexpected(ErrorCode::invalid_backup);
 
-  const auto pending = folder / (std::string(kPendingPrefix) + name);
+  const auto pending = folder / kPendingBackup.name(name);
   const auto path = folder / name;
   auto pending_file = HeldFile::create(pending, remove_staged_file);
   if (!pending_file) return std::unexpected(ErrorCode::storage);
@@ -480,13 +494,13 @@ std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path
 void remove_staged_file(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
-  for (const auto sidecar : kSidecarSuffixes) {
+  for (const auto sidecar : kSqliteSideFiles) {
     fs::remove(fs::path(path.string() + std::string(sidecar)), ignored);
   }
 }
 
 std::expected<void, ErrorCode> sweep_backup_leftovers(const fs::path& folder) {
-  return sweep_unheld_files(folder, transient_file_of);
+  return sweep_unheld_files(folder, kBackupsFolderTransients);
 }
 
 // Every row, SQLite's own included: a row under SQLite's prefix is as much a
@@ -672,7 +686,7 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
     return present.has_value() && *present;
   });
   if (!done) return done;
-  const auto stage = new_transient_path(store, folder, kStagePrefix);
+  const auto stage = new_transient_path(store, folder, kStageFile);
   return restore_staged_copy(stage, *candidate, store, folder, environment);
 }
 
@@ -693,7 +707,7 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
   // must stay. What a tool has not yet folded into the file is not restored.
   const int from = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (from < 0) return system_call_failure("open a backup to restore");
-  const auto copy_path = new_transient_path(store, folder, kImportPrefix);
+  const auto copy_path = new_transient_path(store, folder, kImportFile);
   // Held until the restore has closed every connection to it, then deleted.
   auto copy = HeldFile::create(copy_path, remove_staged_file);
   const bool copied = copy && copy_all(from, copy->descriptor());
@@ -745,7 +759,7 @@ std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return file_failure("create the backups folder", error);
-  const auto path = new_transient_path(store, folder, kImportPrefix);
+  const auto path = new_transient_path(store, folder, kImportFile);
   // Held until the restore has closed every connection to it, then deleted.
   const auto upload = write_new_file(path, source, piece);
   if (!upload) return std::unexpected(ErrorCode::storage);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -324,6 +325,17 @@ TEST_F(Backups, AFailedCopyLeavesNoFileBehind) {
             ErrorCode::storage);
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
   other.exec("ROLLBACK");
+}
+
+// Only the kinds the program makes: a pending file of another kind would be
+// a name that no sweep takes.
+TEST_F(Backups, AKindThatTheProgramDoesNotMakeMakesNoBackup) {
+  for (const char* kind : {"weekly", "Manual", "auto-", ""}) {
+    EXPECT_EQ(create_backup_file(store(), folder_, kind, at(kNow)).error(),
+              ErrorCode::invalid_backup)
+        << kind;
+  }
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
 
 TEST_F(Backups, AClockBefore1970MakesNoBackup) {
@@ -1279,16 +1291,36 @@ TEST_F(Backups, LeftoversOfInterruptedCopiesAreSweptWithTheirSidecars) {
       "stage-" + test_id(3) + ".sqlite",
       "stage-" + test_id(3) + ".sqlite-journal",
   };
-  const std::vector<std::string> others = {"import-notes.txt", "my-stage-1.sqlite",
-                                           "pending.sqlite", "spinrok-manual-1.sqlite-wal"};
+  // The person's files: only the exact names the program makes are swept.
+  const std::vector<std::string> others = {
+      "import-notes.txt",
+      "my-stage-1.sqlite",
+      "pending.sqlite",
+      "spinrok-manual-1.sqlite-wal",
+      "import-mine.sqlite",
+      "pending-notes.sqlite",
+      "stage-x.sqlite-wal",
+      "stage-" + test_id(3) + ".sqlite.txt",
+      "import-" + test_id(2) + ".sqlite-wal-shm",
+      "import-00000000-0000-4000-8000-00000000000A.sqlite",
+      "pending-spinrok-weekly-1700000000-" + test_id(1) + ".sqlite",
+      "pending-spinrok-auto-01700000000-" + test_id(1) + ".sqlite",
+      "pending-spinrok-auto-1700000000-" + test_id(1) + ".sqlite-journal-wal",
+  };
   for (const auto& name : leftovers) write_file(folder_ / name, "x");
   for (const auto& name : others) write_file(folder_ / name, "x");
-  fs::create_directory(folder_ / "stage-folder.sqlite");
+  // Named as the program names its files, but no file of the program's.
+  const std::vector<std::string> not_files = {"stage-" + test_id(4) + ".sqlite",
+                                              "stage-" + test_id(5) + ".sqlite",
+                                              "import-" + test_id(6) + ".sqlite-wal"};
+  fs::create_directory(folder_ / not_files[0]);
+  ASSERT_EQ(::mkfifo((folder_ / not_files[1]).c_str(), 0644), 0);
+  fs::create_symlink(folder_ / kept->name, folder_ / not_files[2]);
 
   ASSERT_TRUE(sweep_backup_leftovers(folder_).has_value());
   std::vector<std::string> expected = others;
   expected.push_back(kept->name);
-  expected.push_back("stage-folder.sqlite");
+  expected.insert(expected.end(), not_files.begin(), not_files.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder_names(folder_), expected);
   EXPECT_EQ(dump_of(folder_ / kept->name), dump());
