@@ -134,6 +134,21 @@ std::optional<HeldFile> write_new_file(const fs::path& path, const ImportSource&
   return file;
 }
 
+// Notes what SQLite said when a step of a file operation failed, for the log
+// line beside the storage answer: the maintainer reads a lock that another
+// program holds and a full disk differently.
+void note_sqlite_failure(std::string_view operation, const SqliteError& error) {
+  note_file_failure(operation, "SQLite error " + std::to_string(error.code) + ": " + error.message);
+}
+
+// `result`, with its failure noted as `operation`'s.
+template <class T>
+std::expected<T, SqliteError> noted(std::string_view operation,
+                                    std::expected<T, SqliteError> result) {
+  if (!result) note_sqlite_failure(operation, result.error());
+  return result;
+}
+
 // A copy of the source in rollback-journal mode, whatever the source's mode.
 // The copy carries the source's header, whose journal mode another tool may
 // have set to WAL, and a file in WAL mode is whole only with side files that
@@ -157,9 +172,7 @@ bool write_database_copy(Connection& live, const fs::path& path, const CopyPacin
     auto copied =
         target ? copy_in_rollback_mode(live, *target, pacing) : std::unexpected(target.error());
     if (!copied) {
-      note_file_failure(
-          "copy the database into a backup",
-          "SQLite error " + std::to_string(copied.error().code) + ": " + copied.error().message);
+      note_sqlite_failure("copy the database into a backup", copied.error());
       return false;
     }
   }
@@ -411,8 +424,7 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
 // closed, would drop every lock that this process holds on it.
 bool copy_locked_file(Connection& db, int fd) {
   const auto unreadable = [](int rc) {
-    note_file_failure("read the live database for its backup",
-                      "SQLite error " + std::to_string(rc) + ": " + sqlite3_errstr(rc));
+    note_sqlite_failure("read the live database for its backup", {rc, sqlite3_errstr(rc)});
     return false;
   };
   sqlite3_file* file = nullptr;
@@ -575,7 +587,7 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     stage_file = HeldFile::create(stage_path, remove_staged_file);
     if (!stage_file)
       return std::unexpected(SqliteError{SQLITE_CANTOPEN, "cannot create the stage"});
-    return Connection::open(stage_path.string());
+    return noted("open the stage of a restore", Connection::open(stage_path.string()));
   });
   if (!stage) return std::unexpected(stage.error());
   // Nothing in the candidate's schema may run code of ours while it is read.
@@ -587,7 +599,9 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // would turn the live file into WAL for good, which no later restore of a
   // file with another page size can copy into.
   done = steps.check(copy_to_stage, [&] {
-    return copy_in_rollback_mode(candidate, *stage, environment.pacing).has_value();
+    return noted("copy a backup into its stage",
+                 copy_in_rollback_mode(candidate, *stage, environment.pacing))
+        .has_value();
   });
   if (!done) return done;
   // Statistics need not travel into the live file, and a fresh schema has
@@ -598,15 +612,18 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   if (!migrated) return std::unexpected(migrated.error());
   // The schema a backup must end up with is whatever a fresh database gets
   // from the same migrations.
-  auto fresh = steps.produce(open_fresh, [] { return Connection::open(":memory:"); });
+  auto fresh = steps.produce(
+      open_fresh, [] { return noted("open a fresh database", Connection::open(":memory:")); });
   if (!fresh) return std::unexpected(fresh.error());
-  auto fresh_migrated = steps.produce(migrate_fresh, [&] { return migrate(std::move(*fresh)); });
+  auto fresh_migrated = steps.produce(
+      migrate_fresh, [&] { return noted("migrate a fresh database", migrate(std::move(*fresh))); });
   if (!fresh_migrated) return std::unexpected(fresh_migrated.error());
   const auto stage_schema =
       steps.produce(read_stage_schema, [&] { return read_schema_rows(*migrated); });
   if (!stage_schema) return std::unexpected(stage_schema.error());
-  const auto fresh_schema =
-      steps.produce(read_fresh_schema, [&] { return read_schema_rows(*fresh_migrated); });
+  const auto fresh_schema = steps.produce(read_fresh_schema, [&] {
+    return noted("read a fresh schema", read_schema_rows(*fresh_migrated));
+  });
   if (!fresh_schema) return std::unexpected(fresh_schema.error());
   done = steps.check(compare_schemas, [&] { return *stage_schema == *fresh_schema; });
   if (!done) return done;
@@ -631,7 +648,12 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // under a rollback journal: a file that another tool left in WAL mode is
   // brought back to it first, its log folded in.
   const auto mode = sql::query_one(live, "PRAGMA journal_mode=DELETE", sql::read_text);
-  if (!mode || *mode != "delete") return std::unexpected(code_of(copy_to_live));
+  if (!mode) return std::unexpected(code_of(copy_to_live));
+  if (*mode != "delete") {
+    note_file_failure("bring the live database back to a rollback journal",
+                      "it stays in " + *mode + " mode");
+    return std::unexpected(code_of(copy_to_live));
+  }
   std::optional<std::expected<void, ErrorCode>> under_lock;
   const auto copied =
       copy_database(BackupAccess::connection(staged), live, environment.pacing, [&] {
@@ -645,8 +667,12 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
         }
         return under_lock->has_value();
       });
+  // A backup that failed under the lock has noted its own reason.
   if (under_lock && !*under_lock) return *under_lock;
-  if (!copied) return std::unexpected(code_of(copy_to_live));
+  if (!copied) {
+    note_sqlite_failure("copy a backup into the live database", copied.error());
+    return std::unexpected(code_of(copy_to_live));
+  }
   return steps.check(enforce_foreign_keys,
                      [&] { return sql::execute(live, "PRAGMA foreign_keys=ON;").has_value(); });
 }

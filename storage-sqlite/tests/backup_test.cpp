@@ -23,6 +23,7 @@
 #include "schedule_builders.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/backup.hpp"
+#include "spinrok/storage/file_failure.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "storage_builders.hpp"
 #include "store_test_support.hpp"
@@ -1514,10 +1515,73 @@ TEST_F(Backups, ARestoreIntoAFileThatAViewerReadsGivesUpAndKeepsTheLiveContent) 
   // With the viewer's read open, the live file cannot be locked; the restore
   // waits out its bound instead of hanging the program. Nothing was replaced,
   // so no before-restore backup was made either.
+  (void)take_file_failure();
   EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)).error(), ErrorCode::storage);
+  const auto failure = take_file_failure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->operation, "copy a backup into the live database");
   viewer.exec("COMMIT");
   EXPECT_FALSE(db().in_transaction());
   EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// Another program writes to the live file: the restore answers storage, and
+// what SQLite said is noted for the log line beside that answer.
+TEST_F(Backups, ARestoreKeptOutOfTheLiveFileNotesSqlitesReason) {
+  grow(2);
+  const auto upload = bytes_of(candidate("upload.sqlite"));
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+  const auto before = dump();
+  sqlite3_busy_timeout(db().handle(), 0);
+  RawDb other(path());
+  other.exec("BEGIN IMMEDIATE; DELETE FROM players WHERE name = 'Bulk';");
+  BackupEnvironment environment;
+  environment.now = at(kNow);
+  environment.pacing.busy_limit = 50ms;
+  (void)take_file_failure();
+  EXPECT_EQ(import_backup_bytes(store(), folder_, upload, environment).error(), ErrorCode::storage);
+  EXPECT_EQ(take_file_failure(), (FileFailure{"copy a backup into the live database",
+                                              "SQLite error 5: database is locked"}));
+  other.exec("ROLLBACK");
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// The backup of the live file, made under its lock right before the restore
+// replaces it, cannot be written: its own reason is what the log gets.
+TEST_F(Backups, ABackupBeforeARestoreThatCannotBeWrittenKeepsTheSystemsReason) {
+  const auto upload = candidate("upload.sqlite");
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  fs::create_directories(folder_);
+  set_system_call_fault([](std::string_view call) { return call == "write" ? ENOSPC : 0; });
+  (void)take_file_failure();
+  EXPECT_EQ(validate_and_restore_backup(store(), folder_, upload, at(kNow)).error(),
+            ErrorCode::storage);
+  set_system_call_fault({});
+  EXPECT_EQ(take_file_failure(), (FileFailure{"write a file", "No space left on device"}));
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// The disk fills while a restore stages its candidate: storage, with
+// SQLite's reason noted for the log, and nothing left behind.
+TEST_F(BackupsOnDisk, ARestoreThatFillsTheDiskNotesSqlitesReason) {
+  grow(2);
+  const auto upload = candidate("upload.sqlite");
+  store_.reset();
+  fs::create_directories(folder_);
+  EXPECT_TRUE(passes_with_file_size_limit(65'536, [&] {
+    auto store = Store::open(path(), counting_uuids(1000));
+    if (!store) return false;
+    (void)take_file_failure();
+    const auto restored = validate_and_restore_backup(*store, folder_, upload, at(kNow));
+    const auto failure = take_file_failure();
+    return !restored && restored.error() == ErrorCode::storage && failure &&
+           failure->operation == "copy a backup into its stage" &&
+           failure->reason.starts_with("SQLite error ");
+  })) << "the restore must fail with storage and note SQLite's reason";
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
 
