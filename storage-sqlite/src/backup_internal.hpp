@@ -71,6 +71,7 @@ enum class RestoreStep : std::uint8_t {
   open_stage,
   distrust_stage_schema,
   copy_to_stage,
+  drop_stage_statistics,
   migrate_stage,
   open_fresh,
   migrate_fresh,

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "command_fixture.hpp"
 #include "folder_names.hpp"
@@ -206,16 +209,31 @@ TEST(SpinrokInvoke, DeeplyNestedArgumentsGetOneAnswerAndTheStreamGoesOn) {
       "{\"ok\":[]}\n");
 }
 
-TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
+// What an interrupted backup, import or restore left goes at the start, and
+// nothing else: a person's files in the folder stay, also those that only
+// look like the program's, and anything named as its files that is no
+// regular file.
+TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackupAndNothingElse) {
   TempFolder folder;
   const auto backups = folder / "data" / "backups";
   std::filesystem::create_directories(backups);
-  for (const char* name :
-       {"pending-spinrok-manual-1-x.sqlite", "pending-spinrok-manual-1-x.sqlite-journal", "import-1.sqlite",
-        "import-1.sqlite-wal", "import-1.sqlite-shm", "stage-1.sqlite"}) {
+  const std::string id = "7a000000-0000-4000-8000-000000000001";
+  for (const std::string& name :
+       {"pending-spinrok-manual-1-" + id + ".sqlite", "pending-spinrok-manual-1-" + id + ".sqlite-journal",
+        "import-" + id + ".sqlite", "import-" + id + ".sqlite-wal", "import-" + id + ".sqlite-shm",
+        "stage-" + id + ".sqlite"}) {
     write_file(backups / name, "x");
   }
-  write_file(backups / "spinrok-manual-1-x.sqlite", "kept");
+  std::vector<std::string> kept = {"spinrok-manual-1-x.sqlite", "import-mine.sqlite", "pending-notes.sqlite",
+                                   "stage-x.sqlite-wal", "pending-spinrok-manual-1-x.sqlite"};
+  for (const auto& name : kept) write_file(backups / name, "kept");
+  const std::string fifo = "stage-7a000000-0000-4000-8000-000000000002.sqlite";
+  const std::string link = "import-7a000000-0000-4000-8000-000000000003.sqlite";
+  ASSERT_EQ(::mkfifo((backups / fifo).c_str(), 0644), 0);
+  std::filesystem::create_symlink(backups / "import-mine.sqlite", backups / link);
+  kept.insert(kept.end(), {fifo, link});
+  std::ranges::sort(kept);
+
   const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()},
                                  R"({"command":"list_backups"})"
                                  "\n");
@@ -229,7 +247,9 @@ TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
     const std::string name = entry.path().filename();
     if (!name.starts_with("spinrok-auto-")) left.push_back(name);
   }
-  EXPECT_EQ(left, std::vector<std::string>{"spinrok-manual-1-x.sqlite"});
+  std::ranges::sort(left);
+  EXPECT_EQ(left, kept);
+  EXPECT_EQ(read_file(backups / "import-mine.sqlite"), "kept");
 }
 
 TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
