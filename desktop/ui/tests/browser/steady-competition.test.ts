@@ -1,8 +1,9 @@
 // Nothing moves under the pointer on the competition screens: a failure that
 // a press brings (a read, a save, a completion) is told in a line kept for it,
-// and the sets of the result dialog come and go where nothing the pointer is
-// on moves. Measured with the boxes of the pressed control and of those
-// around it, and document.activeElement, in the real frame over the real core.
+// the sets of the result dialog come and go where nothing the pointer is on
+// moves, and a focus the program gives after a key shows its ring. Measured with the boxes of the pressed control and of
+// those around it, elementFromPoint, document.activeElement and the drawn
+// pixels, in the real frame over the real core.
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { matchWords } from '../../src/competition/matches';
@@ -12,6 +13,7 @@ import { playKnockoutRound } from './day';
 import { pageFailures, startSession, type Session } from './harness';
 import { frameIdle, openCategory, shown } from './keyboard-event';
 import { category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
+import { ringDrawn } from './pixels';
 import { boxes, corners, drawn, focusedName, moves, still } from './steady';
 import { until, visible } from './wait';
 
@@ -248,6 +250,45 @@ describe.each([
     await shot('sets-removed');
     await dialog.getByRole('button', { name: m.cancel }).click();
     await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the dialog closed');
+  });
+
+  // WebKit shows no ring for a focus given by a script after a click into a
+  // field, whatever keys followed; the program shows it while the keyboard
+  // is in use, as the browser does for the key's own moves.
+  it('shows the ring of the focus that Escape gives in the result dialog, before any other key', async () => {
+    const dialog = await openResult();
+    const score = dialog.locator('.set-row input').first();
+    await score.click();
+    await page.keyboard.type('7');
+    await page.keyboard.press('Escape');
+    const keep = dialog.getByRole('button', { name: m.keep, exact: true });
+    await visible(keep);
+    await until(() => keep.evaluate((el) => el === document.activeElement), true, `the focus on ${m.keep}`);
+    await drawn(page);
+    const { x, y, width, height } = (await keep.boundingBox())!;
+    expect(
+      await keep.evaluate((el, at) => document.elementFromPoint(at.x, at.y)?.closest('button') === el, {
+        x: x + width / 2,
+        y: y + height / 2,
+      }),
+    ).toBe(true);
+    expect(await ringDrawn(page, keep)).toBe(true);
+    await shot('discard-question');
+
+    // Discarded with the pointer; opened again, a click into a score and
+    // Escape close it at once, and the focus goes back to the card's button
+    // with its ring.
+    await dialog.getByRole('button', { name: m.discard, exact: true }).click();
+    await until(() => dialog.evaluate((el) => (el as HTMLDialogElement).open), false, 'the dialog closed');
+    const enter = shown(page).locator('.match-card').first().getByRole('button', { name: m.enter });
+    await enter.click();
+    await visible(dialog.locator('.set-row'));
+    await score.click();
+    await page.keyboard.press('Escape');
+    await until(() => dialog.evaluate((el) => (el as HTMLDialogElement).open), false, 'the dialog closed by Escape');
+    await until(() => enter.evaluate((el) => el === document.activeElement), true, `the focus back on ${m.enter}`);
+    await drawn(page);
+    expect(await ringDrawn(page, enter)).toBe(true);
   });
 
   it('tells a failed read of the draw under its buttons, and the bracket stays', async () => {
