@@ -52,4 +52,11 @@ void screen_timing(Application& app, const std::string& shape);
 // picture of the window and of the screen for each language in `pictures`.
 void cash_desk(Application& app, const std::filesystem::path& pictures);
 
+// The base controls as WebKitGTK draws them, at 1200 × 800 in Serbian (dark)
+// and English (light): a check box of the registrations in the theme's
+// colours, unticked and ticked, and the focus ring of the result dialog's
+// "Keep editing" when an Escape has given it the focus. Keeps a picture of
+// each in `pictures`.
+void control_look(Application& app, const std::filesystem::path& pictures);
+
 }  // namespace spinrok::probe
