@@ -22,6 +22,14 @@ void whole_tournament(Application& app, const std::string& language, const std::
 // saves its automatic draw and answers {tournamentId, categoryId}.
 std::string prepare_category_script(const std::string& format, int entries);
 
+// A page script that makes, through the commands, the tournament `name` with
+// knockout categories of the default rules (`categories`, a script's array of
+// [name, discipline, fee in minor units]) and players (`players`, a script's
+// array of [name, club]), then runs `rest`, which sees `call(name, args)`,
+// `tournamentId` and the ids in `categories` and `players`.
+std::string club_tournament_script(const std::string& name, const std::string& categories,
+                                   const std::string& players, const std::string& rest);
+
 // Prepares a category of 256 entries of `format` ("knockout" or
 // "groups_knockout") with a saved draw, opens its matches and prints "ready";
 // then, for each line "save" on standard input, saves one result through the
