@@ -60,4 +60,12 @@ void screen_timing(Application& app, const std::string& shape);
 // picture of the window and of the screen for each language in `pictures`.
 void cash_desk(Application& app, const std::filesystem::path& pictures);
 
+// Two reports of several pages printed from their screens through the print
+// window and the print dialog to PDFs, read back: the cash desk of 30 players
+// in two categories (Serbian) and the draw of a knockout category of 64
+// (English). Each is A4 with margins of 14 mm, each page that goes on with a
+// table begins with its header, and no row is cut between pages. The PDFs and
+// pictures of their pages stay in `pictures`.
+void paper(Application& app, const std::filesystem::path& pictures);
+
 }  // namespace spinrok::probe
