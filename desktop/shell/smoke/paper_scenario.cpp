@@ -1,13 +1,15 @@
 // Reports on paper in the real window: the cash desk of 30 players in two
-// categories (Serbian) and the draw of a knockout category of 64 (English),
-// each printed from its screen through the print window and the toolkit's
-// print dialog to a PDF, which is read back. The page is A4 with margins of
-// 14 mm, every page that goes on with a table begins with its header, and no
+// categories (Serbian), the draw of a knockout category of 64 and the groups
+// of a category of sixteen groups (English), each printed from its screen
+// through the print window and the toolkit's print dialog to a PDF, which is
+// read back. The page is A4 with margins of 14 mm, every page that goes on
+// with a table begins with its header, a heading stands with its table and no
 // row is cut between two pages.
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -113,12 +115,15 @@ std::vector<PaperPage> read_paper(const std::filesystem::path& pdf) {
   return paper;
 }
 
-// What one report's long table is on paper: its header and each of its
-// rows, all cells of a row together, and how many rows it has.
+// What one report's tables are on paper: their header and each of their
+// rows, all cells of a row together, and how many rows there are; and where
+// each table has a heading of its own (a group's name and its matches), the
+// heading.
 struct LongTable {
   std::string header;
   std::regex row;
   std::size_t rows = 0;
+  std::optional<std::regex> heading;
 };
 
 void check_paper(const std::string& name, const std::vector<PaperPage>& paper, const LongTable& table) {
@@ -137,19 +142,35 @@ void check_paper(const std::string& name, const std::vector<PaperPage>& paper, c
                        std::to_string(page.ink.left) + ", " + std::to_string(page.ink.top) + " to " +
                        std::to_string(page.ink.right) + ", " + std::to_string(page.ink.bottom) + " mm)");
     }
-    // A page that goes on with the table begins with its header, at the top margin.
-    if (rows > 0 && rows < table.rows) {
-      check(page.text.starts_with(table.header),
-            at + "begins with the table's header (\"" + page.text.substr(0, table.header.size()) + "\")");
-      check(std::abs(page.ink.top - kMargin) <= kSlack,
-            at + "the header stands at the top margin (" + std::to_string(page.ink.top) + " mm)");
-    }
-    // Whole rows, each under the header on its page.
-    const auto header = page.text.find(table.header);
+    // Whole rows, each under a header on its page.
+    std::size_t here = 0;
     for (std::sregex_iterator row(page.text.begin(), page.text.end(), table.row), end; row != end; ++row) {
-      ++rows;
+      ++here;
+      const auto header = page.text.find(table.header);
       if (header == std::string::npos || static_cast<std::size_t>(row->position()) < header)
         check(false, at + "the row \"" + row->str() + "\" stands under the table's header");
+    }
+    rows += here;
+    // A heading stands on the page of its table's header.
+    if (table.heading) {
+      for (std::sregex_iterator heading(page.text.begin(), page.text.end(), *table.heading), end;
+           heading != end; ++heading) {
+        const auto after = static_cast<std::size_t>(heading->position() + heading->length());
+        if (page.text.find(table.header, after) == std::string::npos)
+          check(false, at + "the heading \"" + heading->str() + "\" is followed by its table");
+      }
+    }
+    // A later page that goes on with the rows begins with their header, at the
+    // top margin, or with a heading.
+    if (k == 0 || here == 0) continue;
+    std::smatch opening;
+    const bool headed =
+        table.heading && std::regex_search(page.text, opening, *table.heading) && opening.position() == 0;
+    check(page.text.starts_with(table.header) || headed,
+          at + "begins with the table's header (\"" + page.text.substr(0, table.header.size()) + "\")");
+    if (!headed) {
+      check(std::abs(page.ink.top - kMargin) <= kSlack,
+            at + "the header stands at the top margin (" + std::to_string(page.ink.top) + " mm)");
     }
   }
   check_eq(rows, table.rows, name + ": every row is printed whole, once");
@@ -201,17 +222,27 @@ void cash_report(Application& app, PageDriver& main, const std::filesystem::path
       LongTable{"Datum Kategorija Igrač / par Vrsta Iznos (RSD) Beleška",
                 std::regex("\\d{4}-\\d\\d-\\d\\dT[\\d:.]+Z (Seniori|Veterani) [^()\\d]+?( \\([A-Z]{3}\\))? "
                            "Zaduženje (1500|1000)\\.00 Category fee / Kotizacija kategorije"),
-                records});
+                records, std::nullopt});
 }
 
-void draw_report(Application& app, PageDriver& main, const std::filesystem::path& pictures) {
+// The English screen of a category of "Veliki turnir", from the dashboard.
+void open_category(PageDriver& main, const std::string& category, const std::string& tab) {
   check(reload_with(main.view(), "en", "dark"), "the page in English");
   main.press("d.until(() => d.control(d.panel(), /Open tournaments/))", "open the tournaments");
   main.press("d.until(() => d.card(d.panel(), 'Veliki turnir'))", "open the tournament");
   main.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Categories')", "its categories");
-  main.press("d.until(() => d.panel().querySelector('.row button.open'))", "the category");
-  main.press("d.until(() => d.panel().querySelector('.category-tabs [data-tab=\"draw\"]:not(:disabled)'))",
-             "its draw");
+  main.press(
+      "d.until(() => [...d.panel().querySelectorAll('.row button.open')].find((b) => "
+      "d.squash(b.querySelector('strong')?.firstChild?.textContent) === " +
+          js(category) + "))",
+      "the category " + category);
+  main.press(
+      "d.until(() => d.panel().querySelector('.category-tabs [data-tab=" + js(tab) + "]:not(:disabled)'))",
+      "its tab " + tab);
+}
+
+void draw_report(Application& app, PageDriver& main, const std::filesystem::path& pictures) {
+  open_category(main, "Otvoreno", "draw");
   const auto paper = print_from(app, main, "Print / PDF", "Print / Save PDF", pictures, "draw-en");
   const std::string side = "(Igrač \\d+ \\(KLU\\)|Awaiting participant)";
   // 32 + 16 + 8 + 4 + 2 + 1 matches; the bracket's three sheets come first,
@@ -219,7 +250,8 @@ void draw_report(Application& app, PageDriver& main, const std::filesystem::path
   check_paper(
       "draw", paper,
       LongTable{"Round Match First participant Second participant Set scores Winner",
-                std::regex("(Round of \\d+|Quarterfinals|Semifinals|Final) \\d+ " + side + " " + side), 63});
+                std::regex("(Round of \\d+|Quarterfinals|Semifinals|Final) \\d+ " + side + " " + side), 63,
+                std::nullopt});
   const std::vector<std::string> sheets = {"Bracket · 1–32", "Bracket · 33–64", "Bracket"};
   for (std::size_t k = 0; k < sheets.size() && k < paper.size(); ++k) {
     const std::string& text = paper[k].text;
@@ -227,6 +259,38 @@ void draw_report(Application& app, PageDriver& main, const std::filesystem::path
           "draw, page " + std::to_string(k + 1) + ": the sheet \"" + sheets[k] + "\" has the page to itself");
   }
 }
+
+// Sixteen groups of four, each a heading, a line of its matches and a table.
+void groups_report(Application& app, PageDriver& main, const std::filesystem::path& pictures) {
+  open_category(main, "Kadeti", "groups");
+  const auto paper = print_from(app, main, "Print / PDF", "Print / Save PDF", pictures, "groups-en");
+  check_paper(
+      "groups", paper,
+      LongTable{"Place Player / pair Played Wins Losses Sets for Sets against Points for Points against",
+                std::regex("— Igrač \\d+ \\(KLU\\)( 0){7}"), 64,
+                std::regex("Group [A-P] 0/6 matches — provisional standings")});
+}
+
+// A groups-and-knockout category "Kadeti" of the same 64 players in the
+// tournament of `ids`, in sixteen groups of four, with its draw saved.
+const char* const kPrepareGroups = R"JS(
+  const call = (name, args) => __SPINROK__.invoke(name, args);
+  const { tournamentId } = IDS;
+  const categoryId = crypto.randomUUID();
+  const rules = {
+    third_place: 'shared', knockout_filling: 'bye', age_enabled: false, age_min: null, age_max: null, group_count: 16,
+    qualifiers_per_group: 2, best_of: 5, points_to_win: 11, win_by: 2, ranking: ['head_to_head', 'set_ratio', 'point_ratio'],
+  };
+  await call('create_category_with_rules', {
+    tournamentId, categoryId, name: 'Kadeti', discipline: 'singles', format: 'groups_knockout', feeMinor: 0, rules,
+  });
+  const entries = await call('list_entries', { categoryId: IDS.categoryId });
+  await call('register_entries', { tournamentId, categoryId, playerGroups: entries.map((e) => [e.members[0].id]) });
+  const settings = { group_count: 16, qualifiers_per_group: 2 };
+  const draft = await call('preview_category_draw', { tournamentId, categoryId, mode: 'automatic', settings, seeds: [] });
+  await call('save_category_draw', { tournamentId, draw: { ...draft, id: crypto.randomUUID(), revision: 0 }, expectedRevision: 0 });
+  return null;
+)JS";
 
 }  // namespace
 
@@ -238,9 +302,13 @@ void paper(Application& app, const std::filesystem::path& pictures) {
   PageDriver main(app, "main");
   check(resize_to(main.window(), main.view(), 1200, 800), "the window is 1200 × 800");
   const json records = main.step(prepare_cash_script(), "prepare 30 players in two categories", 120);
-  main.step(prepare_category_script("knockout", 64), "prepare a knockout category of 64", 120);
+  const json ids =
+      main.step(prepare_category_script("knockout", 64), "prepare a knockout category of 64", 120);
+  main.step(replaced(kPrepareGroups, "IDS", ids.dump()), "prepare sixteen groups of four of the same players",
+            120);
   cash_report(app, main, pictures, records.is_number() ? records.get<std::size_t>() : 0);
   draw_report(app, main, pictures);
+  groups_report(app, main, pictures);
 }
 
 }  // namespace spinrok::probe

@@ -62,9 +62,11 @@ void cash_desk(Application& app, const std::filesystem::path& pictures);
 
 // Two reports of several pages printed from their screens through the print
 // window and the print dialog to PDFs, read back: the cash desk of 30 players
-// in two categories (Serbian) and the draw of a knockout category of 64
-// (English). Each is A4 with margins of 14 mm, each page that goes on with a
-// table begins with its header, and no row is cut between pages. The PDFs and
+// in two categories (Serbian), the draw of a knockout category of 64 and the
+// groups of a category of sixteen groups (English). Each is A4 with margins of
+// 14 mm, each page that goes on with a table begins with its header or a
+// group's heading, no heading is left without its table and no row is cut
+// between pages. The PDFs and
 // pictures of their pages stay in `pictures`.
 void paper(Application& app, const std::filesystem::path& pictures);
 

@@ -51,7 +51,13 @@ describe('paginate', () => {
       [[{ part: 0 }], [{ part: 1, from: 0, to: 2 }]],
     ],
     [
-      'a heading goes with the paragraph after it',
+      'a heading goes with the line under it and the start of its table',
+      [block(50), block(20, { keepWithNext: true }), block(10), table(20, rows(2, 10))],
+      100,
+      [[{ part: 0 }], [{ part: 1 }, { part: 2 }, { part: 3, from: 0, to: 2 }]],
+    ],
+    [
+      'a heading goes with the blocks after it',
       [block(60), block(20, { keepWithNext: true }), block(25), block(10)],
       100,
       [[{ part: 0 }], [{ part: 1 }, { part: 2 }, { part: 3 }]],

@@ -4,8 +4,10 @@
 // pixels.
 
 // A part that goes onto one page whole: a heading, a paragraph, a bracket
-// sheet. `keepWithNext` keeps it on the page of the part after it (a
-// heading); `breakAfter` ends the page after it (a bracket sheet).
+// sheet. `keepWithNext` keeps it on the page of what it introduces: the
+// blocks after it and the header and first row of the table they lead to (a
+// heading, with the line under it and the start of its table). `breakAfter`
+// ends the page after it (a bracket sheet).
 export interface Block {
   kind: 'block';
   height: number;
@@ -70,13 +72,16 @@ export function paginate(parts: readonly Part[], pageHeight: number): Page[] {
   for (let at = 0; at < parts.length; at++) {
     const part = parts[at];
     if (part.kind === 'block') {
-      // The run of parts kept together from here, up to the start of the
-      // first part that is not kept with its next.
+      // What is kept together from here.
       let run = gap(part) + part.height;
-      for (let next = at; parts[next]?.kind === 'block' && (parts[next] as Block).keepWithNext; next++) {
-        const following = parts[next + 1];
-        if (!following) break;
-        run += collapsed(parts[next].marginBottom, following.marginTop) + start(following);
+      if (part.keepWithNext) {
+        let below = part.marginBottom;
+        for (let next = at + 1; next < parts.length; next++) {
+          const following = parts[next];
+          run += collapsed(below, following.marginTop) + start(following);
+          if (following.kind === 'table' || following.breakAfter) break;
+          below = following.marginBottom;
+        }
       }
       if (page.length > 0 && used + run > pageHeight) newPage();
       place({ part: at }, part, part.height);
