@@ -857,6 +857,7 @@ int main(int argc, char** argv) {
       {"screen-timing", [&](Application& app) { probe::screen_timing(app, screenshot_path); }},
       {"cash-desk", [&](Application& app) { probe::cash_desk(app, screenshot_path); }},
       {"control-look", [&](Application& app) { probe::control_look(app, screenshot_path); }},
+      {"paper", [&](Application& app) { probe::paper(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};

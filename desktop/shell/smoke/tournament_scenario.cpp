@@ -1,6 +1,5 @@
 #include "tournament_scenario.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -8,7 +7,6 @@
 
 #include "page_driver.hpp"
 #include "print_dialog.hpp"
-#include "spinrok/commands/print_reports.hpp"
 
 namespace spinrok::probe {
 
@@ -611,26 +609,6 @@ void complete_tournament(Run& run, const std::string& winner) {
   run.picture("tournament-completed");
 }
 
-std::string command_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
-
-std::string print_window_label(Application& app) {
-  std::string label;
-  (void)app.state<PrintReports>()->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
-    if (!pages.empty()) label = "report-" + pages.begin()->first;
-    return {};
-  });
-  return label;
-}
-
 void print_results(Run& run, const std::string& winner) {
   run.main.press("d.until(() => d.panel().querySelector('.category-card:not(:disabled)'))",
                  "open the category's results");
@@ -661,19 +639,7 @@ void print_results(Run& run, const std::string& winner) {
   sheet.picture(run.pictures / name.str());
 
   const std::filesystem::path pdf = run.pictures / "results.pdf";
-  std::filesystem::remove(pdf);
-  PrintDialogDriver dialog(pdf, run.pictures / "print-dialog.png");
-  sheet.press("d.enabled(document, " + js(run.w.print_button) + ")", "press the print button");
-  check(wait_until([&] { return dialog.finished(); }, 30), "the print dialog is driven to its end");
-  check(dialog.chose_file_printer(),
-        "the print-to-file printer is chosen in the dialog (" + dialog.printer() + ")");
-  check(wait_until(
-            [&] {
-              return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=
-                     std::string::npos;
-            },
-            30),
-        "the PDF is written");
+  print_to_pdf(sheet, run.w.print_button, pdf, run.pictures / "print-dialog.png");
   const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1");
   const auto pages_at = info.find("Pages:");
   const int pages = pages_at == std::string::npos ? 0 : std::atoi(info.c_str() + pages_at + 6);
