@@ -22,8 +22,8 @@ import {
   tournamentSection,
 } from './keyboard-event';
 import { pngImage } from './images';
-import { category, pageInvoke, saveAutomaticDraw } from './setup';
-import { drawn, focusSeen, seenWhole } from './steady';
+import { category, choose, pageInvoke, saveAutomaticDraw } from './setup';
+import { corners, drawn, focusSeen, moves, seenWhole, still } from './steady';
 import { count, disabled, until, visible } from './wait';
 
 const { openFrame, screenshot } = keyboardEvent();
@@ -46,19 +46,38 @@ async function afterKey(page: Page, key: string): Promise<string> {
 async function knockoutOfFour(page: Page, best_of: number, titles: { tournament: string; category: string }) {
   const invoke = pageInvoke(page);
   const made = await category(invoke, 'knockout', ['Ana Zec', 'Bora Vuk', 'Cane Ris', 'Dule Jež'], { best_of }, titles);
-  await saveAutomaticDraw(invoke, made, { group_count: 2, qualifiers_per_group: 2 });
+  await saveAutomaticDraw(invoke, made, {
+    group_count: 2,
+    qualifiers_per_group: 2,
+  });
 }
 
 describe('the result dialog', () => {
   it.each([
-    { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800, match: 0 },
-    { language: 'en' as Language, theme: 'dark' as const, width: 760, height: 560, match: 1 },
+    {
+      language: 'sr' as Language,
+      theme: 'light' as const,
+      width: 1200,
+      height: 800,
+      match: 0,
+    },
+    {
+      language: 'en' as Language,
+      theme: 'dark' as const,
+      width: 760,
+      height: 560,
+      match: 1,
+    },
   ])(
     'keeps a place for its error beside Save in $language at $width×$height: one set all is refused, nothing moves',
     async ({ language, theme, width, height, match }) => {
       const w = inLanguage(matchWords, language);
       const page = await openFrame({ language, theme, width, height });
-      if (match === 0) await knockoutOfFour(page, 3, { tournament: 'Kup Zlatibora', category: 'Mlađi' });
+      if (match === 0)
+        await knockoutOfFour(page, 3, {
+          tournament: 'Kup Zlatibora',
+          category: 'Mlađi',
+        });
       await openCategory(page, 'Kup Zlatibora', 'Mlađi', 'matches');
       const card = shown(page).locator('.match-card').nth(match);
       await card.getByRole('button', { name: w.enter }).click();
@@ -110,17 +129,40 @@ describe('the result dialog', () => {
   describe('of best of seven fits the window', () => {
     beforeAll(async () => {
       const page = await openFrame();
-      await knockoutOfFour(page, 7, { tournament: 'Kup Tare', category: 'Stariji' });
+      await knockoutOfFour(page, 7, {
+        tournament: 'Kup Tare',
+        category: 'Stariji',
+      });
       await page.context().close();
     });
 
     it.each([
-      { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800 },
-      { language: 'en' as Language, theme: 'dark' as const, width: 1200, height: 800 },
-      { language: 'sr' as Language, theme: 'dark' as const, width: 760, height: 560 },
-      { language: 'en' as Language, theme: 'light' as const, width: 760, height: 560 },
+      {
+        language: 'sr' as Language,
+        theme: 'light' as const,
+        width: 1200,
+        height: 800,
+      },
+      {
+        language: 'en' as Language,
+        theme: 'dark' as const,
+        width: 1200,
+        height: 800,
+      },
+      {
+        language: 'sr' as Language,
+        theme: 'dark' as const,
+        width: 760,
+        height: 560,
+      },
+      {
+        language: 'en' as Language,
+        theme: 'light' as const,
+        width: 760,
+        height: 560,
+      },
     ])(
-      'in $language, $theme, at $width×$height: title, players and focused field in sight, and every set reached by Tab above the bar',
+      'in $language, $theme, at $width×$height: title, players and focused field in sight, every set reached by Tab above the bar, and an outcome changed moves nothing',
       async ({ language, theme, width, height }) => {
         const w = inLanguage(matchWords, language);
         const shot = (step: string) =>
@@ -176,6 +218,29 @@ describe('the result dialog', () => {
           await drawn(page);
         }
         await shot('seven-sets');
+
+        // The outcome changed and changed again: the title, the outcome's
+        // select and Save stay where they were, and the select keeps the focus.
+        const outcome = dialog.getByRole('combobox', {
+          name: w.outcome,
+          exact: true,
+        });
+        await outcome.scrollIntoViewIfNeeded();
+        const save = dialog.getByRole('button', { name: w.saveResult });
+        const watched = [title, outcome, save];
+        const resting = await corners(watched);
+        for (const [step, choice] of [
+          ['walkover', w.walkover],
+          ['retired', w.retired],
+          ['played', w.played],
+        ]) {
+          await choose(dialog, w.outcome, choice);
+          await drawn(page);
+          expect(moves(resting, await corners(watched)), choice).toEqual(still(resting));
+          expect(await focused(page)).toBe(`combobox: ${w.outcome}`);
+          expect(await focusSeen(page)).toBe('seen');
+          if (step !== 'played') await shot(step);
+        }
 
         // Closed where its sets had scrolled, and opened again: it starts
         // at its top as it did the first time.
@@ -310,7 +375,9 @@ const dialogs: {
     reach: async (page) => {
       await openTournament(page, 'Kup Vojvodine');
       await tournamentSection(page, 'tournamentTab_categories');
-      return shown(page).getByRole('button', { name: /^Delete category: Kadeti/ });
+      return shown(page).getByRole('button', {
+        name: /^Delete category: Kadeti/,
+      });
     },
   },
   {
@@ -452,7 +519,11 @@ const questions: {
       await shown(page).getByRole('button', { name: 'Add player' }).click();
       await shown(page)
         .locator('input[type="file"]')
-        .setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: pngImage(400, 300) });
+        .setInputFiles({
+          name: 'photo.png',
+          mimeType: 'image/png',
+          buffer: pngImage(400, 300),
+        });
     },
   },
   {
