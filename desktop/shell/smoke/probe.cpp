@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "boundary_scenarios.hpp"
+#include "dialog_scenario.hpp"
 #include "frame_scenarios.hpp"
 #include "page_driver.hpp"
 #include "page_pointer.hpp"
@@ -838,6 +839,7 @@ int main(int argc, char** argv) {
       {"save-timing", [&](Application& app) { probe::save_timing(app, screenshot_path); }},
       {"screen-timing", [&](Application& app) { probe::screen_timing(app, screenshot_path); }},
       {"cash-desk", [&](Application& app) { probe::cash_desk(app, screenshot_path); }},
+      {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
