@@ -76,12 +76,7 @@ const std::vector<Words> kRuns = {
 const char* const kRow = "d.panel().querySelectorAll('.cash-desk tr[data-player]')[ROW]";
 
 void collect_in(PageDriver& page, const Words& w, const std::filesystem::path& pictures) {
-  page.press("d.until(() => d.control(d.panel(), new RegExp(" + js(w.open_tournaments) + ")))",
-             "open the tournaments");
-  page.press("d.until(() => d.card(d.panel(), 'Kup Srema'))", "open the tournament");
-  page.press("d.enabled(d.panel().querySelector('nav[aria-label=' + JSON.stringify(" + js(w.sections) +
-                 ") + ']'), " + js(w.cash) + ")",
-             "open the cash desk");
+  open_tournament_section(page, w.open_tournaments, "Kup Srema", w.sections, w.cash);
   page.step(
       "await d.until(() => d.panel().querySelectorAll('.cash-desk tr[data-player]').length > 4, 'the rows');"
       "await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), "

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "boundary_scenarios.hpp"
+#include "dialog_scenario.hpp"
 #include "frame_scenarios.hpp"
 #include "page_driver.hpp"
 #include "page_pointer.hpp"
@@ -858,6 +859,7 @@ int main(int argc, char** argv) {
       {"cash-desk", [&](Application& app) { probe::cash_desk(app, screenshot_path); }},
       {"control-look", [&](Application& app) { probe::control_look(app, screenshot_path); }},
       {"paper", [&](Application& app) { probe::paper(app, screenshot_path); }},
+      {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};

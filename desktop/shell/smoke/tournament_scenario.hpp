@@ -19,8 +19,9 @@ void whole_tournament(Application& app, const std::string& language, const std::
 // A page script that makes, through the commands, the tournament "Veliki
 // turnir" with one category "Otvoreno" of `format` ("knockout" or
 // "groups_knockout", in groups of four) and `entries` players registered,
-// saves its automatic draw and answers {tournamentId, categoryId}.
-std::string prepare_category_script(const std::string& format, int entries);
+// its matches played in best of `best_of` sets, saves its automatic draw and
+// answers {tournamentId, categoryId}.
+std::string prepare_category_script(const std::string& format, int entries, int best_of = 5);
 
 // A page script that makes, through the commands, the tournament `name` with
 // knockout categories of the default rules (`categories`, a script's array of

@@ -84,3 +84,53 @@ export function frameInLook(look: Look, file: string) {
     shot: (step: string) => session.screenshot(page, `${file}-${look.language}-${look.theme}-${look.width}-${step}`),
   };
 }
+
+// Whether a person sees the element whole where it lies, with the ring that
+// marks its focus: inside the window and inside every box around it that cuts
+// what overflows it (a dialog's scrolling body), and on top at its centre,
+// under no bar or header. Answers "seen", or what hides it.
+export const seenWhole = (element: Locator) => element.evaluate(seenIn);
+
+// The same for the element that has the focus; "body" when the focus fell.
+export async function focusSeen(page: Page): Promise<string> {
+  const active = await page.evaluateHandle(() =>
+    document.activeElement === document.body ? null : document.activeElement,
+  );
+  const element = active.asElement();
+  const answer = element ? await element.evaluate(seenIn) : 'body';
+  await active.dispose();
+  return answer;
+}
+
+function seenIn(element: Element): string {
+  const own = element.getBoundingClientRect();
+  const look = getComputedStyle(element);
+  const ring = look.outlineStyle === 'none' ? 0 : parseFloat(look.outlineWidth) + parseFloat(look.outlineOffset);
+  const box = { left: own.left - ring, top: own.top - ring, right: own.right + ring, bottom: own.bottom + ring };
+  const band = { top: 0, bottom: innerHeight, left: 0, right: innerWidth };
+  // Nothing outside a fixed box (an open dialog) cuts what it holds.
+  const free = getComputedStyle(element).position === 'fixed';
+  for (let around = free ? null : element.parentElement; around; around = around.parentElement) {
+    const style = getComputedStyle(around);
+    if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
+      const frame = around.getBoundingClientRect();
+      band.top = Math.max(band.top, frame.top + around.clientTop);
+      band.bottom = Math.min(band.bottom, frame.top + around.clientTop + around.clientHeight);
+      band.left = Math.max(band.left, frame.left + around.clientLeft);
+      band.right = Math.min(band.right, frame.left + around.clientLeft + around.clientWidth);
+    }
+    if (style.position === 'fixed') break;
+  }
+  const round = (n: number) => Math.round(n);
+  const whole =
+    box.top >= band.top - 0.5 &&
+    box.bottom <= band.bottom + 0.5 &&
+    box.left >= band.left - 0.5 &&
+    box.right <= band.right + 0.5;
+  if (!whole) {
+    return `cut: ${round(box.left)},${round(box.top)}..${round(box.right)},${round(box.bottom)} in ${round(band.left)},${round(band.top)}..${round(band.right)},${round(band.bottom)}`;
+  }
+  const hit = document.elementFromPoint(own.left + own.width / 2, own.top + own.height / 2);
+  if (hit && element.contains(hit)) return 'seen';
+  return `under ${hit ? `${hit.tagName.toLowerCase()}.${[...hit.classList].join('.')}` : 'nothing'}`;
+}
