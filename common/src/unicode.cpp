@@ -99,12 +99,13 @@ std::size_t count_scalar_values(std::string_view text) {
   return count;
 }
 
-bool is_plain_text(std::string_view text, TextLines lines) {
+bool is_plain_text(std::string_view text, TextKind kind) {
   for (std::size_t at = 0; at < text.size();) {
     const UChar32 c = next_code_point(text, at);
     if (c < 0) return false;
     if (u_charType(c) != U_CONTROL_CHAR) continue;
-    if (lines == TextLines::several && (c == '\n' || c == '\r' || c == '\t')) continue;
+    if (kind != TextKind::name && c == '\t') continue;
+    if (kind == TextKind::lines && (c == '\n' || c == '\r')) continue;
     return false;
   }
   return true;

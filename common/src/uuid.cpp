@@ -91,6 +91,11 @@ std::string Uuid::to_string() const {
   return text;
 }
 
+bool Uuid::is_text(std::string_view text) {
+  const auto id = text.size() == kHyphenatedLength ? parse(text) : std::nullopt;
+  return id && id->to_string() == text;
+}
+
 bool Uuid::is_nil() const { return *this == Uuid(); }
 
 }  // namespace spinrok

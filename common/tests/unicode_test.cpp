@@ -114,37 +114,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, Count,
 struct PlainCase {
   std::string name;
   std::string text;
-  bool one_line;
-  bool several_lines;
+  bool in_name;
+  bool in_line;
+  bool in_lines;
 };
 
 void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
 
 class PlainText : public testing::TestWithParam<PlainCase> {};
 
-TEST_P(PlainText, RefusesControlCharactersBesidesTheLineBreaksOfSeveralLines) {
-  EXPECT_EQ(is_plain_text(GetParam().text, TextLines::one), GetParam().one_line);
-  EXPECT_EQ(is_plain_text(GetParam().text, TextLines::several), GetParam().several_lines);
+TEST_P(PlainText, RefusesControlCharactersBesidesTheTabOfALineAndTheLineBreaksOfSeveral) {
+  EXPECT_EQ(is_plain_text(GetParam().text, TextKind::name), GetParam().in_name);
+  EXPECT_EQ(is_plain_text(GetParam().text, TextKind::line), GetParam().in_line);
+  EXPECT_EQ(is_plain_text(GetParam().text, TextKind::lines), GetParam().in_lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlainText,
-    testing::Values(
-        PlainCase{"empty", "", true, true}, PlainCase{"letters", "Ana Jovi\u0107", true, true},
-        PlainCase{"nul", std::string("a\0b", 3), false, false}, PlainCase{"bell", "a\x07", false, false},
-        PlainCase{"escape", "\x1B[31m", false, false}, PlainCase{"unit_separator", "\x1F", false, false},
-        PlainCase{"delete", "a\x7F", false, false}, PlainCase{"c1_next_line", "a\u0085b", false, false},
-        PlainCase{"c1_last", "\u009F", false, false}, PlainCase{"line_feed", "a\nb", false, true},
-        PlainCase{"carriage_return_line_feed", "a\r\nb", false, true}, PlainCase{"tab", "a\tb", false, true},
-        PlainCase{"vertical_tab", "a\vb", false, false}, PlainCase{"form_feed", "a\fb", false, false},
-        // Not Cc: separators, format characters and the letters
-        // beside the C1 block.
-        PlainCase{"line_separator", "a\u2028b", true, true},
-        PlainCase{"zero_width_space", "a\u200Bb", true, true},
-        PlainCase{"no_break_space", "\u00A0", true, true}, PlainCase{"ill_formed", "a\xC3", false, false},
-        PlainCase{"encoded_surrogate", "\xED\xA0\x80", false, false},
-        PlainCase{"encoded_nul", "\xC0\x80", false, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PlainText,
+                         testing::Values(PlainCase{"empty", "", true, true, true},
+                                         PlainCase{"letters", "Ana Jovi\u0107", true, true, true},
+                                         PlainCase{"nul", std::string("a\0b", 3), false, false, false},
+                                         PlainCase{"bell", "a\x07", false, false, false},
+                                         PlainCase{"escape", "\x1B[31m", false, false, false},
+                                         PlainCase{"unit_separator", "\x1F", false, false, false},
+                                         PlainCase{"delete", "a\x7F", false, false, false},
+                                         PlainCase{"c1_next_line", "a\u0085b", false, false, false},
+                                         PlainCase{"c1_last", "\u009F", false, false, false},
+                                         PlainCase{"line_feed", "a\nb", false, false, true},
+                                         PlainCase{"carriage_return_line_feed", "a\r\nb", false, false, true},
+                                         PlainCase{"tab", "a\tb", false, true, true},
+                                         PlainCase{"tabs_only", "\t\t", false, true, true},
+                                         PlainCase{"tab_and_line_feed", "a\tb\nc", false, false, true},
+                                         PlainCase{"tab_and_bell", "a\tb\x07", false, false, false},
+                                         PlainCase{"vertical_tab", "a\vb", false, false, false},
+                                         PlainCase{"form_feed", "a\fb", false, false, false},
+                                         // Not Cc: separators, format characters and the letters
+                                         // beside the C1 block.
+                                         PlainCase{"line_separator", "a\u2028b", true, true, true},
+                                         PlainCase{"zero_width_space", "a\u200Bb", true, true, true},
+                                         PlainCase{"no_break_space", "\u00A0", true, true, true},
+                                         PlainCase{"ill_formed", "a\xC3", false, false, false},
+                                         PlainCase{"encoded_surrogate", "\xED\xA0\x80", false, false, false},
+                                         PlainCase{"encoded_nul", "\xC0\x80", false, false, false}),
+                         [](const auto& info) { return info.param.name; });
 
 struct InvisibleCase {
   std::string name;

@@ -76,6 +76,17 @@ TEST(Uuid, DefaultIsNilAndRoundTripsThroughText) {
   EXPECT_EQ(Uuid::parse(id->to_string()), id);
 }
 
+TEST(Uuid, TheTextItWritesIsTheHyphenatedFormInLowerCase) {
+  EXPECT_TRUE(Uuid::is_text(kCanonical));
+  EXPECT_TRUE(Uuid::is_text(Uuid().to_string()));
+  for (const std::string text :
+       {"0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0", "0f1e2d3c4b5a49688776a5b4c3d2e1f0",
+        "{0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0}", "urn:uuid:0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0",
+        "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f", "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0x", "x", ""}) {
+    EXPECT_FALSE(Uuid::is_text(text)) << text;
+  }
+}
+
 TEST(Uuid, OrdersByBytes) {
   const auto low = *Uuid::parse("00000000-0000-0000-0000-0000000000ff");
   const auto high = *Uuid::parse("01000000-0000-0000-0000-000000000000");

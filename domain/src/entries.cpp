@@ -17,7 +17,7 @@ namespace {
 std::expected<std::string, ValidationError> trimmed_name(std::string_view text) {
   if (!is_valid_utf8(text)) return std::unexpected(ValidationError::name_required);
   const std::string_view trimmed = trim_white_space(text);
-  if (!is_plain_text(trimmed, TextLines::one))
+  if (!is_plain_text(trimmed, TextKind::name))
     return std::unexpected(ValidationError::name_required);
   if (count_scalar_values(trimmed) > max_name_length) {
     return std::unexpected(ValidationError::name_too_long);
@@ -99,8 +99,8 @@ std::expected<PlayerProfile, ValidationError> validate_player_profile(PlayerProf
     if (!is_valid_utf8(*text)) return invalid;
     const std::string_view trimmed = trim_white_space(*text);
     // The notes are typed into a box of several lines; the others into one.
-    const TextLines lines = text == &profile.notes ? TextLines::several : TextLines::one;
-    if (!is_plain_text(trimmed, lines)) return invalid;
+    const TextKind kind = text == &profile.notes ? TextKind::lines : TextKind::line;
+    if (!is_plain_text(trimmed, kind)) return invalid;
     if (count_scalar_values(trimmed) > max_profile_text_length) return invalid;
     *text = std::string(trimmed);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ProfileCase{"notes_ill_formed", notes("x\xFFy"), false},
                     ProfileCase{"city_nul", city(std::string("Novi\0Sad", 8)), false},
                     ProfileCase{"city_line_feed", city("Novi\nSad"), false},
-                    ProfileCase{"city_tab", city("Novi\tSad"), false},
+                    ProfileCase{"city_tab", city("Novi\tSad"), true},
                     ProfileCase{"country_escape", country("\x1B[31mSrbija"), false},
                     ProfileCase{"email_c1", email("ana\u0085@example.org"), false},
                     ProfileCase{"phone_delete", phone("+381\x7F"), false},
@@ -268,6 +269,51 @@ INSTANTIATE_TEST_SUITE_P(
                     ProfileCase{"photo_not_jpeg", photo("data:image/png;base64,AAAA"), false},
                     ProfileCase{"photo_empty_text", photo(""), false}),
     [](const auto& info) { return info.param.name; });
+
+// A tab inside a profile text is what pasting two cells of a spreadsheet
+// gives, and is kept as typed in each of the five texts; a line break only in
+// the notes. Every other control character is refused in all of them.
+TEST(ProfileCheck, KeepsTabsInsideEveryTextAndLineBreaksInsideTheNotes) {
+  const std::optional<std::string> refused;
+  const struct {
+    std::string name;
+    std::string text;
+    std::optional<std::string> line;  // city, country, email, phone
+    std::optional<std::string> notes;
+  } cases[] = {
+      {"tab", "Novi\tSad", "Novi\tSad", "Novi\tSad"},
+      {"two_tabs", "Novi\t\tSad", "Novi\t\tSad", "Novi\t\tSad"},
+      {"tabs_at_the_ends", "\t Novi\tSad\t", "Novi\tSad", "Novi\tSad"},
+      {"line_feed", "Novi\nSad", refused, "Novi\nSad"},
+      {"carriage_return", "Novi\rSad", refused, "Novi\rSad"},
+      {"vertical_tab", "Novi\vSad", refused, refused},
+      {"form_feed", "Novi\fSad", refused, refused},
+      {"next_line", "Novi\u0085Sad", refused, refused},
+      {"nul", std::string("Novi\0Sad", 8), refused, refused},
+      {"unit_separator", "Novi\x1FSad", refused, refused},
+      {"delete", "Novi\x7FSad", refused, refused},
+      {"c1", "Novi\u009FSad", refused, refused},
+      {"tab_beside_a_bell", "Novi\tSad\x07", refused, refused},
+  };
+  std::string PlayerProfile::*const texts[] = {&PlayerProfile::city, &PlayerProfile::country,
+                                               &PlayerProfile::email, &PlayerProfile::phone,
+                                               &PlayerProfile::notes};
+  for (const auto& c : cases) {
+    for (std::string PlayerProfile::*text : texts) {
+      SCOPED_TRACE(c.name + (text == &PlayerProfile::notes ? " in the notes" : " in a line"));
+      PlayerProfile profile;
+      profile.*text = c.text;
+      const auto checked = validate_player_profile(profile, kYear);
+      const auto& expected = text == &PlayerProfile::notes ? c.notes : c.line;
+      if (expected) {
+        ASSERT_TRUE(checked.has_value());
+        EXPECT_EQ((*checked).*text, *expected);
+      } else {
+        EXPECT_EQ(checked, std::unexpected(ValidationError::invalid_profile));
+      }
+    }
+  }
+}
 
 TEST(ProfileCheck, ReturnsTrimmedTextsAndKeepsThePhotoAsGiven) {
   PlayerProfile profile;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,35 +30,65 @@ constexpr std::string_view kBackupPrefix = "spinrok-";
 constexpr std::string_view kSuffix = ".sqlite";
 constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
-// A backup is written under this prefix and renamed when it is whole. The
-// prefix keeps it out of listings, so a copy cut short by a crash is never
-// listed, restored or counted as today's automatic backup.
-constexpr std::string_view kPendingPrefix = "pending-";
+// The kinds of backup that the program makes.
+constexpr std::array<std::string_view, 3> kBackupKinds = {kManualBackup, kAutomaticBackup,
+                                                          kBeforeRestoreBackup};
 
-// An upload is held under this prefix while it is checked, and a candidate is
-// staged under the other; neither outlives the call that made it.
-constexpr std::string_view kImportPrefix = "import-";
-constexpr std::string_view kStagePrefix = "stage-";
-
-// SQLite keeps these beside a database file while it is open, and can leave
-// them behind: a read-only connection to a WAL file cannot remove its -wal
-// and -shm.
-constexpr std::array<std::string_view, 3> kSidecarSuffixes = {"-wal", "-shm", "-journal"};
-
-// The transient file a name belongs to: the name itself, or the file whose
-// sidecar it is. None for a name that only a backup, import or restore in
-// progress has no reason to hold.
-std::optional<std::string_view> transient_file_of(std::string_view name) {
-  if (!name.starts_with(kPendingPrefix) && !name.starts_with(kImportPrefix) &&
-      !name.starts_with(kStagePrefix)) {
-    return std::nullopt;
-  }
-  for (const auto sidecar : kSidecarSuffixes) {
-    if (name.ends_with(sidecar)) name.remove_suffix(sidecar.size());
-  }
-  if (!name.ends_with(kSuffix)) return std::nullopt;
-  return name;
+bool is_decimal_seconds(std::string_view text) {
+  return !text.empty() && (text == "0" || text.front() != '0') &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+// The name of a new backup, and whether a name is one that the program
+// gives a backup.
+std::string backup_name(std::string_view kind, std::int64_t seconds, const Uuid& id) {
+  return std::string(kBackupPrefix) + std::string(kind) + "-" + std::to_string(seconds) + "-" +
+         id.to_string() + std::string(kSuffix);
+}
+
+bool is_made_backup_name(std::string_view name) {
+  constexpr std::size_t kIdLength = 36;
+  if (!name.starts_with(kBackupPrefix) || !name.ends_with(kSuffix)) return false;
+  name.remove_prefix(kBackupPrefix.size());
+  name.remove_suffix(kSuffix.size());
+  if (name.size() < kIdLength + 1 || name[name.size() - kIdLength - 1] != '-' ||
+      !Uuid::is_text(name.substr(name.size() - kIdLength))) {
+    return false;
+  }
+  name.remove_suffix(kIdLength + 1);
+  // A kind may hold a hyphen; the seconds never do.
+  const auto dash = name.rfind('-');
+  return dash != std::string_view::npos && is_decimal_seconds(name.substr(dash + 1)) &&
+         std::ranges::find(kBackupKinds, name.substr(0, dash)) != kBackupKinds.end();
+}
+
+// A backup is written under its final name behind this prefix and renamed
+// when it is whole. The prefix keeps it out of listings, so a copy cut short
+// by a crash is never listed, restored or counted as today's automatic
+// backup.
+constexpr TransientName kPendingBackup{"pending-", is_made_backup_name, "", true};
+
+// An upload, or a copy of a listed backup, is held under the first while it
+// is checked, and a candidate is staged under the second; neither outlives
+// the call that made it.
+constexpr TransientName kImportFile{"import-", Uuid::is_text, kSuffix, true};
+constexpr TransientName kStageFile{"stage-", Uuid::is_text, kSuffix, true};
+
+constexpr std::array kBackupsFolderTransients = {kPendingBackup, kImportFile, kStageFile};
+
+// SQLite's statistics tables, as ANALYZE and PRAGMA optimize make them (the
+// second and third only older versions made): figures for the query
+// planner, which carry no code. Any SQLite tool can leave them in a file.
+struct StatisticsTable {
+  std::string_view name;
+  std::string_view columns;
+};
+constexpr std::array<StatisticsTable, 4> kStatisticsTables = {{
+    {"sqlite_stat1", "tbl,idx,stat"},
+    {"sqlite_stat2", "tbl,idx,sampleno,sample"},
+    {"sqlite_stat3", "tbl,idx,neq,nlt,ndlt,sample"},
+    {"sqlite_stat4", "tbl,idx,neq,nlt,ndlt,sample"},
+}};
 
 std::expected<std::int64_t, ErrorCode> unix_seconds(const SystemClock& now) {
   const auto since_epoch = now().time_since_epoch();
@@ -79,6 +110,11 @@ bool is_listed_backup_name(std::string_view name) {
 
 bool is_automatic_backup_name(std::string_view name) { return name.starts_with("spinrok-auto-"); }
 
+// A new path in the folder for a transient database named by `transient`.
+fs::path new_transient_path(Store& store, const fs::path& folder, const TransientName& transient) {
+  return folder / transient.name(BackupAccess::new_id(store).to_string());
+}
+
 // Writes the source's bytes to a file of its own at `path`, which must not
 // exist yet, `piece` (which holds the first of them) at a time, and holds it.
 // On failure the partial file is deleted: an upload of up to 256 MiB must not
@@ -98,16 +134,45 @@ std::optional<HeldFile> write_new_file(const fs::path& path, const ImportSource&
   return file;
 }
 
+// Notes what SQLite said when a step of a file operation failed, for the log
+// line beside the storage answer: the maintainer reads a lock that another
+// program holds and a full disk differently.
+void note_sqlite_failure(std::string_view operation, const SqliteError& error) {
+  note_file_failure(operation, "SQLite error " + std::to_string(error.code) + ": " + error.message);
+}
+
+// `result`, with its failure noted as `operation`'s.
+template <class T>
+std::expected<T, SqliteError> noted(std::string_view operation,
+                                    std::expected<T, SqliteError> result) {
+  if (!result) note_sqlite_failure(operation, result.error());
+  return result;
+}
+
+// A copy of the source in rollback-journal mode, whatever the source's mode.
+// The copy carries the source's header, whose journal mode another tool may
+// have set to WAL, and a file in WAL mode is whole only with side files that
+// no copy of it carries.
+std::expected<void, SqliteError> copy_in_rollback_mode(Connection& source, Connection& target,
+                                                       const CopyPacing& pacing) {
+  if (auto copied = copy_database(source, target, pacing); !copied) return copied;
+  const auto mode = sql::query_one(target, "PRAGMA journal_mode=DELETE", sql::read_text);
+  if (!mode) return std::unexpected(last_failure(target));
+  if (*mode != "delete") {
+    return std::unexpected(SqliteError{SQLITE_ERROR, "the copy stays in " + *mode + " mode"});
+  }
+  return {};
+}
+
 // Copies the live database into a new file at `path` and syncs it. The file
 // is closed before it is synced, so nothing of SQLite's is left to write.
 bool write_database_copy(Connection& live, const fs::path& path, const CopyPacing& pacing) {
   {
     auto target = Connection::open(path.string());
-    auto copied = target ? copy_database(live, *target, pacing) : std::unexpected(target.error());
+    auto copied =
+        target ? copy_in_rollback_mode(live, *target, pacing) : std::unexpected(target.error());
     if (!copied) {
-      note_file_failure(
-          "copy the database into a backup",
-          "SQLite error " + std::to_string(copied.error().code) + ": " + copied.error().message);
+      note_sqlite_failure("copy the database into a backup", copied.error());
       return false;
     }
   }
@@ -331,12 +396,12 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
   if (error) return file_failure("create the backups folder", error);
   const auto seconds = unix_seconds(now);
   if (!seconds) return std::unexpected(seconds.error());
-  std::string name = std::string(kBackupPrefix) + std::string(kind) + "-" +
-                     std::to_string(*seconds) + "-" + BackupAccess::new_id(store).to_string() +
-                     std::string(kSuffix);
-  if (auto valid = is_valid_backup_name(name); !valid) return std::unexpected(valid.error());
+  std::string name = backup_name(kind, *seconds, BackupAccess::new_id(store));
+  // Only a kind the program makes: no sweep would take the pending file of
+  // another.
+  if (!is_made_backup_name(name)) return std::unexpected(ErrorCode::invalid_backup);
 
-  const auto pending = folder / (std::string(kPendingPrefix) + name);
+  const auto pending = folder / kPendingBackup.name(name);
   const auto path = folder / name;
   auto pending_file = HeldFile::create(pending, remove_staged_file);
   if (!pending_file) return std::unexpected(ErrorCode::storage);
@@ -359,8 +424,7 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
 // closed, would drop every lock that this process holds on it.
 bool copy_locked_file(Connection& db, int fd) {
   const auto unreadable = [](int rc) {
-    note_file_failure("read the live database for its backup",
-                      "SQLite error " + std::to_string(rc) + ": " + sqlite3_errstr(rc));
+    note_sqlite_failure("read the live database for its backup", {rc, sqlite3_errstr(rc)});
     return false;
   };
   sqlite3_file* file = nullptr;
@@ -442,13 +506,13 @@ std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path
 void remove_staged_file(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
-  for (const auto sidecar : kSidecarSuffixes) {
+  for (const auto sidecar : kSqliteSideFiles) {
     fs::remove(fs::path(path.string() + std::string(sidecar)), ignored);
   }
 }
 
 std::expected<void, ErrorCode> sweep_backup_leftovers(const fs::path& folder) {
-  return sweep_unheld_files(folder, transient_file_of);
+  return sweep_unheld_files(folder, kBackupsFolderTransients);
 }
 
 // Every row, SQLite's own included: a row under SQLite's prefix is as much a
@@ -469,11 +533,51 @@ std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& 
   return std::move(*rows);
 }
 
+namespace {
+
+// Drops SQLite's statistics tables. A table under such a name stays when it
+// is not SQLite's own, or when anything else (an index, a trigger) belongs to
+// it, since dropping a table drops those with it: the schema comparison then
+// refuses the file.
+std::expected<void, SqliteError> drop_statistics(Connection& db) {
+  for (const auto& [name, columns] : kStatisticsTables) {
+    // The text is the one SQLite stores for the table it makes.
+    const auto alone = sql::query_one(
+        db,
+        "SELECT count(*) = 1 AND coalesce(sum(type = 'table' AND name = ?1 AND tbl_name = ?1 AND "
+        "sql = 'CREATE TABLE ' || ?1 || '(' || ?2 || ')'), 0) = 1 FROM sqlite_schema WHERE "
+        "name = ?1 COLLATE NOCASE OR tbl_name = ?1 COLLATE NOCASE",
+        sql::read_boolean, name, columns);
+    if (!alone) return std::unexpected(last_failure(db));
+    if (*alone && !sql::execute(db, "DROP TABLE " + std::string(name))) {
+      return std::unexpected(last_failure(db));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db) {
   const auto violated = sql::query_one(db, "SELECT EXISTS(SELECT 1 FROM pragma_foreign_key_check)",
                                        sql::read_boolean);
   if (!violated) return std::unexpected(last_failure(db));
   return *violated;
+}
+
+std::expected<bool, SqliteError> has_row_ids_near_the_end(Connection& db) {
+  const auto tables = sql::query_all(
+      db, "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT GLOB 'sqlite_*'",
+      sql::read_text);
+  if (!tables) return std::unexpected(last_failure(db));
+  for (const auto& table : *tables) {
+    // The schema is the program's own by now: every table has row ids.
+    const auto largest =
+        sql::query_one(db, "SELECT ifnull(max(rowid),0) FROM \"" + table + "\"", sql::read_integer);
+    if (!largest) return std::unexpected(last_failure(db));
+    if (*largest >= kRowIdLimit) return true;
+  }
+  return false;
 }
 
 std::expected<bool, SqliteError> has_core_columns(Connection& db) {
@@ -498,7 +602,7 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     stage_file = HeldFile::create(stage_path, remove_staged_file);
     if (!stage_file)
       return std::unexpected(SqliteError{SQLITE_CANTOPEN, "cannot create the stage"});
-    return Connection::open(stage_path.string());
+    return noted("open the stage of a restore", Connection::open(stage_path.string()));
   });
   if (!stage) return std::unexpected(stage.error());
   // Nothing in the candidate's schema may run code of ours while it is read.
@@ -506,36 +610,46 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     return sql::execute(*stage, "PRAGMA trusted_schema=OFF;").has_value();
   });
   if (!done) return done;
-  // The copy carries the candidate's journal mode in its header, and the stage
-  // is copied into the live file the same way: a WAL candidate would turn the
-  // live file into WAL for good, which no later restore of a file with
-  // another page size can copy into. The stage goes back to a rollback
-  // journal first.
+  // The stage's header goes into the live file as it is: a WAL candidate
+  // would turn the live file into WAL for good, which no later restore of a
+  // file with another page size can copy into.
   done = steps.check(copy_to_stage, [&] {
-    if (!copy_database(candidate, *stage, environment.pacing)) return false;
-    const auto mode = sql::query_one(*stage, "PRAGMA journal_mode=DELETE", sql::read_text);
-    return mode.has_value() && *mode == "delete";
+    return noted("copy a backup into its stage",
+                 copy_in_rollback_mode(candidate, *stage, environment.pacing))
+        .has_value();
   });
+  if (!done) return done;
+  // Statistics need not travel into the live file, and a fresh schema has
+  // none to compare them with.
+  done = steps.check(drop_stage_statistics, [&] { return drop_statistics(*stage).has_value(); });
   if (!done) return done;
   auto migrated = steps.produce(migrate_stage, [&] { return migrate(std::move(*stage)); });
   if (!migrated) return std::unexpected(migrated.error());
   // The schema a backup must end up with is whatever a fresh database gets
   // from the same migrations.
-  auto fresh = steps.produce(open_fresh, [] { return Connection::open(":memory:"); });
+  auto fresh = steps.produce(
+      open_fresh, [] { return noted("open a fresh database", Connection::open(":memory:")); });
   if (!fresh) return std::unexpected(fresh.error());
-  auto fresh_migrated = steps.produce(migrate_fresh, [&] { return migrate(std::move(*fresh)); });
+  auto fresh_migrated = steps.produce(
+      migrate_fresh, [&] { return noted("migrate a fresh database", migrate(std::move(*fresh))); });
   if (!fresh_migrated) return std::unexpected(fresh_migrated.error());
   const auto stage_schema =
       steps.produce(read_stage_schema, [&] { return read_schema_rows(*migrated); });
   if (!stage_schema) return std::unexpected(stage_schema.error());
-  const auto fresh_schema =
-      steps.produce(read_fresh_schema, [&] { return read_schema_rows(*fresh_migrated); });
+  const auto fresh_schema = steps.produce(read_fresh_schema, [&] {
+    return noted("read a fresh schema", read_schema_rows(*fresh_migrated));
+  });
   if (!fresh_schema) return std::unexpected(fresh_schema.error());
   done = steps.check(compare_schemas, [&] { return *stage_schema == *fresh_schema; });
   if (!done) return done;
   done = steps.check(check_foreign_keys, [&] {
     const auto violated = has_foreign_key_violations(*migrated);
     return violated.has_value() && !*violated;
+  });
+  if (!done) return done;
+  done = steps.check(check_row_ids, [&] {
+    const auto near_the_end = has_row_ids_near_the_end(*migrated);
+    return near_the_end.has_value() && !*near_the_end;
   });
   if (!done) return done;
   // Read the stage as the program will read the live database afterwards.
@@ -554,7 +668,12 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // under a rollback journal: a file that another tool left in WAL mode is
   // brought back to it first, its log folded in.
   const auto mode = sql::query_one(live, "PRAGMA journal_mode=DELETE", sql::read_text);
-  if (!mode || *mode != "delete") return std::unexpected(code_of(copy_to_live));
+  if (!mode) return std::unexpected(code_of(copy_to_live));
+  if (*mode != "delete") {
+    note_file_failure("bring the live database back to a rollback journal",
+                      "it stays in " + *mode + " mode");
+    return std::unexpected(code_of(copy_to_live));
+  }
   std::optional<std::expected<void, ErrorCode>> under_lock;
   const auto copied =
       copy_database(BackupAccess::connection(staged), live, environment.pacing, [&] {
@@ -568,8 +687,12 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
         }
         return under_lock->has_value();
       });
+  // A backup that failed under the lock has noted its own reason.
   if (under_lock && !*under_lock) return *under_lock;
-  if (!copied) return std::unexpected(code_of(copy_to_live));
+  if (!copied) {
+    note_sqlite_failure("copy a backup into the live database", copied.error());
+    return std::unexpected(code_of(copy_to_live));
+  }
   return steps.check(enforce_foreign_keys,
                      [&] { return sql::execute(live, "PRAGMA foreign_keys=ON;").has_value(); });
 }
@@ -593,9 +716,15 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
     if (!application) return false;
     const auto check = sql::query_one(*candidate, "PRAGMA quick_check", sql::read_text);
     if (!check) return false;
+    // The stage takes the candidate's text encoding, and the live file the
+    // stage's, which then no longer matches what the live connection reads
+    // and writes: every later statement would fail.
+    const auto encoding = sql::query_one(*candidate, "PRAGMA encoding", sql::read_text);
+    if (!encoding) return false;
     // Files written before schema version 18 carry no application id.
     return *version >= 1 && *version <= SCHEMA_VERSION &&
-           (*application == 0 || *application == APPLICATION_ID) && *check == "ok";
+           (*application == 0 || *application == APPLICATION_ID) && *check == "ok" &&
+           *encoding == "UTF-8";
   });
   if (!done) return done;
   done = steps.check(check_core_columns, [&] {
@@ -603,8 +732,7 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
     return present.has_value() && *present;
   });
   if (!done) return done;
-  const auto stage = folder / (std::string(kStagePrefix) + BackupAccess::new_id(store).to_string() +
-                               std::string(kSuffix));
+  const auto stage = new_transient_path(store, folder, kStageFile);
   return restore_staged_copy(stage, *candidate, store, folder, environment);
 }
 
@@ -619,7 +747,19 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
                                                      const SystemClock& now) {
   const auto path = resolve_backup_path(folder, name);
   if (!path) return std::unexpected(path.error());
-  return validate_and_restore_backup(store, folder, *path, now);
+  // The restore reads a copy of its own, never the listed file: SQLite leaves
+  // a -wal and a -shm beside a file in WAL mode that it opens read-only, and
+  // beside a file of the folder those cannot be told from a tool's own, which
+  // must stay. What a tool has not yet folded into the file is not restored.
+  const int from = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return system_call_failure("open a backup to restore");
+  const auto copy_path = new_transient_path(store, folder, kImportFile);
+  // Held until the restore has closed every connection to it, then deleted.
+  auto copy = HeldFile::create(copy_path, remove_staged_file);
+  const bool copied = copy && copy_all(from, copy->descriptor());
+  ::close(from);
+  if (!copied) return std::unexpected(ErrorCode::storage);
+  return validate_and_restore_backup(store, folder, copy_path, now);
 }
 
 std::expected<void, ErrorCode> import_backup_bytes(Store& store, const fs::path& folder,
@@ -665,8 +805,7 @@ std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return file_failure("create the backups folder", error);
-  const auto path = folder / (std::string(kImportPrefix) + BackupAccess::new_id(store).to_string() +
-                              std::string(kSuffix));
+  const auto path = new_transient_path(store, folder, kImportFile);
   // Held until the restore has closed every connection to it, then deleted.
   const auto upload = write_new_file(path, source, piece);
   if (!upload) return std::unexpected(ErrorCode::storage);

@@ -71,6 +71,7 @@ enum class RestoreStep : std::uint8_t {
   open_stage,
   distrust_stage_schema,
   copy_to_stage,
+  drop_stage_statistics,
   migrate_stage,
   open_fresh,
   migrate_fresh,
@@ -78,6 +79,7 @@ enum class RestoreStep : std::uint8_t {
   read_fresh_schema,
   compare_schemas,
   check_foreign_keys,
+  check_row_ids,
   read_stage_tournaments,
   read_stage_values,
   backup_live,
@@ -133,6 +135,17 @@ struct SchemaRow {
 
 std::expected<std::vector<SchemaRow>, SqliteError> read_schema_rows(Connection& db);
 std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db);
+
+// Once a table holds the largest row id there is, SQLite gives each new row a
+// random one below it, and the lists that show rows in the order they were
+// made (tournaments, categories, entries, cash records) would put new rows
+// among the old. The program's own row ids count up from 1, one a row, and
+// never come near this bound, which leaves room for more rows than any disk
+// holds: a file whose ids reach it was made by other means.
+inline constexpr std::int64_t kRowIdLimit = std::int64_t{1} << 62;
+// Some table of the schema holds a row id at or above kRowIdLimit.
+std::expected<bool, SqliteError> has_row_ids_near_the_end(Connection& db);
+
 // The tournaments have a name and the categories a tournament: the least a
 // file must hold to be one of ours at any schema version.
 std::expected<bool, SqliteError> has_core_columns(Connection& db);

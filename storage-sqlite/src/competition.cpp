@@ -192,14 +192,17 @@ std::expected<CompetitionData, ErrorCode> load_competition_data(Connection& db,
   if (!registered) return std::unexpected(registered.error());
   data.stale = draw_is_stale(*data.draw, data.rules, *format, *registered);
 
-  // The latest row of a key is the one written last: the highest row id, not
-  // the highest revision. The row ids come from one pass over the draw's
-  // (draw_id, match_key, revision) index, which holds them, rather than from
-  // one lookup per row.
+  // The latest row of a key is the one of its highest revision: the one a
+  // write checks its expected revision against and goes on from. Not the one
+  // of the highest row id: once a table holds the largest row id there is,
+  // SQLite gives each new row a random, lower one, and a correction would be
+  // saved under a revision that no read returns. One pass over the draw's
+  // (draw_id, match_key, revision) index; with MAX() the only aggregate,
+  // SQLite takes the payload from the row that holds the maximum.
   auto results = sql::query_all(
       db,
-      "SELECT match_key,revision,payload FROM match_results WHERE id IN (SELECT MAX(id) FROM "
-      "match_results WHERE draw_id=?1 GROUP BY match_key)",
+      "SELECT match_key,MAX(revision),payload FROM match_results WHERE draw_id=?1 GROUP BY "
+      "match_key",
       [&](sql::Row& row) {
         StoredResult stored;
         stored.key = row.text();

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
+
 // Takes or tries the advisory lock that a process holds on each of its
 // transient files while it uses them.
 bool lock_file(int fd, int operation) {
@@ -88,6 +90,19 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+bool copy_all(int from, int to) {
+  std::vector<std::uint8_t> piece(kCopyPieceBytes);
+  for (;;) {
+    const ssize_t n = ::read(from, piece.data(), piece.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed("read the file to copy");
+    }
+    if (!write_all(to, std::span(piece).first(static_cast<std::size_t>(n)))) return false;
+  }
+}
+
 void HeldFile::remove_file(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -138,30 +153,54 @@ void HeldFile::let_go() {
   ::close(std::exchange(fd_, -1));
 }
 
+std::string TransientName::name(std::string_view middle_text) const {
+  return std::string(prefix) + std::string(middle_text) + std::string(suffix);
+}
+
+std::optional<std::string_view> TransientName::file_of(std::string_view name) const {
+  if (database) {
+    for (const auto side : kSqliteSideFiles) {
+      if (name.ends_with(side)) {
+        name.remove_suffix(side.size());
+        break;
+      }
+    }
+  }
+  if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  const auto middle_text = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (!middle(middle_text)) return std::nullopt;
+  return name;
+}
+
 std::expected<void, ErrorCode> sweep_unheld_files(const fs::path& folder,
-                                                  const TransientFileOf& transient_file_of) {
+                                                  std::span<const TransientName> transients) {
   std::error_code error;
   if (!fs::exists(fs::status(folder, error)) || error) return {};
-  // The leftovers grouped by the transient file they belong to, so that
-  // sidecars stay or go with their file.
+  // The leftovers grouped by the transient file they belong to, so that side
+  // files stay or go with their file.
   std::map<std::string, std::vector<std::string>, std::less<>> groups;
   fs::directory_iterator entry(folder, error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    const auto file = transient_file_of(name);
+    std::optional<std::string_view> file;
+    for (const auto& transient : transients) {
+      if ((file = transient.file_of(name))) break;
+    }
     if (!file) continue;
-    // A folder named like one is not ours to empty; a link goes, not its target.
     std::error_code failed;
-    if (entry->symlink_status(failed).type() == fs::file_type::directory) continue;
+    if (entry->symlink_status(failed).type() != fs::file_type::regular) continue;
     groups[std::string(*file)].push_back(name);
   }
   if (error) return file_failure("list a folder of transient files", error);
 
   std::error_code not_swept;
   for (const auto& [file, names] : groups) {
-    // A file another process still holds is in use: it stays, with its
-    // sidecars. One that cannot be opened (it is gone, or is a link) is held
-    // by nobody. The lock is kept while the names are deleted, so that no
+    // A file another process still holds is in use: it stays, with its side
+    // files. One that cannot be opened (it is gone, or is a link) is held by
+    // nobody. The lock is kept while the names are deleted, so that no
     // process can take the file up meanwhile.
     const int fd = ::open((folder / file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && !lock_file(fd, LOCK_EX | LOCK_NB)) {

@@ -6,12 +6,13 @@
 // so the lock, not the name, tells a leftover of a process that was killed
 // half way from a file in use, and a sweep deletes only the leftovers.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "spinrok/common/error_code.hpp"
@@ -23,6 +24,10 @@ bool sync_path(const std::filesystem::path& path, int flags);
 
 // Writes all of `bytes`, again after an interrupted write.
 bool write_all(int fd, std::span<const std::uint8_t> bytes);
+
+// Writes what can be read from `from`, to its end, into `to`. False, with the
+// system's reason noted, when a read or a write fails.
+bool copy_all(int from, int to);
 
 // A transient file of this process, held under its lock from its creation
 // until it is deleted, so that no other process's sweep deletes it in use.
@@ -64,16 +69,36 @@ class HeldFile {
   bool kept_ = false;
 };
 
-// The transient file that a name in a folder belongs to (the name itself, or
-// the file whose sidecar it is), or none for a name that is no leftover.
-using TransientFileOf = std::function<std::optional<std::string_view>(std::string_view name)>;
+// What SQLite keeps beside a database file while it is open, and can leave
+// behind: a read-only connection to a WAL file cannot remove its -wal and
+// -shm.
+inline constexpr std::array<std::string_view, 3> kSqliteSideFiles = {"-journal", "-wal", "-shm"};
 
-// Deletes the transient files of `folder` that no process holds, each with
-// the names that belong to it. Other names are left alone, and so is a
-// folder named like a transient file. A folder that does not exist holds
-// nothing to sweep; storage when the folder cannot be listed or a leftover
-// cannot be deleted.
+// One kind of transient file's name: a prefix, what the program puts after
+// it (a new UUID, or the final name of the file it becomes) and a suffix. The
+// code that makes such a file and the sweep that deletes what a killed
+// process left use the same definition, so that a sweep takes exactly the
+// names the program makes, never a person's file that merely looks alike.
+struct TransientName {
+  std::string_view prefix;
+  bool (*middle)(std::string_view text);  // what the program puts there
+  std::string_view suffix;
+  bool database = false;  // SQLite's side files belong to the file
+
+  std::string name(std::string_view middle_text) const;
+
+  // The transient file that a name in a folder belongs to: the name itself,
+  // or for a database the file whose SQLite side file it is; none for a name
+  // that the program does not make.
+  std::optional<std::string_view> file_of(std::string_view name) const;
+};
+
+// Deletes the transient files of `folder`, named as one of `transients`, that
+// no process holds, each with its SQLite side files. Only regular files go: a
+// folder, a link or a pipe under such a name is not the program's. A folder
+// that does not exist holds nothing to sweep; storage when the folder cannot
+// be listed or a leftover cannot be deleted.
 std::expected<void, ErrorCode> sweep_unheld_files(const std::filesystem::path& folder,
-                                                  const TransientFileOf& transient_file_of);
+                                                  std::span<const TransientName> transients);
 
 }  // namespace spinrok

@@ -22,24 +22,23 @@ namespace {
 
 // The transient name is the final one behind this prefix: hidden, since the
 // folder is one the person looks into, and never taken for a kept file.
-constexpr std::string_view kPendingPrefix = ".pending-";
-
-constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
-
-std::optional<std::string_view> pending_file_of(std::string_view name) {
-  if (!name.starts_with(kPendingPrefix)) return std::nullopt;
-  return name;
-}
+constexpr TransientName pending_name(KeptFileNames names) { return {".pending-", names, ""}; }
 
 // Fills a held transient file through `fill`, syncs it and gives it the
 // target's name.
-std::expected<void, ErrorCode> publish(const fs::path& target,
+std::expected<void, ErrorCode> publish(const fs::path& target, KeptFileNames names,
                                        const std::function<bool(int fd)>& fill) {
   const fs::path folder = target.parent_path();
+  const std::string name = target.filename().string();
+  if (!names(name)) {
+    note_file_failure("name a kept file", "no sweep would take its transient name");
+    return std::unexpected(ErrorCode::storage);
+  }
+  const std::array transient = {pending_name(names)};
   // Leftovers are swept as they are met; one that cannot be deleted is no
   // reason to refuse this write.
-  (void)sweep_unheld_files(folder, pending_file_of);
-  const fs::path pending_path = folder / (std::string(kPendingPrefix) + target.filename().string());
+  (void)sweep_unheld_files(folder, transient);
+  const fs::path pending_path = folder / transient[0].name(name);
   auto pending = HeldFile::create(pending_path);
   if (!pending) return std::unexpected(ErrorCode::storage);
   if (!fill(pending->descriptor())) return std::unexpected(ErrorCode::storage);
@@ -56,28 +55,18 @@ std::expected<void, ErrorCode> publish(const fs::path& target,
 
 }  // namespace
 
-std::expected<void, ErrorCode> save_kept_file(const fs::path& target, std::string_view content) {
-  return publish(target, [&](int fd) {
+std::expected<void, ErrorCode> save_kept_file(const fs::path& target, std::string_view content,
+                                              KeptFileNames names) {
+  return publish(target, names, [&](int fd) {
     return write_all(fd, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
   });
 }
 
-std::expected<void, ErrorCode> copy_kept_file(const fs::path& source, const fs::path& target) {
+std::expected<void, ErrorCode> copy_kept_file(const fs::path& source, const fs::path& target,
+                                              KeptFileNames names) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return system_call_failure("open the file to copy");
-  const auto copied = publish(target, [&](int fd) {
-    std::vector<std::uint8_t> piece(kCopyPieceBytes);
-    for (;;) {
-      const ssize_t n = ::read(from, piece.data(), piece.size());
-      if (n == 0) return true;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        (void)system_call_failure("read the file to copy");
-        return false;
-      }
-      if (!write_all(fd, std::span(piece).first(static_cast<std::size_t>(n)))) return false;
-    }
-  });
+  const auto copied = publish(target, names, [&](int fd) { return copy_all(from, fd); });
   ::close(from);
   return copied;
 }

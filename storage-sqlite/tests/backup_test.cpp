@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "schedule_builders.hpp"
 #include "spinrok/records/json.hpp"
 #include "spinrok/storage/backup.hpp"
+#include "spinrok/storage/file_failure.hpp"
 #include "spinrok/storage/schema.hpp"
 #include "storage_builders.hpp"
 #include "store_test_support.hpp"
@@ -131,6 +135,19 @@ class Backups : public StoreFixture {
       EXPECT_EQ(restored.error(), ErrorCode::invalid_backup);
     }
     return reached.back();
+  }
+
+  // Offers the file at `path` as an upload and as a listed backup: each is
+  // refused with invalid_backup, a restore of it at `step`.
+  void expect_refused_as_upload_and_as_listed_backup(const fs::path& path, RestoreStep step) {
+    EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(step));
+    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
+              ErrorCode::invalid_backup);
+    const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
+    fs::copy_file(path, folder_ / listed);
+    EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)).error(),
+              ErrorCode::invalid_backup);
+    fs::remove(folder_ / listed);
   }
 
   // Every row of the live schema, SQLite's own included.
@@ -311,6 +328,17 @@ TEST_F(Backups, AFailedCopyLeavesNoFileBehind) {
             ErrorCode::storage);
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
   other.exec("ROLLBACK");
+}
+
+// Only the kinds the program makes: a pending file of another kind would be
+// a name that no sweep takes.
+TEST_F(Backups, AKindThatTheProgramDoesNotMakeMakesNoBackup) {
+  for (const char* kind : {"weekly", "Manual", "auto-", ""}) {
+    EXPECT_EQ(create_backup_file(store(), folder_, kind, at(kNow)).error(),
+              ErrorCode::invalid_backup)
+        << kind;
+  }
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
 
 TEST_F(Backups, AClockBefore1970MakesNoBackup) {
@@ -653,7 +681,31 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
        "AFTER INSERT ON players BEGIN UPDATE players SET name = ''PWNED'' WHERE id = new.id; "
        "END'); PRAGMA writable_schema = OFF;",
        {}},
-      {"statistics left by ANALYZE", compare_schemas, "ANALYZE;", {}},
+      // SQLite's statistics are dropped, but never with what was planted on
+      // them, and a table that only bears their name is not theirs.
+      {"an index planted on SQLite's statistics",
+       compare_schemas,
+       "ANALYZE; PRAGMA writable_schema = ON; UPDATE sqlite_schema SET name = 'stat', tbl_name = "
+       "'stat', sql = 'CREATE TABLE stat(tbl,idx,stat)' WHERE name = 'sqlite_stat1'; PRAGMA "
+       "writable_schema = RESET; CREATE INDEX stat_by_table ON stat(tbl); PRAGMA writable_schema = "
+       "ON; UPDATE sqlite_schema SET tbl_name = 'sqlite_stat1', sql = 'CREATE INDEX stat_by_table "
+       "ON sqlite_stat1(tbl)' WHERE name = 'stat_by_table'; UPDATE sqlite_schema SET name = "
+       "'sqlite_stat1', tbl_name = 'sqlite_stat1', sql = 'CREATE TABLE sqlite_stat1(tbl,idx,stat)' "
+       "WHERE name = 'stat'; PRAGMA writable_schema = OFF;",
+       {}},
+      {"a trigger planted on SQLite's statistics",
+       read_candidate_header,
+       "ANALYZE; PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, "
+       "rootpage, sql) VALUES ('trigger', 'stat_planted', 'sqlite_stat1', 0, 'CREATE TRIGGER "
+       "stat_planted AFTER INSERT ON sqlite_stat1 BEGIN DELETE FROM players; END'); PRAGMA "
+       "writable_schema = OFF;",
+       {}},
+      {"statistics of another shape",
+       compare_schemas,
+       "CREATE TABLE stat(tbl,idx); PRAGMA writable_schema = ON; UPDATE sqlite_schema SET name = "
+       "'sqlite_stat1', tbl_name = 'sqlite_stat1', sql = 'CREATE TABLE sqlite_stat1(tbl,idx)' "
+       "WHERE name = 'stat'; PRAGMA writable_schema = OFF;",
+       {}},
       {"a foreign-key violation",
        check_foreign_keys,
        "INSERT INTO entries (id, category_id) VALUES ('" + test_id(999) + "', '" + test_id(998) +
@@ -685,6 +737,128 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
   fill(3, "Autumn Cup");
   EXPECT_EQ(scalar("SELECT group_concat(name) FROM players WHERE id = '" + test_id(203) + "'"),
             "Ana");
+}
+
+// A table under a statistics name planted the way an old SQLite made it.
+std::string planted_statistics(const std::string& name, const std::string& columns) {
+  return "CREATE TABLE stat(" + columns + "); INSERT INTO stat (tbl) VALUES ('players'); PRAGMA " +
+         "writable_schema = ON; UPDATE sqlite_schema SET name = '" + name + "', tbl_name = '" +
+         name + "', sql = 'CREATE TABLE " + name + "(" + columns +
+         ")' WHERE name = 'stat'; PRAGMA writable_schema = OFF;";
+}
+
+// The statistics that ANALYZE or PRAGMA optimize leave (and the ones older
+// SQLite versions left) carry no code: the file restores, and they stay out
+// of the live file.
+TEST_F(Backups, SqlitesStatisticsInABackupAreDroppedNotRefused) {
+  fill(2, "Summer Cup");
+  const auto content = dump();
+  const struct {
+    std::string name;
+    std::string sql;
+  } cases[] = {
+      {"ANALYZE", "ANALYZE;"},
+      {"PRAGMA optimize", "PRAGMA optimize = 0x10002;"},
+      {"an old SQLite's second statistics",
+       planted_statistics("sqlite_stat2", "tbl,idx,sampleno,sample")},
+      {"an old SQLite's third statistics",
+       planted_statistics("sqlite_stat3", "tbl,idx,neq,nlt,ndlt,sample")},
+      {"the fourth statistics", planted_statistics("sqlite_stat4", "tbl,idx,neq,nlt,ndlt,sample")},
+      {"all of them",
+       "ANALYZE;" + planted_statistics("sqlite_stat4", "tbl,idx,neq,nlt,ndlt,sample")},
+  };
+  const std::string statistics =
+      "SELECT count(*) FROM sqlite_schema WHERE name GLOB 'sqlite_stat*'";
+  fs::create_directories(folder_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = candidate("analysed.sqlite", c.sql);
+    {
+      RawDb check(path);
+      ASSERT_GT(check.integer(statistics), 0);
+      ASSERT_EQ(check.scalar("PRAGMA quick_check"), "ok");
+    }
+    exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+    ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).has_value());
+    EXPECT_EQ(integer(statistics), 0);
+    EXPECT_EQ(dump_difference(content, dump()), "");
+    EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  }
+}
+
+// The organiser's case: a tool analysed the live file, and from then on
+// every backup the program made was refused. Each kind restores now.
+TEST_F(Backups, EveryBackupOfALiveFileThatAToolAnalysedRestores) {
+  const auto content = dump();
+  {
+    RawDb tool(path());
+    tool.exec("ANALYZE;");
+  }
+  const auto manual = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(manual.has_value());
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  const auto listed = [&](const std::string& prefix) {
+    const auto files = list_backup_files(folder_);
+    for (const auto& file : files.value()) {
+      if (file.name.starts_with(prefix)) return file.name;
+    }
+    ADD_FAILURE() << "no backup begins " << prefix;
+    return std::string();
+  };
+  const auto automatic = listed("spinrok-auto-");
+
+  const std::string statistics = "SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'";
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, manual->name, at(kNow + 1)).has_value());
+  EXPECT_EQ(integer(statistics), 0);
+  EXPECT_EQ(dump_difference(content, dump()), "");
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, automatic, at(kNow + 2)).has_value());
+  EXPECT_EQ(dump_difference(content, dump()), "");
+  // The backup made before the first restore holds the tool's statistics.
+  const auto before_restore = listed("spinrok-before-restore-" + std::to_string(kNow + 1));
+  {
+    RawDb check(folder_ / before_restore);
+    ASSERT_EQ(check.integer(statistics), 1);
+  }
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, before_restore, at(kNow + 3)).has_value());
+  EXPECT_EQ(integer(statistics), 0);
+  EXPECT_EQ(dump_difference(content, dump()), "");
+}
+
+// A file in another text encoding cannot share the live connection with the
+// live file: restored, it left every later command failing until the
+// program started again. It is refused before anything is staged, and the
+// store goes on as it was.
+TEST_F(Backups, ABackupWhoseTextIsNotUtf8IsRefusedAndTheStoreGoesOn) {
+  const auto earlier = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(earlier.has_value());
+  const auto before = dump();
+  const auto folder_before = folder_names(folder_);
+  fs::create_directories(candidates_);
+  for (const std::string encoding : {"UTF-16le", "UTF-16be"}) {
+    SCOPED_TRACE(encoding);
+    // Made as a tool that rebuilds a backup in that encoding would make it.
+    const auto path = candidates_ / "recoded.sqlite";
+    fs::remove(path);
+    {
+      RawDb recoded(path);
+      recoded.exec("PRAGMA encoding = '" + encoding + "';");
+      migrate_to(recoded, SCHEMA_VERSION);
+      recoded.exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Kup');");
+      ASSERT_EQ(recoded.scalar("PRAGMA encoding"), encoding);
+      ASSERT_EQ(recoded.scalar("PRAGMA quick_check"), "ok");
+    }
+    expect_refused_as_upload_and_as_listed_backup(path, RestoreStep::read_candidate_header);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(folder_names(folder_), folder_before);
+  }
+  ASSERT_TRUE(
+      store()
+          .save_player_checked(test_uuid(0x601), player(0x600, "Mara", "Spin"), std::nullopt)
+          .has_value());
+  EXPECT_EQ(store().list_players().value().size(), 2u);
+  ASSERT_TRUE(create_backup_file(store(), folder_, kManualBackup, at(kNow + 1)).has_value());
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, earlier->name, at(kNow + 2)).has_value());
+  EXPECT_EQ(dump_difference(before, dump()), "");
 }
 
 TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
@@ -819,6 +993,86 @@ TEST_F(Backups, TheBackupBeforeARestoreOfALiveFileInWalModeHoldsItsLog) {
   const auto names = folder_names(folder_);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(dump_difference(before, dump_of(folder_ / names[0])), "");
+}
+
+// Bytes 18 and 19 of a database's header: 1 and 1 in rollback-journal mode,
+// 2 and 2 in WAL mode.
+bool has_rollback_header(const fs::path& path) {
+  const auto bytes = file_bytes(path);
+  return bytes.size() >= 100 && bytes[18] == 1 && bytes[19] == 1;
+}
+
+// A live file that another tool switched to WAL mode: every backup the
+// program writes of it is still a file in rollback-journal mode, whole
+// without any side file.
+TEST_F(Backups, EveryBackupOfALiveFileInWalModeIsInRollbackMode) {
+  {
+    RawDb tool(path());
+    ASSERT_EQ(tool.scalar("PRAGMA journal_mode = WAL"), "wal");
+  }
+  fill(2, "Summer Cup");
+  const auto content = dump();
+  const auto manual = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(manual.has_value());
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow)).has_value());
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, manual->name, at(kNow + 1)).has_value());
+  const auto names = folder_names(folder_);
+  ASSERT_EQ(names.size(), 3u);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(has_rollback_header(folder_ / name));
+    EXPECT_EQ(dump_difference(content, dump_of(folder_ / name)), "");
+  }
+}
+
+// A backup left in WAL mode, listed or uploaded, restores and leaves exactly
+// one new file in the folder: the backup of what it replaced. The side files
+// of a tool that has the listed backup open are the tool's, and stay.
+TEST_F(Backups, ARestoreOfABackupInWalModeLeavesOnlyTheBackupOfWhatItReplaced) {
+  fill(2, "Summer Cup");
+  const auto wal = candidate("wal.sqlite", "PRAGMA journal_mode = WAL;");
+  ASSERT_FALSE(has_rollback_header(wal));
+  const auto wal_content = dump_of(wal);
+  fs::create_directories(folder_);
+  const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
+  fs::copy_file(wal, folder_ / listed);
+  const auto new_names = [&](const std::vector<std::string>& before) {
+    std::vector<std::string> added;
+    for (const auto& name : folder_names(folder_)) {
+      if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+    }
+    return added;
+  };
+  const struct {
+    std::string name;
+    std::function<std::expected<void, ErrorCode>()> restore;
+  } cases[] = {
+      {"listed", [&] { return restore_listed_backup(store(), folder_, listed, at(kNow)); }},
+      {"uploaded", [&] { return import_backup_bytes(store(), folder_, bytes_of(wal), at(kNow)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+    const auto before = folder_names(folder_);
+    ASSERT_TRUE(c.restore().has_value());
+    EXPECT_EQ(dump_difference(wal_content, dump()), "");
+    const auto added = new_names(before);
+    ASSERT_EQ(added.size(), 1u) << testing::PrintToString(added);
+    EXPECT_TRUE(added[0].starts_with("spinrok-before-restore-")) << added[0];
+  }
+
+  RawDb tool(folder_ / listed);
+  tool.exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO tournaments (id, name) VALUES ('" +
+            test_id(10) + "', 'Tool');");
+  const auto wal_file = folder_ / (listed + "-wal");
+  const auto log = file_bytes(wal_file);
+  ASSERT_FALSE(log.empty());
+  const auto before = folder_names(folder_);
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, listed, at(kNow + 1)).has_value());
+  EXPECT_EQ(new_names(before).size(), 1u);
+  EXPECT_EQ(file_bytes(wal_file), log);
+  EXPECT_TRUE(fs::exists(folder_ / (listed + "-shm")));
+  EXPECT_EQ(tool.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
 }
 
 // A text the file holds that is not UTF-8 makes its row unreadable, so no
@@ -1018,21 +1272,67 @@ TEST_F(StoredValues, AValueTheProgramCannotReadRefusesTheBackup) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = edited_candidate(c.sql);
-    EXPECT_EQ(static_cast<int>(refusing_step(path)),
-              static_cast<int>(RestoreStep::read_stage_values));
-
-    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
-              ErrorCode::invalid_backup);
-    const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
-    fs::copy_file(path, folder_ / listed);
-    EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)).error(),
-              ErrorCode::invalid_backup);
-    fs::remove(folder_ / listed);
+    expect_refused_as_upload_and_as_listed_backup(path, RestoreStep::read_stage_values);
 
     EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
     EXPECT_EQ(dump(), before);
     EXPECT_FALSE(db().in_transaction());
   }
+}
+
+// A row id near the end of SQLite's range, in any table: the table's new rows
+// would soon get random, lower ids, and a new tournament, category, entry or
+// cash record would be listed among the old ones. Refused before the live
+// database is touched; ids below the bound restore.
+TEST_F(StoredValues, ARowIdNearTheEndOfTheRangeRefusesTheBackup) {
+  // A row in each table that has none yet.
+  exec("INSERT INTO player_attendance (tournament_id, player_id, checked_in) VALUES ('" +
+       test_id(1) + "', '" + test_id(201) + "', 1)");
+  exec("INSERT INTO cash_allocations (record_id, player_id, amount_minor) SELECT id, '" +
+       test_id(201) + "', 100 FROM cash_records LIMIT 1");
+  exec("INSERT INTO cash_settlements (id, tournament_id, player_id, entry_keys, paid) VALUES ('" +
+       test_id(0x600) + "', '" + test_id(1) + "', '" + test_id(201) + "', '[]', 1)");
+  const auto tables = [&] {
+    std::vector<std::string> names;
+    RawDb db(candidate("tables.sqlite"));
+    const auto list = db.scalar(
+        "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = "
+        "'table' AND name NOT GLOB 'sqlite_*' ORDER BY name)");
+    std::istringstream words(list);
+    for (std::string name; words >> name;) names.push_back(name);
+    return names;
+  }();
+  ASSERT_EQ(tables.size(), 20u);
+  const auto moved = [](const std::string& table, std::int64_t id) {
+    return "UPDATE " + table + " SET rowid = " + std::to_string(id) +
+           " WHERE rowid = (SELECT max(rowid) FROM " + table + ")";
+  };
+  fs::create_directories(folder_);
+  const auto before = dump();
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table);
+    ASSERT_NE(scalar("SELECT count(*) FROM " + table), "0");
+    const std::int64_t id =
+        table == "tournaments" ? kRowIdLimit : std::numeric_limits<std::int64_t>::max();
+    const auto path = edited_candidate(moved(table, id));
+    EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(RestoreStep::check_row_ids));
+    EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(db().in_transaction());
+  }
+  // The file of the fault: an upload whose match result holds the largest id.
+  const auto largest =
+      edited_candidate(moved("match_results", std::numeric_limits<std::int64_t>::max()));
+  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(largest), at(kNow)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+  EXPECT_EQ(dump(), before);
+
+  const auto below = edited_candidate(moved("match_results", kRowIdLimit - 1) + ";" +
+                                      moved("tournaments", kRowIdLimit - 1));
+  const auto uploaded = dump_of(below);
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(below), at(kNow)).has_value());
+  EXPECT_EQ(dump_difference(uploaded, dump()), "");
 }
 
 // What a backup, import or restore killed half way leaves, and what it must
@@ -1049,16 +1349,36 @@ TEST_F(Backups, LeftoversOfInterruptedCopiesAreSweptWithTheirSidecars) {
       "stage-" + test_id(3) + ".sqlite",
       "stage-" + test_id(3) + ".sqlite-journal",
   };
-  const std::vector<std::string> others = {"import-notes.txt", "my-stage-1.sqlite",
-                                           "pending.sqlite", "spinrok-manual-1.sqlite-wal"};
+  // The person's files: only the exact names the program makes are swept.
+  const std::vector<std::string> others = {
+      "import-notes.txt",
+      "my-stage-1.sqlite",
+      "pending.sqlite",
+      "spinrok-manual-1.sqlite-wal",
+      "import-mine.sqlite",
+      "pending-notes.sqlite",
+      "stage-x.sqlite-wal",
+      "stage-" + test_id(3) + ".sqlite.txt",
+      "import-" + test_id(2) + ".sqlite-wal-shm",
+      "import-00000000-0000-4000-8000-00000000000A.sqlite",
+      "pending-spinrok-weekly-1700000000-" + test_id(1) + ".sqlite",
+      "pending-spinrok-auto-01700000000-" + test_id(1) + ".sqlite",
+      "pending-spinrok-auto-1700000000-" + test_id(1) + ".sqlite-journal-wal",
+  };
   for (const auto& name : leftovers) write_file(folder_ / name, "x");
   for (const auto& name : others) write_file(folder_ / name, "x");
-  fs::create_directory(folder_ / "stage-folder.sqlite");
+  // Named as the program names its files, but no file of the program's.
+  const std::vector<std::string> not_files = {"stage-" + test_id(4) + ".sqlite",
+                                              "stage-" + test_id(5) + ".sqlite",
+                                              "import-" + test_id(6) + ".sqlite-wal"};
+  fs::create_directory(folder_ / not_files[0]);
+  ASSERT_EQ(::mkfifo((folder_ / not_files[1]).c_str(), 0644), 0);
+  fs::create_symlink(folder_ / kept->name, folder_ / not_files[2]);
 
   ASSERT_TRUE(sweep_backup_leftovers(folder_).has_value());
   std::vector<std::string> expected = others;
   expected.push_back(kept->name);
-  expected.push_back("stage-folder.sqlite");
+  expected.insert(expected.end(), not_files.begin(), not_files.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder_names(folder_), expected);
   EXPECT_EQ(dump_of(folder_ / kept->name), dump());
@@ -1201,6 +1521,7 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {open_stage, ErrorCode::storage},
       {distrust_stage_schema, ErrorCode::invalid_backup},
       {copy_to_stage, ErrorCode::storage},
+      {drop_stage_statistics, ErrorCode::invalid_backup},
       {migrate_stage, ErrorCode::invalid_backup},
       {open_fresh, ErrorCode::storage},
       {migrate_fresh, ErrorCode::storage},
@@ -1208,6 +1529,7 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {read_fresh_schema, ErrorCode::storage},
       {compare_schemas, ErrorCode::invalid_backup},
       {check_foreign_keys, ErrorCode::invalid_backup},
+      {check_row_ids, ErrorCode::invalid_backup},
       {read_stage_tournaments, ErrorCode::invalid_backup},
       {read_stage_values, ErrorCode::invalid_backup},
       {backup_live, ErrorCode::storage},
@@ -1251,10 +1573,73 @@ TEST_F(Backups, ARestoreIntoAFileThatAViewerReadsGivesUpAndKeepsTheLiveContent) 
   // With the viewer's read open, the live file cannot be locked; the restore
   // waits out its bound instead of hanging the program. Nothing was replaced,
   // so no before-restore backup was made either.
+  (void)take_file_failure();
   EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)).error(), ErrorCode::storage);
+  const auto failure = take_file_failure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->operation, "copy a backup into the live database");
   viewer.exec("COMMIT");
   EXPECT_FALSE(db().in_transaction());
   EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// Another program writes to the live file: the restore answers storage, and
+// what SQLite said is noted for the log line beside that answer.
+TEST_F(Backups, ARestoreKeptOutOfTheLiveFileNotesSqlitesReason) {
+  grow(2);
+  const auto upload = bytes_of(candidate("upload.sqlite"));
+  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
+  const auto before = dump();
+  sqlite3_busy_timeout(db().handle(), 0);
+  RawDb other(path());
+  other.exec("BEGIN IMMEDIATE; DELETE FROM players WHERE name = 'Bulk';");
+  BackupEnvironment environment;
+  environment.now = at(kNow);
+  environment.pacing.busy_limit = 50ms;
+  (void)take_file_failure();
+  EXPECT_EQ(import_backup_bytes(store(), folder_, upload, environment).error(), ErrorCode::storage);
+  EXPECT_EQ(take_file_failure(), (FileFailure{"copy a backup into the live database",
+                                              "SQLite error 5: database is locked"}));
+  other.exec("ROLLBACK");
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// The backup of the live file, made under its lock right before the restore
+// replaces it, cannot be written: its own reason is what the log gets.
+TEST_F(Backups, ABackupBeforeARestoreThatCannotBeWrittenKeepsTheSystemsReason) {
+  const auto upload = candidate("upload.sqlite");
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  fs::create_directories(folder_);
+  set_system_call_fault([](std::string_view call) { return call == "write" ? ENOSPC : 0; });
+  (void)take_file_failure();
+  EXPECT_EQ(validate_and_restore_backup(store(), folder_, upload, at(kNow)).error(),
+            ErrorCode::storage);
+  set_system_call_fault({});
+  EXPECT_EQ(take_file_failure(), (FileFailure{"write a file", "No space left on device"}));
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// The disk fills while a restore stages its candidate: storage, with
+// SQLite's reason noted for the log, and nothing left behind.
+TEST_F(BackupsOnDisk, ARestoreThatFillsTheDiskNotesSqlitesReason) {
+  grow(2);
+  const auto upload = candidate("upload.sqlite");
+  store_.reset();
+  fs::create_directories(folder_);
+  EXPECT_TRUE(passes_with_file_size_limit(65'536, [&] {
+    auto store = Store::open(path(), counting_uuids(1000));
+    if (!store) return false;
+    (void)take_file_failure();
+    const auto restored = validate_and_restore_backup(*store, folder_, upload, at(kNow));
+    const auto failure = take_file_failure();
+    return !restored && restored.error() == ErrorCode::storage && failure &&
+           failure->operation == "copy a backup into its stage" &&
+           failure->reason.starts_with("SQLite error ");
+  })) << "the restore must fail with storage and note SQLite's reason";
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
 

@@ -186,15 +186,36 @@ TEST_F(CompetitionView, ANullOrderCountsItsRevisionButOrdersNothing) {
   EXPECT_FALSE(state.groups[1].manual);
 }
 
-TEST_F(CompetitionView, TheLatestRowOfAKeyIsTheOneWrittenLast) {
+// Whatever row ids the rows of a key hold: after the largest row id there is,
+// SQLite gives new rows random, lower ones.
+TEST_F(CompetitionView, TheLatestRowOfAKeyIsTheOneOfItsHighestRevision) {
   const auto rules = knockout_rules();
   const auto win =
       to_json(straight_win(entry_uuid(11, 1), entry_uuid(11, 2), entry_uuid(11, 1), rules));
-  insert_result_row(11, "ko:0:0", 5, win);
-  insert_result_row(11, "ko:0:0", 2, "null");
-  const auto data = load(11);
-  EXPECT_EQ(data.results.at("ko:0:0").revision, 2u);
-  EXPECT_FALSE(data.results.at("ko:0:0").result);
+  const struct {
+    const char* rows;
+    std::string key;
+    std::vector<std::pair<std::uint32_t, std::string>> written;  // in this order
+    std::optional<std::uint32_t> at_largest_id;                  // the revision moved there
+    std::uint32_t latest;
+    bool result;
+  } cases[] = {
+      {"written out of revision order", "ko:0:0", {{5, win}, {2, "null"}}, std::nullopt, 5, true},
+      {"the first at the largest row id", "ko:0:1", {{1, win}, {2, "null"}}, 1, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    for (const auto& [revision, payload] : c.written) {
+      insert_result_row(11, c.key, revision, payload);
+    }
+    if (c.at_largest_id) {
+      exec("UPDATE match_results SET id=9223372036854775807 WHERE match_key='" + c.key +
+           "' AND revision=" + std::to_string(*c.at_largest_id));
+    }
+    const auto data = load(11);
+    EXPECT_EQ(data.results.at(c.key).revision, c.latest);
+    EXPECT_EQ(data.results.at(c.key).result.has_value(), c.result);
+  }
 }
 
 TEST_F(CompetitionView, AResultForSwappedSidesIsNotAttachedAndCountsAsCutOff) {

@@ -190,6 +190,40 @@ TEST_F(KeptFacts, ARestoredBackupIsSeen) {
   EXPECT_FALSE(c_.state(12).matches.back().result.has_value());
 }
 
+// SQLite gives a new row a random, lower id once a table holds the largest
+// row id there is. Every correction of a match whose first result holds it
+// must still be the match's latest result, for this store and after a restart.
+TEST_F(KeptFacts, CorrectionsAfterAResultAtTheLargestRowIdAreReadBack) {
+  c_.play(12, "ko:1:0");
+  exec("UPDATE match_results SET id=9223372036854775807 WHERE match_key='ko:1:0'");
+  for (std::uint32_t correction = 1; correction <= 6; ++correction) {
+    SCOPED_TRACE(correction);
+    const bool first_wins = correction % 2 == 0;
+    const auto saved = store().save_match_result(c_.result_request(12, "ko:1:0", first_wins));
+    ASSERT_TRUE(saved.has_value()) << error_code_name(saved.error());
+    EXPECT_EQ(saved->revision, correction + 1);
+    const auto read = c_.match(12, "ko:1:0");
+    EXPECT_EQ(read.revision, correction + 1);
+    ASSERT_TRUE(read.result.has_value());
+    EXPECT_EQ(read.result->winner, first_wins ? read.first : read.second);
+    expect_read_as_fresh();
+  }
+  // Each of them was given a lower row id than the first result.
+  EXPECT_EQ(integer("SELECT count(*) FROM match_results WHERE match_key='ko:1:0' AND id < "
+                    "9223372036854775807"),
+            6);
+
+  // A store that opens the file afresh, as after a restart, goes on from the
+  // latest correction.
+  auto reopened = Store::open(path());
+  ASSERT_TRUE(reopened.has_value());
+  auto request = Competition(*reopened).result_request(12, "ko:1:0", true);
+  request.request_id = test_uuid(0x500000);
+  const auto saved = reopened->save_match_result(request);
+  ASSERT_TRUE(saved.has_value()) << error_code_name(saved.error());
+  EXPECT_EQ(saved->revision, 8u);
+}
+
 // Inside a write's transaction the file's data version stays the same until
 // the commit: the write's own changes before it must still count.
 TEST_F(KeptFacts, AWriteOfTheOpenTransactionCounts) {

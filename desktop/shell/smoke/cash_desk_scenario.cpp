@@ -15,40 +15,53 @@
 
 namespace spinrok::probe {
 
-namespace {
-
-// Twenty-six players in three categories: all in a singles one, the first 13
-// in a second, the first ten as five pairs in a doubles one.
-const char* const kPrepare = R"JS(
+std::string club_tournament_script(const std::string& name, const std::string& categories,
+                                   const std::string& players, const std::string& rest) {
+  const char* const made = R"JS(
   const call = (name, args) => __SPINROK__.invoke(name, args);
   const rules = {
     third_place: 'shared', knockout_filling: 'bye', age_enabled: false, age_min: null, age_max: null, group_count: 2,
     qualifiers_per_group: 2, best_of: 5, points_to_win: 11, win_by: 2, ranking: ['head_to_head', 'set_ratio', 'point_ratio'],
   };
   const tournamentId = crypto.randomUUID();
-  await call('create_tournament_with_cover', { id: tournamentId, name: 'Kup Srema', cover: null });
+  await call('create_tournament_with_cover', { id: tournamentId, name: NAME, cover: null });
   const categories = [];
-  for (const [name, discipline, feeMinor] of [['Seniori', 'singles', 150000], ['Juniori', 'singles', 100000],
-      ['Parovi', 'doubles', 200000]]) {
+  for (const [name, discipline, feeMinor] of CATEGORIES) {
     const categoryId = crypto.randomUUID();
     await call('create_category_with_rules', { tournamentId, categoryId, name, discipline, format: 'knockout', feeMinor, rules });
     categories.push(categoryId);
   }
   const players = [];
-  for (let i = 0; i < 26; i++) {
+  for (const [name, club] of PLAYERS) {
     const playerId = crypto.randomUUID();
-    await call('save_player_checked', { requestId: crypto.randomUUID(), playerId,
-      name: `Igrač ${String.fromCharCode(65 + i)} Petrović`, club: ['Mladost', 'Partizan', ''][i % 3], expected: null,
+    await call('save_player_checked', { requestId: crypto.randomUUID(), playerId, name, club, expected: null,
       profile: { birth_year: 1990, city: '', country: '', email: '', phone: '', notes: '', photo: null } });
     players.push(playerId);
   }
+)JS";
+  return replaced(replaced(replaced(made, "NAME", js(name)), "CATEGORIES", categories), "PLAYERS", players) +
+         rest;
+}
+
+namespace {
+
+// Twenty-six players in three categories: all in a singles one, the first 13
+// in a second, the first ten as five pairs in a doubles one.
+std::string prepare_script() {
+  return club_tournament_script(
+      "Kup Srema",
+      "[['Seniori', 'singles', 150000], ['Juniori', 'singles', 100000], ['Parovi', 'doubles', 200000]]",
+      "Array.from({ length: 26 }, (_, i) => [`Igrač ${String.fromCharCode(65 + i)} Petrović`, "
+      "['Mladost', 'Partizan', ''][i % 3]])",
+      R"JS(
   const groups = [players.map((id) => [id]), players.slice(0, 13).map((id) => [id]),
     [0, 2, 4, 6, 8].map((i) => [players[i], players[i + 1]])];
   for (const [at, playerGroups] of groups.entries()) {
     await call('register_entries', { tournamentId, categoryId: categories[at], playerGroups });
   }
   return null;
-)JS";
+)JS");
+}
 
 struct Words {
   // The row collected from (from 0): each run takes a player the other left unpaid.
@@ -67,12 +80,7 @@ const std::vector<Words> kRuns = {
 const char* const kRow = "d.panel().querySelectorAll('.cash-desk tr[data-player]')[ROW]";
 
 void collect_in(PageDriver& page, const Words& w, const std::filesystem::path& pictures) {
-  page.press("d.until(() => d.control(d.panel(), new RegExp(" + js(w.open_tournaments) + ")))",
-             "open the tournaments");
-  page.press("d.until(() => d.card(d.panel(), 'Kup Srema'))", "open the tournament");
-  page.press("d.enabled(d.panel().querySelector('nav[aria-label=' + JSON.stringify(" + js(w.sections) +
-                 ") + ']'), " + js(w.cash) + ")",
-             "open the cash desk");
+  open_tournament_section(page, w.open_tournaments, "Kup Srema", w.sections, w.cash);
   page.step(
       "await d.until(() => d.panel().querySelectorAll('.cash-desk tr[data-player]').length > 4, 'the rows');"
       "await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), "
@@ -184,7 +192,7 @@ void cash_desk(Application& app, const std::filesystem::path& pictures) {
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
   check(resize_to(page.window(), page.view(), 1200, 800), "the window is 1200 × 800");
-  page.step(kPrepare, "prepare 26 players in three categories", 120);
+  page.step(prepare_script(), "prepare 26 players in three categories", 120);
   for (const Words& w : kRuns) {
     check(reload_with(page.view(), w.language, w.theme), "the page in " + w.language + ", " + w.theme);
     collect_in(page, w, pictures);

@@ -86,10 +86,11 @@ const char* const kHelpers = R"JS((() => {
   const sees = (root, want, what) => until(() => (want instanceof RegExp ? want.test(text(root)) : text(root).includes(want)),
     what ?? `the text "${want}"`);
   const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-  // Brings an element into view and answers its centre for the X pointer; the
-  // next click is recorded, so that the probe can tell whether it landed.
-  async function aim(el) {
-    el.scrollIntoView({ block: 'center', inline: 'nearest' });
+  // Brings an element into view (unless told to take it where it lies) and
+  // answers its centre for the X pointer; the next click is recorded, so that
+  // the probe can tell whether it landed.
+  async function aim(el, scroll = true) {
+    if (scroll) el.scrollIntoView({ block: 'center', inline: 'nearest' });
     await frame();
     const box = el.getBoundingClientRect();
     window.__landed = null;
@@ -124,7 +125,7 @@ json PageDriver::step(const std::string& body, const std::string& what, std::opt
   return result.ok ? result.value : json();
 }
 
-void PageDriver::press(const std::string& locate, const std::string& what) {
+void PageDriver::press(const std::string& locate, const std::string& what, bool scroll) {
   // A control can turn disabled between the aim and the click: a screen that
   // has just come starts its reads and holds the tab's controls meanwhile. No
   // click then reaches the page, and the press is made again, as a person
@@ -134,7 +135,8 @@ void PageDriver::press(const std::string& locate, const std::string& what) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience_seconds_);
   const double click_seconds = std::max(5.0, patience_seconds_ / 10);
   for (;;) {
-    const json at = step("return await d.aim(await (" + locate + "));", what + " (aim)");
+    const json at = step("return await d.aim(await (" + locate + "), " + (scroll ? "true" : "false") + ");",
+                         what + " (aim)");
     if (!at.is_object()) return;
     GtkWidget* view_widget = GTK_WIDGET(view());
     int origin_x = 0;
@@ -172,6 +174,17 @@ void PageDriver::picture(const std::filesystem::path& path) {
              5);
   settle(0.15);
   check(window_picture(window(), path), "picture " + path.filename().string());
+}
+
+void open_tournament_section(PageDriver& page, const std::string& open_tournaments,
+                             const std::string& tournament, const std::string& sections,
+                             const std::string& section) {
+  page.press("d.until(() => d.control(d.panel(), new RegExp(" + js(open_tournaments) + ")))",
+             "open the tournaments");
+  page.press("d.until(() => d.card(d.panel(), " + js(tournament) + "))", "open the tournament");
+  page.press("d.enabled(d.panel().querySelector('nav[aria-label=' + JSON.stringify(" + js(sections) +
+                 ") + ']'), " + js(section) + ")",
+             "open the tournament's " + section);
 }
 
 bool window_picture(GtkWindow* window, const std::filesystem::path& path) {

@@ -29,8 +29,10 @@ class PageDriver {
   // Presses the element that `locate` (an expression over `d`, awaited)
   // finds, with the real pointer, and checks that the click reached it; a
   // press that no click came of (its control turned disabled meanwhile) is
-  // made again within the driver's patience.
-  void press(const std::string& locate, const std::string& what);
+  // made again within the driver's patience. The element is scrolled to the
+  // middle of its view first, unless `scroll` is false: a press that must
+  // move nothing takes it where it lies.
+  void press(const std::string& locate, const std::string& what, bool scroll = true);
 
   // A picture of this window alone, once the page has drawn its last change.
   void picture(const std::filesystem::path& path);
@@ -42,6 +44,13 @@ class PageDriver {
   std::string label_;
   double patience_seconds_;
 };
+
+// From the tab shown to a section of a tournament, as the organiser goes:
+// "Open tournaments" (`open_tournaments`), the tournament's card, and the
+// button `section` of its navigation named `sections`.
+void open_tournament_section(PageDriver& page, const std::string& open_tournaments,
+                             const std::string& tournament, const std::string& sections,
+                             const std::string& section);
 
 // The PNG of one window of the screen; true when it holds more than one colour.
 bool window_picture(GtkWindow* window, const std::filesystem::path& path);

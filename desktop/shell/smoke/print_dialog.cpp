@@ -2,10 +2,11 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 
-#include "page_driver.hpp"
+#include "spinrok/commands/print_reports.hpp"
 
 namespace spinrok::probe {
 
@@ -152,6 +153,44 @@ bool PrintDialogDriver::advance() {
   }
   gtk_tree_path_free(row.path);
   return going_on;
+}
+
+std::string print_window_label(Application& app) {
+  std::string label;
+  (void)app.state<PrintReports>()->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+    if (!pages.empty()) label = "report-" + pages.begin()->first;
+    return {};
+  });
+  return label;
+}
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool print_to_pdf(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
+                  const std::filesystem::path& picture) {
+  std::filesystem::remove(pdf);
+  PrintDialogDriver dialog(pdf, picture);
+  sheet.press("d.enabled(document, " + js(button) + ")", "press the print button");
+  check(wait_until([&] { return dialog.finished(); }, 30), "the print dialog is driven to its end");
+  check(dialog.chose_file_printer(),
+        "the print-to-file printer is chosen in the dialog (" + dialog.printer() + ")");
+  const bool written = wait_until(
+      [&] {
+        return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=
+               std::string::npos;
+      },
+      30);
+  check(written, "the PDF is written");
+  return written;
 }
 
 }  // namespace spinrok::probe

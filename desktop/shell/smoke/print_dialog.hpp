@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "page_driver.hpp"
+
 namespace spinrok::probe {
 
 class PrintDialogDriver {
@@ -41,5 +43,17 @@ class PrintDialogDriver {
   bool chose_file_printer_ = false;
   std::string printer_;
 };
+
+// The label of the print window that is open, or "" while none is.
+std::string print_window_label(Application& app);
+
+// What a shell command writes on its standard output.
+std::string command_output(const std::string& command);
+
+// Presses the print view's button `button` in the print window `sheet` and
+// drives the dialog it opens to write `pdf`, keeping a picture of the dialog
+// at `picture`; each step is a check. True once the PDF is written.
+bool print_to_pdf(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
+                  const std::filesystem::path& picture);
 
 }  // namespace spinrok::probe

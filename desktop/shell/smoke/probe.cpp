@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "boundary_scenarios.hpp"
+#include "dialog_scenario.hpp"
 #include "frame_scenarios.hpp"
 #include "page_driver.hpp"
 #include "page_pointer.hpp"
@@ -265,6 +267,23 @@ void main_window(Application& app, const std::string& screenshot_path) {
   check_eq(
       resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after hostile messages"),
       json::array(), "commands still work after hostile messages");
+
+  // Under a file-size limit, a report past it fails as on a full disk: the
+  // command answers storage and the program goes on, where the system would
+  // have ended it with SIGXFSZ. The limit is the program's own, not that of
+  // the web view's processes, which were started before it.
+  rlimit before_limit{};
+  check(getrlimit(RLIMIT_FSIZE, &before_limit) == 0, "the file-size limit is read");
+  const rlimit limited{rlim_t{1} << 20, before_limit.rlim_max};
+  check(setrlimit(RLIMIT_FSIZE, &limited) == 0, "the program's files may not grow past 1 MiB");
+  check_eq(rejected(view,
+                    "return await __SPINROK__.invoke('save_report', "
+                    "{kind: 'draw', format: 'html', content: 'a'.repeat(4 << 20)});",
+                    "a report of 4 MiB"),
+           json("storage"), "a report past the file-size limit answers storage");
+  check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after the limit"),
+           json::array(), "the program goes on to answer the next command");
+  check(setrlimit(RLIMIT_FSIZE, &before_limit) == 0, "the file-size limit is lifted again");
 
   // Window operations the main window may run, and one nobody may.
   check_eq(resolved(view, "return await __SPINROK__.window.startDragging();", "startDragging"), json(nullptr),
@@ -838,6 +857,9 @@ int main(int argc, char** argv) {
       {"save-timing", [&](Application& app) { probe::save_timing(app, screenshot_path); }},
       {"screen-timing", [&](Application& app) { probe::screen_timing(app, screenshot_path); }},
       {"cash-desk", [&](Application& app) { probe::cash_desk(app, screenshot_path); }},
+      {"control-look", [&](Application& app) { probe::control_look(app, screenshot_path); }},
+      {"paper", [&](Application& app) { probe::paper(app, screenshot_path); }},
+      {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};

@@ -23,7 +23,7 @@ const char* const kPrepare = R"JS(
   const groups = FORMAT === 'groups_knockout';
   const rules = {
     third_place: 'shared', knockout_filling: 'bye', age_enabled: false, age_min: null, age_max: null,
-    group_count: groups ? ENTRIES / 4 : 2, qualifiers_per_group: 2, best_of: 5, points_to_win: 11, win_by: 2,
+    group_count: groups ? ENTRIES / 4 : 2, qualifiers_per_group: 2, best_of: BEST_OF, points_to_win: 11, win_by: 2,
     ranking: ['head_to_head', 'set_ratio', 'point_ratio'],
   };
   await call('create_tournament_with_cover', { id: tournamentId, name: 'Veliki turnir', cover: null });
@@ -127,8 +127,9 @@ const char* const kBare = R"JS(
 
 }  // namespace
 
-std::string prepare_category_script(const std::string& format, int entries) {
-  return replaced(replaced(kPrepare, "FORMAT", js(format)), "ENTRIES", std::to_string(entries));
+std::string prepare_category_script(const std::string& format, int entries, int best_of) {
+  return replaced(replaced(replaced(kPrepare, "FORMAT", js(format)), "ENTRIES", std::to_string(entries)),
+                  "BEST_OF", std::to_string(best_of));
 }
 
 void save_timing(Application& app, const std::string& format) {

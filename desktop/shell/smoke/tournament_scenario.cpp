@@ -1,6 +1,5 @@
 #include "tournament_scenario.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -8,7 +7,6 @@
 
 #include "page_driver.hpp"
 #include "print_dialog.hpp"
-#include "spinrok/commands/print_reports.hpp"
 
 namespace spinrok::probe {
 
@@ -19,7 +17,7 @@ struct Words {
   std::string language_option;  // the choice in the header's language select
   std::string tournament, category;
   std::string open_tournaments, add_tournament, tournament_name, tournament_saved;
-  std::string players, add_player, player_name, club, birth_year, save_player, player_saved;
+  std::string players, add_player, player_name, club, birth_year, city, save_player, player_saved;
   std::string tournaments, categories, add_category, category_name, category_fee, format, groups_knockout;
   std::string registrations, register_selected, active_registrations;
   std::string settings, create_arrangement, save_draft, draft_saved;
@@ -44,6 +42,7 @@ const Words kSerbian{
     "Ime i prezime",
     "Klub (opciono)",
     "Godište",
+    "Grad (opciono)",
     "Sačuvaj igrača",
     "Igrač je sačuvan.",
     "Turniri",
@@ -110,6 +109,7 @@ const Words kEnglish{
     "Full name",
     "Club (optional)",
     "Birth year",
+    "City (optional)",
     "Save player",
     "Player saved.",
     "Tournaments",
@@ -255,7 +255,18 @@ void add_players(Run& run) {
             ");"
             "return null;",
         "type the player " + p.name);
-    if (i == 0) run.picture("player-editor");
+    if (i == 0) {
+      // Two cells of a spreadsheet pasted into the city, with the tab that
+      // separates them: kept as it is, told as nothing, and saved.
+      const json marked =
+          run.step("const p = d.panel(); await d.fill(p, " + js(run.w.city) +
+                       ", 'Novi\\tSad');"
+                       "return [d.field(p, " +
+                       js(run.w.city) + ").value, p.querySelectorAll('[aria-invalid=\"true\"]').length];",
+                   "paste two cells into the city");
+      check_eq(marked, json::array({"Novi\tSad", 0}), "the city keeps its tab, and no field is marked");
+      run.picture("player-editor");
+    }
     run.press(run.w.save_player);
     run.step("await d.sees(d.panel(), " + js(run.w.player_saved) + "); return null;", "the player is saved");
   }
@@ -598,26 +609,6 @@ void complete_tournament(Run& run, const std::string& winner) {
   run.picture("tournament-completed");
 }
 
-std::string command_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
-
-std::string print_window_label(Application& app) {
-  std::string label;
-  (void)app.state<PrintReports>()->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
-    if (!pages.empty()) label = "report-" + pages.begin()->first;
-    return {};
-  });
-  return label;
-}
-
 void print_results(Run& run, const std::string& winner) {
   run.main.press("d.until(() => d.panel().querySelector('.category-card:not(:disabled)'))",
                  "open the category's results");
@@ -648,19 +639,7 @@ void print_results(Run& run, const std::string& winner) {
   sheet.picture(run.pictures / name.str());
 
   const std::filesystem::path pdf = run.pictures / "results.pdf";
-  std::filesystem::remove(pdf);
-  PrintDialogDriver dialog(pdf, run.pictures / "print-dialog.png");
-  sheet.press("d.enabled(document, " + js(run.w.print_button) + ")", "press the print button");
-  check(wait_until([&] { return dialog.finished(); }, 30), "the print dialog is driven to its end");
-  check(dialog.chose_file_printer(),
-        "the print-to-file printer is chosen in the dialog (" + dialog.printer() + ")");
-  check(wait_until(
-            [&] {
-              return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=
-                     std::string::npos;
-            },
-            30),
-        "the PDF is written");
+  print_to_pdf(sheet, run.w.print_button, pdf, run.pictures / "print-dialog.png");
   const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1");
   const auto pages_at = info.find("Pages:");
   const int pages = pages_at == std::string::npos ? 0 : std::atoi(info.c_str() + pages_at + 6);

@@ -19,8 +19,17 @@ void whole_tournament(Application& app, const std::string& language, const std::
 // A page script that makes, through the commands, the tournament "Veliki
 // turnir" with one category "Otvoreno" of `format` ("knockout" or
 // "groups_knockout", in groups of four) and `entries` players registered,
-// saves its automatic draw and answers {tournamentId, categoryId}.
-std::string prepare_category_script(const std::string& format, int entries);
+// its matches played in best of `best_of` sets, saves its automatic draw and
+// answers {tournamentId, categoryId}.
+std::string prepare_category_script(const std::string& format, int entries, int best_of = 5);
+
+// A page script that makes, through the commands, the tournament `name` with
+// knockout categories of the default rules (`categories`, a script's array of
+// [name, discipline, fee in minor units]) and players (`players`, a script's
+// array of [name, club]), then runs `rest`, which sees `call(name, args)`,
+// `tournamentId` and the ids in `categories` and `players`.
+std::string club_tournament_script(const std::string& name, const std::string& categories,
+                                   const std::string& players, const std::string& rest);
 
 // Prepares a category of 256 entries of `format` ("knockout" or
 // "groups_knockout") with a saved draw, opens its matches and prints "ready";
@@ -51,5 +60,21 @@ void screen_timing(Application& app, const std::string& shape);
 // the pointer moves no row under it and keeps the focus in its row. Keeps a
 // picture of the window and of the screen for each language in `pictures`.
 void cash_desk(Application& app, const std::filesystem::path& pictures);
+
+// The base controls as WebKitGTK draws them, at 1200 × 800 in Serbian (dark)
+// and English (light): a check box of the registrations in the theme's
+// colours, unticked and ticked, and the focus ring of the result dialog's
+// "Keep editing" when an Escape has given it the focus. Keeps a picture of
+// each in `pictures`.
+void control_look(Application& app, const std::filesystem::path& pictures);
+
+// Two reports of several pages printed from their screens through the print
+// window and the print dialog to PDFs, read back: the cash desk of 30 players
+// in two categories (Serbian), the draw of a knockout category of 64 and the
+// groups of a category of sixteen groups (English). Each is A4 with margins of
+// 14 mm, each page that goes on with a table begins with its header or a
+// group's heading, no heading is left without its table and no row is cut
+// between pages. The PDFs and pictures of their pages stay in `pictures`.
+void paper(Application& app, const std::filesystem::path& pictures);
 
 }  // namespace spinrok::probe

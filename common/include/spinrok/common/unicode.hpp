@@ -7,6 +7,7 @@
 // unchanged. Callers that must refuse such text ask is_valid_utf8 first.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,16 +32,17 @@ std::string_view trim_white_space(std::string_view text);
 // The number of Unicode scalar values (not bytes, not UTF-16 units).
 std::size_t count_scalar_values(std::string_view text);
 
-// Whether a text may hold line breaks: a note typed into a box of several
-// lines, or a name, a club or a city typed into one line.
-enum class TextLines : bool { one, several };
+// What a text is typed into, which decides the control characters it may
+// hold: a name or a club none; a line of a profile (a city, a phone) a tab,
+// which pasting two cells of a spreadsheet puts there; a box of several
+// lines (a note) also the line feed and the carriage return.
+enum class TextKind : std::uint8_t { name, line, lines };
 
 // True when the text is well-formed UTF-8 without control characters (the
-// general category Cc: U+0000..U+001F and U+007F..U+009F). A text of several
-// lines may also hold the line feed, the carriage return and the tab, which
-// are part of what such a box holds. Nothing else of Cc is ever typed: a NUL
-// cuts the text short for every C reader, and the rest is invisible.
-bool is_plain_text(std::string_view text, TextLines lines);
+// general category Cc: U+0000..U+001F and U+007F..U+009F) other than those
+// its kind may hold. Nothing else of Cc is ever typed: a NUL cuts the text
+// short for every C reader, and the rest is invisible.
+bool is_plain_text(std::string_view text, TextKind kind);
 
 // True when nothing of the text can be seen: every character is white space,
 // a default-ignorable code point or a format character (general category Cf),

@@ -31,6 +31,9 @@ class Uuid {
   // 36 characters, lower case, hyphenated.
   std::string to_string() const;
 
+  // Whether `text` is exactly what to_string writes for some UUID.
+  static bool is_text(std::string_view text);
+
   const Bytes& bytes() const { return bytes_; }
   bool is_nil() const;
 

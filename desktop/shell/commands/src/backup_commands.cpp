@@ -66,8 +66,10 @@ std::expected<std::string, ErrorCode> export_backup(const App& app, std::string_
   if (!source) return std::unexpected(source.error());
   const auto exports = ensure_export_folder(app);
   if (!exports) return std::unexpected(exports.error());
-  const std::filesystem::path target = *exports / ("spinrok-backup-" + app.new_id().to_string() + ".sqlite");
-  if (auto copied = copy_kept_file(*source, target); !copied) return std::unexpected(copied.error());
+  const std::filesystem::path target = *exports / exported_backup_name(app.new_id());
+  if (auto copied = copy_kept_file(*source, target, is_export_file_name); !copied) {
+    return std::unexpected(copied.error());
+  }
   return path_text(target);
 }
 

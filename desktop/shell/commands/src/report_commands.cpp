@@ -12,12 +12,45 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kReportKinds = {"draw", "cash", "groups", "results", "schedule"};
 constexpr std::array<std::string_view, 2> kReportFormats = {"html", "csv"};
+constexpr std::string_view kExportPrefix = "spinrok-";
+constexpr std::string_view kExportedBackupPrefix = "spinrok-backup-";
+constexpr std::string_view kExportedBackupSuffix = ".sqlite";
+constexpr std::size_t kIdLength = 36;
 
 bool is_one_of(std::string_view text, const auto& choices) {
   return std::ranges::find(choices, text) != choices.end();
 }
 
+bool is_report_file_name(std::string_view name) {
+  if (!name.starts_with(kExportPrefix)) return false;
+  name.remove_prefix(kExportPrefix.size());
+  // kind "-" id "." format: no kind holds a hyphen, and no format a dot.
+  const auto dash = name.find('-');
+  const auto dot = name.rfind('.');
+  return dash != std::string_view::npos && dot != std::string_view::npos && dot == dash + 1 + kIdLength &&
+         is_one_of(name.substr(0, dash), kReportKinds) && Uuid::is_text(name.substr(dash + 1, kIdLength)) &&
+         is_one_of(name.substr(dot + 1), kReportFormats);
+}
+
+bool is_exported_backup_name(std::string_view name) {
+  return name.size() == kExportedBackupPrefix.size() + kIdLength + kExportedBackupSuffix.size() &&
+         name.starts_with(kExportedBackupPrefix) && name.ends_with(kExportedBackupSuffix) &&
+         Uuid::is_text(name.substr(kExportedBackupPrefix.size(), kIdLength));
+}
+
 }  // namespace
+
+std::string report_file_name(std::string_view kind, std::string_view format, const Uuid& id) {
+  return std::string(kExportPrefix) + std::string(kind) + "-" + id.to_string() + "." + std::string(format);
+}
+
+std::string exported_backup_name(const Uuid& id) {
+  return std::string(kExportedBackupPrefix) + id.to_string() + std::string(kExportedBackupSuffix);
+}
+
+bool is_export_file_name(std::string_view name) {
+  return is_report_file_name(name) || is_exported_backup_name(name);
+}
 
 std::expected<std::filesystem::path, ErrorCode> ensure_export_folder(const App& app) {
   const auto folder = app.shell.export_folder();
@@ -33,9 +66,10 @@ std::expected<std::string, ErrorCode> save_report(const App& app, std::string_vi
   }
   const auto folder = ensure_export_folder(app);
   if (!folder) return std::unexpected(folder.error());
-  const std::filesystem::path path =
-      *folder / ("spinrok-" + std::string(kind) + "-" + app.new_id().to_string() + "." + std::string(format));
-  if (auto saved = save_kept_file(path, content); !saved) return std::unexpected(saved.error());
+  const std::filesystem::path path = *folder / report_file_name(kind, format, app.new_id());
+  if (auto saved = save_kept_file(path, content, is_export_file_name); !saved) {
+    return std::unexpected(saved.error());
+  }
   return path_text(path);
 }
 

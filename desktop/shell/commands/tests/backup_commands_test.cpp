@@ -1,6 +1,7 @@
 #include "spinrok/commands/backup_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ostream>
 #include <string>
@@ -113,6 +114,29 @@ class BackupCommands : public CommandTest {
     return json::parse(made.json)["name"];
   }
 
+  // Runs `sql` on the live file as another SQLite tool would, and answers
+  // the first column of its last row.
+  std::string outside_tool(const std::string& sql) {
+    sqlite3* tool = nullptr;
+    EXPECT_EQ(sqlite3_open((root / "spinrok.sqlite").c_str(), &tool), SQLITE_OK);
+    std::string result;
+    const auto keep = [](void* into, int, char** values, char**) {
+      *static_cast<std::string*>(into) = values[0] != nullptr ? values[0] : "NULL";
+      return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(tool, sql.c_str(), keep, &result, nullptr), SQLITE_OK) << sqlite3_errmsg(tool);
+    sqlite3_close(tool);
+    return result;
+  }
+
+  std::string listed_name(const std::string& prefix) {
+    for (const auto& name : listed_names()) {
+      if (name.starts_with(prefix)) return name;
+    }
+    ADD_FAILURE() << "no backup begins " << prefix;
+    return "";
+  }
+
   std::int64_t seconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   }
@@ -206,6 +230,63 @@ TEST_F(BackupCommands, RestoreBringsTheBackupBackAfterABeforeRestoreBackup) {
   EXPECT_EQ(std::ranges::count_if(
                 names, [](const std::string& n) { return n.starts_with("spinrok-before-restore-"); }),
             1);
+}
+
+// A tool that ran ANALYZE on the live file left SQLite's statistics in it and
+// in every backup made of it: each kind restores all the same, and the
+// statistics stay out of the live file.
+TEST_F(BackupCommands, EveryKindOfBackupOfAFileAToolAnalysedRestores) {
+  create_tournament("Kup");
+  outside_tool("ANALYZE");
+  const std::string statistics = "SELECT count(*) FROM sqlite_schema WHERE name GLOB 'sqlite_stat*'";
+  ASSERT_EQ(outside_tool(statistics), "1");
+  const std::string manual = backup();
+  ASSERT_EQ(call("automatic_backup"), resolved("null"));
+  const std::string automatic = listed_name("spinrok-auto-");
+  const Answer exported = call("export_backup", R"({"name":")" + manual + "\"}");
+  ASSERT_TRUE(exported.resolved) << exported.json;
+  const std::string file = read_file(json::parse(exported.json).get<std::string>());
+
+  rename("Kup", "Kup 2");
+  EXPECT_EQ(call("restore_backup", R"({"name":")" + manual + "\"}"), resolved("null"));
+  EXPECT_EQ(tournament_name(), "Kup");
+  EXPECT_EQ(outside_tool(statistics), "0");
+  // The backup made before that restore holds the statistics of the file it replaced.
+  const std::string before_restore = listed_name("spinrok-before-restore-");
+  for (const std::string& name : {automatic, before_restore}) {
+    SCOPED_TRACE(name);
+    outside_tool("ANALYZE");
+    EXPECT_EQ(call("restore_backup", R"({"name":")" + name + "\"}"), resolved("null"));
+    EXPECT_EQ(outside_tool(statistics), "0");
+  }
+  EXPECT_EQ(tournament_name(), "Kup 2");
+  const std::string encoded =
+      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+  EXPECT_EQ(invoke("import_backup", json{{"encoded", encoded}}), resolved("null"));
+  EXPECT_EQ(tournament_name(), "Kup");
+  EXPECT_EQ(outside_tool(statistics), "0");
+}
+
+// A live file that a tool switched to WAL mode: the backup and its exported
+// copy are files in rollback-journal mode, whole without the side files that
+// WAL mode keeps beside a file.
+TEST_F(BackupCommands, AnExportedBackupOfALiveFileInWalModeIsInRollbackMode) {
+  create_tournament("Kup");
+  ASSERT_EQ(outside_tool("PRAGMA journal_mode = WAL"), "wal");
+  rename("Kup", "Kup 2");
+  const std::string name = backup();
+  const Answer exported = call("export_backup", R"({"name":")" + name + "\"}");
+  ASSERT_TRUE(exported.resolved) << exported.json;
+  for (const std::filesystem::path& path :
+       {root / "backups" / name, std::filesystem::path(json::parse(exported.json).get<std::string>())}) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = read_file(path);
+    ASSERT_GE(bytes.size(), 100u);
+    EXPECT_EQ(bytes[18], 1);  // the file format's write and read versions: 2 in WAL mode
+    EXPECT_EQ(bytes[19], 1);
+  }
+  EXPECT_EQ(folder_names(root / "exports").size(), 1u);
+  EXPECT_EQ(folder_names(root / "backups"), std::vector<std::string>{name});
 }
 
 TEST_F(BackupCommands, ImportTakesABase64DatabaseAndRefusesEverythingElse) {

@@ -138,6 +138,44 @@ TEST_F(DataCommands, SavePlayerChecked) {
       rejected("birth_year_required"));
 }
 
+// Two spreadsheet cells pasted into a field put a tab between them. Such a
+// profile is stored as typed, is answered and read back with its tabs, and
+// takes the next edit made from the copy the editor was given.
+TEST_F(DataCommands, ATabInsideAProfileTextIsKeptAndTheNextEditIsTaken) {
+  const std::string id = "7a000000-0000-4000-8000-000000000030";
+  const json profile = {{"birth_year", 2001},          {"city", "Novi\tSad"},
+                        {"country", " Srbija\tRS\t"},  {"email", "ana@example.org\tposao"},
+                        {"phone", "+381\t21 000 000"}, {"notes", "levoruka\tpeti red"}};
+  const auto save = [&](const std::string& request, const std::string& name, const json& expected) {
+    return call("save_player_checked", json{{"requestId", request},
+                                            {"playerId", id},
+                                            {"name", name},
+                                            {"club", "STK"},
+                                            {"profile", profile},
+                                            {"expected", expected}}
+                                           .dump());
+  };
+  const Answer saved = save("7a000000-0000-4000-8000-000000000031", "Ana", nullptr);
+  ASSERT_TRUE(saved.resolved) << saved.json;
+  const json stored = {{"id", id},
+                       {"name", "Ana"},
+                       {"club", "STK"},
+                       {"birth_year", 2001},
+                       {"city", "Novi\tSad"},
+                       {"country", "Srbija\tRS"},
+                       {"email", "ana@example.org\tposao"},
+                       {"phone", "+381\t21 000 000"},
+                       {"notes", "levoruka\tpeti red"},
+                       {"photo", nullptr}};
+  EXPECT_EQ(json::parse(saved.json), stored);
+  EXPECT_EQ(json::parse(call("get_player", json{{"id", id}}.dump()).json), stored);
+
+  const Answer renamed = save("7a000000-0000-4000-8000-000000000032", "Ana B", stored);
+  ASSERT_TRUE(renamed.resolved) << renamed.json;
+  EXPECT_EQ(json::parse(renamed.json)["name"], "Ana B");
+  EXPECT_EQ(json::parse(renamed.json)["city"], "Novi\tSad");
+}
+
 TEST_F(DataCommands, EntriesAreListedAndRegistered) {
   const std::string singles = add("Seniori");
   EXPECT_EQ(call("list_entries", R"({"categoryId":")" + singles + "\"}"), resolved("[]"));
@@ -278,7 +316,7 @@ TEST_F(DataCommands, StoredTextsRefuseControlCharactersAndInvisibleNames) {
       {save_player("Ana", "", {{"city", "Novi" + nul}}), "invalid_profile"},
       {save_player("Ana", "", {{"country", "\u0085Srbija\x01"}}), "invalid_profile"},
       {save_player("Ana", "", {{"email", "ana\r@example.org"}}), "invalid_profile"},
-      {save_player("Ana", "", {{"phone", "+381\t21"}}), "invalid_profile"},
+      {save_player("Ana", "", {{"phone", "+381\v21"}}), "invalid_profile"},
       {save_player("Ana", "", {{"notes", "levoruka\x1B"}}), "invalid_profile"},
       {cash("gotovina" + nul), "invalid_cash"},
       {cash("\x1B[31mgotovina"), "invalid_cash"},

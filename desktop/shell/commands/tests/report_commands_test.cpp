@@ -1,7 +1,10 @@
 #include "spinrok/commands/report_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "file_size_limit.hpp"
@@ -146,6 +149,65 @@ TEST_F(ReportCommandsOnDisk, ASaveKilledPartWayLeavesNothingUnderAReportsNameAnd
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(folder_names(exports), std::vector<std::string>{fs::path(*saved).filename().string()});
   EXPECT_EQ(read_file(*saved), "Ime;Klub\r\n");
+}
+
+// The export folder's sweep takes the transient names of exactly the files
+// that the program writes there: every name it makes, and nothing else.
+TEST(ExportFolderNames, EveryNameTheProgramWritesThereAndNoOther) {
+  const Uuid id = *Uuid::parse("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0");
+  for (const char* kind : {"draw", "cash", "groups", "results", "schedule"}) {
+    for (const char* format : {"html", "csv"}) {
+      const std::string name = report_file_name(kind, format, id);
+      EXPECT_EQ(name, std::string("spinrok-") + kind + "-" + id.to_string() + "." + format);
+      EXPECT_TRUE(is_export_file_name(name)) << name;
+    }
+  }
+  EXPECT_EQ(exported_backup_name(id), "spinrok-backup-" + id.to_string() + ".sqlite");
+  EXPECT_TRUE(is_export_file_name(exported_backup_name(id)));
+  const std::string text = id.to_string();
+  std::string upper = text;
+  std::ranges::transform(upper, upper.begin(), [](char c) { return std::toupper(c); });
+  for (const std::string& name :
+       {std::string("spinrok-draw-1.html"), std::string("notes.txt"), "spinrok-Draw-" + text + ".html",
+        "spinrok-summary-" + text + ".html", "spinrok-draw-" + upper + ".html",
+        "spinrok-draw-" + text + ".htm", "spinrok-draw-" + text + ".html.txt",
+        "spinrok-draw-" + text + "html", "spinrok-draw" + text + ".html", "spinrok-draw--" + text + ".html",
+        "spinrok-backup-" + text + ".html", "spinrok-backup-" + text + ".sqlite-wal",
+        "spinrok-backup-" + upper + ".sqlite", "spinrok-backup-x" + text + ".sqlite",
+        "spinrok-" + text + ".sqlite", "spinrok-draw-" + text + ".html-journal",
+        ".pending-spinrok-draw-" + text + ".html"}) {
+    EXPECT_FALSE(is_export_file_name(name)) << name;
+  }
+}
+
+// What a killed save or export left is swept by the next one; a person's
+// files in the folder stay, also those named like the program's transient
+// files that are no regular file.
+TEST_F(ReportCommands, TheExportFolderSweepTakesOnlyTheProgramsOwnLeftovers) {
+  const fs::path exports = root / "Downloads" / "Spinrok";
+  ASSERT_TRUE(ensure_export_folder(app).has_value());
+  const std::string id = counting_id_text(900);
+  for (const std::string& leftover :
+       {".pending-spinrok-draw-" + id + ".html", ".pending-spinrok-backup-" + id + ".sqlite"}) {
+    write_file(exports / leftover, "left by a kill");
+  }
+  std::vector<std::string> kept = {".pending-notes.txt", "pending-notes.txt", ".pending-spinrok-draw-1.html",
+                                   ".pending-spinrok-backup-" + id + ".sqlite-wal", "notes.txt"};
+  for (const auto& name : kept) write_file(exports / name, "the person's own");
+  const std::vector<std::string> not_files = {".pending-spinrok-cash-" + id + ".csv",
+                                              ".pending-spinrok-results-" + id + ".html",
+                                              ".pending-spinrok-groups-" + id + ".html"};
+  ASSERT_EQ(::mkfifo((exports / not_files[0]).c_str(), 0644), 0);
+  fs::create_symlink(exports / "notes.txt", exports / not_files[1]);
+  fs::create_directory(exports / not_files[2]);
+
+  const auto saved = save_report(app, "draw", "html", "<p>x</p>");
+  ASSERT_TRUE(saved.has_value());
+  kept.insert(kept.end(), not_files.begin(), not_files.end());
+  kept.push_back(fs::path(*saved).filename().string());
+  std::ranges::sort(kept);
+  EXPECT_EQ(folder_names(exports), kept);
+  EXPECT_EQ(read_file(exports / "notes.txt"), "the person's own");
 }
 
 TEST_F(ReportCommands, OpenPrintReportOpensItsPrintWindow) {

@@ -91,6 +91,7 @@ TEST_F(StorageLog, FileFailuresLeaveTheSystemsReasonForEachCommand) {
       {"save_report", R"({"kind":"draw","format":"html","content":"<p>Zorana Vukadinovic</p>"})"},
       {"export_backup", R"({"name":")" + backup + R"("})"},
       {"import_backup", R"({"encoded":")" + encoded + R"("})"},
+      {"restore_backup", R"({"name":")" + backup + R"("})"},
   };
   const struct {
     const char* system_call;
@@ -128,6 +129,25 @@ TEST_F(StorageLog, FileFailuresLeaveTheSystemsReasonForEachCommand) {
   shell.refuse_folders = true;
   EXPECT_EQ(call("open_data_folder", R"({"kind":"backups"})"), rejected("storage"));
   EXPECT_EQ(lines.back(), "open_data_folder answered storage: a file or folder operation failed");
+}
+
+// A restore that another program keeps out of the live file says why: what
+// SQLite answered, not only that a file could not be used.
+TEST_F(StorageLog, ARestoreThatAnotherProgramKeepsOutLeavesSqlitesReason) {
+  const Answer made = call("create_backup");
+  ASSERT_TRUE(made.resolved) << made.json;
+  const std::string backup = nlohmann::json::parse(made.json)["name"];
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((root / "spinrok.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM players;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  lines.clear();
+  EXPECT_EQ(call("restore_backup", R"({"name":")" + backup + R"("})"), rejected("storage"));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"restore_backup answered storage: cannot copy a backup into the live "
+                                     "database: SQLite error 5: database is locked"});
 }
 
 }  // namespace

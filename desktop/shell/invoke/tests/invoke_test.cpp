@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "command_fixture.hpp"
+#include "folder_names.hpp"
 #include "invoke_session.hpp"
 
 extern char** environ;
@@ -106,28 +112,40 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs the tool with `input` on its standard input.
+// Runs the tool with `input` on its standard input; with `file_size_limit`,
+// its files may not grow past that many bytes, and SIGXFSZ is at its default,
+// which ends a process that writes past the limit.
 ToolRun run_invoke(const TempFolder& folder, const std::vector<std::string>& arguments,
-                   const std::string& input) {
+                   const std::string& input, std::optional<rlim_t> file_size_limit = std::nullopt) {
   write_file(folder / "stdin", input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, (folder / "stdin").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  const std::string in = folder / "stdin";
+  const std::string out = folder / "stdout";
+  const std::string err = folder / "stderr";
   std::vector<std::string> words = {SPINROK_INVOKE};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  pid_t child = 0;
   ToolRun run;
-  if (posix_spawn(&child, SPINROK_INVOKE, &actions, nullptr, argv.data(), environ) == 0) {
-    waitpid(child, &run.status, 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only calls that are safe between fork and exec.
+    const int streams[] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                           open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    for (int fd = 0; fd < 3; ++fd) {
+      if (streams[fd] < 0 || dup2(streams[fd], fd) < 0) _exit(127);
+    }
+    for (const int stream : streams) {
+      if (stream > 2) close(stream);
+    }
+    if (file_size_limit) {
+      const rlimit limit{*file_size_limit, *file_size_limit};
+      if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    execve(SPINROK_INVOKE, argv.data(), environ);
+    _exit(127);
   }
-  posix_spawn_file_actions_destroy(&actions);
+  if (child > 0) waitpid(child, &run.status, 0);
   run.out = read_file(folder / "stdout");
   run.err = read_file(folder / "stderr");
   return run;
@@ -191,16 +209,31 @@ TEST(SpinrokInvoke, DeeplyNestedArgumentsGetOneAnswerAndTheStreamGoesOn) {
       "{\"ok\":[]}\n");
 }
 
-TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
+// What an interrupted backup, import or restore left goes at the start, and
+// nothing else: a person's files in the folder stay, also those that only
+// look like the program's, and anything named as its files that is no
+// regular file.
+TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackupAndNothingElse) {
   TempFolder folder;
   const auto backups = folder / "data" / "backups";
   std::filesystem::create_directories(backups);
-  for (const char* name :
-       {"pending-spinrok-manual-1-x.sqlite", "pending-spinrok-manual-1-x.sqlite-journal", "import-1.sqlite",
-        "import-1.sqlite-wal", "import-1.sqlite-shm", "stage-1.sqlite"}) {
+  const std::string id = "7a000000-0000-4000-8000-000000000001";
+  for (const std::string& name :
+       {"pending-spinrok-manual-1-" + id + ".sqlite", "pending-spinrok-manual-1-" + id + ".sqlite-journal",
+        "import-" + id + ".sqlite", "import-" + id + ".sqlite-wal", "import-" + id + ".sqlite-shm",
+        "stage-" + id + ".sqlite"}) {
     write_file(backups / name, "x");
   }
-  write_file(backups / "spinrok-manual-1-x.sqlite", "kept");
+  std::vector<std::string> kept = {"spinrok-manual-1-x.sqlite", "import-mine.sqlite", "pending-notes.sqlite",
+                                   "stage-x.sqlite-wal", "pending-spinrok-manual-1-x.sqlite"};
+  for (const auto& name : kept) write_file(backups / name, "kept");
+  const std::string fifo = "stage-7a000000-0000-4000-8000-000000000002.sqlite";
+  const std::string link = "import-7a000000-0000-4000-8000-000000000003.sqlite";
+  ASSERT_EQ(::mkfifo((backups / fifo).c_str(), 0644), 0);
+  std::filesystem::create_symlink(backups / "import-mine.sqlite", backups / link);
+  kept.insert(kept.end(), {fifo, link});
+  std::ranges::sort(kept);
+
   const ToolRun run = run_invoke(folder, {"--data-dir", (folder / "data").string()},
                                  R"({"command":"list_backups"})"
                                  "\n");
@@ -214,7 +247,9 @@ TEST(SpinrokInvoke, StartingSweepsTheLeftoversOfAnInterruptedBackup) {
     const std::string name = entry.path().filename();
     if (!name.starts_with("spinrok-auto-")) left.push_back(name);
   }
-  EXPECT_EQ(left, std::vector<std::string>{"spinrok-manual-1-x.sqlite"});
+  std::ranges::sort(left);
+  EXPECT_EQ(left, kept);
+  EXPECT_EQ(read_file(backups / "import-mine.sqlite"), "kept");
 }
 
 TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
@@ -234,6 +269,27 @@ TEST(SpinrokInvoke, TheExportFolderCanBeGivenAndUsageIsChecked) {
     EXPECT_EQ(WEXITSTATUS(refused.status), 2);
     EXPECT_TRUE(refused.out.empty());
   }
+}
+
+// A write past the file-size limit the tool runs under fails as on a full
+// disk: the command answers storage, the reason is logged, and the tool goes
+// on to the next line, where the system would have ended it with SIGXFSZ.
+TEST(SpinrokInvoke, AWritePastTheFileSizeLimitAnswersStorageAndTheToolGoesOn) {
+  TempFolder folder;
+  const std::string report(std::size_t{4} << 20, 'a');
+  const ToolRun run = run_invoke(
+      folder, {"--data-dir", (folder / "data").string()},
+      R"({"command":"save_report","args":{"kind":"draw","format":"html","content":")" + report + "\"}}\n" +
+          R"({"command":"list_tournaments"})"
+          "\n",
+      std::size_t{1} << 20);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.out, "{\"err\":\"storage\"}\n{\"ok\":[]}\n");
+  EXPECT_NE(run.err.find("save_report answered storage: cannot write a file: File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(folder_names(folder / "data" / "Spinrok"), std::vector<std::string>{});
 }
 
 // The tool sets its folder up as the desktop program does: the database and a

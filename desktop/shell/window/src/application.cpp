@@ -47,6 +47,23 @@ std::string json_string(std::string_view text) {
 
 Answer refusal(std::string_view text) { return Answer{false, json_string(text)}; }
 
+// The paper every print starts from, in the dialog and in "Print to File":
+// WebKitGTK draws within the print operation's margins whatever the page's
+// @page rule says (the toolkit's default leaves 6.35 mm), and the print view
+// lays its pages out for A4 within 14 mm.
+GtkPageSetup* report_page_setup() {
+  constexpr double kMarginMm = 14;
+  GtkPageSetup* setup = gtk_page_setup_new();
+  g_autoptr(GtkPaperSize) a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  gtk_page_setup_set_paper_size(setup, a4);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+  return setup;
+}
+
 bool is_our_page(const char* uri) { return uri != nullptr && is_program_page(uri); }
 
 // A reference held by a member, which outlives the scope that took it, where
@@ -1005,6 +1022,8 @@ bool Application::print_window(std::string_view label) {
   when_idle([impl = impl_.get(), label = std::string(label)] {
     if (WindowEntry* entry = impl->find(label)) {
       g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(entry->view);
+      g_autoptr(GtkPageSetup) setup = report_page_setup();
+      webkit_print_operation_set_page_setup(operation, setup);
       webkit_print_operation_run_dialog(operation, entry->window);
     }
   });

@@ -98,14 +98,33 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
     display.language = 'en';
     render(TournamentEditor, { onsaved: () => {}, oncancel: () => {} });
     const name = screen.getByLabelText('Tournament name');
-    for (const value of ['\u200b\u200b', ' \ufeff ', 'Spring\u0000Open', 'Spring\u001bOpen']) {
+    const problem = () => document.getElementById(name.getAttribute('aria-describedby')!)!.textContent;
+    for (const value of ['\u200b\u200b', ' \ufeff ']) {
       await fireEvent.input(name, { target: { value } });
       await fireEvent.submit(name.closest('form')!);
       await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Enter a name.'));
+      expect(problem()).toBe('');
+    }
+    // A character the name cannot take is told at the field as soon as it is
+    // there, and at Save beside the buttons too, by the field's caption.
+    for (const [value, told] of [
+      ['Spring\u0000Open', 'Remove the invisible character after “Spring”.'],
+      ['Spring\u001bOpen', 'Remove the invisible character after “Spring”.'],
+      ['  Spring\tOpen', 'Remove the tab after “Spring”.'],
+    ] as const) {
+      await fireEvent.input(name, { target: { value } });
+      expect(problem()).toBe(told);
+      expect(name.getAttribute('aria-invalid')).toBe('true');
+      await fireEvent.submit(name.closest('form')!);
+      await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe(`Tournament name: ${told}`));
     }
     expect(sent).toEqual([]);
 
     await fireEvent.input(name, { target: { value: ' Spring Open ' } });
+    expect(problem()).toBe('');
+    // Taken out, it is told nowhere any more.
+    await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe(''));
+    expect(name.getAttribute('aria-invalid')).toBeNull();
     answers.push(() => ({ id: 't-2', name: 'Spring Open', cover: null }));
     await fireEvent.submit(name.closest('form')!);
     await vi.waitFor(() => expect(sent).toHaveLength(1));

@@ -280,7 +280,9 @@ describe('reports', () => {
     );
     const opened = (await session.windows()).find((window) => !before.has(window.label))!;
     const sheet = await session.open(opened.page, { width: 900, height: 1200, language: 'en' });
-    await count(sheet.locator('article.report section.bracket-sheet svg'), 1);
+    // The shown report; its copy in pages, which goes on paper, carries the same sheet.
+    await count(sheet.locator('.print-report article.report section.bracket-sheet svg'), 1);
+    await count(sheet.locator('.print-paper section.bracket-sheet svg'), 1);
     expect(await sheet.locator('article.report img').count()).toBe(0);
     await visible(sheet.locator('article.report td', { hasText: '<img src=x onerror=alert(1)> (MLA)' }));
     await sheet.pdf({ path: join(shots, 'draw-sheet.pdf'), format: 'A4', printBackground: true });

@@ -7,6 +7,7 @@ import type { CategorySummary, Entry, Player, TournamentSummary } from '../../sr
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageRequests, runModule, startSession, type Session } from './harness';
 import { oversizedPng, pngImage } from './images';
+import { messageOf, refusal, restoreChanged } from './stored-texts';
 import { holdCommand, placeIn } from './wait';
 
 interface Shown {
@@ -281,6 +282,70 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     // Told by the editors themselves: no write was sent.
     const writes =
       /^\/__spinrok\/command\/(create_tournament_with_cover|create_category_with_rules|save_player_checked)$/;
+    expect((await pageRequests(page, null, since)).filter((r) => writes.test(r.path))).toEqual([]);
+    expect(await handed()).toEqual([]);
+    expect(JSON.stringify([await tournaments(), await invoke('list_players')])).toBe(before);
+  });
+
+  it('tells a tab in a name at the name in each editor, typed or stored before, and sends nothing', async () => {
+    const made = await newCategory(await newTournament('Kup Tabela'), 'Seniori Tabela');
+    const id = made.tournament.id;
+    // Stored before the editors and the core told a tab in a name.
+    await restoreChanged(invoke, session.dataDir, [
+      [
+        [id, 'Kup Tabela'],
+        [id, 'Kup\tTabela'],
+      ],
+      [
+        [id, 'Seniori Tabela'],
+        [id, 'Seniori\tTabela'],
+      ],
+    ]);
+    const tournament = (await tournaments()).find((x) => x.id === id)!;
+    expect([tournament.name, tournament.categories[0].name]).toEqual(['Kup\tTabela', 'Seniori\tTabela']);
+    const before = JSON.stringify([await tournaments(), await invoke('list_players')]);
+    const since = Date.now();
+    const editors: [Shown, TextKey, string, string][] = [
+      [{ screen: 'TournamentEditor', props: { language, tournament } }, 'tournamentName', t.saveChanges, 'Kup'],
+      [
+        { screen: 'CategoryEditor', props: { language, tournament, category: tournament.categories[0] } },
+        'categoryName',
+        tr('editCategory'),
+        'Seniori',
+      ],
+      [{ screen: 'TournamentEditor', props: { language } }, 'tournamentName', tr('addTournament'), ''],
+      [{ screen: 'CategoryEditor', props: { language, tournament } }, 'categoryName', tr('addCategory'), ''],
+      [{ screen: 'PlayerEditor', props: { language } }, 'playerName', tr('savePlayer'), ''],
+      [{ screen: 'PlayerEditor', props: { language } }, 'club', tr('savePlayer'), ''],
+    ];
+    for (const [shown, label, save, stored] of editors) {
+      await show(shown);
+      const field = page.getByLabel(tr(label));
+      await field.waitFor();
+      let told = refusal[language].tabAfter(stored);
+      if (stored) {
+        // Shown on opening, so that the invisible character can be found.
+        await expect.poll(() => messageOf(field)).toBe(told);
+      } else {
+        expect(await messageOf(field)).toBe('');
+        if (shown.screen === 'PlayerEditor') {
+          await page.getByLabel(tr('playerName')).fill('Ana');
+          await page.getByLabel(tr('birthYear')).fill('1990');
+        }
+        await field.fill('Zimski\tkup');
+        told = refusal[language].tabAfter('Zimski');
+        expect(await messageOf(field)).toBe(told);
+      }
+      expect(await field.getAttribute('aria-invalid')).toBe('true');
+      const button = page.getByRole('button', { name: save });
+      await button.click();
+      // Beside Save, by the field's caption, and not as a missing name.
+      await expect.poll(() => alertText()).toBe(`${tr(label)}: ${told}`);
+      expect(await button.evaluate((b) => b === document.activeElement)).toBe(true);
+      await session.screenshot(page, `tab-in-name-${shown.screen}-${label}-${stored ? 'stored' : 'typed'}-${language}`);
+    }
+    const writes =
+      /^\/__spinrok\/command\/(create_tournament_with_cover|update_tournament_details|create_category_with_rules|update_category_with_rules|save_player_checked)$/;
     expect((await pageRequests(page, null, since)).filter((r) => writes.test(r.path))).toEqual([]);
     expect(await handed()).toEqual([]);
     expect(JSON.stringify([await tournaments(), await invoke('list_players')])).toBe(before);

@@ -3,9 +3,11 @@
 // its screen follows, the frame is free again and the focus goes back to the
 // control that opened it; while it is open, the focus never falls to the
 // page's body. And the result dialog's error takes a place kept for it, beside
-// the button just pressed, so that nothing moves.
+// the button just pressed, so that nothing moves. Every dialog keeps its top
+// while its content changes, fits the window with its title and buttons in
+// sight, and keeps the focused control seen whole, never under its buttons.
 import type { Locator, Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { matchWords } from '../../src/competition/matches';
 import { inLanguage, text, type Language } from '../../src/lib/texts';
 import {
@@ -19,8 +21,10 @@ import {
   shown,
   tournamentSection,
 } from './keyboard-event';
-import { category, pageInvoke, saveAutomaticDraw } from './setup';
-import { disabled, until, visible } from './wait';
+import { pngImage } from './images';
+import { category, choose, pageInvoke, saveAutomaticDraw } from './setup';
+import { corners, drawn, focusSeen, moves, seenWhole, still } from './steady';
+import { count, disabled, until, visible } from './wait';
 
 const { openFrame, screenshot } = keyboardEvent();
 
@@ -38,29 +42,42 @@ async function afterKey(page: Page, key: string): Promise<string> {
   return focused(page);
 }
 
-// A knockout of four in best of three: two semi-finals to enter.
-async function bestOfThree(page: Page) {
+// A knockout of four with its draw saved: two semi-finals to enter.
+async function knockoutOfFour(page: Page, best_of: number, titles: { tournament: string; category: string }) {
   const invoke = pageInvoke(page);
-  const made = await category(
-    invoke,
-    'knockout',
-    ['Ana Zec', 'Bora Vuk', 'Cane Ris', 'Dule Jež'],
-    { best_of: 3 },
-    { tournament: 'Kup Zlatibora', category: 'Mlađi' },
-  );
-  await saveAutomaticDraw(invoke, made, { group_count: 2, qualifiers_per_group: 2 });
+  const made = await category(invoke, 'knockout', ['Ana Zec', 'Bora Vuk', 'Cane Ris', 'Dule Jež'], { best_of }, titles);
+  await saveAutomaticDraw(invoke, made, {
+    group_count: 2,
+    qualifiers_per_group: 2,
+  });
 }
 
 describe('the result dialog', () => {
   it.each([
-    { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800, match: 0 },
-    { language: 'en' as Language, theme: 'dark' as const, width: 760, height: 560, match: 1 },
+    {
+      language: 'sr' as Language,
+      theme: 'light' as const,
+      width: 1200,
+      height: 800,
+      match: 0,
+    },
+    {
+      language: 'en' as Language,
+      theme: 'dark' as const,
+      width: 760,
+      height: 560,
+      match: 1,
+    },
   ])(
     'keeps a place for its error beside Save in $language at $width×$height: one set all is refused, nothing moves',
     async ({ language, theme, width, height, match }) => {
       const w = inLanguage(matchWords, language);
       const page = await openFrame({ language, theme, width, height });
-      if (match === 0) await bestOfThree(page);
+      if (match === 0)
+        await knockoutOfFour(page, 3, {
+          tournament: 'Kup Zlatibora',
+          category: 'Mlađi',
+        });
       await openCategory(page, 'Kup Zlatibora', 'Mlađi', 'matches');
       const card = shown(page).locator('.match-card').nth(match);
       await card.getByRole('button', { name: w.enter }).click();
@@ -108,6 +125,137 @@ describe('the result dialog', () => {
       await page.context().close();
     },
   );
+
+  describe('of best of seven fits the window', () => {
+    beforeAll(async () => {
+      const page = await openFrame();
+      await knockoutOfFour(page, 7, {
+        tournament: 'Kup Tare',
+        category: 'Stariji',
+      });
+      await page.context().close();
+    });
+
+    it.each([
+      {
+        language: 'sr' as Language,
+        theme: 'light' as const,
+        width: 1200,
+        height: 800,
+      },
+      {
+        language: 'en' as Language,
+        theme: 'dark' as const,
+        width: 1200,
+        height: 800,
+      },
+      {
+        language: 'sr' as Language,
+        theme: 'dark' as const,
+        width: 760,
+        height: 560,
+      },
+      {
+        language: 'en' as Language,
+        theme: 'light' as const,
+        width: 760,
+        height: 560,
+      },
+    ])(
+      'in $language, $theme, at $width×$height: title, players and focused field in sight, every set reached by Tab above the bar, and an outcome changed moves nothing',
+      async ({ language, theme, width, height }) => {
+        const w = inLanguage(matchWords, language);
+        const shot = (step: string) =>
+          screenshot(page, `dialogs-result-best-of-7-${language}-${theme}-${width}x${height}-${step}`);
+        const page = await openFrame({ language, theme, width, height });
+        await openCategory(page, 'Kup Tare', 'Stariji', 'matches');
+        await frameIdle(page, 'the matches read');
+        await shown(page).locator('.match-card').first().getByRole('button', { name: w.enter }).click();
+        const dialog = page.locator('dialog.result-dialog');
+        const rows = dialog.locator('.set-row');
+        await visible(rows);
+        await drawn(page);
+
+        // Opened: its title, both players and the field that has the focus,
+        // the table's, are seen whole; on a laptop's window all the sets too,
+        // with "Add set" and the total.
+        const title = dialog.getByRole('heading', { name: w.dialogTitle });
+        const players = dialog.locator('.result-opponents strong');
+        const add = dialog.getByRole('button', { name: w.addSet });
+        const total = dialog.locator('.result-total');
+        const opened = async (when: string) => {
+          expect(await Promise.all([title, players.nth(0), players.nth(1)].map(seenWhole)), when).toEqual([
+            'seen',
+            'seen',
+            'seen',
+          ]);
+          expect(await focused(page), when).toBe(`number: ${w.tableNumber}`);
+          expect(await focusSeen(page), when).toBe('seen');
+          if (height === 800) expect(await Promise.all([add, total].map(seenWhole)), when).toEqual(['seen', 'seen']);
+        };
+        await opened('opened');
+        await shot('opened');
+
+        // Seven sets, typed from the keyboard: each field the Tab key comes
+        // to, and each remove button between them, is seen whole, above the bar.
+        for (let sets = 5; sets <= 7; sets++) {
+          await add.click();
+          await count(rows, sets);
+        }
+        await rows.first().locator('input').first().focus();
+        for (let set = 0; set < 7; set++) {
+          const fields = rows.nth(set).locator('input');
+          for (const side of [0, 1]) {
+            expect(await fields.nth(side).evaluate((field) => field === document.activeElement)).toBe(true);
+            expect(await focusSeen(page), `set ${set + 1}, score ${side + 1}`).toBe('seen');
+            await page.keyboard.type(side === 0 ? '11' : '7');
+            await page.keyboard.press('Tab');
+            await drawn(page);
+          }
+          expect(await focused(page)).toBe(`button: ${w.removeSet} ${set + 1}`);
+          expect(await focusSeen(page), `remove set ${set + 1}`).toBe('seen');
+          if (set < 6) await page.keyboard.press('Tab');
+          await drawn(page);
+        }
+        await shot('seven-sets');
+
+        // The outcome changed and changed again: the title, the outcome's
+        // select and Save stay where they were, and the select keeps the focus.
+        const outcome = dialog.getByRole('combobox', {
+          name: w.outcome,
+          exact: true,
+        });
+        await outcome.scrollIntoViewIfNeeded();
+        const save = dialog.getByRole('button', { name: w.saveResult });
+        const watched = [title, outcome, save];
+        const resting = await corners(watched);
+        for (const [step, choice] of [
+          ['walkover', w.walkover],
+          ['retired', w.retired],
+          ['played', w.played],
+        ]) {
+          await choose(dialog, w.outcome, choice);
+          await drawn(page);
+          expect(moves(resting, await corners(watched)), choice).toEqual(still(resting));
+          expect(await focused(page)).toBe(`combobox: ${w.outcome}`);
+          expect(await focusSeen(page)).toBe('seen');
+          if (step !== 'played') await shot(step);
+        }
+
+        // Closed where its sets had scrolled, and opened again: it starts
+        // at its top as it did the first time.
+        await dialog.getByRole('button', { name: w.cancel }).click();
+        await dialog.getByRole('button', { name: w.discard, exact: true }).click();
+        await until(() => isOpen(dialog), false, 'the dialog closed');
+        await frameIdle(page, 'the dialog closed');
+        await shown(page).locator('.match-card').first().getByRole('button', { name: w.enter }).click();
+        await visible(rows);
+        await drawn(page);
+        await opened('opened again');
+        await page.context().close();
+      },
+    );
+  });
 
   it('answers Escape with its question and keeps the focus on the question’s buttons, and follows a close it did not make', async () => {
     const language = 'sr';
@@ -227,7 +375,9 @@ const dialogs: {
     reach: async (page) => {
       await openTournament(page, 'Kup Vojvodine');
       await tournamentSection(page, 'tournamentTab_categories');
-      return shown(page).getByRole('button', { name: /^Delete category: Kadeti/ });
+      return shown(page).getByRole('button', {
+        name: /^Delete category: Kadeti/,
+      });
     },
   },
   {
@@ -293,23 +443,30 @@ describe('every dialog keeps its screen in step however it closes', () => {
   });
 });
 
+// The bracket editor of a knockout of four with two participants swapped, so
+// that its save asks the impact question; answers the save button.
+async function swappedBracket(page: Page): Promise<Locator> {
+  await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
+  await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+  const save = shown(page).getByRole('button', { name: 'Save bracket' });
+  await disabled(save);
+  // Two participants swap places: the bracket changed. The draw is made at
+  // random: the first slot's own participant is left out of the choice.
+  const first = shown(page).getByRole('button', { name: /^Change slot 1:/ });
+  const held = (await first.getAttribute('aria-label'))!.replace(/^Change slot 1: /, '').replace(/ \(.*$/, '');
+  await first.click();
+  const slot = page.locator('dialog[open]');
+  await slot.getByRole('combobox', { name: 'Participant' }).click();
+  await slot.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first().click();
+  await slot.getByRole('button', { name: 'Apply' }).click();
+  await until(() => save.isDisabled(), false, 'a change to save');
+  return save;
+}
+
 describe('the impact question of the bracket editor', () => {
   it('is the shared one, and closing it by any means drops the save it asked about', async () => {
     const page = await openFrame();
-    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
-    await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
-    const save = shown(page).getByRole('button', { name: 'Save bracket' });
-    await disabled(save);
-    // Two participants swap places: the bracket changed. The draw is made at
-    // random: the first slot's own participant is left out of the choice.
-    const first = shown(page).getByRole('button', { name: /^Change slot 1:/ });
-    const held = (await first.getAttribute('aria-label'))!.replace(/^Change slot 1: /, '').replace(/ \(.*$/, '');
-    await first.click();
-    const slot = page.locator('dialog[open]');
-    await slot.getByRole('combobox', { name: 'Participant' }).click();
-    await slot.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first().click();
-    await slot.getByRole('button', { name: 'Apply' }).click();
-    await until(() => save.isDisabled(), false, 'a change to save');
+    const save = await swappedBracket(page);
     await save.focus();
     const question = page.locator('dialog[open]').filter({ hasText: 'Change participants' });
     for (const close of ['script', 'Escape', 'Back'] as const) {
@@ -322,6 +479,133 @@ describe('the impact question of the bracket editor', () => {
       await frameFree(page, `after ${close}`);
       await focusRests(page, 'button: Save bracket', `after ${close}`);
     }
+    await page.context().close();
+  });
+});
+
+// The questions of the screens, each opened as a person opens it, at a
+// laptop's size and at the smallest window: the title and the focused
+// control are seen whole, and so is every control the Tab key comes to; the
+// dialog keeps its top while what it shows grows taller than the window and
+// shrinks again, its buttons staying in sight meanwhile.
+const questions: {
+  name: string;
+  dialog: (page: Page) => Locator;
+  open: (page: Page) => Promise<void>;
+}[] = [
+  ...[
+    'the completion of a category',
+    'the group ranking',
+    'the deletion of a player',
+    'the deletion of a category',
+  ].map((name) => {
+    const { dialog, reach } = dialogs.find((each) => each.name === name)!;
+    return {
+      name,
+      dialog,
+      open: async (page: Page) => {
+        const opener = await reach(page);
+        await visible(opener);
+        await frameIdle(page, 'before opening');
+        await opener.click();
+      },
+    };
+  }),
+  {
+    name: 'the crop of a photo',
+    dialog: (page) => page.locator('dialog.crop-dialog'),
+    open: async (page) => {
+      await openPlayers(page);
+      await shown(page).getByRole('button', { name: 'Add player' }).click();
+      await shown(page)
+        .locator('input[type="file"]')
+        .setInputFiles({
+          name: 'photo.png',
+          mimeType: 'image/png',
+          buffer: pngImage(400, 300),
+        });
+    },
+  },
+  {
+    name: 'the impact question',
+    dialog: (page) => page.locator('dialog[open]').filter({ hasText: 'Change participants' }),
+    open: async (page) => (await swappedBracket(page)).click(),
+  },
+];
+
+describe.each([
+  { width: 1200, height: 800, theme: 'light' as const },
+  { width: 760, height: 560, theme: 'dark' as const },
+])('every question at $width×$height', ({ width, height, theme }) => {
+  it.each(questions)('$name keeps its top and the focused control in sight', async ({ name, dialog: find, open }) => {
+    const shot = (step: string) =>
+      screenshot(page, `dialogs-${name.replace(/\W+/g, '-')}-${theme}-${width}x${height}-${step}`);
+    const page = await openFrame({ width, height, theme });
+    await open(page);
+    const dialog = find(page);
+    await until(() => isOpen(dialog), true, 'the dialog open');
+    await until(async () => (await focused(page)) !== 'body', true, 'the focus in the dialog');
+    await drawn(page);
+    expect(await dialog.evaluate((d) => d.contains(document.activeElement))).toBe(true);
+    const title = dialog.locator(`[id="${await dialog.getAttribute('aria-labelledby')}"]`);
+    expect(await seenWhole(title)).toBe('seen');
+    expect(await focusSeen(page)).toBe('seen');
+    await shot('opened');
+
+    // Every control after the focused one, as far as the last.
+    const after = await dialog.evaluate((d) => {
+      const stops = [...d.querySelectorAll<HTMLElement>('button, input, select, textarea, a[href], [tabindex]')].filter(
+        (el) => el.tabIndex >= 0 && !el.matches(':disabled') && !el.closest('[inert]') && el.checkVisibility(),
+      );
+      return stops.length - 1 - stops.indexOf(document.activeElement as HTMLElement);
+    });
+    for (let stop = 1; stop <= after; stop++) {
+      await page.keyboard.press('Tab');
+      await drawn(page);
+      expect(await focusSeen(page), `${await focused(page)}`).toBe('seen');
+    }
+
+    // Grown far past the window, then back: the top stays, the title and
+    // the buttons stay in sight.
+    const top = async () => (await dialog.boundingBox())!.y;
+    const opened = await top();
+    const last = dialog.getByRole('button').last();
+    for (const more of [1600, 0]) {
+      await dialog.evaluate((d, more) => {
+        // The part that scrolls, where the dialog has one.
+        const body = d.querySelector('.dialog-body') ?? d;
+        body.querySelector('.grown')?.remove();
+        if (more === 0) return;
+        const grown = document.createElement('div');
+        grown.className = 'grown';
+        grown.style.height = `${more}px`;
+        body.append(grown);
+      }, more);
+      await drawn(page);
+      expect(await top(), `${more} px more`).toBe(opened);
+      expect(await Promise.all([title, last].map(seenWhole)), `${more} px more`).toEqual(['seen', 'seen']);
+      if (more > 0) await shot('grown');
+    }
+    await page.context().close();
+  });
+});
+
+describe('a question opened in a large window', () => {
+  it('is placed anew in sight when the window shrinks', async () => {
+    const page = await openFrame({ width: 1600, height: 1200 });
+    const { dialog: find, reach } = dialogs.find((each) => each.name === 'the deletion of a player')!;
+    await (await reach(page)).click();
+    const dialog = find(page);
+    await until(() => isOpen(dialog), true, 'the dialog open');
+    await page.setViewportSize({ width: 760, height: 560 });
+    await drawn(page);
+    const title = dialog.locator(`[id="${await dialog.getAttribute('aria-labelledby')}"]`);
+    const buttons = dialog.getByRole('button');
+    expect(await Promise.all([title, buttons.first(), buttons.last()].map(seenWhole))).toEqual([
+      'seen',
+      'seen',
+      'seen',
+    ]);
     await page.context().close();
   });
 });

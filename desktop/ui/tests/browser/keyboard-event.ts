@@ -136,6 +136,16 @@ export async function openPlayers(page: Page) {
     .click();
 }
 
+// The editor of a new player, from the directory opened in a new tab.
+export async function openNewPlayer(page: Page) {
+  await frameIdle(page, 'before Ctrl+T');
+  await page.keyboard.press('Control+t');
+  await openPlayers(page);
+  await shown(page)
+    .getByRole('button', { name: text(await languageOf(page), 'addPlayer') })
+    .click();
+}
+
 export async function tournamentSection(page: Page, key: TextKey) {
   const language = await languageOf(page);
   await shown(page)

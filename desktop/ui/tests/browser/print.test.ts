@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { BracketSlot } from '../../src/competition/bracket';
 import { bracketSvg } from '../../src/reports/bracketSvg';
+import { pageHeight } from '../../src/print/paper';
 import { htmlTable, reportStyle } from '../../src/reports/html';
 import { startSession, type PageOptions, type Session } from './harness';
 import { until } from './wait';
@@ -122,6 +123,69 @@ describe('print view', () => {
     });
   });
 
+  it('lays a long report out for paper in pages of whole rows, each under its table header', async () => {
+    const rows = Array.from({ length: 90 }, (_, i) => [
+      `2026-05-${String((i % 28) + 1).padStart(2, '0')}`,
+      i % 3 === 0 ? `Aleksandra Konstantinović-Petrović ${i} (MLA)` : `Ana ${i}`,
+      '1500.00',
+      i % 4 === 0 ? 'Category fee / Kotizacija kategorije, paid in cash at the desk' : '',
+    ]);
+    const header = ['Date', 'Player / pair', 'Amount (RSD)', 'Note'];
+    const fragment =
+      `<style>${reportStyle}</style><article class="report"><h1>Cash desk</h1><p>Open</p>` +
+      htmlTable(['Charge', 'Outstanding'], [['135000.00', '0.00']]) +
+      htmlTable(header, rows) +
+      '<h2>Group A</h2>' +
+      htmlTable(header, rows.slice(0, 20)) +
+      '<p class="report-foot">Spinrok</p></article>';
+    const { page, label } = await openReport(fragment, { language: 'en' });
+    await page.locator('.print-paper .print-page').first().waitFor({ state: 'attached' });
+    // On screen: the report as answered, its pages out of sight.
+    const screen = await page.evaluate(() => ({
+      shown: document.querySelector('.print-report')!.innerHTML,
+      paper: getComputedStyle(document.querySelector('.print-paper')!).visibility,
+      // Laid out at the printed page's width, where each page's height is its height on paper.
+      heights: [...document.querySelectorAll('.print-page')].map((p) => p.getBoundingClientRect().height),
+    }));
+    expect(screen.shown).toBe(fragment);
+    expect(screen.paper).toBe('hidden');
+    expect(screen.heights.length).toBeGreaterThan(3);
+    for (const height of screen.heights) expect(height).toBeLessThanOrEqual(pageHeight);
+
+    await page.emulateMedia({ media: 'print' });
+    const paper = await page.evaluate(() => {
+      const text = (element: Element) => element.textContent!;
+      return {
+        shown: getComputedStyle(document.querySelector('.print-report')!).display,
+        pages: [...document.querySelectorAll('.print-paper .print-page')].map((page, at) => ({
+          breaks: getComputedStyle(page).breakBefore,
+          first: page.firstElementChild!.tagName,
+          tables: [...page.querySelectorAll('table')].map((table) => ({
+            head: [...table.tHead!.rows].map(text),
+            rows: [...table.tBodies[0].rows].map(text),
+          })),
+          at,
+        })),
+      };
+    });
+    expect(paper.shown).toBe('none');
+    // Each page after the first begins on a page of its own.
+    expect(paper.pages.map((p) => p.breaks)).toEqual(paper.pages.map((p) => (p.at === 0 ? 'auto' : 'page')));
+    // Every piece of a table has its header, and has rows; the rows come once each, in order.
+    const pieces = paper.pages.flatMap((p) => p.tables);
+    for (const piece of pieces) expect(piece.rows.length).toBeGreaterThan(0);
+    const recordPieces = pieces.slice(1);
+    for (const piece of recordPieces) expect(piece.head).toEqual([header.join('')]);
+    expect(recordPieces.flatMap((piece) => piece.rows)).toEqual(
+      [...rows, ...rows.slice(0, 20)].map((row) => row.join('')),
+    );
+    // The records go on from page to page, each page beginning with their header.
+    expect(paper.pages.slice(1).every((p) => p.first === 'TABLE' || p.first === 'H2')).toBe(true);
+    // Its window goes with the page: the pending print reports are few.
+    await page.context().close();
+    await until(async () => (await session.windows()).some((w) => w.label === label), false, 'window closed');
+  });
+
   it('keeps a long name inside the page and every bracket label inside its box', async () => {
     const long = 'Ž'.repeat(60) + 'W'.repeat(60);
     const labels = ['W'.repeat(40), 'Aleksandra Konstantinović-Petrović (MLA)', 'Đorđe Šćekić-Ćirić (ŽŽŽ)', long];
@@ -134,12 +198,17 @@ describe('print view', () => {
     const { page } = await openReport(fragment, { width: 760, height: 560 });
     await page.locator('.print-report svg').waitFor();
     await page.evaluate(() => document.fonts.ready);
-    for (const media of ['screen', 'print'] as const) {
+    // On screen the report as answered; on paper its copy laid out in pages.
+    for (const [media, shown] of [
+      ['screen', '.print-report'],
+      ['print', '.print-paper'],
+    ] as const) {
       await page.emulateMedia({ media });
-      const fit = await page.evaluate(() => {
-        const article = document.querySelector('.report')!.getBoundingClientRect();
-        const table = document.querySelector('.report table')!.getBoundingClientRect();
-        const outside = [...document.querySelectorAll('.report svg text[font-size="10"]')].flatMap((text) => {
+      const fit = await page.evaluate((shown) => {
+        // The report, or on paper each of its pages.
+        const article = document.querySelector(`${shown} .report`)!.getBoundingClientRect();
+        const table = document.querySelector(`${shown} .report table`)!.getBoundingClientRect();
+        const outside = [...document.querySelectorAll(`${shown} .report svg text[font-size="10"]`)].flatMap((text) => {
           // Each label sits in one of the sheet's boxes, whole.
           const rects = [...text.closest('svg')!.querySelectorAll('rect')];
           const own = text.getBoundingClientRect();
@@ -151,9 +220,10 @@ describe('print view', () => {
           });
           return inside ? [] : [text.textContent];
         });
-        return { tableFits: table.width <= article.width + 0.5, outside };
-      });
-      expect(fit).toEqual({ tableFits: true, outside: [] });
+        const labels = document.querySelectorAll(`${shown} .report svg text[font-size="10"]`).length;
+        return { drawn: article.width > 0 && labels > 0, tableFits: table.width <= article.width + 0.5, outside };
+      }, shown);
+      expect(fit).toEqual({ drawn: true, tableFits: true, outside: [] });
     }
     await session.screenshot(page, 'print-report-long-names');
     // Its window goes with the page, which frees its place among the

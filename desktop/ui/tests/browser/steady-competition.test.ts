@@ -1,10 +1,13 @@
 // Nothing moves under the pointer on the competition screens: a failure that
 // a press brings (a read, a save, a completion) is told in a line kept for it,
-// and the sets of the result dialog come and go where nothing the pointer is
-// on moves. Measured with the boxes of the pressed control and of those
-// around it, and document.activeElement, in the real frame over the real core.
+// the sets of the result dialog come and go and the seeds of a draw are added
+// where nothing the pointer is on moves, and a focus the program gives after
+// a key shows its ring. Measured with the boxes of the pressed control and of
+// those around it, elementFromPoint, document.activeElement and the drawn
+// pixels, in the real frame over the real core.
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { drawSetupTexts } from '../../src/competition/drawSetupTexts';
 import { matchWords } from '../../src/competition/matches';
 import type { CategoryDraw } from '../../src/lib/records';
 import { inLanguage, text, type Language, type TextKey } from '../../src/lib/texts';
@@ -12,8 +15,9 @@ import { playKnockoutRound } from './day';
 import { pageFailures, startSession, type Session } from './harness';
 import { frameIdle, openCategory, shown } from './keyboard-event';
 import { category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
+import { ringDrawn } from './pixels';
 import { boxes, corners, drawn, focusedName, moves, still } from './steady';
-import { until, visible } from './wait';
+import { count, until, visible } from './wait';
 
 const words = {
   sr: {
@@ -93,6 +97,7 @@ describe.each([
   const tr = (key: TextKey) => text(language, key);
   const w = words[language];
   const m = inLanguage(matchWords, language);
+  const d = inLanguage(drawSetupTexts, language);
   let session: Session;
   let page: Page;
   let failures: string[] = [];
@@ -202,6 +207,14 @@ describe.each([
     );
     const draw: CategoryDraw = await saveAutomaticDraw(invoke, juniors, { group_count: 2, qualifiers_per_group: 2 });
     for (const round of [0, 1]) await playKnockoutRound(invoke, juniors, draw.id, round, true);
+    // Six entries and no draw yet: seeds to add.
+    await category(
+      invoke,
+      'knockout',
+      players('Mina Kos, Nina Ris, Olja Vuk, Pera Zec, Raša Jež, Sava Lis'),
+      {},
+      { tournament: 'Kup Srema', category: 'Mlađi kadeti' },
+    );
     await setup.context().close();
   });
   beforeEach(async () => {
@@ -248,6 +261,105 @@ describe.each([
     await shot('sets-removed');
     await dialog.getByRole('button', { name: m.cancel }).click();
     await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the dialog closed');
+  });
+
+  // Seeds were listed above the controls that add them: the second seed moved
+  // "Add seed" and "Create arrangement" down 40 px, and the entry list's
+  // trigger came under a press meant for "Create arrangement".
+  it('adds seeds where neither "Add seed" nor "Create arrangement" moves, and asks to replace under the same button', async () => {
+    await openCategory(page, 'Kup Srema', 'Mlađi kadeti', 'settings');
+    const setup = shown(page).locator('.draw-workspace');
+    const choice = setup.getByRole('combobox', { name: d.addSeed, exact: true });
+    const add = setup.getByRole('button', { name: d.addSeed, exact: true });
+    // "Create arrangement", and the same button when it asks to replace.
+    const create = setup.locator('.arrangement-options button.primary');
+    await visible(add);
+    await frameIdle(page, 'the draw setup read');
+    await create.scrollIntoViewIfNeeded();
+    const around = [choice, add, create];
+    const resting = await corners(around);
+    const { x, y, width, height } = (await create.boundingBox())!;
+    const aim = { x: x + width / 2, y: y + height / 2 };
+    const under = (element: Locator) =>
+      element.evaluate((el, at) => document.elementFromPoint(at.x, at.y)?.closest('button') === el, aim);
+    const isFocused = (element: Locator) => element.evaluate((el) => el === document.activeElement);
+    for (const seeds of [1, 2, 3, 4]) {
+      if (seeds < 4) {
+        await choice.click();
+        await page.getByRole('listbox', { name: d.addSeed, exact: true }).getByRole('option').nth(1).click();
+        await add.click();
+      } else {
+        // The last from the keyboard: the choice takes the focus from the
+        // button that the add disabled, with its ring.
+        await choice.focus();
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Enter');
+      }
+      await count(setup.locator('.seed-list li'), seeds);
+      await drawn(page);
+      expect(moves(resting, await corners(around))).toEqual(still(resting));
+      expect(await under(create)).toBe(true);
+      expect(await isFocused(choice)).toBe(true);
+    }
+    expect(await ringDrawn(page, choice)).toBe(true);
+    await shot('seeds-added');
+
+    // The first arrangement, then the question to replace it: its banner
+    // comes under the button, which stays where it was pressed.
+    await page.mouse.click(aim.x, aim.y);
+    await visible(setup.locator('.layout-editor'));
+    await frameIdle(page, 'the arrangement made');
+    await page.mouse.click(aim.x, aim.y);
+    await visible(setup.getByText(d.replaceHint));
+    await drawn(page);
+    expect(moves(resting, await corners(around))).toEqual(still(resting));
+    expect(await under(create)).toBe(true);
+    expect(await label(create)).toBe(d.replace);
+    await shot('replace-asked');
+    await setup.getByRole('button', { name: d.cancel, exact: true }).click();
+    await until(() => label(create), d.generate, 'the question withdrawn');
+  });
+
+  // WebKit shows no ring for a focus given by a script after a click into a
+  // field, whatever keys followed; the program shows it while the keyboard
+  // is in use, as the browser does for the key's own moves.
+  it('shows the ring of the focus that Escape gives in the result dialog, before any other key', async () => {
+    const dialog = await openResult();
+    const score = dialog.locator('.set-row input').first();
+    await score.click();
+    await page.keyboard.type('7');
+    await page.keyboard.press('Escape');
+    const keep = dialog.getByRole('button', { name: m.keep, exact: true });
+    await visible(keep);
+    await until(() => keep.evaluate((el) => el === document.activeElement), true, `the focus on ${m.keep}`);
+    await drawn(page);
+    const { x, y, width, height } = (await keep.boundingBox())!;
+    expect(
+      await keep.evaluate((el, at) => document.elementFromPoint(at.x, at.y)?.closest('button') === el, {
+        x: x + width / 2,
+        y: y + height / 2,
+      }),
+    ).toBe(true);
+    expect(await ringDrawn(page, keep)).toBe(true);
+    await shot('discard-question');
+
+    // Discarded with the pointer; opened again, a click into a score and
+    // Escape close it at once, and the focus goes back to the card's button
+    // with its ring.
+    await dialog.getByRole('button', { name: m.discard, exact: true }).click();
+    await until(() => dialog.evaluate((el) => (el as HTMLDialogElement).open), false, 'the dialog closed');
+    const enter = shown(page).locator('.match-card').first().getByRole('button', { name: m.enter });
+    await enter.click();
+    await visible(dialog.locator('.set-row'));
+    await score.click();
+    await page.keyboard.press('Escape');
+    await until(() => dialog.evaluate((el) => (el as HTMLDialogElement).open), false, 'the dialog closed by Escape');
+    await until(() => enter.evaluate((el) => el === document.activeElement), true, `the focus back on ${m.enter}`);
+    await drawn(page);
+    expect(await ringDrawn(page, enter)).toBe(true);
   });
 
   it('tells a failed read of the draw under its buttons, and the bracket stays', async () => {

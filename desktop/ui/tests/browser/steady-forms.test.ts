@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
 import { pngImage } from './images';
-import { frameIdle, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
+import { frameIdle, openNewPlayer, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
 import { addPlayer, category, pageInvoke } from './setup';
 import { corners, drawn, focusedName, moves, still, type Corner } from './steady';
 import { holdCommand, until, visible } from './wait';
@@ -216,12 +216,7 @@ describe.each([
   });
 
   it('keeps the player editor where it was through a refused save and a photo chosen and removed', async () => {
-    await frameIdle(page, 'before Ctrl+T');
-    await page.keyboard.press('Control+t');
-    await openPlayers(page);
-    await shown(page)
-      .getByRole('button', { name: tr('addPlayer') })
-      .click();
+    await openNewPlayer(page);
     const save = shown(page).locator('form button[type="submit"]');
     const cancel = shown(page).getByRole('button', { name: tr('cancelEdit') });
     const name = shown(page).getByLabel(tr('playerName'));

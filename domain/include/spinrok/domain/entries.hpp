@@ -97,7 +97,8 @@ std::expected<Player, ValidationError> new_player(std::string_view name, std::st
                                                   const UuidSource& new_id);
 
 // The profile with its texts trimmed, or invalid_profile, also for a
-// control character in a text (the notes may hold line breaks and tabs).
+// control character in a text other than a tab inside it (the notes may also
+// hold line breaks).
 // `current_year` is the UTC year at the moment of the check.
 std::expected<PlayerProfile, ValidationError> validate_player_profile(PlayerProfile profile,
                                                                       int current_year);

@@ -8,10 +8,12 @@
 // It is written under a transient name and renamed only once it is complete
 // and on disk, so a listed backup is always a whole database.
 //
-// A restore never touches the live database until the candidate has been
-// copied to a stage file, migrated to the current schema, compared with a
-// freshly migrated schema, checked for broken foreign keys, and every value
-// in it read as the program reads it (payloads, texts, covers and photos).
+// A restore never touches the live database until the candidate, which must
+// hold its texts in UTF-8 as the live file does, has been copied to a stage
+// file, rid of SQLite's statistics tables (which any tool's ANALYZE leaves),
+// migrated to the current schema, compared with a freshly migrated schema,
+// checked for broken foreign keys, and every value in it read as the
+// program reads it (payloads, texts, covers and photos).
 // The live file is then locked, a before-restore backup of it is made, and
 // its content is replaced through the store's own connection in one
 // transaction under the same lock: another program on the same file cannot
@@ -115,11 +117,13 @@ std::expected<void, ErrorCode> import_backup_source(
     const SystemClock& now = std::chrono::system_clock::now);
 
 // Deletes what an interrupted backup, import or restore left in `folder`:
-// its transient copies ("pending-", "import-" and "stage-" files) and their
-// SQLite sidecars ("-wal", "-shm", "-journal"). Listed backups and other files
-// are left alone, and so is a transient file that a running process still
-// holds (each holds an advisory lock on its own while it uses them), with its
-// sidecars: another program may be working on the same folder. For the start
+// its transient copies, exactly as the program names them ("pending-" and a
+// backup's name, "import-" or "stage-" and a UUID and ".sqlite"), and their
+// SQLite side files ("-wal", "-shm", "-journal"); regular files only. Listed
+// backups and the person's other files are left alone, also those that only
+// look alike, and so is a transient file that a running process still holds
+// (each holds an advisory lock on its own while it uses them), with its side
+// files: another program may be working on the same folder. For the start
 // of the program, before this process uses the folder; a folder that does not
 // exist holds nothing to sweep, and a file that cannot be deleted is storage.
 std::expected<void, ErrorCode> sweep_backup_leftovers(const std::filesystem::path& folder);

@@ -13,6 +13,7 @@
 #include "spinrok/commands/print_reports.hpp"
 #include "spinrok/commands/shell_services.hpp"
 #include "spinrok/common/error_code.hpp"
+#include "spinrok/common/uuid.hpp"
 
 namespace spinrok {
 
@@ -60,5 +61,12 @@ void forget_print_report(PrintReports& reports, const std::string& token);
 // The export folder, created with any missing parents; storage when it cannot
 // be resolved or made. Shared with the backup export.
 std::expected<std::filesystem::path, ErrorCode> ensure_export_folder(const App& app);
+
+// The names of the files that the program writes into the export folder:
+// reports, "spinrok-<kind>-<uuid>.<format>", and exported backups,
+// "spinrok-backup-<uuid>.sqlite". Every other file there is the person's.
+std::string report_file_name(std::string_view kind, std::string_view format, const Uuid& id);
+std::string exported_backup_name(const Uuid& id);
+bool is_export_file_name(std::string_view name);
 
 }  // namespace spinrok

@@ -25,6 +25,9 @@ struct SharedData {
   std::unique_ptr<PrintReports> reports;
 };
 
+// First makes a write past the process's file-size limit (RLIMIT_FSIZE) fail
+// as on a full disk, with EFBIG, so that it answers storage and the process
+// goes on, where the system would end it with SIGXFSZ.
 // Creates `data_folder` with its parents, opens (creating and migrating)
 // spinrok.sqlite in it, deletes the leftovers of interrupted backups in its
 // "backups" folder and makes the automatic backup there. A failed backup is only told on `diagnostics`

@@ -1,0 +1,19 @@
+// The result dialog in the real window, whose web view places and scrolls a
+// dialog in its own way.
+#pragma once
+
+#include <filesystem>
+
+#include "spinrok/program/program.hpp"
+
+namespace spinrok::probe {
+
+// The result dialog of a best-of-seven match, at 1200 × 800 and at 760 × 560,
+// in both languages and both themes: it opens with its title, both players
+// and the focused field in sight (on the larger window "Add set" and the sets
+// total too); every field the Tab key comes to is seen whole, above the
+// buttons; and an outcome changed twice moves neither the title, the outcome
+// select nor Save. Keeps a picture of each step in `pictures`.
+void result_dialog(Application& app, const std::filesystem::path& pictures);
+
+}  // namespace spinrok::probe
