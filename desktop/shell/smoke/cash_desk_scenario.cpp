@@ -1,6 +1,10 @@
 // The cash desk of a club's tournament in the real window: a collection moves
 // none of the rows under the pointer, so that a quick second click lands on
-// the player it was aimed at, and the focus stays in the collected row.
+// the player it was aimed at, and the focus stays in the collected row; and
+// the Tab key, pressed with the focus just above the window's lower edge,
+// scrolls only as far as the next row's check box needs, not to the middle.
+
+#include <X11/keysym.h>
 
 #include <string>
 #include <vector>
@@ -107,7 +111,7 @@ void collect_in(PageDriver& page, const Words& w, const std::filesystem::path& p
       "record the scroll and the boxes under the pointer");
   page.press(collect, "press " + w.collect);
   const json after = page.step(
-      "await d.sees(d.panel().querySelector('.cash-desk .cash-line [role=\"status\"]'), " + js(w.saved) +
+      "await d.sees(d.panel().querySelector('.cash-desk .toolbar-line [role=\"status\"]'), " + js(w.saved) +
           ");"
           "await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), "
           "'the frame idle');"
@@ -136,6 +140,51 @@ void collect_in(PageDriver& page, const Words& w, const std::filesystem::path& p
         w.language + ": a screenshot of the screen");
 }
 
+// The last check box of a row in the middle of the desk, 12 px above the
+// view's lower edge, holds the focus; the next row's first lies wholly below.
+const char* const kNearTheEdge = R"JS(
+  const area = d.panel().querySelector('.workspace-scroll');
+  const rows = [...d.panel().querySelectorAll('.cash-desk tr[data-player]')];
+  const row = rows[Math.floor(rows.length / 2)];
+  const stops = (tr) => [...tr.querySelectorAll('input:not(:disabled), button:not(:disabled)')];
+  const last = stops(row).at(-1);
+  const edge = Math.min(area.getBoundingClientRect().bottom, innerHeight);
+  area.scrollBy({ top: last.getBoundingClientRect().bottom + 12 - edge, behavior: 'instant' });
+  last.focus({ preventScroll: true });
+  await d.frame();
+  const next = stops(row.nextElementSibling)[0];
+  return { scroll: area.scrollTop, next: d.named(next), below: next.getBoundingClientRect().top > edge };
+)JS";
+
+const char* const kAfterTab = R"JS(
+  await d.frame(); await d.frame();
+  const area = d.panel().querySelector('.workspace-scroll');
+  const focused = document.activeElement.getBoundingClientRect();
+  const edge = Math.min(area.getBoundingClientRect().bottom, innerHeight);
+  return { scroll: area.scrollTop, focus: d.named(document.activeElement), top: focused.top, bottom: focused.bottom,
+           edge, viewTop: area.getBoundingClientRect().top };
+)JS";
+
+void tab_near_the_edge(PageDriver& page, const Words& w) {
+  const json before = page.step(kNearTheEdge, w.language + ": the focus just above the lower edge");
+  if (!before.is_object()) return;
+  check(before["below"] == true, w.language + ": the next stop lies below the view");
+  Keyboard keyboard;
+  keyboard.tap(XK_Tab);
+  const json after = page.step(kAfterTab, w.language + ": the Tab key pressed");
+  if (!after.is_object()) return;
+  check_eq(after["focus"], before["next"], w.language + ": Tab reaches the next row's first check box");
+  const double room = after["edge"].get<double>() - after["bottom"].get<double>();
+  const double scrolled = after["scroll"].get<double>() - before["scroll"].get<double>();
+  std::cerr << "      Tab scrolled " << scrolled << " px; the control ends " << room << " px above the edge"
+            << std::endl;
+  check(after["top"].get<double>() >= after["viewTop"].get<double>() && room >= 7 && room <= 9,
+        w.language +
+            ": the control comes in whole at the lower edge, with room for its focus ring, not in the "
+            "middle (" +
+            std::to_string(room) + " px above the edge after " + std::to_string(scrolled) + " px)");
+}
+
 }  // namespace
 
 void cash_desk(Application& app, const std::filesystem::path& pictures) {
@@ -147,6 +196,7 @@ void cash_desk(Application& app, const std::filesystem::path& pictures) {
   for (const Words& w : kRuns) {
     check(reload_with(page.view(), w.language, w.theme), "the page in " + w.language + ", " + w.theme);
     collect_in(page, w, pictures);
+    tab_near_the_edge(page, w);
   }
 }
 

@@ -8,6 +8,7 @@ import { mount } from 'svelte';
 import { followKeyboard } from './lib/keyboardFocus';
 import { applyTheme, storedTheme } from './lib/theme';
 import WorkTabs from './frame/WorkTabs.svelte';
+import { keepTabScrollsShort } from './lib/ui/tabReveal';
 
 applyTheme(storedTheme());
 followKeyboard();
@@ -19,5 +20,6 @@ if (query.has('print')) {
     mount(PrintPreview, { target, props: { token: query.get('print') ?? '' } }),
   );
 } else {
+  keepTabScrollsShort();
   mount(WorkTabs, { target });
 }

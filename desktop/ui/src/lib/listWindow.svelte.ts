@@ -19,6 +19,7 @@
 import { tick } from 'svelte';
 import type { Attachment } from 'svelte/attachments';
 import { covers, listParts, missedStop, rowOffsets, rowsIn, widened, type Band } from './windowing';
+import { revealNearest } from './ui/tabReveal';
 
 export type WindowPart<T> =
   { kind: 'gap'; key: string; height: number } | { kind: 'row'; key: string; index: number; item: T };
@@ -375,8 +376,10 @@ export class ListWindow<T> {
       .filter((el): el is HTMLElement => el !== undefined);
     const controls = rows.flatMap(controlsIn);
     const next = direction > 0 ? controls[0] : controls.at(-1);
-    if (next) next.focus();
-    else if (fallback.isConnected) fallback.focus();
+    // In view by the least scroll, as the key's own moves are.
+    const target = next ?? (fallback.isConnected ? fallback : null);
+    target?.focus({ preventScroll: true });
+    if (target) revealNearest(target);
     this.#follow();
   }
 }

@@ -404,12 +404,12 @@ describe('what a screen reader hears', () => {
     await tournamentSection(page, 'tournamentTab_cash');
     const row = shown(page).locator('tr', { hasText: 'Zoran' });
     await row.getByRole('checkbox').first().check();
-    // The desk's line under its toolbar is in the page before anything is
+    // The desk's line in its toolbar is in the page before anything is
     // told, so that a reader hears the notice when it comes.
-    const cashStatus = shown(page).locator('.cash-line').getByRole('status');
+    const cashStatus = shown(page).locator('.cash-desk .toolbar-line').getByRole('status');
     expect(await cashStatus.count()).toBe(1);
     expect(await cashStatus.textContent()).toBe('');
-    // It takes no place in the toolbar: the count stays at its end.
+    // It stands between the search field and the count, which stays at its end.
     const toolbar = (await shown(page).locator('.directory-toolbar').boundingBox())!;
     const count = (await shown(page).locator('.directory-toolbar .count').boundingBox())!;
     expect(toolbar.x + toolbar.width - (count.x + count.width)).toBeLessThan(20);

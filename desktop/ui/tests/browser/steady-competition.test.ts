@@ -531,7 +531,7 @@ describe.each([
       await shot('results-read-failed');
     });
 
-    it('tells a failed completion after the dialog’s buttons, which stay where they were', async () => {
+    it('tells a failed completion beside the dialog’s buttons, which stay where they were', async () => {
       await openCategory(page, 'Kup Podunavlja', 'Juniori', 'results');
       const complete = shown(page).getByRole('button', { name: w.completeCategory });
       await visible(complete);
@@ -542,6 +542,14 @@ describe.each([
       const beside = [dialog.getByRole('button', { name: w.cancel })];
       await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
       const dialogOpen = () => dialog.evaluate((d) => (d as HTMLDialogElement).open);
+      // Nothing is kept empty under the buttons: the dialog ends with its
+      // padding below them.
+      const below = async () => {
+        const [frame, button] = await boxes([dialog, confirm]);
+        return frame!.y + frame!.height - (button!.y + button!.height);
+      };
+      const opened = await boxes([dialog]);
+      expect(await below()).toBeLessThanOrEqual(25.5);
 
       // A conflict: Reload takes Confirm's place, in the same room, and
       // closes the dialog to read the category again.
@@ -562,6 +570,16 @@ describe.each([
       // A write left unconfirmed: Confirm reads "Try again" in its own room.
       await failedSave('change_completion', { pressed: confirm, beside, scope: dialog });
       await visible(dialog.getByText(w.notConfirmed));
+      // Both told beside the buttons, inside the dialog, which kept its size.
+      const [cancel, told, pending] = await boxes([
+        beside[0],
+        dialog.getByRole('alert').getByText(tr('storage')),
+        dialog.getByText(w.notConfirmed),
+      ]);
+      expect(told!.x + told!.width).toBeLessThanOrEqual(cancel!.x);
+      expect(told!.y).toBeGreaterThanOrEqual(cancel!.y - 1);
+      expect(pending!.y + pending!.height).toBeLessThanOrEqual(opened[0]!.y + opened[0]!.height);
+      expect(await boxes([dialog])).toEqual(opened);
       await shot('completion-failed');
       await confirm.click();
       await until(dialogOpen, false, 'the category completed');

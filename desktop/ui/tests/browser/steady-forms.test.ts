@@ -311,15 +311,15 @@ describe.each([
     expect(await focusedName(page)).not.toBe('body');
 
     // An export is told with its path, whose folder names may run longer
-    // than the line without a place to break: it wraps inside its line,
-    // above cards that stay.
+    // than the line without a place to break: it wraps inside its card's
+    // line, and the cards stay.
     const folders = '/TurniriStonogTenisaKlubaSpinrokVojvodinaRezervneKopijeIzvezeneZaArhivuSezone2026/';
     await page.route(/\/__spinrok\/command\/export_backup(\?|$)/, async (route) => {
       const response = await route.fetch();
       await route.fulfill({ response, body: (await response.text()).replace('/exports/', folders) });
     });
     await pressStill(card, [create, check], line('status', folders), 'backup-exported');
-    const notice = shown(page).locator('.backup-notice');
+    const notice = shown(page).locator('.card-line', { hasText: folders });
     expect(await notice.evaluate((box) => box.scrollWidth - box.clientWidth)).toBe(0);
   });
 });

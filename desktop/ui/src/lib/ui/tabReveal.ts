@@ -1,0 +1,98 @@
+// How far the Tab key scrolls. A browser brings a control that the key
+// reaches from out of view into the middle of its scroll area: half a window
+// at once for one key, and the row the eye was on jumps away. The page
+// brings it in by the least scroll that shows it whole instead, with room
+// for its focus ring, and clear of what stays over the rows: a control under
+// a toolbar that stays at the top of the view says how high that toolbar is
+// in `--reveal-top`, one under a column that stays at the right of a box
+// that scrolls sideways how wide in `--reveal-right`. A control already in
+// view moves nothing.
+//
+// Chromium scrolls before the focus events of the key's move, WebKit after
+// them: so when the focus arrives, the boxes that held the focus before the
+// key are put back where they were, and the control is brought in from
+// there; WebKit then finds it in view and scrolls no more.
+//
+// The room is the page's own measure, not the style's scroll-margin, which
+// every focus from a script would follow too: a control put back in a row
+// that holds still would scroll the rows whenever it lay near an edge.
+
+type Scrolled = { box: Element; top: number; left: number };
+
+// The focus ring: 2 px, 3 px away.
+const ring = 8;
+
+// Set from a Tab key's press until the focus it moves has arrived: where the
+// boxes around the focus stood before the key.
+let before: Scrolled[] | null = null;
+
+const scrolls = (overflow: string) => overflow === 'auto' || overflow === 'scroll';
+
+// How far a box must scroll along one axis so that the stretch from `start`
+// to `end` lies inside `low`..`high`: none when it does, and when it cannot
+// fit, so far that its start is in view.
+function shift(start: number, end: number, low: number, high: number): number {
+  if (start < low) return start - low;
+  if (end > high) return Math.min(end - high, start - low);
+  return 0;
+}
+
+// Brings `element` into view by the least scroll, in every box that scrolls it.
+export function revealNearest(element: Element): void {
+  const style = getComputedStyle(element);
+  const room = (name: string) => ring + (parseFloat(style.getPropertyValue(name)) || 0);
+  const [top, right] = [room('--reveal-top'), room('--reveal-right')];
+  for (let box = element.parentElement; box; box = box.parentElement) {
+    const { overflowX, overflowY } = getComputedStyle(box);
+    const down = scrolls(overflowY) && box.scrollHeight > box.clientHeight;
+    const across = scrolls(overflowX) && box.scrollWidth > box.clientWidth;
+    if (!down && !across) continue;
+    const frame = box.getBoundingClientRect();
+    const low = { y: frame.top + box.clientTop, x: frame.left + box.clientLeft };
+    const high = {
+      y: Math.min(low.y + box.clientHeight, window.innerHeight),
+      x: Math.min(low.x + box.clientWidth, window.innerWidth),
+    };
+    const own = element.getBoundingClientRect();
+    box.scrollBy({
+      top: down ? shift(own.top - top, own.bottom + ring, low.y, high.y) : 0,
+      left: across ? shift(own.left - ring, own.right + right, low.x, high.x) : 0,
+      behavior: 'instant',
+    });
+  }
+}
+
+function scrolledAround(element: Element | null): Scrolled[] {
+  const found: Scrolled[] = [];
+  for (let box = element?.parentElement ?? null; box; box = box.parentElement) {
+    if (box.scrollHeight > box.clientHeight || box.scrollWidth > box.clientWidth) {
+      found.push({ box, top: box.scrollTop, left: box.scrollLeft });
+    }
+  }
+  return found;
+}
+
+// For the life of the page: every focus that the Tab key moves, by its own
+// default action or through a windowed list that draws the rows it reaches
+// first (listWindow), which happens before the next task.
+export function keepTabScrollsShort(): () => void {
+  const pressed = (event: KeyboardEvent) => {
+    if (event.key !== 'Tab' || event.ctrlKey || event.metaKey || event.altKey) return;
+    before = scrolledAround(document.activeElement);
+    setTimeout(() => (before = null));
+  };
+  const arrived = (event: FocusEvent) => {
+    const target = event.target;
+    if (!before || !(target instanceof Element)) return;
+    for (const { box, top, left } of before) {
+      if (box.contains(target)) box.scrollTo({ top, left, behavior: 'instant' });
+    }
+    revealNearest(target);
+  };
+  document.addEventListener('keydown', pressed, true);
+  document.addEventListener('focusin', arrived, true);
+  return () => {
+    document.removeEventListener('keydown', pressed, true);
+    document.removeEventListener('focusin', arrived, true);
+  };
+}

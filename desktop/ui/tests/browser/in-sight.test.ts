@@ -1,0 +1,456 @@
+// What a press leaves to read is told in sight of it, in the real work-tab
+// frame over the real core: in a list scrolled far down, a refused delete,
+// a collection's failure and its notice, a refused check-in and an export's
+// path appear inside the window, beside or over the rows they concern, and
+// move nothing under the pointer. The screens open with their first rows in
+// sight, with no room kept empty under their headings; only the cash desk's
+// table scrolls sideways, and a row's actions stay in reach; the Tab key
+// scrolls only as far as the control it reaches needs. Measured with
+// bounding boxes, `elementFromPoint` and document.activeElement, in both
+// languages and themes, at the size of an organiser's laptop and of a small
+// window.
+import { randomUUID } from 'node:crypto';
+import type { Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { pageFailures, startSession, type Session } from './harness';
+import { frameIdle, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
+import { addPlayer, clubTournament, knockoutCategories, pageInvoke } from './setup';
+import { corners, drawn, focusedName, moves, still, watchScroll } from './steady';
+import { count, until, visible } from './wait';
+
+const words = {
+  sr: { backups: 'Rezervne kopije', exportCopy: 'Izvezi kopiju' },
+  en: { backups: 'Backups', exportCopy: 'Export copy' },
+};
+
+// Six categories: a desk wider than any window it is looked at in.
+const sixCategories = [
+  ['Seniori', 'singles', 150_000],
+  ['Juniori', 'singles', 100_000],
+  ['Kadeti', 'singles', 100_000],
+  ['Veterani', 'singles', 100_000],
+  ['Parovi', 'doubles', 200_000],
+  ['Mešoviti', 'doubles', 200_000],
+] as const;
+
+describe.each([
+  { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800 },
+  { language: 'en' as Language, theme: 'dark' as const, width: 760, height: 560 },
+  { language: 'en' as Language, theme: 'light' as const, width: 1200, height: 800 },
+  { language: 'sr' as Language, theme: 'dark' as const, width: 760, height: 560 },
+])('told in sight in $language, $theme, $width×$height', ({ language, theme, width, height }) => {
+  const tr = (key: TextKey) => text(language, key);
+  const w = words[language];
+  let session: Session;
+  let page: Page;
+  let failures: string[] = [];
+  const shot = (step: string) => session.screenshot(page, `in-sight-${language}-${theme}-${width}-${step}`);
+
+  // The part of the window where the shown tab's content is seen.
+  const seenBand = () =>
+    page.evaluate(() => {
+      const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!.getBoundingClientRect();
+      return { top: area.top, bottom: Math.min(area.bottom, window.innerHeight), right: window.innerWidth };
+    });
+
+  // The element's whole box lies where the tab's content is seen.
+  async function inSight(element: Locator, what: string) {
+    const box = (await element.boundingBox())!;
+    const band = await seenBand();
+    expect(box, `${what}: drawn`).not.toBeNull();
+    expect(
+      {
+        top: box.y >= band.top - 0.5,
+        bottom: box.y + box.height <= band.bottom + 0.5,
+        right: box.x + box.width <= band.right + 0.5,
+      },
+      `${what} in sight (${JSON.stringify(box)} in ${JSON.stringify(band)})`,
+    ).toEqual({ top: true, bottom: true, right: true });
+    return box;
+  }
+
+  // What the pointer finds at the middle of the element is the element.
+  const onTop = (element: Locator) =>
+    element.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const found = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return found !== null && (found === el || el.contains(found));
+    });
+
+  // Scrolls the tab's view `down` (a share) of the way down its list, far
+  // below where the screen's own lines stand unscrolled, and answers
+  // `attribute` (or the text) of the last of the rows (`selector`) wholly in
+  // view: the lists draw only the rows around the view, so a row is found
+  // once it is drawn.
+  async function lowRow(selector: string, attribute?: string, down = 0.5): Promise<string> {
+    await page.evaluate((down) => {
+      const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+      area.scrollTo({ top: (area.scrollHeight - area.clientHeight) * down, behavior: 'instant' });
+    }, down);
+    await drawn(page);
+    await drawn(page);
+    const found = await page.evaluate(
+      ([selector, attribute]) => {
+        const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+        const band = area.getBoundingClientRect();
+        const rows = [...area.querySelectorAll(selector)].filter((row) => {
+          const box = row.getBoundingClientRect();
+          return box.top >= band.top && box.bottom <= Math.min(band.bottom, window.innerHeight);
+        });
+        const last = rows.at(-1);
+        if (!last || area.scrollTop < 300) return null;
+        return attribute ? last.getAttribute(attribute) : (last.querySelector('h3')?.textContent ?? null);
+      },
+      [selector, attribute ?? null] as const,
+    );
+    expect(found, `a row of ${selector} low in the scrolled view`).not.toBeNull();
+    return found!;
+  }
+
+  // A press that is told of: what it tells lies in sight, no more than the
+  // tab's view away from the pressed control, inside the same panel; nothing
+  // measured moved and the tab did not scroll; the pressed control is what
+  // the pointer still finds, and the focus is on a control.
+  async function toldInSight(
+    press: Locator,
+    around: Locator[],
+    told: Locator,
+    panel: Locator,
+    what: string,
+    { then = async () => {}, held = false, relabelled = false } = {},
+  ) {
+    await drawn(page);
+    const before = await corners([press, ...around]);
+    const scrolls = await watchScroll(page);
+    await press.click();
+    await then();
+    await visible(told);
+    if (!held) await frameIdle(page, what);
+    await drawn(page);
+    const moved = moves(before, await corners([press, ...around]));
+    // A press whose label changes keeps its top; its width may change.
+    if (relabelled && typeof moved[0] === 'object') moved[0] = { dx: 0, dy: moved[0].dy };
+    expect(moved, `${what}: nothing moved`).toEqual(still(before));
+    expect(await scrolls(), `${what}: no scroll`).toEqual([]);
+    const box = await inSight(told, what);
+    const area = (await panel.boundingBox())!;
+    expect(box.x >= area.x - 0.5 && box.x + box.width <= area.x + area.width + 0.5, `${what}: in the panel`).toBe(true);
+    expect(await onTop(press), `${what}: the pressed control under the pointer`).toBe(true);
+    expect(await focusedName(page), `${what}: the focus`).not.toBe('body');
+  }
+
+  beforeAll(async () => {
+    session = await startSession();
+    page = await session.open('index.html', { language, theme, width, height });
+    failures = pageFailures(page);
+    await visible(page.getByRole('heading', { level: 1 }));
+    const invoke = pageInvoke(page);
+    await clubTournament(invoke, 'Kup Srema');
+    const tournamentId = randomUUID();
+    await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup šest kategorija', cover: null });
+    const categories = await knockoutCategories(invoke, tournamentId, sixCategories);
+    const players: string[] = [];
+    for (let i = 0; i < 4; i++) players.push(await addPlayer(invoke, `Šestić ${i + 1}`, 'Mladost'));
+    for (const [at, categoryId] of categories.entries()) {
+      const playerGroups = sixCategories[at][1] === 'doubles' ? [players.slice(0, 2)] : players.map((id) => [id]);
+      await invoke('register_entries', { tournamentId, categoryId, playerGroups });
+    }
+  });
+  afterAll(async () => {
+    await session?.close();
+    expect(failures).toEqual([]);
+  });
+
+  describe('the cash desk of a club tournament', () => {
+    const desk = () => shown(page).locator('.cash-desk');
+    const row = (player: string) => desk().locator(`tr[data-player="${player}"]`);
+    const next = (player: string) => desk().locator(`tr[data-player="${player}"] + tr`);
+    const box = (row: Locator) => row.getByRole('checkbox').first();
+    const collect = (row: Locator) => row.getByRole('button', { name: new RegExp(`^${tr('pay')}: `) });
+
+    beforeAll(async () => {
+      await openTournament(page, 'Kup Srema');
+      await tournamentSection(page, 'tournamentTab_cash');
+      await visible(desk().locator('tr[data-player]').first());
+      await frameIdle(page, 'the cash desk read');
+    });
+
+    it.runIf(width === 1200)('opens with its first row in sight', async () => {
+      await inSight(desk().locator('tr[data-player]').first(), 'the first row');
+      // The toolbar's line takes no room of its own: the table follows it.
+      const toolbar = (await desk().locator('.list-toolbar').boundingBox())!;
+      const table = (await desk().locator('table').boundingBox())!;
+      expect(table.y - (toolbar.y + toolbar.height)).toBeLessThan(1);
+      await shot('cash-opened');
+    });
+
+    it('tells a collection not confirmed, its retry and the saved notice over the scrolled rows', async () => {
+      const player = await lowRow('.cash-desk tr[data-player]', 'data-player');
+      await box(row(player)).check();
+      const around = [row(player), next(player), box(next(player)), desk().getByRole('button', { name: 'CSV' })];
+      const line = desk().locator('.toolbar-line');
+      await session.fault({ command: 'settle_player_cash', answer: 'storage' });
+      const told = line.getByRole('alert').getByText(tr('cashRetryHint'));
+      await toldInSight(collect(row(player)), around, told, desk(), 'storage', { held: true });
+      // The retry is told with the failure, in sight and free to press.
+      const retry = line.getByRole('button', { name: tr('retry') });
+      await inSight(retry, 'the retry');
+      expect(await onTop(retry)).toBe(true);
+      await shot('cash-not-confirmed');
+      const before = await corners(around);
+      await retry.click();
+      await visible(line.getByRole('status').getByText(tr('cashSaved')));
+      await frameIdle(page, 'the retry');
+      await drawn(page);
+      expect(moves(before, await corners(around))).toEqual(still(before));
+      await inSight(line.getByRole('status'), 'the saved notice');
+      await until(() => row(player).getByText(tr('paid')).count(), 1, 'the row paid');
+      // Back in the row that was settled, not fallen to the page.
+      expect(await row(player).evaluate((tr) => tr.contains(document.activeElement))).toBe(true);
+      await shot('cash-saved');
+    });
+
+    it('tells a conflict over the scrolled rows', async () => {
+      // Further down than the row collected before.
+      const player = await lowRow('.cash-desk tr[data-player]', 'data-player', 0.7);
+      await box(row(player)).check();
+      await session.fault({ command: 'settle_player_cash', answer: 'cash_conflict' });
+      await toldInSight(
+        collect(row(player)),
+        [row(player), next(player), box(row(player))],
+        desk().locator('.toolbar-line').getByRole('alert').getByText(tr('cash_conflict')),
+        desk(),
+        'cash_conflict',
+      );
+      await shot('cash-conflict');
+    });
+  });
+
+  describe('the registrations of a category', () => {
+    const tab = () => shown(page);
+    const card = (entry: string) => tab().locator(`.entry-card[data-entry="${entry}"]`);
+    const next = (entry: string) => tab().locator(`.entry-card[data-entry="${entry}"] + .entry-card`);
+    const arrive = (card: Locator) => card.locator('.attendance-row button');
+    const panel = () => tab().locator('.players-section > .panel').first();
+
+    beforeAll(async () => {
+      await openTournament(page, 'Kup Srema');
+      await tournamentSection(page, 'tournamentTab_categories');
+      await tab().locator('.row .open', { hasText: 'Seniori' }).click();
+      await visible(tab().locator('.entry-card').first());
+      await frameIdle(page, 'the registrations read');
+    });
+
+    it.runIf(width === 1200)('opens with its first entry in sight, with no room kept under the tabs', async () => {
+      await inSight(tab().locator('.entry-card').first(), 'the first entry');
+      const tabs = (await tab().locator('.category-tabs').boundingBox())!;
+      const section = (await tab().locator('.players-section').boundingBox())!;
+      // The tab strip's own margin, no line kept empty under it.
+      expect(section.y - (tabs.y + tabs.height)).toBeLessThanOrEqual(24.5);
+      await shot('registrations-opened');
+    });
+
+    it('tells a refused check-in over the scrolled entries', async () => {
+      const entry = await lowRow('.entry-card', 'data-entry');
+      const around = [card(entry), next(entry), arrive(next(entry)), card(entry).locator(':scope > button')];
+      await session.fault({ command: 'set_player_attendance', answer: 'storage' });
+      const alert = panel().locator('.entries-line').getByRole('alert');
+      await toldInSight(arrive(card(entry)), around, alert.getByText(tr('storage')), panel(), 'refused check-in');
+      await inSight(alert.getByRole('button', { name: tr('retry') }), 'the retry');
+      await shot('registrations-refused');
+      // Pressed again, it is saved: the notice is told in the same place.
+      await toldInSight(
+        arrive(card(entry)),
+        around,
+        panel().locator('.entries-line').getByRole('status').getByText(tr('attendanceUpdated')),
+        panel(),
+        'check-in',
+        { relabelled: true },
+      );
+    });
+
+    it('scrolls one Tab near the bottom only as far as the control it reaches needs', async () => {
+      // An entry's last button just above the view's lower edge: the next
+      // stop, the next entry's first button, lies wholly below it.
+      const entry = await lowRow('.entry-card', 'data-entry');
+      const reached = await card(entry).evaluate((card) => {
+        const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+        const last = card.querySelector<HTMLButtonElement>(':scope > button')!;
+        const edge = Math.min(area.getBoundingClientRect().bottom, window.innerHeight);
+        area.scrollBy({ top: last.getBoundingClientRect().bottom + 12 - edge, behavior: 'instant' });
+        last.focus({ preventScroll: true });
+        const next = card.nextElementSibling?.querySelector('button');
+        return next && next.getBoundingClientRect().top > edge ? next.getAttribute('aria-label') : null;
+      });
+      await drawn(page);
+      expect(reached, 'a control just below the view').not.toBeNull();
+      const view = () =>
+        page.evaluate(() => {
+          const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+          const focused = document.activeElement!.getBoundingClientRect();
+          const band = area.getBoundingClientRect();
+          return {
+            scroll: area.scrollTop,
+            top: focused.top,
+            bottom: focused.bottom,
+            viewTop: band.top,
+            viewBottom: band.bottom,
+          };
+        });
+      const before = await view();
+      await page.keyboard.press('Tab');
+      await drawn(page);
+      const after = await view();
+      expect(await focusedName(page)).toBe(reached);
+      // Wholly in sight, 8 px (its focus ring's room) above the view's lower
+      // edge: the scroll is what it took to bring it there from below, not
+      // the half window that would centre it.
+      expect(after.scroll).toBeGreaterThan(before.scroll);
+      expect(after.top).toBeGreaterThanOrEqual(after.viewTop);
+      expect(after.viewBottom - after.bottom, `${JSON.stringify(before)} -> ${JSON.stringify(after)}`).toBeGreaterThan(
+        7,
+      );
+      expect(after.viewBottom - after.bottom).toBeLessThan(9);
+
+      // Back up with Shift+Tab, past the top of the view: the control
+      // reached is not hidden under the entries' heading that stays there.
+      for (let press = 0; press < 12; press++) await page.keyboard.press('Shift+Tab');
+      await drawn(page);
+      const focused = page.locator(':focus');
+      expect(await onTop(focused)).toBe(true);
+      await inSight(focused, 'the control reached back up');
+    });
+  });
+
+  describe('the player directory', () => {
+    const list = () => shown(page).locator('.player-profile');
+    const panel = () => shown(page).locator('.player-directory .panel');
+
+    beforeAll(async () => {
+      await frameIdle(page, 'before Ctrl+T');
+      await page.keyboard.press('Control+t');
+      await openPlayers(page);
+      await visible(list().first());
+      await frameIdle(page, 'the players read');
+    });
+
+    it.runIf(width === 1200)('opens with its first player in sight, with no room kept under its heading', async () => {
+      await inSight(list().first(), 'the first player');
+      const heading = (await shown(page).locator('.player-directory > .heading').boundingBox())!;
+      expect((await panel().boundingBox())!.y - (heading.y + heading.height)).toBeLessThanOrEqual(28.5);
+      await shot('directory-opened');
+    });
+
+    it('tells a refused delete over the scrolled rows, in sight of the player', async () => {
+      const name = await lowRow('.player-profile');
+      const player = list().filter({ hasText: name });
+      const remove = player.getByRole('button', { name: new RegExp(`^${tr('deletePlayer')}: `) });
+      const [above, below] = ['preceding', 'following'].map((side) =>
+        player.locator(`xpath=${side}-sibling::article[1]`),
+      );
+      const around = [above, player, below, below.getByRole('button').first()];
+      const confirm = page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') });
+      await toldInSight(
+        remove,
+        around,
+        panel().locator('.toolbar-line').getByRole('alert').getByText(tr('player_in_use')),
+        panel(),
+        'refused delete',
+        { then: () => confirm.click() },
+      );
+      await count(remove, 1);
+      await shot('directory-refused');
+    });
+  });
+
+  describe('the backups', () => {
+    const card = () => shown(page).locator('.cards > .card');
+
+    beforeAll(async () => {
+      const invoke = pageInvoke(page);
+      for (let i = 0; i < 5; i++) await invoke('create_backup');
+      await page
+        .locator('[role="tabpanel"]:not([hidden]) .sidebar-nav')
+        .getByRole('button', { name: w.backups })
+        .click();
+      await visible(card().nth(4));
+      await frameIdle(page, 'the backups read');
+    });
+
+    it.runIf(width === 1200)('opens with no room kept under its heading', async () => {
+      const heading = (await shown(page).locator('.heading').boundingBox())!;
+      const policy = (await shown(page).locator('.policy').boundingBox())!;
+      expect(policy.y - (heading.y + heading.height)).toBeLessThanOrEqual(28.5);
+    });
+
+    it("tells an export's path and a failed export in the card that was pressed", async () => {
+      const last = card().last();
+      const exportCopy = last.getByRole('button', { name: w.exportCopy });
+      await last.evaluate((card) => card.scrollIntoView({ block: 'end' }));
+      const around = [card().nth(-2), last.getByRole('button').last(), card().nth(-2).getByRole('button').first()];
+      await toldInSight(exportCopy, around, last.getByRole('status').getByText(/spinrok-backup-/), last, 'export');
+      await shot('backup-exported');
+      await session.fault({ command: 'export_backup', answer: 'storage' });
+      await toldInSight(exportCopy, around, last.getByRole('alert').getByText(tr('storage')), last, 'failed export');
+      await shot('backup-export-failed');
+    });
+  });
+
+  describe('the cash desk of six categories', () => {
+    const desk = () => shown(page).locator('.cash-desk');
+    const first = () => desk().locator('tr[data-player]').first();
+    const collect = () => first().getByRole('button', { name: new RegExp(`^${tr('pay')}: `) });
+
+    beforeAll(async () => {
+      await openTournament(page, 'Kup šest kategorija');
+      await tournamentSection(page, 'tournamentTab_cash');
+      await visible(first());
+      await frameIdle(page, 'the cash desk read');
+    });
+
+    it('scrolls only its table sideways, with the row’s actions in reach', async () => {
+      const widths = () =>
+        page.evaluate(() => {
+          const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+          const table = area.querySelector('.cash-scroll')!;
+          return {
+            tab: area.scrollWidth - area.clientWidth,
+            page: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+            table: table.scrollWidth > table.clientWidth,
+          };
+        });
+      expect(await widths()).toEqual({ tab: 0, page: 0, table: true });
+
+      // A sideways wheel over the toolbar leaves the search field where it was.
+      await desk()
+        .locator('.list-toolbar')
+        .evaluate((toolbar) => toolbar.scrollIntoView({ block: 'start' }));
+      await drawn(page);
+      const search = desk().getByRole('searchbox');
+      const resting = await search.boundingBox();
+      const toolbar = (await desk().locator('.list-toolbar').boundingBox())!;
+      await page.mouse.move(toolbar.x + toolbar.width / 2, toolbar.y + toolbar.height / 2);
+      await page.mouse.wheel(300, 0);
+      await drawn(page);
+      expect(await search.boundingBox()).toEqual(resting);
+      await inSight(search, 'the search field');
+
+      // The first row's collect button is in reach, whatever part of the
+      // table is scrolled into view.
+      await first().getByRole('checkbox').first().check();
+      await first().evaluate((row) => row.scrollIntoView({ block: 'nearest' }));
+      const table = desk().locator('.cash-scroll');
+      for (const left of [0, 10_000]) {
+        await table.evaluate((box, x) => box.scrollTo({ left: x, behavior: 'instant' }), left);
+        await drawn(page);
+        await inSight(collect(), `collect with the table at ${left}`);
+        expect(await onTop(collect()), `collect on top with the table at ${left}`).toBe(true);
+      }
+      await shot('cash-six-categories');
+      await collect().click();
+      await visible(desk().locator('.toolbar-line').getByRole('status').getByText(tr('cashSaved')));
+      await frameIdle(page, 'the collection');
+    });
+  });
+});
