@@ -474,7 +474,11 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await page.getByRole('button', { name: new RegExp(`${tr('registerSelected')} \\(2\\)`) }).click();
     await page.getByRole('button', { name: t.exception }).click();
     await expect.poll(async () => (await entries()).length).toBe(2);
-    await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('entrySaved'));
+    // A registration is told under its button, what a press on an entry
+    // leaves beside the entries' title.
+    const formLine = page.locator('form').getByRole('status');
+    const entriesLine = page.locator('.entries-line').getByRole('status');
+    await expect.poll(() => formLine.textContent()).toBe(tr('entrySaved'));
 
     // Withdraw and restore (the restore asks again about the older player).
     // While the change is on its way the status line is empty, and keeps its
@@ -483,7 +487,7 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const resting = await placeIn(card, page.locator('body'));
     const release = await holdCommand(page, 'set_entry_status');
     await card.getByRole('button', { name: tr('withdrawEntry') }).click();
-    await expect.poll(() => page.locator('[role="status"]').textContent()).toBe('');
+    await expect.poll(() => entriesLine.textContent()).toBe('');
     expect(await placeIn(card, page.locator('body'))).toEqual(resting);
     await release();
     await expect
@@ -497,7 +501,7 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
 
     // Check-in is saved for the whole tournament.
     await card.getByRole('button', { name: new RegExp(`^${tr('markArrived')}`) }).click();
-    await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('attendanceUpdated'));
+    await expect.poll(() => entriesLine.textContent()).toBe(tr('attendanceUpdated'));
     expect(await card.textContent()).toContain(tr('arrived'));
     expect((await entries()).find((e) => e.members[0].id === outside.id)?.members[0].checked_in).toBe(true);
     await session.screenshot(page, `registrations-singles-${language}`);
@@ -534,8 +538,9 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await session.fault({ command: 'register_entries', answer: 'already_registered' });
     await session.fault({ command: 'list_entries', answer: 'storage' });
     await submit.click();
-    await expect.poll(() => page.getByRole('alert').textContent()).toContain(tr('already_registered'));
-    expect(await page.getByRole('alert').textContent()).not.toContain(tr('storage'));
+    const refused = page.locator('form').getByRole('alert');
+    await expect.poll(() => refused.textContent()).toContain(tr('already_registered'));
+    expect(await refused.textContent()).not.toContain(tr('storage'));
     await expect(submit.isEnabled()).resolves.toBe(true);
   });
 
