@@ -2,11 +2,20 @@ import { availableParallelism } from 'node:os';
 import { BaseSequencer, type TestSpecification } from 'vitest/node';
 import { defineConfig } from 'vitest/config';
 
-// Files that take far longer than their size tells: a table of screens checked
-// in four looks, a bracket of 128 entries walked key by key. Vitest knows no
-// file's time in a fresh checkout and starts the largest files first, which
-// left these two to run almost alone at the end; so they start first.
-const startFirst = ['axe-screens.test.ts', 'competition.test.ts'];
+// The longest files, longest first: tournaments played through in four looks,
+// the dialogs measured at two window sizes, a table of screens checked in four
+// looks, the keyboard's ways through every screen, a bracket of 128 entries
+// walked key by key. Vitest knows no file's time in a fresh checkout and starts
+// the largest files first, which left the long ones to run almost alone at the
+// end; so they start first, and the short ones fill the workers beside them.
+const startFirst = [
+  'steady-competition.test.ts',
+  'dialogs.test.ts',
+  'axe-screens.test.ts',
+  'keyboard.test.ts',
+  'in-sight.test.ts',
+  'competition.test.ts',
+];
 
 class LongFilesFirst extends BaseSequencer {
   async sort(files: TestSpecification[]): Promise<TestSpecification[]> {
