@@ -12,7 +12,7 @@ namespace spinrok {
 namespace {
 
 constexpr std::string_view kUrnPrefix = "urn:uuid:";
-constexpr std::size_t kHyphenatedLength = 36;
+constexpr std::size_t kHyphenatedLength = Uuid::kTextLength;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -47,7 +47,7 @@ std::string backup_name(std::string_view kind, std::int64_t seconds, const Uuid&
 }
 
 bool is_made_backup_name(std::string_view name) {
-  constexpr std::size_t kIdLength = 36;
+  constexpr std::size_t kIdLength = Uuid::kTextLength;
   if (!name.starts_with(kBackupPrefix) || !name.ends_with(kSuffix)) return false;
   name.remove_prefix(kBackupPrefix.size());
   name.remove_suffix(kSuffix.size());

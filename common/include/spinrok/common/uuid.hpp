@@ -30,6 +30,7 @@ class Uuid {
 
   // 36 characters, lower case, hyphenated.
   std::string to_string() const;
+  static constexpr std::size_t kTextLength = 36;
 
   // Whether `text` is exactly what to_string writes for some UUID.
   static bool is_text(std::string_view text);

@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 2> kReportFormats = {"html", "csv"};
 constexpr std::string_view kExportPrefix = "spinrok-";
 constexpr std::string_view kExportedBackupPrefix = "spinrok-backup-";
 constexpr std::string_view kExportedBackupSuffix = ".sqlite";
-constexpr std::size_t kIdLength = 36;
+constexpr std::size_t kIdLength = Uuid::kTextLength;
 
 bool is_one_of(std::string_view text, const auto& choices) {
   return std::ranges::find(choices, text) != choices.end();

@@ -37,12 +37,14 @@ function shift(start: number, end: number, low: number, high: number): number {
   return 0;
 }
 
-// Brings `element` into view by the least scroll, in every box that scrolls it.
-export function revealNearest(element: Element): void {
+// Brings `element` into view by the least scroll, in every box that scrolls
+// it, up to `within` (a dialog's body, whose page behind stays) when given.
+export function revealNearest(element: Element, within?: Element): void {
   const style = getComputedStyle(element);
   const room = (name: string) => ring + (parseFloat(style.getPropertyValue(name)) || 0);
   const [top, right] = [room('--reveal-top'), room('--reveal-right')];
-  for (let box = element.parentElement; box; box = box.parentElement) {
+  const end = within?.parentElement ?? null;
+  for (let box = element.parentElement; box && box !== end; box = box.parentElement) {
     const { overflowX, overflowY } = getComputedStyle(box);
     const down = scrolls(overflowY) && box.scrollHeight > box.clientHeight;
     const across = scrolls(overflowX) && box.scrollWidth > box.clientWidth;
