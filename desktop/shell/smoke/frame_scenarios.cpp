@@ -33,10 +33,18 @@ std::pair<Frame, Frame> drag_element(GtkWindow* window, WebKitWebView* view, Poi
     return {before, before};
   }
   const auto [x, y] = screen_point(window, view, box->x + box->width / 2, box->y + box->height / 2);
+  // The page asks the shell to start the drag while the button is down, and
+  // the shell tells the page of the press's end once the window manager has
+  // the pointer: the motion waits for that, however busy the machine.
+  run_script(
+      view,
+      "window.probeDragBegun = false;"
+      "addEventListener('pointerup', () => { window.probeDragBegun = true; }, {capture: true, once: true});"
+      "return true;",
+      5);
   pointer.move(x, y);
   pointer.button(true);
-  // The page asks the shell to start the drag while the button is down.
-  settle(0.3);
+  check(wait_for_script(view, "window.probeDragBegun === true"), "the drag begins while the button is down");
   for (int step = 1; step <= 4; ++step) pointer.move(x + dx * step / 4, y + dy * step / 4);
   pointer.button(false);
   settle(0.5);

@@ -711,6 +711,30 @@ void window_manager(Application& app) {
     check_eq(text(after), text(Frame{before.x + 60, before.y + 40, before.width, before.height}),
              "startDragging moves the window with the pointer");
   }
+  // A drag the page asks for once the press has already ended (a busy
+  // machine) begins nothing: the window stays where it is as the pointer
+  // moves on with no button held.
+  for (const char* call : {"startDragging()", "startResizeDragging('south-east')"}) {
+    const Frame before = frame_of(window);
+    const int start_x = before.x + before.width / 2;
+    const int start_y = before.y + before.height / 2;
+    pointer.move(start_x, start_y);
+    pointer.click();
+    settle(0.2);
+    check_eq(resolved(view, std::string("return await __SPINROK__.window.") + call + ";", call),
+             json(nullptr), std::string(call) + " after the press has ended is answered");
+    for (int step = 1; step <= 4; ++step) pointer.move(start_x + 15 * step, start_y + 10 * step);
+    settle(0.5);
+    check_eq(text(frame_of(window)), text(before),
+             std::string(call) + " after the press has ended leaves the window where it is");
+    // Ends a drag the window manager may have begun, so the next case starts
+    // from a still window.
+    pointer.click();
+    settle(0.3);
+    gtk_window_move(window, before.x, before.y);
+    gtk_window_resize(window, before.width, before.height);
+    settle(0.5);
+  }
   struct EdgeCase {
     const char* direction;
     int dx, dy;     // pointer motion

@@ -183,6 +183,20 @@ void pointer_position(GtkWindow* window, int& x, int& y) {
   gdk_device_get_position(pointer, nullptr, &x, &y);
 }
 
+// Whether the primary button is still down. On a busy machine the page's
+// request for a drag can arrive after a short press has already ended; a
+// drag begun then would have the window follow the pointer, with no button
+// held, until the next click.
+bool primary_button_held(GtkWindow* window) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (native == nullptr) return false;
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window))));
+  GdkModifierType state{};
+  gdk_window_get_device_position(native, pointer, nullptr, nullptr, &state);
+  return (state & GDK_BUTTON1_MASK) != 0;
+}
+
 // The window manager takes the pointer for a move or resize drag, so the web
 // view never sees the release of the press that started it. It would then
 // take every later motion for a drag with the button held (selecting the
@@ -623,6 +637,7 @@ struct Application::Impl {
       // After the answer: the page that asked goes with its window.
       destroy_later(entry.label);
     } else if (op == "start_dragging") {
+      if (!primary_button_held(window)) return responder.answer(Answer{true, "null"});
       int x = 0;
       int y = 0;
       pointer_position(window, x, y);
@@ -637,6 +652,7 @@ struct Application::Impl {
         }
       }
       if (!edge) return refused("window.start_resize_dragging: unknown direction");
+      if (!primary_button_held(window)) return responder.answer(Answer{true, "null"});
       int x = 0;
       int y = 0;
       pointer_position(window, x, y);
