@@ -410,8 +410,8 @@ describe('what a screen reader hears', () => {
     expect(await cashStatus.count()).toBe(1);
     expect(await cashStatus.textContent()).toBe('');
     // It stands between the search field and the count, which stays at its end.
-    const toolbar = (await shown(page).locator('.directory-toolbar').boundingBox())!;
-    const count = (await shown(page).locator('.directory-toolbar .count').boundingBox())!;
+    const toolbar = (await shown(page).locator('.list-toolbar').boundingBox())!;
+    const count = (await shown(page).locator('.list-toolbar .count').boundingBox())!;
     expect(toolbar.x + toolbar.width - (count.x + count.width)).toBeLessThan(20);
     await row.getByRole('button', { name: /^Collect/ }).click();
     await visible(cashStatus.getByText('Record saved.'));
