@@ -56,7 +56,13 @@ describe.each([
     await shown(page).locator('.row .open', { hasText: groupsName }).click();
     for (const tab of ['registrations', 'settings', 'groups', 'draw', 'matches', 'results'] as const) {
       await categoryTab(page, tab);
-      await check(tab, main().locator('.category-tabs [aria-current="page"]'));
+      // The registrations hold the picker's boxes until the category's entries
+      // have come: the screen is ready when a player can be ticked.
+      const ready =
+        tab === 'registrations'
+          ? main().locator('.registration-picker input[type="checkbox"]:not([disabled])').first()
+          : main().locator('.category-tabs [aria-current="page"]');
+      await check(tab, ready);
     }
     await openTournament(page, 'Kup Novog Sada');
     await tournamentSection(page, 'tournamentTab_cash');
