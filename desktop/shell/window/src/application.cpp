@@ -175,12 +175,15 @@ GdkWindowEdge gdk_edge(ResizeEdge edge) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+// The pointer of the seat that shows `widget`.
+GdkDevice* pointer_of(GtkWidget* widget) {
+  return gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+}
+
 // Where the pointer is on the screen: a drag the page asks for starts there,
 // with the button the page saw pressed.
 void pointer_position(GtkWindow* window, int& x, int& y) {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gdk_device_get_position(pointer_of(GTK_WIDGET(window)), nullptr, &x, &y);
 }
 
 // Whether the primary button is still down. On a busy machine the page's
@@ -190,10 +193,8 @@ void pointer_position(GtkWindow* window, int& x, int& y) {
 bool primary_button_held(GtkWindow* window) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
   if (native == nullptr) return false;
-  GdkDevice* pointer =
-      gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window))));
   GdkModifierType state{};
-  gdk_window_get_device_position(native, pointer, nullptr, nullptr, &state);
+  gdk_window_get_device_position(native, pointer_of(GTK_WIDGET(window)), nullptr, nullptr, &state);
   return (state & GDK_BUTTON1_MASK) != 0;
 }
 
@@ -206,7 +207,7 @@ void release_press_in_page(WebKitWebView* view) {
   GtkWidget* widget = GTK_WIDGET(view);
   GdkWindow* target = gtk_widget_get_window(widget);
   if (target == nullptr) return;
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  GdkDevice* pointer = pointer_of(widget);
   g_autoptr(GdkEvent) event = gdk_event_new(GDK_BUTTON_RELEASE);
   event->button.window = GDK_WINDOW(g_object_ref(target));
   event->button.send_event = TRUE;
