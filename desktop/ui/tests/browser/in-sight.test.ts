@@ -46,12 +46,14 @@ describe.each([
   let page: Page;
   let failures: string[] = [];
   const shot = (step: string) => session.screenshot(page, `in-sight-${language}-${theme}-${width}-${step}`);
+  // The shown tab's view, which scrolls its content.
+  const tabView = () => shown(page).locator('.workspace-scroll');
 
   // The part of the window where the shown tab's content is seen.
   const seenBand = () =>
-    page.evaluate(() => {
-      const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!.getBoundingClientRect();
-      return { top: area.top, bottom: Math.min(area.bottom, window.innerHeight), right: window.innerWidth };
+    tabView().evaluate((area) => {
+      const band = area.getBoundingClientRect();
+      return { top: band.top, bottom: Math.min(band.bottom, window.innerHeight), right: window.innerWidth };
     });
 
   // The element's whole box lies where the tab's content is seen.
@@ -84,15 +86,13 @@ describe.each([
   // view: the lists draw only the rows around the view, so a row is found
   // once it is drawn.
   async function lowRow(selector: string, attribute?: string, down = 0.5): Promise<string> {
-    await page.evaluate((down) => {
-      const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+    await tabView().evaluate((area, down) => {
       area.scrollTo({ top: (area.scrollHeight - area.clientHeight) * down, behavior: 'instant' });
     }, down);
     await drawn(page);
     await drawn(page);
-    const found = await page.evaluate(
-      ([selector, attribute]) => {
-        const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+    const found = await tabView().evaluate(
+      (area, [selector, attribute]) => {
         const band = area.getBoundingClientRect();
         const rows = [...area.querySelectorAll(selector)].filter((row) => {
           const box = row.getBoundingClientRect();
@@ -275,7 +275,7 @@ describe.each([
       // stop, the next entry's first button, lies wholly below it.
       const entry = await lowRow('.entry-card', 'data-entry');
       const reached = await card(entry).evaluate((card) => {
-        const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+        const area = card.closest('.workspace-scroll')!;
         const last = card.querySelector<HTMLButtonElement>(':scope > button')!;
         const edge = Math.min(area.getBoundingClientRect().bottom, window.innerHeight);
         area.scrollBy({ top: last.getBoundingClientRect().bottom + 12 - edge, behavior: 'instant' });
@@ -286,8 +286,7 @@ describe.each([
       await drawn(page);
       expect(reached, 'a control just below the view').not.toBeNull();
       const view = () =>
-        page.evaluate(() => {
-          const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+        tabView().evaluate((area) => {
           const focused = document.activeElement!.getBoundingClientRect();
           const band = area.getBoundingClientRect();
           return {
@@ -411,8 +410,7 @@ describe.each([
 
     it('scrolls only its table sideways, with the row’s actions in reach', async () => {
       const widths = () =>
-        page.evaluate(() => {
-          const area = document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!;
+        tabView().evaluate((area) => {
           const table = area.querySelector('.cash-scroll')!;
           return {
             tab: area.scrollWidth - area.clientWidth,
