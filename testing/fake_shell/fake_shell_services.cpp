@@ -20,13 +20,30 @@ bool FakeShellServices::close_window(const std::string& label) {
   if (found == windows_.end()) return false;
   auto on_destroyed = std::move(found->second);
   windows_.erase(found);
+  print_failures_.erase(label);
   if (on_destroyed) on_destroyed();
   return true;
 }
 
-bool FakeShellServices::print_window(std::string_view label) {
+bool FakeShellServices::print_window(std::string_view label, std::function<void()> on_failed) {
   if (refuse_printing) return false;
   printed_.emplace_back(label);
+  print_failures_.insert_or_assign(std::string(label), std::move(on_failed));
+  return true;
+}
+
+bool FakeShellServices::fail_print(const std::string& label) {
+  const auto found = print_failures_.find(label);
+  if (found == print_failures_.end()) return false;
+  const auto on_failed = std::move(found->second);
+  print_failures_.erase(found);
+  if (on_failed) on_failed();
+  return true;
+}
+
+bool FakeShellServices::send_event(std::string_view label, std::string_view event,
+                                   std::string_view payload_json) {
+  events_.push_back(SentEvent{std::string(label), std::string(event), std::string(payload_json)});
   return true;
 }
 

@@ -17,8 +17,17 @@ bool HeadlessShell::open_window(const WindowSpec& spec, std::function<void()>) {
   return true;
 }
 
-bool HeadlessShell::print_window(std::string_view label) {
+// Nothing is printed, so nothing can fail afterwards.
+bool HeadlessShell::print_window(std::string_view label, std::function<void()>) {
   tell("would print window " + std::string(label));
+  return true;
+}
+
+bool HeadlessShell::send_event(std::string_view label, std::string_view event,
+                               std::string_view payload_json) {
+  if (!windows_.contains(label)) return false;
+  tell("would send " + std::string(event) + " " + std::string(payload_json) + " to window " +
+       std::string(label));
   return true;
 }
 

@@ -25,7 +25,8 @@ class HeadlessShell final : public ShellServices {
   std::optional<std::filesystem::path> data_folder() override { return data_folder_; }
   std::optional<std::filesystem::path> export_folder() override { return export_folder_; }
   bool open_window(const WindowSpec& spec, std::function<void()> on_destroyed) override;
-  bool print_window(std::string_view label) override;
+  bool print_window(std::string_view label, std::function<void()> on_failed) override;
+  bool send_event(std::string_view label, std::string_view event, std::string_view payload_json) override;
   bool open_folder(const std::filesystem::path& folder) override;
   void request_exit(int exit_code) override;
 

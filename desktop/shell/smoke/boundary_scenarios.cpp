@@ -109,59 +109,6 @@ void drag_onto(const DragOffer& offer, Pointer& pointer, int to_x, int to_y) {
 
 // --- Standard error -----------------------------------------------------------
 
-// What the program writes to standard error while it lives, kept in a file
-// and shown on standard output afterwards.
-class ErrorCapture {
- public:
-  ErrorCapture() {
-    std::cerr.flush();
-    std::fflush(stderr);
-    saved_ = dup(2);
-    file_ = std::tmpfile();
-    dup2(fileno(file_), 2);
-  }
-  ~ErrorCapture() {
-    restore();
-    std::fclose(file_);
-  }
-  ErrorCapture(const ErrorCapture&) = delete;
-  ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-  std::string text() {
-    std::cerr.flush();
-    std::fflush(stderr);
-    std::string read;
-    std::rewind(file_);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) read.append(buffer, n);
-    return read;
-  }
-
-  void restore() {
-    if (saved_ < 0) return;
-    const std::string seen = text();
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-    std::istringstream lines(seen);
-    for (std::string line; std::getline(lines, line);) std::cout << "      stderr: " << line << std::endl;
-  }
-
- private:
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-};
-
-// The lines of `text` that hold `part`.
-std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
-  std::vector<std::string> found;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(part) != std::string::npos) found.push_back(line);
-  }
-  return found;
-}
-
 // Exactly one line of `text` holds `part`, and it holds `also` as well.
 void one_line(const std::string& text, const std::string& part, const std::string& also,
               const std::string& what) {

@@ -69,8 +69,8 @@ std::string file_uri(const std::filesystem::path& path) {
 
 }  // namespace
 
-PrintDialogDriver::PrintDialogDriver(std::filesystem::path pdf, std::filesystem::path picture)
-    : pdf_(std::filesystem::absolute(pdf)), picture_(std::move(picture)) {
+PrintDialogDriver::PrintDialogDriver(std::filesystem::path pdf, std::filesystem::path picture, DialogEnd end)
+    : pdf_(std::filesystem::absolute(pdf)), picture_(std::move(picture)), end_(end) {
   source_ = g_timeout_add(50, &PrintDialogDriver::tick, this);
 }
 
@@ -140,7 +140,8 @@ bool PrintDialogDriver::advance() {
                   << (format ? format : "(none)") << std::endl;
       }
       g_object_unref(settings);
-      GtkWidget* print = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+      const int response = end_ == DialogEnd::print ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;
+      GtkWidget* print = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
       if (print != nullptr && gtk_widget_is_sensitive(print)) {
         gtk_button_clicked(GTK_BUTTON(print));
       } else {
@@ -175,14 +176,22 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
-bool print_to_pdf(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
-                  const std::filesystem::path& picture) {
-  std::filesystem::remove(pdf);
-  PrintDialogDriver dialog(pdf, picture);
-  sheet.press("d.enabled(document, " + js(button) + ")", "press the print button");
-  check(wait_until([&] { return dialog.finished(); }, 30), "the print dialog is driven to its end");
+bool print_through_dialog(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
+                          const std::filesystem::path& picture, DialogEnd end) {
+  std::error_code ignored;
+  std::filesystem::remove(pdf, ignored);
+  PrintDialogDriver dialog(pdf, picture, end);
+  sheet.press("d.enabled(document, " + js(button) + ")", "press the print button", false);
+  const bool ended = wait_until([&] { return dialog.finished(); }, 30);
+  check(ended, "the print dialog is driven to its end");
   check(dialog.chose_file_printer(),
         "the print-to-file printer is chosen in the dialog (" + dialog.printer() + ")");
+  return ended && dialog.chose_file_printer();
+}
+
+bool print_to_pdf(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
+                  const std::filesystem::path& picture) {
+  print_through_dialog(sheet, button, pdf, picture);
   const bool written = wait_until(
       [&] {
         return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=

@@ -13,12 +13,16 @@
 
 namespace spinrok::probe {
 
+// What the user presses at the end of the dialog.
+enum class DialogEnd { print, cancel };
+
 class PrintDialogDriver {
  public:
   // Once a print dialog shows: chooses the printer that prints to a file,
   // asks for PDF at `pdf`, keeps a picture of the dialog at `picture` and
-  // presses Print.
-  PrintDialogDriver(std::filesystem::path pdf, std::filesystem::path picture);
+  // presses Print (or Cancel).
+  PrintDialogDriver(std::filesystem::path pdf, std::filesystem::path picture,
+                    DialogEnd end = DialogEnd::print);
   ~PrintDialogDriver();
   PrintDialogDriver(const PrintDialogDriver&) = delete;
   PrintDialogDriver& operator=(const PrintDialogDriver&) = delete;
@@ -34,6 +38,7 @@ class PrintDialogDriver {
 
   std::filesystem::path pdf_;
   std::filesystem::path picture_;
+  DialogEnd end_;
   static constexpr int kGiveUpTicks = 400;  // 20 s of 50 ms ticks
   guint source_ = 0;
   int ticks_ = 0;
@@ -50,9 +55,15 @@ std::string print_window_label(Application& app);
 // What a shell command writes on its standard output.
 std::string command_output(const std::string& command);
 
-// Presses the print view's button `button` in the print window `sheet` and
-// drives the dialog it opens to write `pdf`, keeping a picture of the dialog
-// at `picture`; each step is a check. True once the PDF is written.
+// Presses the print view's button `button` in the print window `sheet` where
+// it lies (in the toolbar, in sight however far the report is scrolled) and
+// drives the dialog it opens to print to `pdf`, or to be cancelled, keeping a
+// picture of the dialog at `picture`; each step is a check. True once the
+// dialog has ended as asked.
+bool print_through_dialog(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
+                          const std::filesystem::path& picture, DialogEnd end = DialogEnd::print);
+
+// The same, printing, and true once the PDF is written.
 bool print_to_pdf(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
                   const std::filesystem::path& picture);
 

@@ -883,6 +883,11 @@ int main(int argc, char** argv) {
       {"cash-desk", [&](Application& app) { probe::cash_desk(app, screenshot_path); }},
       {"control-look", [&](Application& app) { probe::control_look(app, screenshot_path); }},
       {"paper", [&](Application& app) { probe::paper(app, screenshot_path); }},
+      {"print-failure",
+       [&](Application& app) {
+         probe::print_failure(app, screenshot_path,
+                              std::vector<std::filesystem::path>(argv + std::min(argc, 3), argv + argc));
+       }},
       {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.

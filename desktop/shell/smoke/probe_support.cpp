@@ -315,4 +315,46 @@ std::string text(const Frame& f) {
          std::to_string(f.y);
 }
 
+ErrorCapture::ErrorCapture() {
+  std::cerr.flush();
+  std::fflush(stderr);
+  saved_ = dup(2);
+  file_ = std::tmpfile();
+  dup2(fileno(file_), 2);
+}
+
+ErrorCapture::~ErrorCapture() {
+  restore();
+  std::fclose(file_);
+}
+
+std::string ErrorCapture::text() {
+  std::cerr.flush();
+  std::fflush(stderr);
+  std::string read;
+  std::rewind(file_);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) read.append(buffer, n);
+  return read;
+}
+
+void ErrorCapture::restore() {
+  if (saved_ < 0) return;
+  const std::string seen = text();
+  dup2(saved_, 2);
+  close(saved_);
+  saved_ = -1;
+  std::istringstream lines(seen);
+  for (std::string line; std::getline(lines, line);) std::cout << "      stderr: " << line << std::endl;
+}
+
+std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
 }  // namespace spinrok::probe

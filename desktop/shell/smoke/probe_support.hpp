@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -136,5 +137,27 @@ struct Frame {
 
 Frame frame_of(GtkWindow* window);
 std::string text(const Frame& f);
+
+// What the program writes to standard error while it lives, kept in a file
+// and shown on standard output afterwards.
+class ErrorCapture {
+ public:
+  ErrorCapture();
+  ~ErrorCapture();
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  // Everything written so far.
+  std::string text();
+  // Standard error goes where it went before; what was kept is shown.
+  void restore();
+
+ private:
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+};
+
+// The lines of `text` that hold `part`.
+std::vector<std::string> lines_with(const std::string& text, const std::string& part);
 
 }  // namespace spinrok::probe

@@ -9,6 +9,7 @@
 #   run_probe.sh PROBE unwritable              start-up with a data folder that cannot be made
 #   run_probe.sh PROBE second-start-bus        a second start on one data folder, with a session bus
 #   run_probe.sh PROBE file-chooser            the file chooser, with no critical warning of any process
+#   run_probe.sh PROBE print-failure FOLDER    prints to places that cannot take them
 set -euo pipefail
 program=$1
 scenario=$2
@@ -111,6 +112,29 @@ case "$scenario" in
       echo "FAIL  the set-up failure was not told" >&2; exit 1
     fi
     echo "ok    the set-up failure text is on standard error"
+    ;;
+  print-failure)
+    # Places that cannot take a PDF, made in a mount namespace of the run's
+    # own, so that nothing stays mounted after it: a small file system that
+    # is full, and a read-only one (a folder that cannot be written, even by
+    # root). Where mounting is not allowed, a folder its owner may not write
+    # stands in alone; it refuses anyone but root.
+    full="$home/full" locked="$home/read-only"
+    mkdir -p "$full" "$locked"
+    if unshare -m true 2>/dev/null; then
+      in_x unshare -m --propagation private sh -c '
+        mount -t tmpfs -o size=256k spinrok-full "$1" && mount -t tmpfs -o ro,size=64k spinrok-read-only "$2" || exit 1
+        dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null
+        shift 2
+        exec "$@"' sh "$full" "$locked" "$program" "$scenario" "$@" "$full" "$locked"
+    else
+      chmod 555 "$locked"
+      if touch "$locked/writable" 2>/dev/null; then
+        echo "FAIL  no folder that refuses a file can be made here (root, without the right to mount)" >&2
+        exit 1
+      fi
+      in_x "$program" "$scenario" "$@" "$locked"
+    fi
     ;;
   *)
     in_x "$program" "$scenario" "$@"

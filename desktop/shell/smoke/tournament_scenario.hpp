@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "spinrok/program/program.hpp"
 
@@ -76,5 +77,15 @@ void control_look(Application& app, const std::filesystem::path& pictures);
 // group's heading, no heading is left without its table and no row is cut
 // between pages. The PDFs and pictures of their pages stay in `pictures`.
 void paper(Application& app, const std::filesystem::path& pictures);
+
+// A long report printed through the print dialog to a PDF in each of the
+// folders `refusing`, which cannot take it (a full file system, a folder that
+// cannot be written), in Serbian (light, the print window's own size) and
+// English (dark, 760 × 560): the print view tells the failure beside its
+// button, moving nothing, the log has the toolkit's reason, a cancelled
+// dialog tells nothing and the next print is written. The pictures and the
+// PDFs stay in `pictures`.
+void print_failure(Application& app, const std::filesystem::path& pictures,
+                   const std::vector<std::filesystem::path>& refusing);
 
 }  // namespace spinrok::probe

@@ -105,9 +105,18 @@ class TestBridge::Desktop final : public ShellServices {
     return bridge_.open_window(Window{spec.label, spec.page, std::move(on_destroyed), false});
   }
 
-  bool print_window(std::string_view label) override {
+  // A print's failure is the test's to cause, through /__test/fail-print.
+  bool print_window(std::string_view label, std::function<void()> on_failed) override {
     bridge_.prints_.push_back(label);
+    bridge_.print_failures_.insert_or_assign(std::string(label), std::move(on_failed));
     return true;
+  }
+
+  bool send_event(std::string_view label, std::string_view event, std::string_view payload_json) override {
+    const auto payload = nlohmann::json::parse(payload_json, nullptr, false);
+    if (payload.is_discarded() || !bridge_.find_window(std::string(label))) return false;
+    const std::string only(label);
+    return bridge_.emit(std::string(event), payload, &only) > 0;
   }
 
   bool open_folder(const std::filesystem::path& folder) override {
@@ -254,6 +263,20 @@ Response TestBridge::test_endpoint(const Request& request) {
     if (path == "/__test/prints") return json_response(prints_);
     if (path == "/__test/folders") return json_response(folders_);
   }
+  if (request.method == "POST" && path == "/__test/fail-print") {
+    // The last print of the window fails, as the desktop's print dialog tells
+    // long after print_report has answered.
+    const auto body = read_message_arguments(path, request.body);
+    if (!body || !body->is_object()) return bad_request("the body must be one JSON object");
+    const auto label = body->find("label");
+    if (label == body->end() || !label->is_string()) return bad_request("\"label\" must be a string");
+    const auto found = print_failures_.find(label->get<std::string>());
+    if (found == print_failures_.end()) return json_response({{"failed", false}});
+    const auto on_failed = std::move(found->second);
+    print_failures_.erase(found);
+    if (on_failed) on_failed();
+    return json_response({{"failed", true}});
+  }
   if (request.method == "POST" && (path == "/__test/emit" || path == "/__test/fault")) {
     const auto body = read_message_arguments(path, request.body);
     if (!body || !body->is_object()) return bad_request("the body must be one JSON object");
@@ -261,10 +284,7 @@ Response TestBridge::test_endpoint(const Request& request) {
       const auto event = body->find("event");
       if (event == body->end() || !event->is_string()) return bad_request("\"event\" must be a string");
       const auto payload = body->value("payload", nlohmann::json());
-      const auto before =
-          std::count_if(pages_.begin(), pages_.end(), [](const auto& p) { return p.second.streams > 0; });
-      emit(event->get<std::string>(), payload, nullptr);
-      return json_response({{"delivered", before}});
+      return json_response({{"delivered", emit(event->get<std::string>(), payload, nullptr)}});
     }
     const auto command = body->find("command");
     const auto answer = body->find("answer");
@@ -284,13 +304,15 @@ nlohmann::json TestBridge::window_list() const {
   return list;
 }
 
-void TestBridge::emit(const std::string& event, const nlohmann::json& payload,
-                      const std::string* only_label) {
+int TestBridge::emit(const std::string& event, const nlohmann::json& payload, const std::string* only_label) {
   const auto data = nlohmann::json{{"event", event}, {"payload", payload}}.dump();
+  int reached = 0;
   for (const auto& [id, page] : pages_) {
     if (page.streams == 0 || (only_label && page.label != *only_label)) continue;
     if (hooks_.deliver) hooks_.deliver(id, data);
+    ++reached;
   }
+  return reached;
 }
 
 bool TestBridge::open_window(Window window) {
@@ -305,6 +327,7 @@ void TestBridge::destroy_window(const std::string& label) {
   if (found == windows_.end()) return;
   auto on_destroyed = std::move(found->on_destroyed);
   windows_.erase(found);
+  print_failures_.erase(label);
   if (on_destroyed) on_destroyed();
 }
 

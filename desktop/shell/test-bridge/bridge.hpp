@@ -96,7 +96,8 @@ class TestBridge {
   Response run_window_operation(const std::string& page, const std::string& name, const std::string& body);
   Response test_endpoint(const Request& request);
   nlohmann::json window_list() const;
-  void emit(const std::string& event, const nlohmann::json& payload, const std::string* only_label);
+  // Answers how many pages it reached.
+  int emit(const std::string& event, const nlohmann::json& payload, const std::string* only_label);
   bool open_window(Window window);
   void destroy_window(const std::string& label);
   void destroy_if_unwatched(const std::string& label);
@@ -114,6 +115,8 @@ class TestBridge {
   nlohmann::json window_ops_ = nlohmann::json::array();
   std::map<std::string, Fault> faults_;  // by command
   nlohmann::json prints_ = nlohmann::json::array();
+  // What the last print of each open window does when it fails.
+  std::map<std::string, std::function<void()>> print_failures_;
   nlohmann::json folders_ = nlohmann::json::array();
   std::optional<int> exit_code_;
 };

@@ -6,8 +6,9 @@
 // to open. Ends on SIGTERM or SIGINT, and with exit code 0 after exit_application.
 //
 // Test endpoints: GET /__test/windows, /__test/window-ops, /__test/prints,
-// /__test/folders; POST /__test/emit {"event", "payload"} and
-// POST /__test/fault {"command", "answer", "after_commit"}.
+// /__test/folders; POST /__test/emit {"event", "payload"},
+// POST /__test/fault {"command", "answer", "after_commit"} and
+// POST /__test/fail-print {"label"} (the window's last print fails).
 //
 // With SPINROK_TEST_BRIDGE_TRACE set, every request is traced on standard
 // error as it arrives, is answered and has been sent, so that a test waiting

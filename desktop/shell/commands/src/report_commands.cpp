@@ -115,7 +115,15 @@ std::expected<void, ErrorCode> print_report(const CallingWindow& window) {
   if (!window.label.starts_with(print_window_label_prefix)) {
     return std::unexpected(ErrorCode::not_found);
   }
-  if (!window.shell.print_window(window.label)) return std::unexpected(ErrorCode::storage);
+  // The answer has gone long before the print ends: a failure reaches the
+  // page that asked as an event, and no other page.
+  std::string storage = "\"";
+  storage += error_code_name(ErrorCode::storage);
+  storage += '"';
+  const auto told = [&shell = window.shell, label = window.label, storage] {
+    (void)shell.send_event(label, print_failed_event, storage);
+  };
+  if (!window.shell.print_window(window.label, told)) return std::unexpected(ErrorCode::storage);
   return {};
 }
 

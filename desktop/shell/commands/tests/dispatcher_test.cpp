@@ -128,7 +128,8 @@ class BrokenShell final : public ShellServices {
     throw std::runtime_error("the desktop went away");
   }
   bool open_window(const WindowSpec&, std::function<void()>) override { return false; }
-  bool print_window(std::string_view) override { return false; }
+  bool print_window(std::string_view, std::function<void()>) override { return false; }
+  bool send_event(std::string_view, std::string_view, std::string_view) override { return false; }
   bool open_folder(const std::filesystem::path&) override { return false; }
   void request_exit(int) override {}
 };

@@ -270,6 +270,19 @@ TEST_F(ReportCommands, PrintReportOnlyForPrintWindows) {
   EXPECT_EQ(print_report(window("report-1")), std::unexpected(ErrorCode::storage));
 }
 
+TEST_F(ReportCommands, APrintThatFailsLaterIsToldToItsWindowAloneAsStorage) {
+  const std::string first = open_report("first page");
+  const std::string second = open_report("second page");
+  ASSERT_TRUE(print_report(window(first)).has_value());
+  ASSERT_TRUE(print_report(window(second)).has_value());
+  // Answered at once: nothing is told until the print itself fails.
+  EXPECT_TRUE(shell.sent_events().empty());
+
+  ASSERT_TRUE(shell.fail_print(second));
+  using Sent = FakeShellServices::SentEvent;
+  EXPECT_EQ(shell.sent_events(), std::vector<Sent>{(Sent{second, "spinrok-print-failed", "\"storage\""})});
+}
+
 TEST_F(ReportCommands, APoisonedMapRefusesPrintReportsAndIsLeftAlone) {
   const std::string label = open_report("kept");
   poison(reports);

@@ -26,7 +26,8 @@ class NoDesktop final : public ShellServices {
   std::optional<std::filesystem::path> data_folder() override { return std::nullopt; }
   std::optional<std::filesystem::path> export_folder() override { return std::nullopt; }
   bool open_window(const WindowSpec&, std::function<void()>) override { return false; }
-  bool print_window(std::string_view) override { return false; }
+  bool print_window(std::string_view, std::function<void()>) override { return false; }
+  bool send_event(std::string_view, std::string_view, std::string_view) override { return false; }
   bool open_folder(const std::filesystem::path&) override { return false; }
   void request_exit(int) override {}
 };

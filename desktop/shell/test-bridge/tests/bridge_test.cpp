@@ -1,6 +1,7 @@
 // The bridge's protocol without HTTP: pages, windows, commands, faults and
 // events over a real store in a temporary folder.
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 #include <string>
@@ -286,6 +287,43 @@ TEST_F(Bridge, APrintWindowGoesWithItsLastPageButSurvivesAReload) {
   EXPECT_EQ(test_get("windows").size(), 1u);
   EXPECT_EQ(call(second, "get_print_report", {{"token", token}}), json({{"err", "not_found"}}));
   EXPECT_FALSE(bridge->open_stream("never-served"));
+}
+
+TEST_F(Bridge, AFailedPrintIsToldToThePagesOfItsWindowAlone) {
+  const auto main = open_page();
+  const auto token = open_report(main, "<p>draw</p>");
+  const auto other_token = open_report(main, "<p>cash</p>");
+  const auto report = open_page({{"print", token}});
+  const auto reloaded = open_page({{"print", token}});
+  const auto other = open_page({{"print", other_token}});
+  for (const auto& page : {main, report, reloaded, other}) ASSERT_TRUE(bridge->open_stream(page));
+  const auto fail = [&](const std::string& label) {
+    return post("/__test/fail-print", {}, json({{"label", label}}).dump());
+  };
+
+  // No print asked for yet: nothing to fail.
+  EXPECT_EQ(json::parse(fail("report-" + token).body), json({{"failed", false}}));
+  ASSERT_EQ(call(report, "print_report"), json({{"ok", nullptr}}));
+  EXPECT_TRUE(delivered.empty());
+  EXPECT_EQ(json::parse(fail("report-" + token).body), json({{"failed", true}}));
+  const json told = {{"event", "spinrok-print-failed"}, {"payload", "storage"}};
+  // Pages are kept by their random ids: the order they are reached in is none of the test's.
+  std::ranges::sort(delivered);
+  auto expected = std::vector<std::pair<std::string, json>>{{report, told}, {reloaded, told}};
+  std::ranges::sort(expected);
+  EXPECT_EQ(delivered, expected);
+  // Once for each print.
+  EXPECT_EQ(json::parse(fail("report-" + token).body), json({{"failed", false}}));
+
+  // A print whose window has gone fails unheard.
+  ASSERT_EQ(call(other, "print_report"), json({{"ok", nullptr}}));
+  ASSERT_EQ(window_op(other, "destroy"), json({{"ok", nullptr}}));
+  EXPECT_EQ(json::parse(fail("report-" + other_token).body), json({{"failed", false}}));
+  EXPECT_EQ(delivered.size(), 2u);
+
+  for (const auto* body : {"[]", R"({"label":1})", "not json"}) {
+    EXPECT_EQ(post("/__test/fail-print", {}, body).status, 400) << body;
+  }
 }
 
 TEST_F(Bridge, EventsReachEveryOpenPage) {

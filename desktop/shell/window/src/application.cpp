@@ -298,6 +298,31 @@ struct WindowEntry {
                                         nullptr, nullptr, nullptr, nullptr);
   }
 
+  // A print runs on after its dialog has closed, and the toolkit tells a
+  // failure (a file that cannot be written, a full disk) only then, through
+  // the operation's "failed" signal; "finished" follows it, and follows a
+  // print that went well, so it says nothing. A cancelled dialog starts no
+  // print. The reason goes to the log and `on_failed` runs once; the
+  // handler goes with this entry, so that a window closed while its print
+  // runs hears nothing more of it.
+  void watch_print(WebKitPrintOperation* operation, std::function<void()> on_failed) {
+    g_object_set_data_full(G_OBJECT(operation), kPrintFailedKey,
+                           new std::function<void()>(std::move(on_failed)),
+                           [](gpointer owned) { delete static_cast<std::function<void()>*>(owned); });
+    connect(operation, "failed", on_print_failed);
+  }
+  static constexpr const char* kPrintFailedKey = "spinrok-print-failed";
+  static constexpr std::size_t kPrintFailureBytes = 1000;
+  static void on_print_failed(WebKitPrintOperation* operation, GError* error, gpointer data) {
+    const auto* entry = WindowEntry::of(data);
+    const std::string reason =
+        one_log_line(error != nullptr ? error->message : "no reason given", kPrintFailureBytes);
+    g_warning("window %s: printing failed: %s", entry->label.c_str(), reason.c_str());
+    const std::unique_ptr<std::function<void()>> on_failed(
+        static_cast<std::function<void()>*>(g_object_steal_data(G_OBJECT(operation), kPrintFailedKey)));
+    if (on_failed && *on_failed) (*on_failed)();
+  }
+
   // The close request goes to the page, whose interface destroys the window
   // unless one of its handlers holds it back. A page that cannot answer, or
   // that is not ours, is not asked.
@@ -1034,16 +1059,24 @@ bool Application::open_window(const WindowSpec& spec, std::function<void()> on_d
   return impl_->create_window(settings, std::move(on_destroyed)) != nullptr;
 }
 
-bool Application::print_window(std::string_view label) {
+bool Application::print_window(std::string_view label, std::function<void()> on_failed) {
   if (impl_->find(label) == nullptr) return false;
-  when_idle([impl = impl_.get(), label = std::string(label)] {
+  when_idle([impl = impl_.get(), label = std::string(label), on_failed = std::move(on_failed)]() mutable {
     if (WindowEntry* entry = impl->find(label)) {
       g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(entry->view);
       g_autoptr(GtkPageSetup) setup = report_page_setup();
       webkit_print_operation_set_page_setup(operation, setup);
+      entry->watch_print(operation, std::move(on_failed));
       webkit_print_operation_run_dialog(operation, entry->window);
     }
   });
+  return true;
+}
+
+bool Application::send_event(std::string_view label, std::string_view event, std::string_view payload_json) {
+  const WindowEntry* entry = impl_->find(label);
+  if (entry == nullptr || entry->page_is_dead()) return false;
+  entry->deliver(event, payload_json);
   return true;
 }
 

@@ -76,6 +76,9 @@ export interface Session {
   prints(): Promise<string[]>;
   emit(event: string, payload: unknown): Promise<void>;
   fault(fault: Fault): Promise<void>;
+  // The last print of the window `label` fails, as the desktop's print
+  // dialog tells once its print has run; false when it had none to fail.
+  failPrint(label: string): Promise<boolean>;
   screenshot(page: Page, name: string): Promise<string>;
   close(): Promise<void>;
 }
@@ -450,6 +453,8 @@ export async function startSession(): Promise<Session> {
       fault: async (fault) => {
         await testEndpoint(url, '/__test/fault', { after_commit: false, ...fault });
       },
+      failPrint: async (label) =>
+        ((await testEndpoint(url, '/__test/fail-print', { label })) as { failed: boolean }).failed,
       async screenshot(page, name) {
         const path = join(screenshotDir, `${name}.png`);
         await page.evaluate(() => document.fonts.ready);

@@ -63,6 +63,114 @@ describe('print view', () => {
     await expect(page.getByRole('button', { name: 'Print / Save PDF' }).isEnabled()).resolves.toBe(true);
   });
 
+  // A print fails only after its command has answered and its dialog has
+  // closed: the desktop then tells the window that asked, and no other.
+  it.each([
+    ['en', 'light', 1200, 800, 'Print / Save PDF', 'Data could not be saved or loaded. Please try again.'],
+    ['sr', 'dark', 760, 560, 'Štampaj / Sačuvaj PDF', 'Podaci nisu sačuvani ili učitani. Pokušaj ponovo.'],
+    ['en', 'dark', 760, 560, 'Print / Save PDF', 'Data could not be saved or loaded. Please try again.'],
+    ['sr', 'light', 1200, 800, 'Štampaj / Sačuvaj PDF', 'Podaci nisu sačuvani ili učitani. Pokušaj ponovo.'],
+  ] as const)(
+    'tells a print that failed later in %s (%s, %dx%d) beside its button, over a scrolled report, moving nothing',
+    async (language, theme, width, height, print, message) => {
+      const rows = Array.from({ length: 80 }, (_, i) => [`${i + 1}`, `Igrač ${i + 1} (KLU)`]);
+      const long = `<style>${reportStyle}</style><article class="report"><h1>Blagajna</h1>${htmlTable(['Mesto', 'Igrač'], rows)}</article>`;
+      const { page, label } = await openReport(long, { language, theme, width, height });
+      const { page: other, label: otherLabel } = await openReport(report, { language, theme, width, height });
+      await page.locator('.print-report table').waitFor();
+      await other.locator('.print-report h1').waitFor();
+      // The other print window hears the events meant for it: one sent to every
+      // window after the failure shows that a failure told to it would have come.
+      await other.evaluate(() => {
+        const seen: string[] = [];
+        (window as unknown as { seen: string[] }).seen = seen;
+        for (const name of ['spinrok-print-failed', 'spinrok-journey-mark']) {
+          window.__SPINROK__!.listen(name, () => seen.push(name));
+        }
+      });
+
+      // Scrolled to the report's end, as it is read before printing.
+      const view = page.locator('.print-view');
+      await view.evaluate((v) => v.scrollTo(0, v.scrollHeight));
+      const button = page.getByRole('button', { name: print });
+      const printed = page.waitForResponse((response) => response.url().includes('/print_report'));
+      await button.click();
+      await printed;
+      await until(async () => (await session.prints()).at(-1), label, 'the print handed to the desktop');
+      const measure = () =>
+        page.evaluate(() => {
+          const box = (element: Element) => element.getBoundingClientRect().toJSON() as DOMRect;
+          const button = document.querySelector('.print-button')!;
+          const middle = box(button);
+          return {
+            button: box(button),
+            lastRow: box(document.querySelector('.print-report tr:last-child')!),
+            scrolled: document.querySelector('.print-view')!.scrollTop,
+            atButton: document.elementFromPoint(middle.x + middle.width / 2, middle.y + middle.height / 2) === button,
+            focused: document.activeElement === button,
+          };
+        });
+      const before = await measure();
+      expect(before.scrolled).toBeGreaterThan(0);
+      expect(before).toMatchObject({ atButton: true, focused: true });
+
+      await expect(session.failPrint(label)).resolves.toBe(true);
+      const alert = page.getByRole('alert');
+      await alert.waitFor();
+      await expect(alert.textContent()).resolves.toBe(message);
+      // The report, its place on the screen, the button and the focus on it stay as they were.
+      expect(await measure()).toEqual(before);
+      await expect(button.isEnabled()).resolves.toBe(true);
+      await expect(page.locator('.print-report h1').textContent()).resolves.toBe('Blagajna');
+      // In sight and beside the button: within the window, on the button's row, to its left.
+      const told = await alert.evaluate((element) => {
+        const own = element.getBoundingClientRect();
+        const style = getComputedStyle(element);
+        return {
+          top: own.top,
+          bottom: own.bottom,
+          right: own.right,
+          inWindow: own.top >= 0 && own.bottom <= innerHeight && own.left >= 0 && own.right <= innerWidth,
+          text: style.color,
+          paper: getComputedStyle(document.querySelector('.print-view')!).backgroundColor,
+        };
+      });
+      expect(told.inWindow).toBe(true);
+      expect(told.top).toBeLessThan(before.button.bottom);
+      expect(told.bottom).toBeGreaterThan(before.button.top);
+      expect(told.right).toBeLessThanOrEqual(before.button.left);
+      // Dark text on white paper whatever the theme.
+      expect([told.text, told.paper]).toEqual(['rgb(23, 23, 23)', 'rgb(255, 255, 255)']);
+      await session.screenshot(page, `print-failed-${theme}-${language}-${width}`);
+
+      // Only the window that printed is told.
+      await session.emit('spinrok-journey-mark', null);
+      await until(
+        () => other.evaluate(() => (window as unknown as { seen: string[] }).seen.join()),
+        'spinrok-journey-mark',
+        'the other window hears only the mark',
+      );
+      await expect(other.getByRole('alert').count()).resolves.toBe(0);
+
+      // Printing again takes the failure away, moving nothing, and asks the desktop again.
+      const again = page.waitForResponse((response) => response.url().includes('/print_report'));
+      await button.click();
+      await again;
+      await until(
+        async () => (await session.prints()).filter((printedLabel) => printedLabel === label).length,
+        2,
+        'printed again',
+      );
+      await alert.waitFor({ state: 'detached' });
+      expect(await measure()).toEqual(before);
+      await other.context().close();
+      await page.context().close();
+      for (const gone of [label, otherLabel]) {
+        await until(async () => (await session.windows()).some((w) => w.label === gone), false, 'window closed');
+      }
+    },
+  );
+
   it.each([
     ['index.html?print', 'sr', 'Turnir nije pronađen. Osveži pregled.', 'Štampaj / Sačuvaj PDF'],
     ['index.html?print=', 'en', 'Tournament not found. Refresh the overview.', 'Print / Save PDF'],

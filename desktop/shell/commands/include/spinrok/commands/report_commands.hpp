@@ -24,6 +24,9 @@ inline constexpr std::string_view print_window_label_prefix = "report-";
 inline constexpr std::string_view print_window_title = "Spinrok \u2014 Print";
 inline constexpr int print_window_width = 1000;
 inline constexpr int print_window_height = 800;
+// The event that tells a print window's page that its print failed, after
+// print_report has long answered; its payload is the code "storage".
+inline constexpr std::string_view print_failed_event = "spinrok-print-failed";
 
 // Writes `content` unchanged to a new file "spinrok-<kind>-<uuid>.<format>" in
 // the export folder and answers the file's full path; the file appears under
@@ -45,8 +48,10 @@ std::expected<void, ErrorCode> open_print_report(const App& app, PrintReports& r
 std::expected<std::string, ErrorCode> get_print_report(const CallingWindow& window, PrintReports& reports,
                                                        std::string_view token);
 
-// Asks the calling print window's web view to print its page. not_found for
-// a window that is not a print window; storage when it cannot be asked.
+// Asks the calling print window's web view to print its page and answers
+// without waiting for the dialog. not_found for a window that is not a print
+// window; storage when it cannot be asked. A print that fails later is told
+// to the calling window alone, as the event print_failed_event with "storage".
 std::expected<void, ErrorCode> print_report(const CallingWindow& window);
 
 // Shows "backups" (the data folder's backups folder) or "exports" (the export

@@ -43,8 +43,16 @@ class ShellServices {
   virtual bool open_window(const WindowSpec& spec, std::function<void()> on_destroyed) = 0;
 
   // Hands a print request to the web view of the window `label` (its own
-  // print dialog takes over) without waiting. False when it cannot be handed over.
-  virtual bool print_window(std::string_view label) = 0;
+  // print dialog takes over) without waiting. False when it cannot be handed
+  // over. A print that the user starts from the dialog and that then fails
+  // (a file that cannot be written, a full disk) runs `on_failed` once, later,
+  // on the window thread; a cancelled dialog is no failure, and nothing runs
+  // once the window is destroyed.
+  virtual bool print_window(std::string_view label, std::function<void()> on_failed) = 0;
+
+  // Sends the event `event` with its JSON payload to the page of the window
+  // `label` alone. False when it reaches no page.
+  virtual bool send_event(std::string_view label, std::string_view event, std::string_view payload_json) = 0;
 
   // Shows `folder` in the system's file manager without waiting for it. False
   // when the file manager cannot be started.

@@ -99,8 +99,13 @@ class Application final : public RunLoop {
 
   // Opens the print dialog of the window's web view from an idle callback,
   // so that the command that asked has answered first. False when no window
-  // has the label.
-  bool print_window(std::string_view label);
+  // has the label. A print started from the dialog that fails is logged with
+  // the toolkit's reason and runs `on_failed`, unless the window has gone.
+  bool print_window(std::string_view label, std::function<void()> on_failed);
+
+  // Sends a named event with a JSON payload to the page of the window
+  // `label` alone. False when there is no such window or its page is down.
+  bool send_event(std::string_view label, std::string_view event, std::string_view payload_json);
 
   // Brings the window forward as the desktop's own request would: shown,
   // raised and given the focus. False when no window has the label.
