@@ -214,15 +214,18 @@ describe('the result dialog', () => {
         await visible(rows);
         await drawn(page);
 
-        // Opened: its title, both players and the field that has the focus,
-        // the table's, are seen whole; on a laptop's window all the sets too,
-        // with "Add set" and the total.
+        // Opened: its title, both players, and the table's field, which has
+        // the focus, with its label, are seen whole; on a laptop's window all
+        // the sets too, with "Add set" and the total.
         const title = dialog.getByRole('heading', { name: w.dialogTitle });
         const players = dialog.locator('.result-opponents strong');
         const add = dialog.getByRole('button', { name: w.addSet });
         const total = dialog.locator('.result-total');
+        const table = dialog.getByRole('spinbutton', { name: w.tableNumber });
+        const tableLabel = dialog.locator('.table-assignment label');
         const opened = async (when: string) => {
-          expect(await Promise.all([title, players.nth(0), players.nth(1)].map(seenWhole)), when).toEqual([
+          expect(await Promise.all([title, players.nth(0), players.nth(1), tableLabel].map(seenWhole)), when).toEqual([
+            'seen',
             'seen',
             'seen',
             'seen',
@@ -232,6 +235,7 @@ describe('the result dialog', () => {
           if (height === 800) expect(await Promise.all([add, total].map(seenWhole)), when).toEqual(['seen', 'seen']);
         };
         await opened('opened');
+        const tableTop = (await table.boundingBox())!.y;
         await shot('opened');
 
         // Seven sets, typed from the keyboard: each field the Tab key comes
@@ -281,7 +285,7 @@ describe('the result dialog', () => {
         }
 
         // Closed where its sets had scrolled, and opened again: it starts
-        // at its top as it did the first time.
+        // at the top of its body as it did the first time.
         await dialog.getByRole('button', { name: w.cancel }).click();
         await dialog.getByRole('button', { name: w.discard, exact: true }).click();
         await until(() => isOpen(dialog), false, 'the dialog closed');
@@ -291,6 +295,7 @@ describe('the result dialog', () => {
         await visible(rows);
         await drawn(page);
         await opened('opened again');
+        expect((await table.boundingBox())!.y, 'the table field opened again').toBe(tableTop);
 
         // Tab past Save goes round to the table's field, Shift+Tab back to
         // Save; Escape gives the focus back to the match's button.
