@@ -884,6 +884,7 @@ int main(int argc, char** argv) {
       {"control-look", [&](Application& app) { probe::control_look(app, screenshot_path); }},
       {"paper", [&](Application& app) { probe::paper(app, screenshot_path); }},
       {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
+      {"dialog-keys", [&](Application& app) { probe::dialog_keys(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
