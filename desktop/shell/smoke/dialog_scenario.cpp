@@ -69,18 +69,30 @@ struct Run {
   std::string language, theme;
   int width, height;
   std::string open_tournaments, sections, categories, matches, enter_result, walkover, retired, set,
-      remove_set, cancel, discard;
+      remove_set, cancel, discard, add_set, delete_category;
 };
 
 const std::vector<Run> kRuns = [] {
-  const Run sr{"sr",         "light",          1200,
-               800,          "Otvori turnire", "Delovi turnira",
-               "Kategorije", "Mečevi",         "Unesi rezultat",
-               "Nedolazak",  "Predaja",        "Set",
-               "Ukloni set", "Otkaži",         "Odbaci"};
+  const Run sr{"sr",
+               "light",
+               1200,
+               800,
+               "Otvori turnire",
+               "Delovi turnira",
+               "Kategorije",
+               "Mečevi",
+               "Unesi rezultat",
+               "Nedolazak",
+               "Predaja",
+               "Set",
+               "Ukloni set",
+               "Otkaži",
+               "Odbaci",
+               "Dodaj set",
+               "Obriši kategoriju"};
   const Run en{"en",         "dark",    1200,           800,        "Open tournaments", "Tournament sections",
                "Categories", "Matches", "Enter result", "Walkover", "Retired",          "Set",
-               "Remove set", "Cancel",  "Discard"};
+               "Remove set", "Cancel",  "Discard",      "Add set",  "Delete category"};
   // Each language and each theme at both sizes.
   Run sr_small = sr;
   sr_small.theme = "dark";
@@ -187,9 +199,190 @@ void in_window(PageDriver& page, const Run& w, const std::filesystem::path& pict
   measure("await d.until(() => !dialog().open, 'the dialog closed'); return null;", "the dialog closes");
 }
 
-}  // namespace
+// What the keyboard's steps measure in an open dialog `x`: its controls in
+// the order the Tab key takes them, and where the focus stands: its name
+// ("body" when it fell to the page, "the dialog box" when the dialog itself
+// has it), whether its ring is drawn and it is seen whole, whether the page
+// holds the window's focus, how far the page behind has scrolled, and where
+// the dialog's top is.
+const char* const kKeys = R"JS(
+  const stopsOf = (x) => [...x.querySelectorAll('a[href], button, input, select, textarea, summary, [tabindex]')]
+    .filter((el) => el.tabIndex >= 0 && !el.matches(':disabled') && !el.closest('[inert]') && el.checkVisibility());
+  const nameOf = (el) => d.named(el) || d.squash(el.labels?.[0]?.innerText) || el.tagName.toLowerCase();
+  const behind = () => d.panel().querySelector('.workspace-scroll').scrollTop;
+  const ringed = (el) => {
+    const look = getComputedStyle(el);
+    return look.outlineStyle !== 'none' && parseFloat(look.outlineWidth) >= 2;
+  };
+  const stand = (x) => {
+    const active = document.activeElement;
+    const held = !!active && active !== document.body && active !== x;
+    return {
+      name: !active || active === document.body ? 'body' : active === x ? 'the dialog box' : nameOf(active),
+      ring: held && ringed(active),
+      seen: held ? seen(active) : 'nothing',
+      page: document.hasFocus(),
+      behind: behind(),
+      top: x.open ? Math.round(x.getBoundingClientRect().top) : null,
+    };
+  };
+)JS";
 
-void result_dialog(Application& app, const std::filesystem::path& pictures) {
+// Runs a step over the dialog that `dialog` locates, seen as `x`.
+json over(PageDriver& page, const std::string& dialog, const std::string& body, const std::string& what) {
+  return page.step(std::string(kMeasures) + kKeys + "const x = " + dialog + ";\n" + body, what);
+}
+
+// From the control that has the focus in the open dialog, Tab once round its
+// controls and on to the next, then Shift+Tab back past its first control to
+// its last. Each stop is the next control in the dialog's order, seen whole
+// with its ring in the focused page, while neither the page behind nor the
+// dialog moves. Stops at the first step that went astray; answers how far
+// the page behind had scrolled, or null.
+json tab_round(PageDriver& page, const std::string& dialog, const std::string& what) {
+  const json start = over(page, dialog,
+                          "await d.frame(); const stops = stopsOf(x);"
+                          "return { stops: stops.map(nameOf), at: stops.indexOf(document.activeElement), "
+                          "stand: stand(x) };",
+                          what + ": its controls");
+  if (!start.is_object()) return nullptr;
+  const auto stops = start["stops"].get<std::vector<std::string>>();
+  const int count = static_cast<int>(stops.size());
+  int at = start["at"].get<int>();
+  check(count >= 2 && at >= 0, what + ": the focus on one of " + start["stops"].dump());
+  if (count < 2 || at < 0) return nullptr;
+  json expected = start["stand"];
+  expected["ring"] = true;
+  expected["seen"] = "seen";
+  expected["page"] = true;
+  Keyboard keyboard;
+  const auto step = [&](bool back) {
+    if (back)
+      keyboard.tap(XK_Tab, XK_Shift_L);
+    else
+      keyboard.tap(XK_Tab);
+    at = (at + (back ? count - 1 : 1)) % count;
+    expected["name"] = stops[at];
+    const json now = over(page, dialog, "await d.frame(); return stand(x);", what + ": a step");
+    check_eq(now, expected, what + ": " + (back ? "Shift+Tab" : "Tab") + " to " + stops[at]);
+    return now == expected;
+  };
+  for (int press = 0; press <= count; ++press)
+    if (!step(false)) return nullptr;
+  for (int press = at; press >= 0; --press)
+    if (!step(true)) return nullptr;
+  return start["stand"]["behind"];
+}
+
+// Escape closes the open dialog: the focus is back on the control that
+// opened it (`window.__opener`), seen whole with its ring, and the page
+// behind has not moved from `behind`.
+void escape_back(PageDriver& page, const std::string& dialog, const json& behind, const std::string& what) {
+  Keyboard keyboard;
+  keyboard.tap(XK_Escape);
+  const json closed =
+      over(page, dialog,
+           "await d.until(() => !x.open, 'the dialog closed'); await d.frame(); await d.frame();"
+           "const active = document.activeElement;"
+           "return { opener: active === window.__opener, seen: seen(active), ring: ringed(active), "
+           "behind: behind() };",
+           what + ": Escape");
+  check_eq(closed, json{{"opener", true}, {"seen", "seen"}, {"ring", true}, {"behind", behind}},
+           what + ": Escape gives the focus back to the opener, in sight, the page behind unmoved");
+}
+
+// An expression that finds an enabled control by `find` (an expression over
+// `d` for an element or null) and keeps it as the dialog's opener.
+std::string opener(const std::string& find, const std::string& what) {
+  return "d.until(() => { const el = " + find + "; return el && !el.disabled ? el : null; }, " + js(what) +
+         ").then((el) => (window.__opener = el))";
+}
+
+void keys_in_window(PageDriver& page, const Run& w, const std::filesystem::path& pictures) {
+  const std::string look =
+      w.language + "-" + w.theme + "-" + std::to_string(w.width) + "x" + std::to_string(w.height);
+  const auto picture = [&](const std::string& step) {
+    page.picture(pictures / ("dialog-keys-" + look + "-" + step + ".png"));
+  };
+  // Tab round the open dialog and Escape out of it, with a picture after each.
+  const auto round_and_back = [&](const std::string& dialog, const std::string& what,
+                                  const std::string& name) {
+    const json behind = tab_round(page, dialog, look + ": " + what);
+    if (behind.is_null()) return false;
+    picture(name + "-round");
+    escape_back(page, dialog, behind, look + ": " + what);
+    picture(name + "-closed");
+    return failures == 0;
+  };
+
+  // The deletion of a category, asked from the list and let be.
+  open_tournament_section(page, w.open_tournaments, "Veliki turnir", w.sections, w.categories);
+  const std::string removal = "d.panel().querySelector('dialog[aria-labelledby=\"delete-category-title\"]')";
+  page.press(opener("d.panel().querySelector('[aria-label^=' + JSON.stringify(" +
+                        js(w.delete_category + ": Otvoreno") + ") + ']')",
+                    "the category's delete button"),
+             look + ": ask to delete the category");
+  over(page, removal,
+       "await d.until(() => x?.open && x.contains(document.activeElement), 'the question'); return 0;",
+       look + ": the deletion asks");
+  picture("delete-category");
+  if (!round_and_back(removal, "the deletion of a category", "delete-category")) return;
+
+  // The result dialog: its body scrolled by the Tab key, closed, and opened
+  // again at its top.
+  page.press(
+      "d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => "
+      "d.text(b).includes('Otvoreno')))",
+      look + ": open the category");
+  page.press(
+      "d.until(() => d.panel().querySelector('.category-tabs'), 'the tabs').then((p) => d.enabled(p, " +
+          js(w.matches) + "))",
+      look + ": open the matches");
+  const std::string result = kDialog;
+  const std::string enter = opener(
+      "[...(d.panel().querySelector('.match-card')?.querySelectorAll('button') ?? [])].find((b) => "
+      "d.named(b) === " +
+          js(w.enter_result) + ")",
+      "the first match's button");
+  // Where the table's field lies, whether its label is seen whole, and how
+  // far the body has scrolled.
+  const std::string top_of_body =
+      "await d.until(() => x?.open && x.querySelectorAll('.set-row').length === 4, 'the dialog with four "
+      "sets');"
+      "await d.frame(); const field = x.querySelector('.table-assignment input');"
+      "return { field: Math.round(field.getBoundingClientRect().top), label: seen(field.closest('label')), "
+      "scrolled: x.querySelector('.dialog-body').scrollTop };";
+  page.press(enter, look + ": open the result dialog");
+  const json first = over(page, result, top_of_body, look + ": the result dialog opens");
+  if (!first.is_object()) return;
+  check_eq(first["label"], json("seen"), look + ": the table's label is seen whole");
+  Keyboard keyboard;
+  for (int press = 0; press < 30; ++press) {
+    const json name =
+        over(page, result, "await d.frame(); return stand(x).name;", look + ": where the focus is");
+    if (name == json(w.add_set)) break;
+    keyboard.tap(XK_Tab);
+  }
+  const json down = over(page, result, "return [stand(x).name, x.querySelector('.dialog-body').scrollTop];",
+                         look + ": Tab to \"Add set\"");
+  if (!down.is_array()) return;
+  check_eq(down[0], json(w.add_set), look + ": the Tab key reaches \"Add set\"");
+  if (w.height == 560) check(down[1].get<double>() > 0, look + ": the body scrolled to \"Add set\"");
+  const json behind = over(page, result, "return behind();", look + ": the page behind");
+  escape_back(page, result, behind, look + ": the result dialog closed with its body scrolled");
+  if (failures != 0) return;
+  page.press(enter, look + ": open the result dialog again", false);
+  const json again = over(page, result, top_of_body, look + ": the result dialog opens again");
+  check_eq(again, json{{"field", first["field"]}, {"label", "seen"}, {"scrolled", 0}},
+           look + ": opened again at the top of its body");
+  picture("result-reopened");
+  round_and_back(result, "the result dialog", "result");
+}
+
+// The category prepared once, then `steps` in each window size, language and
+// theme, the page loaded anew for each.
+void in_each_look(Application& app, const std::filesystem::path& pictures,
+                  void (*steps)(PageDriver&, const Run&, const std::filesystem::path&)) {
   std::filesystem::create_directories(pictures);
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
@@ -198,9 +391,19 @@ void result_dialog(Application& app, const std::filesystem::path& pictures) {
     check(resize_to(page.window(), page.view(), w.width, w.height),
           "the window is " + std::to_string(w.width) + " × " + std::to_string(w.height));
     check(reload_with(page.view(), w.language, w.theme), "the page in " + w.language + ", " + w.theme);
-    in_window(page, w, pictures);
+    steps(page, w, pictures);
     if (failures != 0) return;
   }
+}
+
+}  // namespace
+
+void dialog_keys(Application& app, const std::filesystem::path& pictures) {
+  in_each_look(app, pictures, keys_in_window);
+}
+
+void result_dialog(Application& app, const std::filesystem::path& pictures) {
+  in_each_look(app, pictures, in_window);
 }
 
 }  // namespace spinrok::probe

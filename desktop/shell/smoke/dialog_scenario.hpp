@@ -16,4 +16,14 @@ namespace spinrok::probe {
 // select nor Save. Keeps a picture of each step in `pictures`.
 void result_dialog(Application& app, const std::filesystem::path& pictures);
 
+// The keyboard in two dialogs, the deletion of a category and the result
+// dialog, at 1200 × 800 and at 760 × 560, in both languages and both themes:
+// Tab past the last control and Shift+Tab before the first go round the
+// dialog's own controls, each seen whole with its focus ring, while the page
+// behind stays where it was; Escape gives the focus back to the control that
+// opened the dialog, in sight. The result dialog, closed with its body
+// scrolled, opens again at the top of its body. Keeps a picture of each
+// dialog in `pictures`.
+void dialog_keys(Application& app, const std::filesystem::path& pictures);
+
 }  // namespace spinrok::probe

@@ -889,6 +889,7 @@ int main(int argc, char** argv) {
                               std::vector<std::filesystem::path>(argv + std::min(argc, 3), argv + argc));
        }},
       {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
+      {"dialog-keys", [&](Application& app) { probe::dialog_keys(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};

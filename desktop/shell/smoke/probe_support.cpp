@@ -296,6 +296,16 @@ void Keyboard::tap(KeySym key) {
   settle(0.2);
 }
 
+void Keyboard::tap(KeySym key, KeySym modifier) {
+  const KeyCode held = XKeysymToKeycode(display, modifier);
+  XTestFakeKeyEvent(display, held, True, CurrentTime);
+  XFlush(display);
+  tap(key);
+  XTestFakeKeyEvent(display, held, False, CurrentTime);
+  XFlush(display);
+  settle(0.05);
+}
+
 void Pointer::click(int times) {
   for (int click = 0; click < times; ++click) {
     button(true);

@@ -128,6 +128,8 @@ struct Keyboard {
   Display* display = gdk_x11_get_default_xdisplay();
   // Presses and releases the key.
   void tap(KeySym key);
+  // Presses and releases the key while `modifier` is held (Shift+Tab).
+  void tap(KeySym key, KeySym modifier);
 };
 
 struct Frame {

@@ -26,3 +26,8 @@ export function followKeyboard(root: HTMLElement = document.documentElement): ()
     pointer();
   };
 }
+
+// Whether the key pressed is Tab, with Shift or without. WebKitGTK names
+// Shift+Tab "Unidentified": the key it reads then, ISO_Left_Tab, has no name
+// in its table, and only the key's code still says Tab.
+export const isTab = (event: KeyboardEvent) => event.key === 'Tab' || event.code === 'Tab';

@@ -42,6 +42,44 @@ async function afterKey(page: Page, key: string): Promise<string> {
   return focused(page);
 }
 
+// Where the focus stands in a dialog: at which of the controls the Tab key
+// stops at (-1 for none: the page's body, the dialog box, the page left), out
+// of how many, whether its ring is drawn, whether the page has the window's
+// focus, and how far the shown tab has scrolled behind the dialog. Runs in
+// the page.
+function standIn(dialog: Element) {
+  const stops = [
+    ...dialog.querySelectorAll<HTMLElement>('button, input, select, textarea, a[href], [tabindex]'),
+  ].filter((el) => el.tabIndex >= 0 && !el.matches(':disabled') && !el.closest('[inert]') && el.checkVisibility());
+  const active = document.activeElement as HTMLElement | null;
+  const look = active && active !== document.body ? getComputedStyle(active) : null;
+  return {
+    at: stops.indexOf(active!),
+    count: stops.length,
+    ring: !!look && look.outlineStyle !== 'none' && parseFloat(look.outlineWidth) >= 2,
+    page: document.hasFocus(),
+    behind: document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')?.scrollTop ?? 0,
+  };
+}
+
+// From the last control of the open dialog, Tab goes round to its first and
+// Shift+Tab back to its last: the focus stays on the dialog's own controls,
+// seen whole with their rings in the focused page, and the page behind holds
+// still, where it was (`behind`) before.
+async function goesRound(page: Page, dialog: Locator, behind: number, what: string) {
+  const { at, count } = await dialog.evaluate(standIn);
+  expect(at, `${what}: on the last control`).toBe(count - 1);
+  for (const [key, next] of [
+    ['Tab', 0],
+    ['Shift+Tab', count - 1],
+  ] as const) {
+    await page.keyboard.press(key);
+    await drawn(page);
+    const stand = { ...(await dialog.evaluate(standIn)), seen: await focusSeen(page) };
+    expect(stand, `${what}: ${key}`).toEqual({ at: next, count, ring: true, page: true, behind, seen: 'seen' });
+  }
+}
+
 // A knockout of four with its draw saved: two semi-finals to enter.
 async function knockoutOfFour(page: Page, best_of: number, titles: { tournament: string; category: string }) {
   const invoke = pageInvoke(page);
@@ -176,15 +214,18 @@ describe('the result dialog', () => {
         await visible(rows);
         await drawn(page);
 
-        // Opened: its title, both players and the field that has the focus,
-        // the table's, are seen whole; on a laptop's window all the sets too,
-        // with "Add set" and the total.
+        // Opened: its title, both players, and the table's field, which has
+        // the focus, with its label, are seen whole; on a laptop's window all
+        // the sets too, with "Add set" and the total.
         const title = dialog.getByRole('heading', { name: w.dialogTitle });
         const players = dialog.locator('.result-opponents strong');
         const add = dialog.getByRole('button', { name: w.addSet });
         const total = dialog.locator('.result-total');
+        const table = dialog.getByRole('spinbutton', { name: w.tableNumber });
+        const tableLabel = dialog.locator('.table-assignment label');
         const opened = async (when: string) => {
-          expect(await Promise.all([title, players.nth(0), players.nth(1)].map(seenWhole)), when).toEqual([
+          expect(await Promise.all([title, players.nth(0), players.nth(1), tableLabel].map(seenWhole)), when).toEqual([
+            'seen',
             'seen',
             'seen',
             'seen',
@@ -194,6 +235,7 @@ describe('the result dialog', () => {
           if (height === 800) expect(await Promise.all([add, total].map(seenWhole)), when).toEqual(['seen', 'seen']);
         };
         await opened('opened');
+        const tableTop = (await table.boundingBox())!.y;
         await shot('opened');
 
         // Seven sets, typed from the keyboard: each field the Tab key comes
@@ -243,18 +285,70 @@ describe('the result dialog', () => {
         }
 
         // Closed where its sets had scrolled, and opened again: it starts
-        // at its top as it did the first time.
+        // at the top of its body as it did the first time.
         await dialog.getByRole('button', { name: w.cancel }).click();
         await dialog.getByRole('button', { name: w.discard, exact: true }).click();
         await until(() => isOpen(dialog), false, 'the dialog closed');
         await frameIdle(page, 'the dialog closed');
-        await shown(page).locator('.match-card').first().getByRole('button', { name: w.enter }).click();
+        const opener = shown(page).locator('.match-card').first().getByRole('button', { name: w.enter });
+        await opener.click();
         await visible(rows);
         await drawn(page);
         await opened('opened again');
+        expect((await table.boundingBox())!.y, 'the table field opened again').toBe(tableTop);
+
+        // Tab past Save goes round to the table's field, Shift+Tab back to
+        // Save; Escape gives the focus back to the match's button.
+        const behind = (await dialog.evaluate(standIn)).behind;
+        for (;;) {
+          const { at, count } = await dialog.evaluate(standIn);
+          expect(at, 'the focus on one of the controls').toBeGreaterThanOrEqual(0);
+          if (at === count - 1) break;
+          await page.keyboard.press('Tab');
+          await drawn(page);
+        }
+        await goesRound(page, dialog, behind, 'the result dialog');
+        await page.keyboard.press('Escape');
+        await until(() => isOpen(dialog), false, 'the dialog closed by Escape');
+        await focusRests(page, `button: ${w.enter}`, 'after Escape');
+        expect(await opener.evaluate((el) => el === document.activeElement)).toBe(true);
+        expect(await focusSeen(page)).toBe('seen');
+        expect((await dialog.evaluate(standIn)).behind).toBe(behind);
         await page.context().close();
       },
     );
+  });
+
+  it('gives the focus back to its opener in sight, by the least scroll, after the window shrank under it', async () => {
+    const w = inLanguage(matchWords, 'en');
+    const page = await openFrame({ width: 1200, height: 800 });
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'matches');
+    await frameIdle(page, 'the matches read');
+    // The second match's button: beside the first at this size, under it
+    // in a small window.
+    const opener = shown(page).locator('.match-card').nth(1).getByRole('button', { name: w.enter });
+    await opener.focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.locator('dialog.result-dialog');
+    await visible(dialog.locator('.set-row').first());
+    await page.setViewportSize({ width: 760, height: 560 });
+    await drawn(page);
+    // Below the bottom of the tab's view now.
+    const below = () =>
+      opener.evaluate((el) => {
+        const area = el.closest('.workspace-scroll')!.getBoundingClientRect();
+        return Math.round(area.bottom - el.getBoundingClientRect().bottom);
+      });
+    expect(await below()).toBeLessThan(0);
+    await page.keyboard.press('Escape');
+    await until(() => isOpen(dialog), false, 'the dialog closed by Escape');
+    await focusRests(page, `button: ${w.enter}`, 'after Escape');
+    expect(await opener.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await focusSeen(page)).toBe('seen');
+    // Brought up just above the bottom, its ring whole, not to the middle.
+    expect(await below()).toBeGreaterThanOrEqual(5);
+    expect(await below()).toBeLessThanOrEqual(10);
+    await page.context().close();
   });
 
   it('answers Escape with its question and keeps the focus on the question’s buttons, and follows a close it did not make', async () => {
@@ -552,18 +646,17 @@ describe.each([
     expect(await focusSeen(page)).toBe('seen');
     await shot('opened');
 
-    // Every control after the focused one, as far as the last.
-    const after = await dialog.evaluate((d) => {
-      const stops = [...d.querySelectorAll<HTMLElement>('button, input, select, textarea, a[href], [tabindex]')].filter(
-        (el) => el.tabIndex >= 0 && !el.matches(':disabled') && !el.closest('[inert]') && el.checkVisibility(),
-      );
-      return stops.length - 1 - stops.indexOf(document.activeElement as HTMLElement);
-    });
-    for (let stop = 1; stop <= after; stop++) {
+    // Every control after the focused one, as far as the last, and round
+    // past it, while the page behind holds still.
+    const behind = (await dialog.evaluate(standIn)).behind;
+    const { at, count } = await dialog.evaluate(standIn);
+    for (let stop = at + 1; stop < count; stop++) {
       await page.keyboard.press('Tab');
       await drawn(page);
       expect(await focusSeen(page), `${await focused(page)}`).toBe('seen');
+      expect((await dialog.evaluate(standIn)).ring, `${await focused(page)}`).toBe(true);
     }
+    await goesRound(page, dialog, behind, name);
 
     // Grown far past the window, then back: the top stays, the title and
     // the buttons stay in sight.

@@ -38,12 +38,16 @@ function shift(start: number, end: number, low: number, high: number): number {
 }
 
 // Brings `element` into view by the least scroll, in every box that scrolls
-// it, up to `within` (a dialog's body, whose page behind stays) when given.
+// it, up to `within` when given. A dialog lies over the page, which stays
+// where it is behind it: what a dialog holds is brought into view inside the
+// dialog alone, and the dialog box itself moves nothing.
 export function revealNearest(element: Element, within?: Element): void {
+  const dialog = element.closest('dialog');
+  if (element === dialog) return;
   const style = getComputedStyle(element);
   const room = (name: string) => ring + (parseFloat(style.getPropertyValue(name)) || 0);
   const [top, right] = [room('--reveal-top'), room('--reveal-right')];
-  const end = within?.parentElement ?? null;
+  const end = within?.parentElement ?? dialog;
   for (let box = element.parentElement; box && box !== end; box = box.parentElement) {
     const { overflowX, overflowY } = getComputedStyle(box);
     const down = scrolls(overflowY) && box.scrollHeight > box.clientHeight;
@@ -89,6 +93,8 @@ export function keepTabScrollsShort(): () => void {
     for (const { box, top, left } of before) {
       if (box.contains(target)) box.scrollTo({ top, left, behavior: 'instant' });
     }
+    // Behind an open dialog the page holds still, whatever has the focus.
+    if (!target.closest('dialog[open]') && document.querySelector('dialog[open]')) return;
     revealNearest(target);
   };
   document.addEventListener('keydown', pressed, true);
