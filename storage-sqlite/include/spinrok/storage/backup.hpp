@@ -21,15 +21,19 @@
 // would hold.
 //
 // Every operation answers invalid_backup for a file or name it does not
-// accept and storage when the file system, the clock or SQLite fails. The
-// caller holds the store exclusively for the whole call.
+// accept, and notes which check refused it; storage when the file system,
+// the clock or SQLite fails, a disk that fills or fails at any step
+// included, with the system's or SQLite's reason noted. The caller holds the
+// store exclusively for the whole call.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -127,6 +131,20 @@ std::expected<void, ErrorCode> import_backup_source(
 // of the program, before this process uses the folder; a folder that does not
 // exist holds nothing to sweep, and a file that cannot be deleted is storage.
 std::expected<void, ErrorCode> sweep_backup_leftovers(const std::filesystem::path& folder);
+
+// Why the latest backup operation of this thread answered invalid_backup:
+// which check refused the file, the upload or the name, and SQLite's code and
+// generic text where SQLite found the fault, for the maintainer's log line
+// beside that answer. Neither ever holds a name, a path or a value that the
+// file holds. Like a file failure's note, it is the thread's own: the latest
+// refusal replaces it, and taking it forgets it.
+struct BackupRefusal {
+  std::string check;   // what refused it: "SQLite's quick check"
+  std::string reason;  // "SQLite error 11: database disk image is malformed", or empty
+  friend bool operator==(const BackupRefusal&, const BackupRefusal&) = default;
+};
+void note_backup_refusal(std::string_view check, std::string_view reason = {});
+std::optional<BackupRefusal> take_backup_refusal();
 
 // Checks the database file at `candidate` and, when it is acceptable,
 // replaces the live content with it (migrated to the current schema).
