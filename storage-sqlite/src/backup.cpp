@@ -245,10 +245,10 @@ StepText text_of(RestoreStep step) {
       return {"read a fresh schema", {}};
     case compare_schemas:
       return {"compare a backup's schema with a fresh one", "the schema comparison"};
+    case renumber_stage_rows:
+      return {"renumber the rows of a restore's stage", "the renumbering of row ids"};
     case check_foreign_keys:
       return {"check the foreign keys of a restore's stage", "the foreign key check"};
-    case check_row_ids:
-      return {"read the row ids of a restore's stage", "the row id check"};
     case read_stage_tournaments:
       return {"read the tournaments of a restore's stage", "the read of the tournament list"};
     case read_stage_values:
@@ -691,19 +691,122 @@ std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db) {
   return *violated;
 }
 
-std::expected<bool, SqliteError> has_row_ids_near_the_end(Connection& db) {
+namespace {
+
+std::string quoted_name(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// The columns of a table that its rows carry besides their row id: all but
+// an INTEGER PRIMARY KEY, which is the row id under another name. Joined,
+// quoted, in the table's order.
+std::expected<std::string, SqliteError> columns_besides_row_id(Connection& db,
+                                                               const std::string& table) {
+  const auto columns = sql::query_all(
+      db,
+      "SELECT name, pk = 1 AND upper(type) = 'INTEGER' AND (SELECT count(*) FROM "
+      "pragma_table_info(?1) WHERE pk > 0) = 1 FROM pragma_table_info(?1) ORDER BY cid",
+      [](sql::Row& row) {
+        auto name = row.text();
+        return std::pair(std::move(name), row.boolean());
+      },
+      table);
+  if (!columns) return std::unexpected(last_failure(db));
+  std::string joined;
+  for (const auto& [name, is_row_id] : *columns) {
+    if (is_row_id) continue;
+    if (!joined.empty()) joined += ',';
+    joined += quoted_name(name);
+  }
+  return joined;
+}
+
+// Takes the rows of `table` out and puts them back in the order of their row
+// ids, which SQLite then gives anew from 1 up: the table has no rows in
+// between, and none of the program's tables counts its ids with
+// AUTOINCREMENT.
+std::expected<void, SqliteError> renumber_table(Connection& db, const std::string& table) {
+  const auto columns = columns_besides_row_id(db, table);
+  if (!columns) return std::unexpected(columns.error());
+  const std::string name = "main." + quoted_name(table);
+  const std::string statements[] = {
+      "CREATE TEMP TABLE spinrok_renumbered AS SELECT rowid AS spinrok_old_row_id," + *columns +
+          " FROM " + name,
+      "DELETE FROM " + name,
+      "INSERT INTO " + name + "(" + *columns + ") SELECT " + *columns +
+          " FROM temp.spinrok_renumbered ORDER BY spinrok_old_row_id",
+      "DROP TABLE temp.spinrok_renumbered",
+  };
+  for (const auto& statement : statements) {
+    if (!sql::execute(db, statement)) return std::unexpected(last_failure(db));
+  }
+  return {};
+}
+
+// Foreign-key enforcement and triggers off on a connection while it lasts.
+// The triggers that keep history and closed competitions unchanged would
+// refuse taking rows out, and enforcement would refuse it or take the rows
+// that point at them along; the rows come back the same, only their ids
+// change.
+class RowsMoving {
+ public:
+  static std::expected<RowsMoving, SqliteError> begin(Connection& db) {
+    if (!sql::execute(db, "PRAGMA foreign_keys=OFF;")) return std::unexpected(last_failure(db));
+    RowsMoving moving(db);
+    if (const int rc = sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        rc != SQLITE_OK) {
+      return std::unexpected(SqliteError{rc, "cannot turn triggers off"});
+    }
+    return moving;
+  }
+
+  // Both back on; the first failure to.
+  std::expected<void, SqliteError> end() {
+    if (db_ == nullptr) return {};
+    Connection& db = *std::exchange(db_, nullptr);
+    const int rc = sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    if (!sql::execute(db, "PRAGMA foreign_keys=ON;")) return std::unexpected(last_failure(db));
+    if (rc != SQLITE_OK) return std::unexpected(SqliteError{rc, "cannot turn triggers on"});
+    return {};
+  }
+
+  RowsMoving(RowsMoving&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  RowsMoving& operator=(RowsMoving&&) = delete;
+  ~RowsMoving() { (void)end(); }
+
+ private:
+  explicit RowsMoving(Connection& db) : db_(&db) {}
+  Connection* db_;
+};
+
+}  // namespace
+
+std::expected<void, SqliteError> renumber_rows_near_the_end(Connection& db) {
   const auto tables = sql::query_all(
       db, "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT GLOB 'sqlite_*'",
       sql::read_text);
   if (!tables) return std::unexpected(last_failure(db));
+  std::vector<std::string> near_the_end;
   for (const auto& table : *tables) {
-    // The schema is the program's own by now: every table has row ids.
-    const auto largest =
-        sql::query_one(db, "SELECT ifnull(max(rowid),0) FROM \"" + table + "\"", sql::read_integer);
+    const auto largest = sql::query_one(
+        db, "SELECT ifnull(max(rowid),0) FROM main." + quoted_name(table), sql::read_integer);
     if (!largest) return std::unexpected(last_failure(db));
-    if (*largest >= kRowIdLimit) return true;
+    if (*largest >= kRowIdLimit) near_the_end.push_back(table);
   }
-  return false;
+  if (near_the_end.empty()) return {};
+  auto moving = RowsMoving::begin(db);
+  if (!moving) return std::unexpected(moving.error());
+  {
+    auto transaction = sql::Transaction::begin(db, sql::Begin::deferred);
+    if (!transaction) return std::unexpected(last_failure(db));
+    for (const auto& table : near_the_end) {
+      if (auto renumbered = renumber_table(db, table); !renumbered) return renumbered;
+    }
+    if (!transaction->commit()) return std::unexpected(last_failure(db));
+  }
+  return moving->end();
 }
 
 std::expected<bool, SqliteError> has_core_columns(Connection& db) {
@@ -784,16 +887,12 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     return *stage_schema == *fresh_schema;
   });
   if (!done) return done;
+  done = steps.produce(renumber_stage_rows, [&] { return renumber_rows_near_the_end(*migrated); });
+  if (!done) return done;
   done = steps.check(check_foreign_keys, [&]() -> std::expected<bool, SqliteError> {
     const auto violated = has_foreign_key_violations(*migrated);
     if (!violated) return std::unexpected(violated.error());
     return !*violated;
-  });
-  if (!done) return done;
-  done = steps.check(check_row_ids, [&]() -> std::expected<bool, SqliteError> {
-    const auto near_the_end = has_row_ids_near_the_end(*migrated);
-    if (!near_the_end) return std::unexpected(near_the_end.error());
-    return !*near_the_end;
   });
   if (!done) return done;
   // Read the stage as the program will read the live database afterwards.

@@ -95,8 +95,8 @@ enum class RestoreStep : std::uint8_t {
   read_stage_schema,          // invalid_backup, storage
   read_fresh_schema,          // storage
   compare_schemas,            // invalid_backup
+  renumber_stage_rows,        // invalid_backup, storage
   check_foreign_keys,         // invalid_backup, storage
-  check_row_ids,              // invalid_backup, storage
   read_stage_tournaments,     // invalid_backup, storage
   read_stage_values,          // invalid_backup, storage
   backup_live,                // storage
@@ -157,12 +157,18 @@ std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db);
 // Once a table holds the largest row id there is, SQLite gives each new row a
 // random one below it, and the lists that show rows in the order they were
 // made (tournaments, categories, entries, cash records) would put new rows
-// among the old. The program's own row ids count up from 1, one a row, and
-// never come near this bound, which leaves room for more rows than any disk
-// holds: a file whose ids reach it was made by other means.
+// among the old. The program's own row ids count up by one a row and never
+// come near this bound; a table whose ids reach it is staged under fresh ids,
+// 1 and up in the order of the old ones, so a restored file starts far from
+// the end of the range whatever its source did, and every read that orders
+// by row id, or by an INTEGER PRIMARY KEY, finds its rows in the same order.
 inline constexpr std::int64_t kRowIdLimit = std::int64_t{1} << 62;
-// Some table of the schema holds a row id at or above kRowIdLimit.
-std::expected<bool, SqliteError> has_row_ids_near_the_end(Connection& db);
+// Gives the rows of every table whose largest row id is at or above
+// kRowIdLimit the ids 1, 2, ... in the order of their old ones. The file must
+// have the program's schema: no column refers to a row id, and no table
+// counts them in sqlite_sequence. Triggers and foreign-key enforcement are off
+// meanwhile: the rows are the same, only their ids change.
+std::expected<void, SqliteError> renumber_rows_near_the_end(Connection& db);
 
 // The tournaments have a name and the categories a tournament: the least a
 // file must hold to be one of ours at any schema version.

@@ -98,8 +98,6 @@ std::string check_of(RestoreStep step) {
       return "the schema comparison";
     case check_foreign_keys:
       return "the foreign key check";
-    case check_row_ids:
-      return "the row id check";
     case read_stage_tournaments:
       return "the read of the tournament list";
     case read_stage_values:
@@ -127,6 +125,31 @@ void edit_past_triggers(const fs::path& path, const std::string& sql) {
 std::string moved(const std::string& table, const std::string& which, std::int64_t id) {
   return "UPDATE " + table + " SET rowid = " + std::to_string(id) + " WHERE rowid = (SELECT " +
          which + "(rowid) FROM " + table + ")";
+}
+
+// Every table's rows in the order of their row ids, without the row ids, and
+// without a column that is the row id under another name (an INTEGER
+// PRIMARY KEY): what two files hold alike when only their row ids differ.
+std::string rows_in_order(sqlite3* db) {
+  std::string out;
+  const auto tables = scalar(db,
+                             "SELECT group_concat(name, ' ' ORDER BY name) FROM sqlite_schema "
+                             "WHERE type = 'table' AND name NOT GLOB 'sqlite_*'");
+  std::istringstream words(tables);
+  for (std::string table; words >> table;) {
+    const auto columns =
+        scalar(db,
+               "SELECT group_concat('quote(' || name || ')', ' || '' | '' || ' ORDER BY cid) "
+               "FROM pragma_table_info('" +
+                   table + "') WHERE NOT (pk = 1 AND type = 'INTEGER')");
+    out += "-- " + table + "\n" +
+           scalar(db, "SELECT ifnull(group_concat(" + columns +
+                          ", char(10) ORDER BY rowid), '') "
+                          "FROM " +
+                          table) +
+           "\n";
+  }
+  return out;
 }
 
 // A store with some content of every kind that a restore must carry, and the
@@ -1357,11 +1380,12 @@ TEST_F(StoredValues, AValueTheProgramCannotReadRefusesTheBackup) {
   }
 }
 
-// A row id near the end of SQLite's range, in any table: the table's new rows
-// would soon get random, lower ids, and a new tournament, category, entry or
-// cash record would be listed among the old ones. Refused before the live
-// database is touched; ids below the bound restore.
-TEST_F(StoredValues, ARowIdNearTheEndOfTheRangeRefusesTheBackup) {
+// A row id near the end of SQLite's range, in any table: once a table holds
+// the largest one, SQLite gives new rows random, lower ids, and a new
+// tournament, category, entry or cash record would be listed among the old
+// ones. Such tables are staged under fresh ids, from 1 up in the order of the
+// old ones, so the lists keep their order and new rows come after the old.
+TEST_F(StoredValues, RowIdsNearTheEndOfTheRangeAreGivenAnewInTheirOrder) {
   // A row in each table that has none yet.
   exec("INSERT INTO player_attendance (tournament_id, player_id, checked_in) VALUES ('" +
        test_id(1) + "', '" + test_id(201) + "', 1)");
@@ -1369,44 +1393,173 @@ TEST_F(StoredValues, ARowIdNearTheEndOfTheRangeRefusesTheBackup) {
        test_id(201) + "', 100 FROM cash_records LIMIT 1");
   exec("INSERT INTO cash_settlements (id, tournament_id, player_id, entry_keys, paid) VALUES ('" +
        test_id(0x600) + "', '" + test_id(1) + "', '" + test_id(201) + "', '[]', 1)");
-  const auto tables = [&] {
+  const std::vector<std::string> tables = [&] {
     std::vector<std::string> names;
-    RawDb db(candidate("tables.sqlite"));
-    const auto list = db.scalar(
-        "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = "
-        "'table' AND name NOT GLOB 'sqlite_*' ORDER BY name)");
-    std::istringstream words(list);
+    std::istringstream words(
+        scalar("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = "
+               "'table' AND name NOT GLOB 'sqlite_*' ORDER BY name)"));
     for (std::string name; words >> name;) names.push_back(name);
     return names;
   }();
   ASSERT_EQ(tables.size(), 20u);
-  fs::create_directories(folder_);
-  const auto before = dump();
+  // In every table the first row goes to the very end of the range, and in
+  // tables of more rows the last one to the bound; the file's order is then
+  // no longer the order the rows were made in, and the restore must keep it.
+  std::string edits;
   for (const auto& table : tables) {
-    SCOPED_TRACE(table);
-    ASSERT_NE(scalar("SELECT count(*) FROM " + table), "0");
-    const std::int64_t id =
-        table == "tournaments" ? kRowIdLimit : std::numeric_limits<std::int64_t>::max();
-    const auto path = edited_candidate(moved(table, "max", id));
-    EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(RestoreStep::check_row_ids));
-    EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
-    EXPECT_EQ(dump(), before);
-    EXPECT_FALSE(db().in_transaction());
+    ASSERT_NE(scalar("SELECT count(*) FROM " + table), "0") << table;
+    edits += moved(table, "min", std::numeric_limits<std::int64_t>::max()) + ";";
+    if (scalar("SELECT count(*) > 1 FROM " + table) == "1") {
+      edits += "UPDATE " + table + " SET rowid = " + std::to_string(kRowIdLimit) +
+               " WHERE rowid = (SELECT max(rowid) FROM " + table + " WHERE rowid < " +
+               std::to_string(std::numeric_limits<std::int64_t>::max()) + ");";
+    }
   }
-  // The file of the fault: an upload whose match result holds the largest id.
-  const auto largest =
-      edited_candidate(moved("match_results", "max", std::numeric_limits<std::int64_t>::max()));
-  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(largest), at(kNow)).error(),
-            ErrorCode::invalid_backup);
-  EXPECT_EQ(take_backup_refusal(), (BackupRefusal{"the row id check", ""}));
-  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
-  EXPECT_EQ(dump(), before);
+  const auto path = edited_candidate(edits);
+  std::string expected;
+  {
+    RawDb edited(path);
+    ASSERT_EQ(edited.scalar("PRAGMA quick_check"), "ok");
+    ASSERT_EQ(edited.scalar("SELECT group_concat(name, ',' ORDER BY rowid) FROM categories"),
+              "Category 11,Category 12,Men");
+    expected = rows_in_order(edited.handle());
+  }
+  fill(2, "Summer Cup");
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).has_value());
+  EXPECT_EQ(dump_difference(expected, rows_in_order(db().handle())), "");
+  for (const auto& table : tables) {
+    EXPECT_EQ(scalar("SELECT min(rowid) || '..' || max(rowid) || ' of ' || count(*) FROM " + table),
+              "1.." + scalar("SELECT count(*) FROM " + table) + " of " +
+                  scalar("SELECT count(*) FROM " + table))
+        << table;
+  }
+  EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  EXPECT_EQ(scalar("SELECT count(*) FROM pragma_foreign_key_check"), "0");
+  EXPECT_EQ(integer("PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(schema_rows(db().handle()), golden_schema_rows());
 
-  const auto below = edited_candidate(moved("match_results", "max", kRowIdLimit - 1) + ";" +
-                                      moved("tournaments", "max", kRowIdLimit - 1));
-  const auto uploaded = dump_of(below);
-  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(below), at(kNow)).has_value());
-  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+  // The lists show the file's order, and what is added next comes last.
+  ASSERT_TRUE(store()
+                  .add_category(test_uuid(1), category(150, "Veterans", Discipline::singles,
+                                                       CompetitionFormat::knockout, 0))
+                  .has_value());
+  fill(3, "Autumn Cup");
+  const auto tournaments = store().list_tournaments();
+  ASSERT_TRUE(tournaments.has_value());
+  ASSERT_EQ(tournaments->size(), 2u);
+  EXPECT_EQ((*tournaments)[0].name, "Autumn Cup");
+  std::vector<std::string> categories;
+  for (const auto& category : (*tournaments)[1].categories) categories.push_back(category.name);
+  EXPECT_EQ(categories,
+            (std::vector<std::string>{"Category 11", "Category 12", "Men", "Veterans"}));
+}
+
+// What the organiser sees of the file, list by list: tournaments newest
+// first with their categories, each category's entries, each tournament's
+// cash records, and the final's result with its revision.
+std::string lists(Store& store, Competition& competition) {
+  std::string out;
+  const auto tournaments = store.list_tournaments();
+  EXPECT_TRUE(tournaments.has_value());
+  for (const auto& tournament : tournaments.value_or(std::vector<TournamentSummary>{})) {
+    out += "tournament " + tournament.name + "\n";
+    for (const auto& category : tournament.categories) {
+      out += " category " + category.name + ":";
+      const auto entries = store.list_entries(category.id);
+      EXPECT_TRUE(entries.has_value());
+      for (const auto& entry : entries.value_or(std::vector<Entry>{})) {
+        out += " " + entry.id.to_string();
+      }
+      out += "\n";
+    }
+    const auto records = store.list_cash(tournament.id);
+    EXPECT_TRUE(records.has_value());
+    for (const auto& record : records.value_or(std::vector<CashRecord>{})) {
+      out += " cash " + record.id.to_string() + "\n";
+    }
+  }
+  const auto final = competition.match(11, "ko:0:0");
+  out += "final " + (final.result ? final.result->winner.to_string() : std::string("none")) +
+         " revision " + std::to_string(final.revision) + "\n";
+  return out;
+}
+
+// The organiser's case: a tool set a result's row id, and the last row id of
+// each list, just below the bound that restores refused, the restore took
+// the file, and the next saves went over the bound. From then on every
+// backup the program made was refused. Each kind restores now, with every
+// list in the order it had, and what is added next comes after it.
+TEST_F(Backups, EveryBackupOfAFileWhoseRowIdsWentOverTheOldBoundRestoresInOrder) {
+  Competition c(store());
+  c.category(11, CompetitionFormat::knockout, knockout_rules(), 2);
+  c.save(c.knockout_draw(11, 1, {1, 2}));
+  c.play(11, "ko:0:0", true);
+  fill(2, "Summer Cup");
+  const auto made = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(made.has_value());
+  const std::int64_t below = kRowIdLimit - 1;
+  edit_past_triggers(folder_ / made->name,
+                     "UPDATE match_results SET id = " + std::to_string(below) + ";" +
+                         moved("tournaments", "max", below) + ";" +
+                         moved("categories", "max", below) + ";" + moved("entries", "max", below) +
+                         ";" + moved("cash_records", "max", below));
+  const auto edited = lists(store(), c);
+
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, made->name, at(kNow + 1)).has_value());
+  EXPECT_EQ(lists(store(), c), edited);
+  ASSERT_EQ(integer("SELECT max(id) FROM match_results"), below);
+  // The result corrected, and a tournament with a category, an entry and its
+  // fee added: each gets the next row id, over the bound.
+  c.play(11, "ko:0:0", false);
+  fill(3, "Autumn Cup");
+  ASSERT_EQ(integer("SELECT max(id) FROM match_results"), kRowIdLimit);
+  for (const char* table : {"tournaments", "categories", "entries", "cash_records"}) {
+    ASSERT_EQ(integer(std::string("SELECT max(rowid) FROM ") + table), kRowIdLimit) << table;
+  }
+  const auto corrected = lists(store(), c);
+
+  const auto manual = create_backup_file(store(), folder_, kManualBackup, at(kNow + 2));
+  ASSERT_TRUE(manual.has_value());
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow + 2)).has_value());
+  std::string automatic;
+  const auto listed = list_backup_files(folder_);
+  ASSERT_TRUE(listed.has_value());
+  for (const auto& file : *listed) {
+    if (file.name.starts_with("spinrok-auto-")) automatic = file.name;
+  }
+  ASSERT_FALSE(automatic.empty());
+  const auto exported = bytes_of(folder_ / manual->name);
+  const struct {
+    std::string name;
+    std::function<std::expected<void, ErrorCode>()> restore;
+  } restores[] = {
+      {"the manual backup",
+       [&] { return restore_listed_backup(store(), folder_, manual->name, at(kNow + 3)); }},
+      {"its exported copy",
+       [&] { return import_backup_bytes(store(), folder_, exported, at(kNow + 4)); }},
+      {"the automatic backup",
+       [&] { return restore_listed_backup(store(), folder_, automatic, at(kNow + 5)); }},
+  };
+  for (const auto& r : restores) {
+    SCOPED_TRACE(r.name);
+    fill(4, "Winter Cup");
+    ASSERT_TRUE(r.restore().has_value());
+    EXPECT_EQ(lists(store(), c), corrected);
+    EXPECT_LT(integer("SELECT max(id) FROM match_results"), kRowIdLimit);
+    EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  }
+  // The next rows are listed after the old ones again.
+  fill(4, "Winter Cup");
+  ASSERT_TRUE(store()
+                  .add_category(test_uuid(1), category(150, "Veterans", Discipline::singles,
+                                                       CompetitionFormat::knockout, 0))
+                  .has_value());
+  const auto tournaments = store().list_tournaments().value();
+  ASSERT_EQ(tournaments.size(), 4u);
+  EXPECT_EQ(tournaments.front().name, "Winter Cup");
+  const auto& spring = tournaments.back();
+  ASSERT_EQ(spring.name, "Spring Open");
+  EXPECT_EQ(spring.categories.back().name, "Veterans");
 }
 
 // What a backup, import or restore killed half way leaves, and what it must
@@ -1607,8 +1760,8 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {read_stage_schema, ErrorCode::invalid_backup},
       {read_fresh_schema, ErrorCode::storage},
       {compare_schemas, ErrorCode::invalid_backup},
+      {renumber_stage_rows, ErrorCode::invalid_backup},
       {check_foreign_keys, ErrorCode::invalid_backup},
-      {check_row_ids, ErrorCode::invalid_backup},
       {read_stage_tournaments, ErrorCode::invalid_backup},
       {read_stage_values, ErrorCode::invalid_backup},
       {backup_live, ErrorCode::storage},
@@ -1736,7 +1889,8 @@ class BackupsOnFailingDisk : public Backups {
   }
 
   // A valid backup that every step of a restore writes for: an older schema
-  // to migrate, and SQLite's statistics to drop.
+  // to migrate, SQLite's statistics to drop, and a row id at the end of the
+  // range to renumber.
   fs::path older_analysed_candidate() {
     fs::create_directories(candidates_);
     const auto path = candidates_ / "older.sqlite";
@@ -1744,7 +1898,8 @@ class BackupsOnFailingDisk : public Backups {
     migrate_to(old, 17);
     old.exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(1) + "', 'Old Cup'), ('" +
              test_id(2) + "', 'Old Open'); INSERT INTO players (id, name, club) VALUES ('" +
-             test_id(3) + "', 'Ana', 'Zvezda'); ANALYZE;");
+             test_id(3) + "', 'Ana', 'Zvezda'); ANALYZE; " +
+             moved("tournaments", "min", std::numeric_limits<std::int64_t>::max()));
     EXPECT_GT(old.integer("SELECT count(*) FROM sqlite_stat1"), 0);
     return path;
   }
@@ -1782,6 +1937,9 @@ TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) 
       {migrate_stage, DiskFault::write_error, SQLITE_IOERR_WRITE},
       {migrate_stage, DiskFault::read_error, SQLITE_IOERR_READ},
       {read_stage_schema, DiskFault::read_error, SQLITE_IOERR_READ},
+      {renumber_stage_rows, DiskFault::full, SQLITE_FULL},
+      {renumber_stage_rows, DiskFault::write_error, SQLITE_IOERR_WRITE},
+      {renumber_stage_rows, DiskFault::read_error, SQLITE_IOERR_READ},
       {check_foreign_keys, DiskFault::read_error, SQLITE_IOERR_READ},
       {read_stage_tournaments, DiskFault::read_error, SQLITE_IOERR_READ},
       {read_stage_values, DiskFault::read_error, SQLITE_IOERR_READ},
@@ -1833,15 +1991,15 @@ TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) 
     expect_only_the_upload_left(before, c.step);
   }
 
-  // The disk has room again: the same backup restores, migrated and its
-  // statistics dropped.
+  // The disk has room again: the same backup restores, migrated, its
+  // statistics dropped and its row ids given anew.
   write_file(path, upload);
   ASSERT_TRUE(validate_and_restore_backup(store(), folder_, path, at(kNow)).has_value());
   EXPECT_EQ(integer("PRAGMA user_version"), SCHEMA_VERSION);
   EXPECT_EQ(integer("SELECT count(*) FROM sqlite_schema WHERE name GLOB 'sqlite_stat*'"), 0);
   EXPECT_EQ(
       scalar("SELECT group_concat(rowid || ' ' || name, ', ' ORDER BY rowid) FROM tournaments"),
-      "1 Old Cup, 2 Old Open");
+      "1 Old Open, 2 Old Cup");
 }
 
 // Another program on the same file saves a tournament at every point of a

@@ -12,6 +12,7 @@
 // hold its texts in UTF-8 as the live file does, has been copied to a stage
 // file, rid of SQLite's statistics tables (which any tool's ANALYZE leaves),
 // migrated to the current schema, compared with a freshly migrated schema,
+// given fresh row ids where a table's came near the end of their range,
 // checked for broken foreign keys, and every value in it read as the
 // program reads it (payloads, texts, covers and photos).
 // The live file is then locked, a before-restore backup of it is made, and
