@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <thread>
@@ -619,6 +621,79 @@ namespace {
 
 thread_local std::optional<BackupRefusal> last_refusal;
 
+constexpr std::size_t kWalHeaderBytes = 32;
+constexpr std::size_t kWalFrameHeaderBytes = 24;
+
+std::uint32_t big_endian_32(const std::uint8_t* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+// Whether the log at `fd` holds a commit that SQLite would read with its
+// database: a frame that ends a transaction in the run of frames that carry
+// the log's own salts, which is where SQLite stops reading. The frames'
+// checksums are not checked, so a damaged log counts as one with commits.
+std::expected<bool, ErrorCode> logs_commits(int fd) {
+  std::array<std::uint8_t, kWalHeaderBytes> header{};
+  const auto read_at = [&](std::uint8_t* into, std::size_t size, off_t offset) -> ssize_t {
+    for (;;) {
+      const ssize_t n = ::pread(fd, into, size, offset);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  };
+  const ssize_t got = read_at(header.data(), header.size(), 0);
+  if (got < 0) return system_call_failure("read the log beside a backup");
+  if (static_cast<std::size_t>(got) < header.size()) return false;
+  const std::uint32_t magic = big_endian_32(header.data());
+  if (magic != 0x377f0682 && magic != 0x377f0683) return false;
+  // SQLite reads no frame of a log whose page size is not one of its own.
+  const std::uint32_t page_size = big_endian_32(header.data() + 8);
+  if (page_size < 512 || page_size > 65536 || (page_size & (page_size - 1)) != 0) return false;
+  const off_t frame_bytes = static_cast<off_t>(kWalFrameHeaderBytes) + page_size;
+  std::array<std::uint8_t, kWalFrameHeaderBytes> frame{};
+  for (off_t offset = kWalHeaderBytes;; offset += frame_bytes) {
+    const ssize_t n = read_at(frame.data(), frame.size(), offset);
+    if (n < 0) return system_call_failure("read the log beside a backup");
+    if (static_cast<std::size_t>(n) < frame.size() ||
+        !std::equal(frame.begin() + 8, frame.begin() + 16, header.begin() + 16)) {
+      return false;
+    }
+    // A frame that ends a transaction carries the database's size after it.
+    if (big_endian_32(frame.data() + 4) != 0) return true;
+  }
+}
+
+// Refuses a listed backup whose -wal holds commits. SQLite reads a database
+// together with the -wal beside it, whatever its header says, so whatever
+// tool the organiser opens it with shows those commits; the restore copies
+// the file alone and would lose them. Only another tool leaves such a log
+// behind (the program's backups are in rollback mode, and its restores read
+// copies); a -wal that logs nothing, as a reader leaves beside a file in WAL
+// mode, is no reason to refuse.
+std::expected<void, ErrorCode> refuse_commits_beside(const fs::path& path) {
+  const auto log = fs::path(path.string() + "-wal");
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return system_call_failure("open the log beside a backup");
+  }
+  // A -wal that is no regular file cannot be read to hold nothing.
+  struct stat status {};
+  std::expected<bool, ErrorCode> commits = true;
+  if (::fstat(fd, &status) != 0) {
+    commits = system_call_failure("read the log beside a backup");
+  } else if (S_ISREG(status.st_mode)) {
+    commits = logs_commits(fd);
+  }
+  ::close(fd);
+  if (!commits) return std::unexpected(commits.error());
+  if (*commits) {
+    note_backup_refusal("the check for commits in the -wal beside the backup");
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
+  return {};
+}
+
 }  // namespace
 
 void note_backup_refusal(std::string_view check, std::string_view reason) {
@@ -1004,7 +1079,10 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
   // The restore reads a copy of its own, never the listed file: SQLite leaves
   // a -wal and a -shm beside a file in WAL mode that it opens read-only, and
   // beside a file of the folder those cannot be told from a tool's own, which
-  // must stay. What a tool has not yet folded into the file is not restored.
+  // must stay. The copy is of the file alone, so a file whose -wal holds
+  // commits is refused, before the copy and again after it, when a tool may
+  // have committed or folded its log in meanwhile.
+  if (auto alone = refuse_commits_beside(*path); !alone) return alone;
   const int from = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (from < 0) return system_call_failure("open a backup to restore");
   const auto copy_path = new_transient_path(store, folder, kImportFile);
@@ -1013,6 +1091,7 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
   const bool copied = copy && copy_all(from, copy->descriptor());
   ::close(from);
   if (!copied) return std::unexpected(ErrorCode::storage);
+  if (auto alone = refuse_commits_beside(*path); !alone) return alone;
   return validate_and_restore_backup(store, folder, copy_path, now);
 }
 

@@ -76,7 +76,8 @@ inline constexpr int kRestartsBeforeHold = 3;
 //
 // A listed backup, and an upload, are refused before any of these steps when
 // the name or the bytes are not acceptable (restore_listed_backup and
-// import_backup_source: invalid_backup).
+// import_backup_source), and a listed backup whose -wal beside it holds
+// commits that its own file lacks (invalid_backup).
 enum class RestoreStep : std::uint8_t {
   open_candidate,             // invalid_backup, storage
   distrust_candidate_schema,  // storage

@@ -1168,17 +1168,40 @@ TEST_F(Backups, ARestoreOfABackupInWalModeLeavesOnlyTheBackupOfWhatItReplaced) {
     EXPECT_TRUE(added[0].starts_with("spinrok-before-restore-")) << added[0];
   }
 
+  // A tool that has the backup open commits to it: its commit is in the -wal
+  // beside the file, and every tool shows it. The file alone lacks it, so the
+  // restore refuses the file, says why, and leaves the tool's files alone.
   RawDb tool(folder_ / listed);
   tool.exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO tournaments (id, name) VALUES ('" +
             test_id(10) + "', 'Tool');");
   const auto wal_file = folder_ / (listed + "-wal");
   const auto log = file_bytes(wal_file);
   ASSERT_FALSE(log.empty());
+  {
+    RawDb viewer(folder_ / listed);
+    ASSERT_EQ(viewer.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+  }
+  const auto live = dump();
   const auto before = folder_names(folder_);
-  ASSERT_TRUE(restore_listed_backup(store(), folder_, listed, at(kNow + 1)).has_value());
-  EXPECT_EQ(new_names(before).size(), 1u);
+  (void)take_backup_refusal();
+  EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow + 1)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(take_backup_refusal(),
+            (BackupRefusal{"the check for commits in the -wal beside the backup", ""}));
+  EXPECT_EQ(dump(), live);
+  EXPECT_EQ(folder_names(folder_), before);
   EXPECT_EQ(file_bytes(wal_file), log);
   EXPECT_TRUE(fs::exists(folder_ / (listed + "-shm")));
+  EXPECT_EQ(tool.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+
+  // Once the tool has folded its log into the file, the file is whole again
+  // and restores, the tool's commit with it.
+  ASSERT_EQ(tool.scalar("PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+  ASSERT_EQ(fs::file_size(wal_file), 0u);
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, listed, at(kNow + 2)).has_value());
+  EXPECT_EQ(new_names(before).size(), 1u);
+  EXPECT_EQ(integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+  EXPECT_TRUE(fs::exists(wal_file));
   EXPECT_EQ(tool.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
 }
 
