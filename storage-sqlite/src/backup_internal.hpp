@@ -71,7 +71,7 @@ inline constexpr int kRestartsBeforeHold = 3;
 // program's own files and connections, so nothing the file holds can make
 // them fail. Every failure notes why, for the log line beside the answer:
 // `storage` SQLite's or the system's reason, `invalid_backup` the check.
-// `code_of` (backup.cpp) has a case for each step and no default, so a new
+// `text_of` (backup.cpp) has a case for each step and no default, so a new
 // step does not build until it says which kind it is.
 //
 // A listed backup, and an upload, are refused before any of these steps when
