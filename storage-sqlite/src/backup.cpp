@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <thread>
@@ -141,14 +143,6 @@ void note_sqlite_failure(std::string_view operation, const SqliteError& error) {
   note_file_failure(operation, "SQLite error " + std::to_string(error.code) + ": " + error.message);
 }
 
-// `result`, with its failure noted as `operation`'s.
-template <class T>
-std::expected<T, SqliteError> noted(std::string_view operation,
-                                    std::expected<T, SqliteError> result) {
-  if (!result) note_sqlite_failure(operation, result.error());
-  return result;
-}
-
 // A copy of the source in rollback-journal mode, whatever the source's mode.
 // The copy carries the source's header, whose journal mode another tool may
 // have set to WAL, and a file in WAL mode is whole only with side files that
@@ -158,8 +152,9 @@ std::expected<void, SqliteError> copy_in_rollback_mode(Connection& source, Conne
   if (auto copied = copy_database(source, target, pacing); !copied) return copied;
   const auto mode = sql::query_one(target, "PRAGMA journal_mode=DELETE", sql::read_text);
   if (!mode) return std::unexpected(last_failure(target));
+  // The mode stays only when the copy cannot be locked for the change.
   if (*mode != "delete") {
-    return std::unexpected(SqliteError{SQLITE_ERROR, "the copy stays in " + *mode + " mode"});
+    return std::unexpected(SqliteError{SQLITE_BUSY, "the copy stays in " + *mode + " mode"});
   }
   return {};
 }
@@ -205,51 +200,163 @@ class ReadHold {
   Connection* db_;
 };
 
-ErrorCode code_of(RestoreStep step) {
+// What each step of a restore does, for the log: `operation` in the words of
+// a storage answer's line ("cannot <operation>: <reason>"), and `check` in
+// those of a refusal ("refused by <check>"). A step without a check
+// works on the program's own files and connections alone and can only answer
+// storage. One case a step and no default: a new step must say which it is.
+struct StepText {
+  std::string_view operation;
+  std::string_view check;
+};
+
+StepText text_of(RestoreStep step) {
+  using enum RestoreStep;
   switch (step) {
-    case RestoreStep::open_stage:
-    case RestoreStep::copy_to_stage:
-    case RestoreStep::open_fresh:
-    case RestoreStep::migrate_fresh:
-    case RestoreStep::read_fresh_schema:
-    case RestoreStep::backup_live:
-    case RestoreStep::copy_to_live:
-    case RestoreStep::enforce_foreign_keys:
-      return ErrorCode::storage;
+    case open_candidate:
+      return {"open a backup to check it", "the open as an SQLite database"};
+    case distrust_candidate_schema:
+      return {"distrust a backup's schema", {}};
+    case check_version:
+      return {"read a backup's schema version", "the schema version check"};
+    case check_application_id:
+      return {"read a backup's application id", "the application id check"};
+    case quick_check:
+      return {"run SQLite's quick check on a backup", "SQLite's quick check"};
+    case check_encoding:
+      return {"read a backup's text encoding", "the text encoding check"};
+    case check_core_columns:
+      return {"look for a backup's core columns", "the core columns check"};
+    case open_stage:
+      return {"open the stage of a restore", {}};
+    case distrust_stage_schema:
+      return {"distrust the schema of a restore's stage", {}};
+    case copy_to_stage:
+      return {"copy a backup into its stage", "the copy into the stage"};
+    case drop_stage_statistics:
+      return {"drop SQLite's statistics from a restore's stage", "the drop of SQLite's statistics"};
+    case migrate_stage:
+      return {"migrate the stage of a restore", "the migration of an older schema"};
+    case open_fresh:
+      return {"open a fresh database", {}};
+    case migrate_fresh:
+      return {"migrate a fresh database", {}};
+    case read_stage_schema:
+      return {"read the schema of a restore's stage", "the read of the schema"};
+    case read_fresh_schema:
+      return {"read a fresh schema", {}};
+    case compare_schemas:
+      return {"compare a backup's schema with a fresh one", "the schema comparison"};
+    case renumber_stage_rows:
+      return {"renumber the rows of a restore's stage", "the renumbering of row ids"};
+    case check_foreign_keys:
+      return {"check the foreign keys of a restore's stage", "the foreign key check"};
+    case read_stage_tournaments:
+      return {"read the tournaments of a restore's stage", "the read of the tournament list"};
+    case read_stage_values:
+      return {"read the stored values of a restore's stage", "the read of every stored value"};
+    case backup_live:
+      return {"back up the live database before a restore", {}};
+    case copy_to_live:
+      return {"copy a backup into the live database", {}};
+    case enforce_foreign_keys:
+      return {"enforce foreign keys after a restore", {}};
+  }
+  std::unreachable();
+}
+
+// Whether SQLite's failure is about what the file holds (a damaged page, a
+// statement that the file's shape or rows refuse) rather than about the disk
+// or the system under it. What is not named here is never the file's fault:
+// a full disk, an I/O error, memory, locks, a file that cannot be opened.
+bool is_file_content_failure(const SqliteError& error) {
+  switch (error.code & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_SCHEMA:
+    case SQLITE_FORMAT:
+      return true;
     default:
-      return ErrorCode::invalid_backup;
+      return false;
   }
 }
 
+// SQLite's code and its generic text for it, which never holds a name of the
+// file's own or a value: what a refusal's line may carry.
+std::string generic_reason(const SqliteError& error) {
+  return "SQLite error " + std::to_string(error.code) + ": " + sqlite3_errstr(error.code);
+}
+
 // Runs the steps of a restore: each is offered to the test seam first, and
-// any failure becomes the step's own code.
+// each failure becomes the code its cause gives at that step, noted for the
+// log.
 class RestoreSteps {
  public:
   explicit RestoreSteps(const BackupEnvironment& environment) : environment_(environment) {}
 
   std::expected<void, ErrorCode> reach(RestoreStep step) const {
-    if (environment_.fail_step && environment_.fail_step(step)) {
-      return std::unexpected(code_of(step));
-    }
+    if (environment_.fail_step && environment_.fail_step(step)) return refused(step);
     return {};
   }
 
-  // A step that yields a value or an error of its own.
+  // A step that yields a value (or nothing) or its failure: SQLite's, or a
+  // code whose reason the step has noted itself.
   template <class Step>
   auto produce(RestoreStep step, Step&& run) const
       -> std::expected<typename std::invoke_result_t<Step&>::value_type, ErrorCode> {
     if (auto reached = reach(step); !reached) return std::unexpected(reached.error());
     auto result = run();
-    if (!result) return std::unexpected(code_of(step));
-    return std::move(*result);
+    if (!result) {
+      if constexpr (std::is_same_v<typename decltype(result)::error_type, ErrorCode>) {
+        return std::unexpected(result.error());
+      } else {
+        return std::unexpected(failed(step, result.error()));
+      }
+    }
+    if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
+      return {};
+    } else {
+      return std::move(*result);
+    }
   }
 
-  // A step that only succeeds or fails.
+  // A check: true when the file passes it, false when the file fails it, or
+  // SQLite's failure when it could not be run to its end.
   template <class Step>
   std::expected<void, ErrorCode> check(RestoreStep step, Step&& run) const {
     if (auto reached = reach(step); !reached) return reached;
-    if (!run()) return std::unexpected(code_of(step));
+    const std::expected<bool, SqliteError> passed = run();
+    if (!passed) return std::unexpected(failed(step, passed.error()));
+    if (!*passed) return refused(step);
     return {};
+  }
+
+  // The step failed with SQLite's `error`: the file's fault only when the
+  // step can refuse the file and SQLite speaks of its content.
+  ErrorCode failed(RestoreStep step, const SqliteError& error) const {
+    const StepText text = text_of(step);
+    if (!text.check.empty() && is_file_content_failure(error)) {
+      note_backup_refusal(text.check, generic_reason(error));
+      return ErrorCode::invalid_backup;
+    }
+    note_sqlite_failure(text.operation, error);
+    return ErrorCode::storage;
+  }
+
+  // The step found the file wanting; a step without a check of the file has
+  // failed as the system would.
+  std::unexpected<ErrorCode> refused(RestoreStep step) const {
+    const StepText text = text_of(step);
+    if (text.check.empty()) {
+      note_file_failure(text.operation, "it did not take");
+      return std::unexpected(ErrorCode::storage);
+    }
+    note_backup_refusal(text.check);
+    return std::unexpected(ErrorCode::invalid_backup);
   }
 
  private:
@@ -307,15 +414,19 @@ std::expected<std::vector<BackupFile>, ErrorCode> list_backup_files(const fs::pa
 
 std::expected<fs::path, ErrorCode> resolve_backup_path(const fs::path& folder,
                                                        std::string_view name) {
-  if (!is_listed_backup_name(name)) return std::unexpected(ErrorCode::invalid_backup);
+  const auto refused = [](std::string_view check) {
+    note_backup_refusal(check);
+    return std::unexpected(ErrorCode::invalid_backup);
+  };
+  if (!is_listed_backup_name(name)) return refused("the name check");
   auto path = folder / name;
   std::error_code error;
   if (!fs::is_regular_file(path, error) || error) {
-    return std::unexpected(ErrorCode::invalid_backup);
+    return refused("the check for a listed regular file");
   }
   const auto own = fs::symlink_status(path, error);
   if (error) return file_failure("read a backup's metadata", error);
-  if (fs::is_symlink(own)) return std::unexpected(ErrorCode::invalid_backup);
+  if (fs::is_symlink(own)) return refused("the check for a listed regular file");
   return path;
 }
 
@@ -399,7 +510,10 @@ std::expected<BackupFile, ErrorCode> write_backup_file(
   std::string name = backup_name(kind, *seconds, BackupAccess::new_id(store));
   // Only a kind the program makes: no sweep would take the pending file of
   // another.
-  if (!is_made_backup_name(name)) return std::unexpected(ErrorCode::invalid_backup);
+  if (!is_made_backup_name(name)) {
+    note_backup_refusal("the check for a kind the program makes");
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
 
   const auto pending = folder / kPendingBackup.name(name);
   const auto path = folder / name;
@@ -503,6 +617,93 @@ std::expected<void, ErrorCode> run_automatic_backup(Store& store, const fs::path
 // ---------------------------------------------------------------------------
 // Restoring
 
+namespace {
+
+thread_local std::optional<BackupRefusal> last_refusal;
+
+constexpr std::size_t kWalHeaderBytes = 32;
+constexpr std::size_t kWalFrameHeaderBytes = 24;
+
+std::uint32_t big_endian_32(const std::uint8_t* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+// Whether the log at `fd` holds a commit that SQLite would read with its
+// database: a frame that ends a transaction in the run of frames that carry
+// the log's own salts, which is where SQLite stops reading. The frames'
+// checksums are not checked, so a damaged log counts as one with commits.
+std::expected<bool, ErrorCode> logs_commits(int fd) {
+  std::array<std::uint8_t, kWalHeaderBytes> header{};
+  const auto read_at = [&](std::uint8_t* into, std::size_t size, off_t offset) -> ssize_t {
+    for (;;) {
+      const ssize_t n = ::pread(fd, into, size, offset);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  };
+  const ssize_t got = read_at(header.data(), header.size(), 0);
+  if (got < 0) return system_call_failure("read the log beside a backup");
+  if (static_cast<std::size_t>(got) < header.size()) return false;
+  const std::uint32_t magic = big_endian_32(header.data());
+  if (magic != 0x377f0682 && magic != 0x377f0683) return false;
+  // SQLite reads no frame of a log whose page size is not one of its own.
+  const std::uint32_t page_size = big_endian_32(header.data() + 8);
+  if (page_size < 512 || page_size > 65536 || (page_size & (page_size - 1)) != 0) return false;
+  const off_t frame_bytes = static_cast<off_t>(kWalFrameHeaderBytes) + page_size;
+  std::array<std::uint8_t, kWalFrameHeaderBytes> frame{};
+  for (off_t offset = kWalHeaderBytes;; offset += frame_bytes) {
+    const ssize_t n = read_at(frame.data(), frame.size(), offset);
+    if (n < 0) return system_call_failure("read the log beside a backup");
+    if (static_cast<std::size_t>(n) < frame.size() ||
+        !std::equal(frame.begin() + 8, frame.begin() + 16, header.begin() + 16)) {
+      return false;
+    }
+    // A frame that ends a transaction carries the database's size after it.
+    if (big_endian_32(frame.data() + 4) != 0) return true;
+  }
+}
+
+// Refuses a listed backup whose -wal holds commits. SQLite reads a database
+// together with the -wal beside it, whatever its header says, so whatever
+// tool the organiser opens it with shows those commits; the restore copies
+// the file alone and would lose them. Only another tool leaves such a log
+// behind (the program's backups are in rollback mode, and its restores read
+// copies); a -wal that logs nothing, as a reader leaves beside a file in WAL
+// mode, is no reason to refuse.
+std::expected<void, ErrorCode> refuse_commits_beside(const fs::path& path) {
+  const auto log = fs::path(path.string() + "-wal");
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return system_call_failure("open the log beside a backup");
+  }
+  // A -wal that is no regular file cannot be read to hold nothing.
+  struct stat status {};
+  std::expected<bool, ErrorCode> commits = true;
+  if (::fstat(fd, &status) != 0) {
+    commits = system_call_failure("read the log beside a backup");
+  } else if (S_ISREG(status.st_mode)) {
+    commits = logs_commits(fd);
+  }
+  ::close(fd);
+  if (!commits) return std::unexpected(commits.error());
+  if (*commits) {
+    note_backup_refusal("the check for commits in the -wal beside the backup");
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
+  return {};
+}
+
+}  // namespace
+
+void note_backup_refusal(std::string_view check, std::string_view reason) {
+  last_refusal = BackupRefusal{std::string(check), std::string(reason)};
+}
+
+std::optional<BackupRefusal> take_backup_refusal() {
+  return std::exchange(last_refusal, std::nullopt);
+}
+
 void remove_staged_file(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -565,19 +766,122 @@ std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db) {
   return *violated;
 }
 
-std::expected<bool, SqliteError> has_row_ids_near_the_end(Connection& db) {
+namespace {
+
+std::string quoted_name(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// The columns of a table that its rows carry besides their row id: all but
+// an INTEGER PRIMARY KEY, which is the row id under another name. Joined,
+// quoted, in the table's order.
+std::expected<std::string, SqliteError> columns_besides_row_id(Connection& db,
+                                                               const std::string& table) {
+  const auto columns = sql::query_all(
+      db,
+      "SELECT name, pk = 1 AND upper(type) = 'INTEGER' AND (SELECT count(*) FROM "
+      "pragma_table_info(?1) WHERE pk > 0) = 1 FROM pragma_table_info(?1) ORDER BY cid",
+      [](sql::Row& row) {
+        auto name = row.text();
+        return std::pair(std::move(name), row.boolean());
+      },
+      table);
+  if (!columns) return std::unexpected(last_failure(db));
+  std::string joined;
+  for (const auto& [name, is_row_id] : *columns) {
+    if (is_row_id) continue;
+    if (!joined.empty()) joined += ',';
+    joined += quoted_name(name);
+  }
+  return joined;
+}
+
+// Takes the rows of `table` out and puts them back in the order of their row
+// ids, which SQLite then gives anew from 1 up: the table has no rows in
+// between, and none of the program's tables counts its ids with
+// AUTOINCREMENT.
+std::expected<void, SqliteError> renumber_table(Connection& db, const std::string& table) {
+  const auto columns = columns_besides_row_id(db, table);
+  if (!columns) return std::unexpected(columns.error());
+  const std::string name = "main." + quoted_name(table);
+  const std::string statements[] = {
+      "CREATE TEMP TABLE spinrok_renumbered AS SELECT rowid AS spinrok_old_row_id," + *columns +
+          " FROM " + name,
+      "DELETE FROM " + name,
+      "INSERT INTO " + name + "(" + *columns + ") SELECT " + *columns +
+          " FROM temp.spinrok_renumbered ORDER BY spinrok_old_row_id",
+      "DROP TABLE temp.spinrok_renumbered",
+  };
+  for (const auto& statement : statements) {
+    if (!sql::execute(db, statement)) return std::unexpected(last_failure(db));
+  }
+  return {};
+}
+
+// Foreign-key enforcement and triggers off on a connection while it lasts.
+// The triggers that keep history and closed competitions unchanged would
+// refuse taking rows out, and enforcement would refuse it or take the rows
+// that point at them along; the rows come back the same, only their ids
+// change.
+class RowsMoving {
+ public:
+  static std::expected<RowsMoving, SqliteError> begin(Connection& db) {
+    if (!sql::execute(db, "PRAGMA foreign_keys=OFF;")) return std::unexpected(last_failure(db));
+    RowsMoving moving(db);
+    if (const int rc = sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        rc != SQLITE_OK) {
+      return std::unexpected(SqliteError{rc, "cannot turn triggers off"});
+    }
+    return moving;
+  }
+
+  // Both back on; the first failure to.
+  std::expected<void, SqliteError> end() {
+    if (db_ == nullptr) return {};
+    Connection& db = *std::exchange(db_, nullptr);
+    const int rc = sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    if (!sql::execute(db, "PRAGMA foreign_keys=ON;")) return std::unexpected(last_failure(db));
+    if (rc != SQLITE_OK) return std::unexpected(SqliteError{rc, "cannot turn triggers on"});
+    return {};
+  }
+
+  RowsMoving(RowsMoving&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  RowsMoving& operator=(RowsMoving&&) = delete;
+  ~RowsMoving() { (void)end(); }
+
+ private:
+  explicit RowsMoving(Connection& db) : db_(&db) {}
+  Connection* db_;
+};
+
+}  // namespace
+
+std::expected<void, SqliteError> renumber_rows_near_the_end(Connection& db) {
   const auto tables = sql::query_all(
       db, "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT GLOB 'sqlite_*'",
       sql::read_text);
   if (!tables) return std::unexpected(last_failure(db));
+  std::vector<std::string> near_the_end;
   for (const auto& table : *tables) {
-    // The schema is the program's own by now: every table has row ids.
-    const auto largest =
-        sql::query_one(db, "SELECT ifnull(max(rowid),0) FROM \"" + table + "\"", sql::read_integer);
+    const auto largest = sql::query_one(
+        db, "SELECT ifnull(max(rowid),0) FROM main." + quoted_name(table), sql::read_integer);
     if (!largest) return std::unexpected(last_failure(db));
-    if (*largest >= kRowIdLimit) return true;
+    if (*largest >= kRowIdLimit) near_the_end.push_back(table);
   }
-  return false;
+  if (near_the_end.empty()) return {};
+  auto moving = RowsMoving::begin(db);
+  if (!moving) return std::unexpected(moving.error());
+  {
+    auto transaction = sql::Transaction::begin(db, sql::Begin::deferred);
+    if (!transaction) return std::unexpected(last_failure(db));
+    for (const auto& table : near_the_end) {
+      if (auto renumbered = renumber_table(db, table); !renumbered) return renumbered;
+    }
+    if (!transaction->commit()) return std::unexpected(last_failure(db));
+  }
+  return moving->end();
 }
 
 std::expected<bool, SqliteError> has_core_columns(Connection& db) {
@@ -590,6 +894,21 @@ std::expected<bool, SqliteError> has_core_columns(Connection& db) {
   return *present;
 }
 
+namespace {
+
+// A check run through the store's own reads, which answer only a code: the
+// SQLite failure behind it, when there was one, tells a full disk from a
+// stored value that does not read (SQLITE_MISMATCH, the file's own fault).
+template <class Read>
+std::expected<bool, SqliteError> reads_through(Connection& db, Read&& read) {
+  (void)db.take_failure();
+  if (read()) return true;
+  if (auto failure = db.take_failure()) return std::unexpected(std::move(*failure));
+  return false;
+}
+
+}  // namespace
+
 std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
                                                    Connection& candidate, Store& store,
                                                    const fs::path& folder,
@@ -598,66 +917,69 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   const RestoreSteps steps(environment);
   // Declared first, so that it goes last: after every connection to the stage.
   std::optional<HeldFile> stage_file;
-  auto stage = steps.produce(open_stage, [&]() -> std::expected<Connection, SqliteError> {
+  auto stage = steps.produce(open_stage, [&]() -> std::expected<Connection, ErrorCode> {
     stage_file = HeldFile::create(stage_path, remove_staged_file);
-    if (!stage_file)
-      return std::unexpected(SqliteError{SQLITE_CANTOPEN, "cannot create the stage"});
-    return noted("open the stage of a restore", Connection::open(stage_path.string()));
+    // The system's reason is noted.
+    if (!stage_file) return std::unexpected(ErrorCode::storage);
+    auto opened = Connection::open(stage_path.string());
+    if (!opened) return std::unexpected(steps.failed(open_stage, opened.error()));
+    return std::move(*opened);
   });
   if (!stage) return std::unexpected(stage.error());
   // Nothing in the candidate's schema may run code of ours while it is read.
-  auto done = steps.check(distrust_stage_schema, [&] {
-    return sql::execute(*stage, "PRAGMA trusted_schema=OFF;").has_value();
+  auto done = steps.produce(distrust_stage_schema, [&]() -> std::expected<void, SqliteError> {
+    if (!sql::execute(*stage, "PRAGMA trusted_schema=OFF;")) {
+      return std::unexpected(last_failure(*stage));
+    }
+    return {};
   });
   if (!done) return done;
   // The stage's header goes into the live file as it is: a WAL candidate
   // would turn the live file into WAL for good, which no later restore of a
   // file with another page size can copy into.
-  done = steps.check(copy_to_stage, [&] {
-    return noted("copy a backup into its stage",
-                 copy_in_rollback_mode(candidate, *stage, environment.pacing))
-        .has_value();
-  });
+  done = steps.produce(
+      copy_to_stage, [&] { return copy_in_rollback_mode(candidate, *stage, environment.pacing); });
   if (!done) return done;
   // Statistics need not travel into the live file, and a fresh schema has
   // none to compare them with.
-  done = steps.check(drop_stage_statistics, [&] { return drop_statistics(*stage).has_value(); });
+  done = steps.produce(drop_stage_statistics, [&] { return drop_statistics(*stage); });
   if (!done) return done;
   auto migrated = steps.produce(migrate_stage, [&] { return migrate(std::move(*stage)); });
   if (!migrated) return std::unexpected(migrated.error());
   // The schema a backup must end up with is whatever a fresh database gets
   // from the same migrations.
-  auto fresh = steps.produce(
-      open_fresh, [] { return noted("open a fresh database", Connection::open(":memory:")); });
+  auto fresh = steps.produce(open_fresh, [] { return Connection::open(":memory:"); });
   if (!fresh) return std::unexpected(fresh.error());
-  auto fresh_migrated = steps.produce(
-      migrate_fresh, [&] { return noted("migrate a fresh database", migrate(std::move(*fresh))); });
+  auto fresh_migrated = steps.produce(migrate_fresh, [&] { return migrate(std::move(*fresh)); });
   if (!fresh_migrated) return std::unexpected(fresh_migrated.error());
   const auto stage_schema =
       steps.produce(read_stage_schema, [&] { return read_schema_rows(*migrated); });
   if (!stage_schema) return std::unexpected(stage_schema.error());
-  const auto fresh_schema = steps.produce(read_fresh_schema, [&] {
-    return noted("read a fresh schema", read_schema_rows(*fresh_migrated));
-  });
+  const auto fresh_schema =
+      steps.produce(read_fresh_schema, [&] { return read_schema_rows(*fresh_migrated); });
   if (!fresh_schema) return std::unexpected(fresh_schema.error());
-  done = steps.check(compare_schemas, [&] { return *stage_schema == *fresh_schema; });
-  if (!done) return done;
-  done = steps.check(check_foreign_keys, [&] {
-    const auto violated = has_foreign_key_violations(*migrated);
-    return violated.has_value() && !*violated;
+  done = steps.check(compare_schemas, [&]() -> std::expected<bool, SqliteError> {
+    return *stage_schema == *fresh_schema;
   });
   if (!done) return done;
-  done = steps.check(check_row_ids, [&] {
-    const auto near_the_end = has_row_ids_near_the_end(*migrated);
-    return near_the_end.has_value() && !*near_the_end;
+  done = steps.produce(renumber_stage_rows, [&] { return renumber_rows_near_the_end(*migrated); });
+  if (!done) return done;
+  done = steps.check(check_foreign_keys, [&]() -> std::expected<bool, SqliteError> {
+    const auto violated = has_foreign_key_violations(*migrated);
+    if (!violated) return std::unexpected(violated.error());
+    return !*violated;
   });
   if (!done) return done;
   // Read the stage as the program will read the live database afterwards.
   Store staged = BackupAccess::adopt(std::move(*migrated));
-  done = steps.check(read_stage_tournaments, [&] { return staged.list_tournaments().has_value(); });
+  Connection& staged_db = BackupAccess::connection(staged);
+  done = steps.check(read_stage_tournaments, [&] {
+    return reads_through(staged_db, [&] { return staged.list_tournaments().has_value(); });
+  });
   if (!done) return done;
-  done = steps.check(read_stage_values,
-                     [&] { return every_stored_value_reads(BackupAccess::connection(staged)); });
+  done = steps.check(read_stage_values, [&] {
+    return reads_through(staged_db, [&] { return every_stored_value_reads(staged_db); });
+  });
   if (!done) return done;
   if (done = steps.reach(backup_live); !done) return done;
   // The live file is locked from before its backup until the stage has
@@ -668,33 +990,30 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // under a rollback journal: a file that another tool left in WAL mode is
   // brought back to it first, its log folded in.
   const auto mode = sql::query_one(live, "PRAGMA journal_mode=DELETE", sql::read_text);
-  if (!mode) return std::unexpected(code_of(copy_to_live));
+  if (!mode) return std::unexpected(steps.failed(copy_to_live, last_failure(live)));
   if (*mode != "delete") {
-    note_file_failure("bring the live database back to a rollback journal",
-                      "it stays in " + *mode + " mode");
-    return std::unexpected(code_of(copy_to_live));
+    return std::unexpected(
+        steps.failed(copy_to_live, {SQLITE_BUSY, "the live database stays in " + *mode + " mode"}));
   }
   std::optional<std::expected<void, ErrorCode>> under_lock;
-  const auto copied =
-      copy_database(BackupAccess::connection(staged), live, environment.pacing, [&] {
-        const auto backup =
-            write_backup_file(store, folder, kBeforeRestoreBackup, environment.now,
-                              [&](const fs::path&, int fd) { return copy_locked_file(live, fd); });
-        if (backup) {
-          under_lock = steps.reach(copy_to_live);
-        } else {
-          under_lock = std::unexpected(backup.error());
-        }
-        return under_lock->has_value();
-      });
+  const auto copied = copy_database(staged_db, live, environment.pacing, [&] {
+    const auto backup =
+        write_backup_file(store, folder, kBeforeRestoreBackup, environment.now,
+                          [&](const fs::path&, int fd) { return copy_locked_file(live, fd); });
+    if (backup) {
+      under_lock = steps.reach(copy_to_live);
+    } else {
+      under_lock = std::unexpected(backup.error());
+    }
+    return under_lock->has_value();
+  });
   // A backup that failed under the lock has noted its own reason.
   if (under_lock && !*under_lock) return *under_lock;
-  if (!copied) {
-    note_sqlite_failure("copy a backup into the live database", copied.error());
-    return std::unexpected(code_of(copy_to_live));
-  }
-  return steps.check(enforce_foreign_keys,
-                     [&] { return sql::execute(live, "PRAGMA foreign_keys=ON;").has_value(); });
+  if (!copied) return std::unexpected(steps.failed(copy_to_live, copied.error()));
+  return steps.produce(enforce_foreign_keys, [&]() -> std::expected<void, SqliteError> {
+    if (!sql::execute(live, "PRAGMA foreign_keys=ON;")) return std::unexpected(last_failure(live));
+    return {};
+  });
 }
 
 std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const fs::path& folder,
@@ -705,32 +1024,42 @@ std::expected<void, ErrorCode> validate_and_restore_backup(Store& store, const f
   auto candidate = steps.produce(
       open_candidate, [&] { return Connection::open_read_only(candidate_path.string()); });
   if (!candidate) return std::unexpected(candidate.error());
-  auto done = steps.check(distrust_candidate_schema, [&] {
-    return sql::execute(*candidate, "PRAGMA trusted_schema=OFF;").has_value();
+  auto done = steps.produce(distrust_candidate_schema, [&]() -> std::expected<void, SqliteError> {
+    if (!sql::execute(*candidate, "PRAGMA trusted_schema=OFF;")) {
+      return std::unexpected(last_failure(*candidate));
+    }
+    return {};
   });
   if (!done) return done;
-  done = steps.check(read_candidate_header, [&] {
-    const auto version = sql::query_one(*candidate, "PRAGMA user_version", sql::read_integer);
-    if (!version) return false;
-    const auto application = sql::query_one(*candidate, "PRAGMA application_id", sql::read_integer);
-    if (!application) return false;
-    const auto check = sql::query_one(*candidate, "PRAGMA quick_check", sql::read_text);
-    if (!check) return false;
-    // The stage takes the candidate's text encoding, and the live file the
-    // stage's, which then no longer matches what the live connection reads
-    // and writes: every later statement would fail.
-    const auto encoding = sql::query_one(*candidate, "PRAGMA encoding", sql::read_text);
-    if (!encoding) return false;
-    // Files written before schema version 18 carry no application id.
-    return *version >= 1 && *version <= SCHEMA_VERSION &&
-           (*application == 0 || *application == APPLICATION_ID) && *check == "ok" &&
-           *encoding == "UTF-8";
-  });
+  // One header value or pragma answer of the candidate, judged by `accepts`.
+  const auto judged = [&](std::string_view pragma, auto read, auto accepts) {
+    return [&candidate, pragma, read, accepts]() -> std::expected<bool, SqliteError> {
+      const auto value = sql::query_one(*candidate, pragma, read);
+      if (!value) return std::unexpected(last_failure(*candidate));
+      return accepts(*value);
+    };
+  };
+  done = steps.check(check_version,
+                     judged("PRAGMA user_version", sql::read_integer, [](std::int64_t version) {
+                       return version >= 1 && version <= SCHEMA_VERSION;
+                     }));
   if (!done) return done;
-  done = steps.check(check_core_columns, [&] {
-    const auto present = has_core_columns(*candidate);
-    return present.has_value() && *present;
-  });
+  // Files written before schema version 18 carry no application id.
+  done = steps.check(check_application_id,
+                     judged("PRAGMA application_id", sql::read_integer,
+                            [](std::int64_t id) { return id == 0 || id == APPLICATION_ID; }));
+  if (!done) return done;
+  done = steps.check(quick_check, judged("PRAGMA quick_check", sql::read_text,
+                                         [](const std::string& check) { return check == "ok"; }));
+  if (!done) return done;
+  // The stage takes the candidate's text encoding, and the live file the
+  // stage's, which then no longer matches what the live connection reads
+  // and writes: every later statement would fail.
+  done = steps.check(check_encoding,
+                     judged("PRAGMA encoding", sql::read_text,
+                            [](const std::string& encoding) { return encoding == "UTF-8"; }));
+  if (!done) return done;
+  done = steps.check(check_core_columns, [&] { return has_core_columns(*candidate); });
   if (!done) return done;
   const auto stage = new_transient_path(store, folder, kStageFile);
   return restore_staged_copy(stage, *candidate, store, folder, environment);
@@ -750,7 +1079,10 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
   // The restore reads a copy of its own, never the listed file: SQLite leaves
   // a -wal and a -shm beside a file in WAL mode that it opens read-only, and
   // beside a file of the folder those cannot be told from a tool's own, which
-  // must stay. What a tool has not yet folded into the file is not restored.
+  // must stay. The copy is of the file alone, so a file whose -wal holds
+  // commits is refused, before the copy and again after it, when a tool may
+  // have committed or folded its log in meanwhile.
+  if (auto alone = refuse_commits_beside(*path); !alone) return alone;
   const int from = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (from < 0) return system_call_failure("open a backup to restore");
   const auto copy_path = new_transient_path(store, folder, kImportFile);
@@ -759,6 +1091,7 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
   const bool copied = copy && copy_all(from, copy->descriptor());
   ::close(from);
   if (!copied) return std::unexpected(ErrorCode::storage);
+  if (auto alone = refuse_commits_beside(*path); !alone) return alone;
   return validate_and_restore_backup(store, folder, copy_path, now);
 }
 
@@ -790,6 +1123,7 @@ std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path
                                                     const ImportSource& source,
                                                     const BackupEnvironment& environment) {
   if (source.size < kMinImportBytes || source.size > kMaxImportBytes) {
+    note_backup_refusal("the upload's size check");
     return std::unexpected(ErrorCode::invalid_backup);
   }
   // The first piece holds the header, which is checked before anything is
@@ -800,6 +1134,7 @@ std::expected<void, ErrorCode> import_backup_source(Store& store, const fs::path
                   [](char expected, std::uint8_t byte) {
                     return static_cast<std::uint8_t>(expected) == byte;
                   })) {
+    note_backup_refusal("the upload's header check");
     return std::unexpected(ErrorCode::invalid_backup);
   }
   std::error_code error;

@@ -62,29 +62,47 @@ std::expected<void, SqliteError> copy_database(Connection& source, Connection& t
 // How many restarts a copy takes before it holds its source.
 inline constexpr int kRestartsBeforeHold = 3;
 
-// The steps of a restore that can fail, in their order.
+// The steps of a restore that can fail, in their order, with the codes a
+// failure of each answers. `invalid_backup` is said only of what the file
+// holds: a check that finds it wanting, or SQLite finding its content wrong
+// (a damaged page, a statement that the file's shape or rows refuse). A disk
+// that fills or fails, and any other failure of SQLite or the system, is
+// `storage` at every step. The steps marked "storage" work only on the
+// program's own files and connections, so nothing the file holds can make
+// them fail. Every failure notes why, for the log line beside the answer:
+// `storage` SQLite's or the system's reason, `invalid_backup` the check.
+// `text_of` (backup.cpp) has a case for each step and no default, so a new
+// step does not build until it says which kind it is.
+//
+// A listed backup, and an upload, are refused before any of these steps when
+// the name or the bytes are not acceptable (restore_listed_backup and
+// import_backup_source), and a listed backup whose -wal beside it holds
+// commits that its own file lacks (invalid_backup).
 enum class RestoreStep : std::uint8_t {
-  open_candidate,
-  distrust_candidate_schema,
-  read_candidate_header,
-  check_core_columns,
-  open_stage,
-  distrust_stage_schema,
-  copy_to_stage,
-  drop_stage_statistics,
-  migrate_stage,
-  open_fresh,
-  migrate_fresh,
-  read_stage_schema,
-  read_fresh_schema,
-  compare_schemas,
-  check_foreign_keys,
-  check_row_ids,
-  read_stage_tournaments,
-  read_stage_values,
-  backup_live,
-  copy_to_live,
-  enforce_foreign_keys,
+  open_candidate,             // invalid_backup, storage
+  distrust_candidate_schema,  // storage
+  check_version,              // invalid_backup, storage
+  check_application_id,       // invalid_backup, storage
+  quick_check,                // invalid_backup, storage
+  check_encoding,             // invalid_backup, storage
+  check_core_columns,         // invalid_backup, storage
+  open_stage,                 // storage
+  distrust_stage_schema,      // storage
+  copy_to_stage,              // invalid_backup, storage
+  drop_stage_statistics,      // invalid_backup, storage
+  migrate_stage,              // invalid_backup, storage
+  open_fresh,                 // storage
+  migrate_fresh,              // storage
+  read_stage_schema,          // invalid_backup, storage
+  read_fresh_schema,          // storage
+  compare_schemas,            // invalid_backup
+  renumber_stage_rows,        // invalid_backup, storage
+  check_foreign_keys,         // invalid_backup, storage
+  read_stage_tournaments,     // invalid_backup, storage
+  read_stage_values,          // invalid_backup, storage
+  backup_live,                // storage
+  copy_to_live,               // storage
+  enforce_foreign_keys,       // storage
 };
 
 // What a backup operation takes from the world besides the files.
@@ -92,7 +110,8 @@ struct BackupEnvironment {
   SystemClock now = std::chrono::system_clock::now;
   CopyPacing pacing;
   // Tests only: asked before each step of a restore; true makes the step fail
-  // as its own failure would.
+  // as what the file holds would make it fail (a step marked "storage" above
+  // fails as the system would).
   std::function<bool(RestoreStep)> fail_step;
 };
 
@@ -139,12 +158,18 @@ std::expected<bool, SqliteError> has_foreign_key_violations(Connection& db);
 // Once a table holds the largest row id there is, SQLite gives each new row a
 // random one below it, and the lists that show rows in the order they were
 // made (tournaments, categories, entries, cash records) would put new rows
-// among the old. The program's own row ids count up from 1, one a row, and
-// never come near this bound, which leaves room for more rows than any disk
-// holds: a file whose ids reach it was made by other means.
+// among the old. The program's own row ids count up by one a row and never
+// come near this bound; a table whose ids reach it is staged under fresh ids,
+// 1 and up in the order of the old ones, so a restored file starts far from
+// the end of the range whatever its source did, and every read that orders
+// by row id, or by an INTEGER PRIMARY KEY, finds its rows in the same order.
 inline constexpr std::int64_t kRowIdLimit = std::int64_t{1} << 62;
-// Some table of the schema holds a row id at or above kRowIdLimit.
-std::expected<bool, SqliteError> has_row_ids_near_the_end(Connection& db);
+// Gives the rows of every table whose largest row id is at or above
+// kRowIdLimit the ids 1, 2, ... in the order of their old ones. The file must
+// have the program's schema: no column refers to a row id, and no table
+// counts them in sqlite_sequence. Triggers and foreign-key enforcement are off
+// meanwhile: the rows are the same, only their ids change.
+std::expected<void, SqliteError> renumber_rows_near_the_end(Connection& db);
 
 // The tournaments have a name and the categories a tournament: the least a
 // file must hold to be one of ours at any schema version.

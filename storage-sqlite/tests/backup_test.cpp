@@ -13,12 +13,14 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backup_internal.hpp"
 #include "competition_builders.hpp"
+#include "failing_disk.hpp"
 #include "fault_harness.hpp"
 #include "file_size_limit.hpp"
 #include "folder_names.hpp"
@@ -31,6 +33,12 @@
 #include "store_test_support.hpp"
 
 namespace spinrok {
+
+// Failure messages show a refusal as its texts.
+inline void PrintTo(const BackupRefusal& refusal, std::ostream* os) {
+  *os << '{' << refusal.check << " | " << refusal.reason << '}';
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,6 +76,80 @@ std::vector<std::string> names_of(const std::vector<BackupFile>& files) {
 std::string dump_of(const fs::path& path) {
   RawDb db(path);
   return dump(db.handle());
+}
+
+// The check that a refusal at `step` names for the log.
+std::string check_of(RestoreStep step) {
+  using enum RestoreStep;
+  switch (step) {
+    case check_version:
+      return "the schema version check";
+    case check_application_id:
+      return "the application id check";
+    case quick_check:
+      return "SQLite's quick check";
+    case check_encoding:
+      return "the text encoding check";
+    case check_core_columns:
+      return "the core columns check";
+    case migrate_stage:
+      return "the migration of an older schema";
+    case compare_schemas:
+      return "the schema comparison";
+    case check_foreign_keys:
+      return "the foreign key check";
+    case read_stage_tournaments:
+      return "the read of the tournament list";
+    case read_stage_values:
+      return "the read of every stored value";
+    default:
+      ADD_FAILURE() << "no check named for step " << static_cast<int>(step);
+      return "";
+  }
+}
+
+// Runs `sql` on the file at `path` as a hand edit would run it: past the
+// triggers that keep history and closed competitions unchanged, which are
+// then put back with their own texts.
+void edit_past_triggers(const fs::path& path, const std::string& sql) {
+  RawDb db(path);
+  const auto drops = db.scalar(
+      "SELECT group_concat('DROP TRIGGER ' || name, ';') FROM sqlite_schema WHERE type = "
+      "'trigger'");
+  const auto triggers =
+      db.scalar("SELECT group_concat(sql, ';') FROM sqlite_schema WHERE type = 'trigger'");
+  db.exec(drops + ";" + sql + ";" + triggers + ";");
+}
+
+// Moves the row of `table` with the row id `which` ("min" or "max") to `id`.
+std::string moved(const std::string& table, const std::string& which, std::int64_t id) {
+  return "UPDATE " + table + " SET rowid = " + std::to_string(id) + " WHERE rowid = (SELECT " +
+         which + "(rowid) FROM " + table + ")";
+}
+
+// Every table's rows in the order of their row ids, without the row ids, and
+// without a column that is the row id under another name (an INTEGER
+// PRIMARY KEY): what two files hold alike when only their row ids differ.
+std::string rows_in_order(sqlite3* db) {
+  std::string out;
+  const auto tables = scalar(db,
+                             "SELECT group_concat(name, ' ' ORDER BY name) FROM sqlite_schema "
+                             "WHERE type = 'table' AND name NOT GLOB 'sqlite_*'");
+  std::istringstream words(tables);
+  for (std::string table; words >> table;) {
+    const auto columns =
+        scalar(db,
+               "SELECT group_concat('quote(' || name || ')', ' || '' | '' || ' ORDER BY cid) "
+               "FROM pragma_table_info('" +
+                   table + "') WHERE NOT (pk = 1 AND type = 'INTEGER')");
+    out += "-- " + table + "\n" +
+           scalar(db, "SELECT ifnull(group_concat(" + columns +
+                          ", char(10) ORDER BY rowid), '') "
+                          "FROM " +
+                          table) +
+           "\n";
+  }
+  return out;
 }
 
 // A store with some content of every kind that a restore must carry, and the
@@ -138,16 +220,37 @@ class Backups : public StoreFixture {
   }
 
   // Offers the file at `path` as an upload and as a listed backup: each is
-  // refused with invalid_backup, a restore of it at `step`.
+  // refused with invalid_backup, a restore of it at `step`, which each names
+  // for the log.
   void expect_refused_as_upload_and_as_listed_backup(const fs::path& path, RestoreStep step) {
     EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(step));
+    (void)take_backup_refusal();
     EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
               ErrorCode::invalid_backup);
+    EXPECT_EQ(take_backup_refusal().value_or(BackupRefusal{}).check, check_of(step));
     const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
     fs::copy_file(path, folder_ / listed);
     EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)).error(),
               ErrorCode::invalid_backup);
+    EXPECT_EQ(take_backup_refusal().value_or(BackupRefusal{}).check, check_of(step));
     fs::remove(folder_ / listed);
+  }
+
+  // After a restore of "upload.sqlite" in the folder that failed at `step`:
+  // the live database holds `before`, out of any transaction, and the folder
+  // only the upload, besides the before-restore backup once it was made
+  // (which is deleted here).
+  void expect_only_the_upload_left(const std::string& before, RestoreStep step) {
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(db().in_transaction());
+    auto names = folder_names(folder_);
+    if (step == RestoreStep::copy_to_live) {
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-"));
+      fs::remove(folder_ / names[0]);
+      names.erase(names.begin());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"upload.sqlite"});
   }
 
   // Every row of the live schema, SQLite's own included.
@@ -639,13 +742,13 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
       "BEGIN SELECT RAISE(ABORT,'Cash records are immutable.'); END;";
   using enum RestoreStep;
   const std::vector<CraftedCandidate> cases = {
-      {"version 0", read_candidate_header, "PRAGMA user_version = 0;", {}},
-      {"version 19", read_candidate_header, "PRAGMA user_version = 19;", {}},
-      {"negative version", read_candidate_header, "PRAGMA user_version = -1;", {}},
-      {"foreign application id", read_candidate_header, "PRAGMA application_id = 1096045650;", {}},
-      {"truncated file", read_candidate_header, "",
+      {"version 0", check_version, "PRAGMA user_version = 0;", {}},
+      {"version 19", check_version, "PRAGMA user_version = 19;", {}},
+      {"negative version", check_version, "PRAGMA user_version = -1;", {}},
+      {"foreign application id", check_application_id, "PRAGMA application_id = 1096045650;", {}},
+      {"truncated file", check_version, "",
        [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }},
-      {"valid header followed by garbage", read_candidate_header, "",
+      {"valid header followed by garbage", quick_check, "",
        [](std::string bytes) {
          std::string garbage = bytes.substr(0, 100);
          while (garbage.size() < bytes.size()) {
@@ -653,7 +756,7 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
          }
          return garbage;
        }},
-      {"the header alone", read_candidate_header, "",
+      {"the header alone", check_version, "",
        [](std::string bytes) { return bytes.substr(0, 100); }},
       {"a missing table", compare_schemas, "DROP TABLE schedule_writes;", {}},
       {"no categories table",
@@ -694,7 +797,7 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
        "WHERE name = 'stat'; PRAGMA writable_schema = OFF;",
        {}},
       {"a trigger planted on SQLite's statistics",
-       read_candidate_header,
+       quick_check,
        "ANALYZE; PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, "
        "rootpage, sql) VALUES ('trigger', 'stat_planted', 'sqlite_stat1', 0, 'CREATE TRIGGER "
        "stat_planted AFTER INSERT ON sqlite_stat1 BEGIN DELETE FROM players; END'); PRAGMA "
@@ -725,8 +828,12 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
     SCOPED_TRACE(c.name);
     const auto path = candidate("candidate.sqlite", c.sql);
     if (c.bytes) write_file(path, c.bytes(file_bytes(path)));
+    (void)take_backup_refusal();
     EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
               ErrorCode::invalid_backup);
+    const auto refusal = take_backup_refusal();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->check, check_of(c.refused_at));
     EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(c.refused_at));
     EXPECT_EQ(folder_names(folder_), folder_before);
     EXPECT_EQ(dump(), before);
@@ -847,7 +954,7 @@ TEST_F(Backups, ABackupWhoseTextIsNotUtf8IsRefusedAndTheStoreGoesOn) {
       ASSERT_EQ(recoded.scalar("PRAGMA encoding"), encoding);
       ASSERT_EQ(recoded.scalar("PRAGMA quick_check"), "ok");
     }
-    expect_refused_as_upload_and_as_listed_backup(path, RestoreStep::read_candidate_header);
+    expect_refused_as_upload_and_as_listed_backup(path, RestoreStep::check_encoding);
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(folder_names(folder_), folder_before);
   }
@@ -1061,17 +1168,40 @@ TEST_F(Backups, ARestoreOfABackupInWalModeLeavesOnlyTheBackupOfWhatItReplaced) {
     EXPECT_TRUE(added[0].starts_with("spinrok-before-restore-")) << added[0];
   }
 
+  // A tool that has the backup open commits to it: its commit is in the -wal
+  // beside the file, and every tool shows it. The file alone lacks it, so the
+  // restore refuses the file, says why, and leaves the tool's files alone.
   RawDb tool(folder_ / listed);
   tool.exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO tournaments (id, name) VALUES ('" +
             test_id(10) + "', 'Tool');");
   const auto wal_file = folder_ / (listed + "-wal");
   const auto log = file_bytes(wal_file);
   ASSERT_FALSE(log.empty());
+  {
+    RawDb viewer(folder_ / listed);
+    ASSERT_EQ(viewer.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+  }
+  const auto live = dump();
   const auto before = folder_names(folder_);
-  ASSERT_TRUE(restore_listed_backup(store(), folder_, listed, at(kNow + 1)).has_value());
-  EXPECT_EQ(new_names(before).size(), 1u);
+  (void)take_backup_refusal();
+  EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow + 1)).error(),
+            ErrorCode::invalid_backup);
+  EXPECT_EQ(take_backup_refusal(),
+            (BackupRefusal{"the check for commits in the -wal beside the backup", ""}));
+  EXPECT_EQ(dump(), live);
+  EXPECT_EQ(folder_names(folder_), before);
   EXPECT_EQ(file_bytes(wal_file), log);
   EXPECT_TRUE(fs::exists(folder_ / (listed + "-shm")));
+  EXPECT_EQ(tool.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+
+  // Once the tool has folded its log into the file, the file is whole again
+  // and restores, the tool's commit with it.
+  ASSERT_EQ(tool.scalar("PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+  ASSERT_EQ(fs::file_size(wal_file), 0u);
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, listed, at(kNow + 2)).has_value());
+  EXPECT_EQ(new_names(before).size(), 1u);
+  EXPECT_EQ(integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+  EXPECT_TRUE(fs::exists(wal_file));
   EXPECT_EQ(tool.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
 }
 
@@ -1156,17 +1286,10 @@ class StoredValues : public Backups {
   }
 
   // A copy of the live database with `sql` run on it as a hand edit would
-  // run it: past the triggers that keep history and closed competitions
-  // unchanged, which are then put back with their own texts.
+  // run it (edit_past_triggers).
   fs::path edited_candidate(const std::string& sql) {
     const auto path = candidate("edited.sqlite");
-    RawDb db(path);
-    const auto drops = db.scalar(
-        "SELECT group_concat('DROP TRIGGER ' || name, ';') FROM sqlite_schema WHERE type = "
-        "'trigger'");
-    const auto triggers =
-        db.scalar("SELECT group_concat(sql, ';') FROM sqlite_schema WHERE type = 'trigger'");
-    db.exec(drops + ";" + sql + ";" + triggers + ";");
+    edit_past_triggers(path, sql);
     return path;
   }
 };
@@ -1280,11 +1403,12 @@ TEST_F(StoredValues, AValueTheProgramCannotReadRefusesTheBackup) {
   }
 }
 
-// A row id near the end of SQLite's range, in any table: the table's new rows
-// would soon get random, lower ids, and a new tournament, category, entry or
-// cash record would be listed among the old ones. Refused before the live
-// database is touched; ids below the bound restore.
-TEST_F(StoredValues, ARowIdNearTheEndOfTheRangeRefusesTheBackup) {
+// A row id near the end of SQLite's range, in any table: once a table holds
+// the largest one, SQLite gives new rows random, lower ids, and a new
+// tournament, category, entry or cash record would be listed among the old
+// ones. Such tables are staged under fresh ids, from 1 up in the order of the
+// old ones, so the lists keep their order and new rows come after the old.
+TEST_F(StoredValues, RowIdsNearTheEndOfTheRangeAreGivenAnewInTheirOrder) {
   // A row in each table that has none yet.
   exec("INSERT INTO player_attendance (tournament_id, player_id, checked_in) VALUES ('" +
        test_id(1) + "', '" + test_id(201) + "', 1)");
@@ -1292,47 +1416,173 @@ TEST_F(StoredValues, ARowIdNearTheEndOfTheRangeRefusesTheBackup) {
        test_id(201) + "', 100 FROM cash_records LIMIT 1");
   exec("INSERT INTO cash_settlements (id, tournament_id, player_id, entry_keys, paid) VALUES ('" +
        test_id(0x600) + "', '" + test_id(1) + "', '" + test_id(201) + "', '[]', 1)");
-  const auto tables = [&] {
+  const std::vector<std::string> tables = [&] {
     std::vector<std::string> names;
-    RawDb db(candidate("tables.sqlite"));
-    const auto list = db.scalar(
-        "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = "
-        "'table' AND name NOT GLOB 'sqlite_*' ORDER BY name)");
-    std::istringstream words(list);
+    std::istringstream words(
+        scalar("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = "
+               "'table' AND name NOT GLOB 'sqlite_*' ORDER BY name)"));
     for (std::string name; words >> name;) names.push_back(name);
     return names;
   }();
   ASSERT_EQ(tables.size(), 20u);
-  const auto moved = [](const std::string& table, std::int64_t id) {
-    return "UPDATE " + table + " SET rowid = " + std::to_string(id) +
-           " WHERE rowid = (SELECT max(rowid) FROM " + table + ")";
-  };
-  fs::create_directories(folder_);
-  const auto before = dump();
+  // In every table the first row goes to the very end of the range, and in
+  // tables of more rows the last one to the bound; the file's order is then
+  // no longer the order the rows were made in, and the restore must keep it.
+  std::string edits;
   for (const auto& table : tables) {
-    SCOPED_TRACE(table);
-    ASSERT_NE(scalar("SELECT count(*) FROM " + table), "0");
-    const std::int64_t id =
-        table == "tournaments" ? kRowIdLimit : std::numeric_limits<std::int64_t>::max();
-    const auto path = edited_candidate(moved(table, id));
-    EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(RestoreStep::check_row_ids));
-    EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
-    EXPECT_EQ(dump(), before);
-    EXPECT_FALSE(db().in_transaction());
+    ASSERT_NE(scalar("SELECT count(*) FROM " + table), "0") << table;
+    edits += moved(table, "min", std::numeric_limits<std::int64_t>::max()) + ";";
+    if (scalar("SELECT count(*) > 1 FROM " + table) == "1") {
+      edits += "UPDATE " + table + " SET rowid = " + std::to_string(kRowIdLimit) +
+               " WHERE rowid = (SELECT max(rowid) FROM " + table + " WHERE rowid < " +
+               std::to_string(std::numeric_limits<std::int64_t>::max()) + ");";
+    }
   }
-  // The file of the fault: an upload whose match result holds the largest id.
-  const auto largest =
-      edited_candidate(moved("match_results", std::numeric_limits<std::int64_t>::max()));
-  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(largest), at(kNow)).error(),
-            ErrorCode::invalid_backup);
-  EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
-  EXPECT_EQ(dump(), before);
+  const auto path = edited_candidate(edits);
+  std::string expected;
+  {
+    RawDb edited(path);
+    ASSERT_EQ(edited.scalar("PRAGMA quick_check"), "ok");
+    ASSERT_EQ(edited.scalar("SELECT group_concat(name, ',' ORDER BY rowid) FROM categories"),
+              "Category 11,Category 12,Men");
+    expected = rows_in_order(edited.handle());
+  }
+  fill(2, "Summer Cup");
+  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).has_value());
+  EXPECT_EQ(dump_difference(expected, rows_in_order(db().handle())), "");
+  for (const auto& table : tables) {
+    EXPECT_EQ(scalar("SELECT min(rowid) || '..' || max(rowid) || ' of ' || count(*) FROM " + table),
+              "1.." + scalar("SELECT count(*) FROM " + table) + " of " +
+                  scalar("SELECT count(*) FROM " + table))
+        << table;
+  }
+  EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  EXPECT_EQ(scalar("SELECT count(*) FROM pragma_foreign_key_check"), "0");
+  EXPECT_EQ(integer("PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(schema_rows(db().handle()), golden_schema_rows());
 
-  const auto below = edited_candidate(moved("match_results", kRowIdLimit - 1) + ";" +
-                                      moved("tournaments", kRowIdLimit - 1));
-  const auto uploaded = dump_of(below);
-  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(below), at(kNow)).has_value());
-  EXPECT_EQ(dump_difference(uploaded, dump()), "");
+  // The lists show the file's order, and what is added next comes last.
+  ASSERT_TRUE(store()
+                  .add_category(test_uuid(1), category(150, "Veterans", Discipline::singles,
+                                                       CompetitionFormat::knockout, 0))
+                  .has_value());
+  fill(3, "Autumn Cup");
+  const auto tournaments = store().list_tournaments();
+  ASSERT_TRUE(tournaments.has_value());
+  ASSERT_EQ(tournaments->size(), 2u);
+  EXPECT_EQ((*tournaments)[0].name, "Autumn Cup");
+  std::vector<std::string> categories;
+  for (const auto& category : (*tournaments)[1].categories) categories.push_back(category.name);
+  EXPECT_EQ(categories,
+            (std::vector<std::string>{"Category 11", "Category 12", "Men", "Veterans"}));
+}
+
+// What the organiser sees of the file, list by list: tournaments newest
+// first with their categories, each category's entries, each tournament's
+// cash records, and the final's result with its revision.
+std::string lists(Store& store, Competition& competition) {
+  std::string out;
+  const auto tournaments = store.list_tournaments();
+  EXPECT_TRUE(tournaments.has_value());
+  for (const auto& tournament : tournaments.value_or(std::vector<TournamentSummary>{})) {
+    out += "tournament " + tournament.name + "\n";
+    for (const auto& category : tournament.categories) {
+      out += " category " + category.name + ":";
+      const auto entries = store.list_entries(category.id);
+      EXPECT_TRUE(entries.has_value());
+      for (const auto& entry : entries.value_or(std::vector<Entry>{})) {
+        out += " " + entry.id.to_string();
+      }
+      out += "\n";
+    }
+    const auto records = store.list_cash(tournament.id);
+    EXPECT_TRUE(records.has_value());
+    for (const auto& record : records.value_or(std::vector<CashRecord>{})) {
+      out += " cash " + record.id.to_string() + "\n";
+    }
+  }
+  const auto final = competition.match(11, "ko:0:0");
+  out += "final " + (final.result ? final.result->winner.to_string() : std::string("none")) +
+         " revision " + std::to_string(final.revision) + "\n";
+  return out;
+}
+
+// The organiser's case: a tool set a result's row id, and the last row id of
+// each list, just below the bound that restores refused, the restore took
+// the file, and the next saves went over the bound. From then on every
+// backup the program made was refused. Each kind restores now, with every
+// list in the order it had, and what is added next comes after it.
+TEST_F(Backups, EveryBackupOfAFileWhoseRowIdsWentOverTheOldBoundRestoresInOrder) {
+  Competition c(store());
+  c.category(11, CompetitionFormat::knockout, knockout_rules(), 2);
+  c.save(c.knockout_draw(11, 1, {1, 2}));
+  c.play(11, "ko:0:0", true);
+  fill(2, "Summer Cup");
+  const auto made = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(made.has_value());
+  const std::int64_t below = kRowIdLimit - 1;
+  edit_past_triggers(folder_ / made->name,
+                     "UPDATE match_results SET id = " + std::to_string(below) + ";" +
+                         moved("tournaments", "max", below) + ";" +
+                         moved("categories", "max", below) + ";" + moved("entries", "max", below) +
+                         ";" + moved("cash_records", "max", below));
+  const auto edited = lists(store(), c);
+
+  ASSERT_TRUE(restore_listed_backup(store(), folder_, made->name, at(kNow + 1)).has_value());
+  EXPECT_EQ(lists(store(), c), edited);
+  ASSERT_EQ(integer("SELECT max(id) FROM match_results"), below);
+  // The result corrected, and a tournament with a category, an entry and its
+  // fee added: each gets the next row id, over the bound.
+  c.play(11, "ko:0:0", false);
+  fill(3, "Autumn Cup");
+  ASSERT_EQ(integer("SELECT max(id) FROM match_results"), kRowIdLimit);
+  for (const char* table : {"tournaments", "categories", "entries", "cash_records"}) {
+    ASSERT_EQ(integer(std::string("SELECT max(rowid) FROM ") + table), kRowIdLimit) << table;
+  }
+  const auto corrected = lists(store(), c);
+
+  const auto manual = create_backup_file(store(), folder_, kManualBackup, at(kNow + 2));
+  ASSERT_TRUE(manual.has_value());
+  ASSERT_TRUE(run_automatic_backup(store(), folder_, at(kNow + 2)).has_value());
+  std::string automatic;
+  const auto listed = list_backup_files(folder_);
+  ASSERT_TRUE(listed.has_value());
+  for (const auto& file : *listed) {
+    if (file.name.starts_with("spinrok-auto-")) automatic = file.name;
+  }
+  ASSERT_FALSE(automatic.empty());
+  const auto exported = bytes_of(folder_ / manual->name);
+  const struct {
+    std::string name;
+    std::function<std::expected<void, ErrorCode>()> restore;
+  } restores[] = {
+      {"the manual backup",
+       [&] { return restore_listed_backup(store(), folder_, manual->name, at(kNow + 3)); }},
+      {"its exported copy",
+       [&] { return import_backup_bytes(store(), folder_, exported, at(kNow + 4)); }},
+      {"the automatic backup",
+       [&] { return restore_listed_backup(store(), folder_, automatic, at(kNow + 5)); }},
+  };
+  for (const auto& r : restores) {
+    SCOPED_TRACE(r.name);
+    fill(4, "Winter Cup");
+    ASSERT_TRUE(r.restore().has_value());
+    EXPECT_EQ(lists(store(), c), corrected);
+    EXPECT_LT(integer("SELECT max(id) FROM match_results"), kRowIdLimit);
+    EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
+  }
+  // The next rows are listed after the old ones again.
+  fill(4, "Winter Cup");
+  ASSERT_TRUE(store()
+                  .add_category(test_uuid(1), category(150, "Veterans", Discipline::singles,
+                                                       CompetitionFormat::knockout, 0))
+                  .has_value());
+  const auto tournaments = store().list_tournaments().value();
+  ASSERT_EQ(tournaments.size(), 4u);
+  EXPECT_EQ(tournaments.front().name, "Winter Cup");
+  const auto& spring = tournaments.back();
+  ASSERT_EQ(spring.name, "Spring Open");
+  EXPECT_EQ(spring.categories.back().name, "Veterans");
 }
 
 // What a backup, import or restore killed half way leaves, and what it must
@@ -1514,13 +1764,18 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
     RestoreStep step;
     ErrorCode code;
   } cases[] = {
+      // The steps that judge what the file holds refuse it; those that work
+      // on the program's own files alone fail as the system would.
       {open_candidate, ErrorCode::invalid_backup},
-      {distrust_candidate_schema, ErrorCode::invalid_backup},
-      {read_candidate_header, ErrorCode::invalid_backup},
+      {distrust_candidate_schema, ErrorCode::storage},
+      {check_version, ErrorCode::invalid_backup},
+      {check_application_id, ErrorCode::invalid_backup},
+      {quick_check, ErrorCode::invalid_backup},
+      {check_encoding, ErrorCode::invalid_backup},
       {check_core_columns, ErrorCode::invalid_backup},
       {open_stage, ErrorCode::storage},
-      {distrust_stage_schema, ErrorCode::invalid_backup},
-      {copy_to_stage, ErrorCode::storage},
+      {distrust_stage_schema, ErrorCode::storage},
+      {copy_to_stage, ErrorCode::invalid_backup},
       {drop_stage_statistics, ErrorCode::invalid_backup},
       {migrate_stage, ErrorCode::invalid_backup},
       {open_fresh, ErrorCode::storage},
@@ -1528,8 +1783,8 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {read_stage_schema, ErrorCode::invalid_backup},
       {read_fresh_schema, ErrorCode::storage},
       {compare_schemas, ErrorCode::invalid_backup},
+      {renumber_stage_rows, ErrorCode::invalid_backup},
       {check_foreign_keys, ErrorCode::invalid_backup},
-      {check_row_ids, ErrorCode::invalid_backup},
       {read_stage_tournaments, ErrorCode::invalid_backup},
       {read_stage_values, ErrorCode::invalid_backup},
       {backup_live, ErrorCode::storage},
@@ -1547,19 +1802,19 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       reached.push_back(step);
       return step == c.step;
     };
+    (void)take_backup_refusal();
+    (void)take_file_failure();
     EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, environment).error(), c.code);
     EXPECT_EQ(reached.back(), c.step);
-    EXPECT_EQ(dump(), before);
-    EXPECT_FALSE(db().in_transaction());
-    // Only the candidate, and the before-restore backup once it is made.
-    auto names = folder_names(folder_);
-    if (c.step == copy_to_live) {
-      ASSERT_EQ(names.size(), 2u);
-      EXPECT_TRUE(names[0].starts_with("spinrok-before-restore-"));
-      fs::remove(folder_ / names[0]);
-      names.erase(names.begin());
+    // Each failure leaves its reason for the log, and only the one its code calls for.
+    const auto refusal = take_backup_refusal();
+    const auto failure = take_file_failure();
+    EXPECT_EQ(refusal.has_value(), c.code == ErrorCode::invalid_backup);
+    EXPECT_EQ(failure.has_value(), c.code == ErrorCode::storage);
+    if (refusal) {
+      EXPECT_FALSE(refusal->check.empty());
     }
-    EXPECT_EQ(names, std::vector<std::string>{"upload.sqlite"});
+    expect_only_the_upload_left(before, c.step);
   }
 }
 
@@ -1641,6 +1896,133 @@ TEST_F(BackupsOnDisk, ARestoreThatFillsTheDiskNotesSqlitesReason) {
            failure->reason.starts_with("SQLite error ");
   })) << "the restore must fail with storage and note SQLite's reason";
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
+}
+
+// A restore whose files, the live one included, are opened on a disk that
+// fills or fails on command.
+class BackupsOnFailingDisk : public Backups {
+ protected:
+  void SetUp() override {
+    disk_.emplace();  // before the store opens the live file
+    Backups::SetUp();
+  }
+  void TearDown() override {
+    store_.reset();
+    disk_.reset();
+  }
+
+  // A valid backup that every step of a restore writes for: an older schema
+  // to migrate, SQLite's statistics to drop, and a row id at the end of the
+  // range to renumber.
+  fs::path older_analysed_candidate() {
+    fs::create_directories(candidates_);
+    const auto path = candidates_ / "older.sqlite";
+    RawDb old(path);
+    migrate_to(old, 17);
+    old.exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(1) + "', 'Old Cup'), ('" +
+             test_id(2) + "', 'Old Open'); INSERT INTO players (id, name, club) VALUES ('" +
+             test_id(3) + "', 'Ana', 'Zvezda'); ANALYZE; " +
+             moved("tournaments", "min", std::numeric_limits<std::int64_t>::max()));
+    EXPECT_GT(old.integer("SELECT count(*) FROM sqlite_stat1"), 0);
+    return path;
+  }
+
+  std::optional<FailingDisk> disk_;
+};
+
+// A disk that fills or fails at any step that reads or writes a file: the
+// answer is storage, with SQLite's or the system's reason noted for the log,
+// never invalid_backup; the live database keeps its content and no
+// transient file stays. A full disk while an older schema is migrated, or
+// while SQLite's statistics are dropped, once made a good backup look
+// invalid.
+TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) {
+  const auto upload = file_bytes(older_analysed_candidate());
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  using enum RestoreStep;
+  const struct {
+    RestoreStep step;
+    DiskFault fault;
+    int code;  // SQLite's, or with DiskFault::none the system's for a write
+  } cases[] = {
+      {check_version, DiskFault::read_error, SQLITE_IOERR_READ},
+      {check_application_id, DiskFault::read_error, SQLITE_IOERR_READ},
+      {quick_check, DiskFault::read_error, SQLITE_IOERR_READ},
+      {check_core_columns, DiskFault::read_error, SQLITE_IOERR_READ},
+      {copy_to_stage, DiskFault::full, SQLITE_FULL},
+      {copy_to_stage, DiskFault::write_error, SQLITE_IOERR_WRITE},
+      {copy_to_stage, DiskFault::read_error, SQLITE_IOERR_READ},
+      {drop_stage_statistics, DiskFault::full, SQLITE_FULL},
+      {drop_stage_statistics, DiskFault::write_error, SQLITE_IOERR_WRITE},
+      {drop_stage_statistics, DiskFault::read_error, SQLITE_IOERR_READ},
+      {migrate_stage, DiskFault::full, SQLITE_FULL},
+      {migrate_stage, DiskFault::write_error, SQLITE_IOERR_WRITE},
+      {migrate_stage, DiskFault::read_error, SQLITE_IOERR_READ},
+      {read_stage_schema, DiskFault::read_error, SQLITE_IOERR_READ},
+      {renumber_stage_rows, DiskFault::full, SQLITE_FULL},
+      {renumber_stage_rows, DiskFault::write_error, SQLITE_IOERR_WRITE},
+      {renumber_stage_rows, DiskFault::read_error, SQLITE_IOERR_READ},
+      {check_foreign_keys, DiskFault::read_error, SQLITE_IOERR_READ},
+      {read_stage_tournaments, DiskFault::read_error, SQLITE_IOERR_READ},
+      {read_stage_values, DiskFault::read_error, SQLITE_IOERR_READ},
+      {backup_live, DiskFault::none, ENOSPC},
+      {backup_live, DiskFault::none, EIO},
+      {backup_live, DiskFault::read_error, SQLITE_IOERR_READ},
+      {copy_to_live, DiskFault::full, SQLITE_FULL},
+      {copy_to_live, DiskFault::write_error, SQLITE_IOERR_WRITE},
+      {copy_to_live, DiskFault::read_error, SQLITE_IOERR_READ},
+  };
+  fs::create_directories(folder_);
+  const auto path = folder_ / "upload.sqlite";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + " fault " +
+                 std::to_string(static_cast<int>(c.fault)) + " code " + std::to_string(c.code));
+    write_file(path, upload);
+    std::vector<RestoreStep> reached;
+    BackupEnvironment environment;
+    environment.now = at(kNow);
+    environment.fail_step = [&](RestoreStep step) {
+      reached.push_back(step);
+      if (step != c.step) return false;
+      if (c.fault != DiskFault::none) {
+        disk_->set(c.fault);
+      } else {
+        set_system_call_fault([&](std::string_view call) { return call == "write" ? c.code : 0; });
+      }
+      return false;
+    };
+    (void)take_file_failure();
+    (void)take_backup_refusal();
+    const auto restored = validate_and_restore_backup(store(), folder_, path, environment);
+    const bool faulted = c.fault == DiskFault::none || disk_->failed_calls() > 0;
+    disk_->set(DiskFault::none);
+    set_system_call_fault({});
+    ASSERT_TRUE(faulted) << "nothing failed";
+    ASSERT_FALSE(restored.has_value());
+    EXPECT_EQ(restored.error(), ErrorCode::storage);
+    EXPECT_EQ(reached.back(), c.step);
+    EXPECT_EQ(take_backup_refusal(), std::nullopt);
+    const auto failure = take_file_failure();
+    ASSERT_TRUE(failure.has_value());
+    if (c.fault == DiskFault::none) {
+      EXPECT_EQ(failure->reason, std::error_code(c.code, std::generic_category()).message());
+    } else {
+      EXPECT_TRUE(failure->reason.starts_with("SQLite error " + std::to_string(c.code) + ": "))
+          << failure->operation << ": " << failure->reason;
+    }
+    expect_only_the_upload_left(before, c.step);
+  }
+
+  // The disk has room again: the same backup restores, migrated, its
+  // statistics dropped and its row ids given anew.
+  write_file(path, upload);
+  ASSERT_TRUE(validate_and_restore_backup(store(), folder_, path, at(kNow)).has_value());
+  EXPECT_EQ(integer("PRAGMA user_version"), SCHEMA_VERSION);
+  EXPECT_EQ(integer("SELECT count(*) FROM sqlite_schema WHERE name GLOB 'sqlite_stat*'"), 0);
+  EXPECT_EQ(
+      scalar("SELECT group_concat(rowid || ' ' || name, ', ' ORDER BY rowid) FROM tournaments"),
+      "1 Old Open, 2 Old Cup");
 }
 
 // Another program on the same file saves a tournament at every point of a

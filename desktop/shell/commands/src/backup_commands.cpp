@@ -11,9 +11,15 @@
 namespace spinrok {
 
 std::expected<Base64Reader, ErrorCode> read_backup_text(std::string_view encoded) {
-  if (encoded.size() > max_backup_text_bytes) return std::unexpected(ErrorCode::invalid_backup);
+  if (encoded.size() > max_backup_text_bytes) {
+    note_backup_refusal("the upload text's size check");
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
   auto reader = Base64Reader::open(encoded);
-  if (!reader) return std::unexpected(ErrorCode::invalid_backup);
+  if (!reader) {
+    note_backup_refusal("the upload text's base64 check");
+    return std::unexpected(ErrorCode::invalid_backup);
+  }
   return *reader;
 }
 

@@ -194,6 +194,9 @@ constexpr IdTextListArgument id_texts_arg_before_lock(std::string_view key) { re
 // another answer already covered out of this one's line.
 void forget_storage_failure(Call& call, bool took_database);
 void log_storage_answer(Call& call, bool took_database);
+// The log's side of an `invalid_backup` answer: which command gave it and
+// which check refused the file, upload or name, never what the file holds.
+void log_invalid_backup_answer(Call& call);
 // A body that threw: logged once, since its lock now refuses every command.
 void log_abnormal_end(std::string_view command);
 
@@ -491,6 +494,7 @@ void dispatch_in_order(Call& call, Body&& body, std::tuple<Params...>& params, s
     }
   }();
   if (!result && result.error() == ErrorCode::storage) log_storage_answer(call, took_database);
+  if (!result && result.error() == ErrorCode::invalid_backup) log_invalid_backup_answer(call);
   answer(call, std::move(result));
 }
 

@@ -1,11 +1,13 @@
-// The maintainer's side of a `storage` answer. The front end only ever sees
-// the code; the log line says which command failed and why SQLite refused,
-// and nothing else: never an argument, a bound value or a name.
+// The maintainer's side of a `storage` or `invalid_backup` answer. The front
+// end only ever sees the code; the log line says which command failed and
+// why SQLite or the system refused, or which check refused a backup, and
+// nothing else: never an argument, a bound value or a name.
 #define G_LOG_DOMAIN "spinrok"
 
 #include <glib.h>
 
 #include "dispatch.hpp"
+#include "spinrok/storage/backup.hpp"
 #include "spinrok/storage/file_failure.hpp"
 
 namespace spinrok::dispatch_detail {
@@ -22,6 +24,7 @@ Failure take_failure(Database& database) {
 
 void forget_storage_failure(Call& call, bool took_database) {
   (void)take_file_failure();
+  (void)take_backup_refusal();
   if (took_database) (void)take_failure(*call.state().database);
 }
 
@@ -50,6 +53,19 @@ void log_storage_answer(Call& call, bool took_database) {
   } else {
     g_warning("%s answered storage: SQLite error %d: %s", command, (*failure)->code,
               (*failure)->message.c_str());
+  }
+}
+
+void log_invalid_backup_answer(Call& call) {
+  const char* command = call.command().c_str();
+  const auto refusal = take_backup_refusal();
+  if (!refusal) {
+    g_warning("%s answered invalid_backup: no check said why", command);
+  } else if (refusal->reason.empty()) {
+    g_warning("%s answered invalid_backup: refused by %s", command, refusal->check.c_str());
+  } else {
+    g_warning("%s answered invalid_backup: refused by %s: %s", command, refusal->check.c_str(),
+              refusal->reason.c_str());
   }
 }
 

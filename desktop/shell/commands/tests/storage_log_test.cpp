@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace spinrok {
 namespace {
 
+using testing_support::read_file;
 using testing_support::rejected;
 using testing_support::resolved;
 using testing_support::write_file;
@@ -148,6 +150,77 @@ TEST_F(StorageLog, ARestoreThatAnotherProgramKeepsOutLeavesSqlitesReason) {
   EXPECT_EQ(lines,
             std::vector<std::string>{"restore_backup answered storage: cannot copy a backup into the live "
                                      "database: SQLite error 5: database is locked"});
+}
+
+// A refused backup leaves one line that says which check refused it, and
+// nothing of what the file holds: a maintainer tells a version from a
+// damaged file, an upload from a name, or a log beside the file, without
+// seeing a name.
+TEST_F(StorageLog, AnInvalidBackupAnswerSaysWhichCheckRefusedItAndNothingOfTheFile) {
+  ASSERT_TRUE(call("create_tournament_with_cover",
+                   R"({"id":"7a000000-0000-4000-8000-000000000001","name":"Zorana Vukadinovic Open"})")
+                  .resolved);
+  const Answer made = call("create_backup");
+  ASSERT_TRUE(made.resolved) << made.json;
+  const std::string backup = nlohmann::json::parse(made.json)["name"];
+  const std::string file = read_file(root / "backups" / backup);
+  const auto encoded = [](const std::string& bytes) {
+    return nlohmann::json{
+        {"encoded",
+         base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))}}
+        .dump();
+  };
+  std::string newer = file;
+  newer[63] = 19;  // the header's user_version, big-endian in bytes 60 to 63
+  // A listed backup that a tool has open in WAL mode, with a commit of its
+  // own in the -wal beside it.
+  const std::string listed = "spinrok-manual-1-7a000000-0000-4000-8000-000000000077.sqlite";
+  write_file(root / "backups" / listed, file);
+  sqlite3* tool = nullptr;
+  ASSERT_EQ(sqlite3_open((root / "backups" / listed).c_str(), &tool), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(tool,
+                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; INSERT INTO tournaments "
+                         "(id, name) VALUES ('7a000000-0000-4000-8000-000000000002', 'Mirko Kup');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const struct {
+    const char* command;
+    std::string arguments;
+    std::string line;
+  } cases[] = {
+      {"import_backup", encoded(newer),
+       "import_backup answered invalid_backup: refused by the schema version check"},
+      {"import_backup", encoded(file.substr(0, 100)),
+       "import_backup answered invalid_backup: refused by the schema version check: "
+       "SQLite error 11: database disk image is malformed"},
+      {"import_backup", encoded(file.substr(0, 15)),
+       "import_backup answered invalid_backup: refused by the upload's size check"},
+      {"import_backup", R"({"encoded":"AA"})",
+       "import_backup answered invalid_backup: refused by the upload text's base64 check"},
+      {"restore_backup", R"({"name":"spinrok-missing.sqlite"})",
+       "restore_backup answered invalid_backup: refused by the check for a listed regular file"},
+      {"export_backup", R"({"name":"../spinrok.sqlite"})",
+       "export_backup answered invalid_backup: refused by the name check"},
+      {"restore_backup", R"({"name":")" + listed + R"("})",
+       "restore_backup answered invalid_backup: refused by the check for commits in the -wal beside "
+       "the backup"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    lines.clear();
+    EXPECT_EQ(call(c.command, c.arguments), rejected("invalid_backup"));
+    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    for (const std::string& personal :
+         {std::string("Zorana"), std::string("Mirko"), root.path().string(), backup, listed}) {
+      for (const auto& line : lines) {
+        EXPECT_EQ(line.find(personal), std::string::npos) << personal << " in " << line;
+      }
+    }
+  }
+  sqlite3_close(tool);
+  const auto tournaments = nlohmann::json::parse(call("list_tournaments").json);
+  ASSERT_EQ(tournaments.size(), 1u);
+  EXPECT_EQ(tournaments[0]["name"], "Zorana Vukadinovic Open");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // hold its texts in UTF-8 as the live file does, has been copied to a stage
 // file, rid of SQLite's statistics tables (which any tool's ANALYZE leaves),
 // migrated to the current schema, compared with a freshly migrated schema,
+// given fresh row ids where a table's came near the end of their range,
 // checked for broken foreign keys, and every value in it read as the
 // program reads it (payloads, texts, covers and photos).
 // The live file is then locked, a before-restore backup of it is made, and
@@ -21,15 +22,19 @@
 // would hold.
 //
 // Every operation answers invalid_backup for a file or name it does not
-// accept and storage when the file system, the clock or SQLite fails. The
-// caller holds the store exclusively for the whole call.
+// accept, and notes which check refused it; storage when the file system,
+// the clock or SQLite fails, a disk that fills or fails at any step
+// included, with the system's or SQLite's reason noted. The caller holds the
+// store exclusively for the whole call.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,7 +94,9 @@ std::expected<void, ErrorCode> run_automatic_backup(
 std::expected<std::filesystem::path, ErrorCode> resolve_backup_path(
     const std::filesystem::path& folder, std::string_view name);
 
-// Restores the live database from a listed backup, which stays in place.
+// Restores the live database from a listed backup, which stays in place. A
+// backup with a "-wal" beside it that logs commits is refused: SQLite shows
+// the file with them, and only the file itself would be restored.
 std::expected<void, ErrorCode> restore_listed_backup(
     Store& store, const std::filesystem::path& folder, std::string_view name,
     const SystemClock& now = std::chrono::system_clock::now);
@@ -127,6 +134,20 @@ std::expected<void, ErrorCode> import_backup_source(
 // of the program, before this process uses the folder; a folder that does not
 // exist holds nothing to sweep, and a file that cannot be deleted is storage.
 std::expected<void, ErrorCode> sweep_backup_leftovers(const std::filesystem::path& folder);
+
+// Why the latest backup operation of this thread answered invalid_backup:
+// which check refused the file, the upload or the name, and SQLite's code and
+// generic text where SQLite found the fault, for the maintainer's log line
+// beside that answer. Neither ever holds a name, a path or a value that the
+// file holds. Like a file failure's note, it is the thread's own: the latest
+// refusal replaces it, and taking it forgets it.
+struct BackupRefusal {
+  std::string check;   // what refused it: "SQLite's quick check"
+  std::string reason;  // "SQLite error 11: database disk image is malformed", or empty
+  friend bool operator==(const BackupRefusal&, const BackupRefusal&) = default;
+};
+void note_backup_refusal(std::string_view check, std::string_view reason = {});
+std::optional<BackupRefusal> take_backup_refusal();
 
 // Checks the database file at `candidate` and, when it is acceptable,
 // replaces the live content with it (migrated to the current schema).
