@@ -65,6 +65,13 @@ void screen_timing(Application& app, const std::string& shape);
 // picture of the window and of the screen for each language in `pictures`.
 void cash_desk(Application& app, const std::filesystem::path& pictures);
 
+// The registrations of a category at 760 × 560 (Serbian, dark) and
+// 1200 × 800 (English, light): a registration refused because the ticked
+// player was registered meanwhile moves nothing under the pointer, is told
+// in sight, and leaves the focus on a control in sight. Keeps a picture of
+// each in `pictures`.
+void registrations(Application& app, const std::filesystem::path& pictures);
+
 // The base controls as WebKitGTK draws them, at 1200 × 800 in Serbian (dark)
 // and English (light): a check box of the registrations in the theme's
 // colours, unticked and ticked, and the focus ring of the result dialog's

@@ -17,7 +17,7 @@ import { pageFailures, startSession, type Session } from './harness';
 import { frameIdle, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
 import { addPlayer, clubTournament, knockoutCategories, pageInvoke } from './setup';
 import { near, pixelsOf, rgb, tokens } from './pixels';
-import { corners, drawn, focusedName, focusSeen, moves, seenWhole, still, watchScroll } from './steady';
+import { boxes, corners, drawn, focusedName, focusSeen, moves, seenWhole, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
 
 const words = {
@@ -46,6 +46,7 @@ describe.each([
   let session: Session;
   let page: Page;
   let failures: string[] = [];
+  let club: Awaited<ReturnType<typeof clubTournament>>;
   const shot = (step: string) => session.screenshot(page, `in-sight-${language}-${theme}-${width}-${step}`);
   // The shown tab's view, which scrolls its content.
   const tabView = () => shown(page).locator('.workspace-scroll');
@@ -147,7 +148,7 @@ describe.each([
     failures = pageFailures(page);
     await visible(page.getByRole('heading', { level: 1 }));
     const invoke = pageInvoke(page);
-    await clubTournament(invoke, 'Kup Srema');
+    club = await clubTournament(invoke, 'Kup Srema');
     const tournamentId = randomUUID();
     await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup šest kategorija', cover: null });
     const categories = await knockoutCategories(invoke, tournamentId, sixCategories);
@@ -321,6 +322,74 @@ describe.each([
       const focused = page.locator(':focus');
       expect(await onTop(focused)).toBe(true);
       await inSight(focused, 'the control reached back up');
+    });
+  });
+
+  describe('a registration refused', () => {
+    const tab = () => shown(page);
+    const form = () => tab().locator('.form-panel');
+    const submit = () => form().locator('button[type="submit"]');
+    // The first player of the club not in the juniors' category.
+    const free = () => form().locator('.picker-row', { hasText: 'Igrač N Petrović' }).locator('input');
+
+    beforeAll(async () => {
+      await openTournament(page, 'Kup Srema');
+      await tournamentSection(page, 'tournamentTab_categories');
+      await tab().locator('.row .open', { hasText: 'Juniori' }).click();
+      await visible(tab().locator('.entry-card').first());
+      await until(() => free().isEnabled(), true, 'the picker ready');
+      await frameIdle(page, 'the registrations read');
+    });
+
+    it('tells it in sight of the register button, with nothing moved under the pointer', async () => {
+      await free().check();
+      // Another work tab registers the same player meanwhile: the entries
+      // read again after the refusal have one more.
+      await pageInvoke(page)('register_entries', {
+        tournamentId: club.tournamentId,
+        categoryId: club.categories[1],
+        playerGroups: [[club.players[13]]],
+      });
+      // The button near the window's foot, as the organiser reaches it at the
+      // end of the page; in the wide window the form's column is narrow and
+      // the refusal is told under the button, with room for it.
+      await submit().evaluate(
+        (button, foot) =>
+          button.closest('.workspace-scroll')!.scrollBy({
+            top: button.getBoundingClientRect().bottom - (innerHeight - foot),
+            behavior: 'instant',
+          }),
+        width === 760 ? 37 : 80,
+      );
+      await drawn(page);
+      const around = [submit(), form().locator('.registration-picker'), form().locator('.section-heading')];
+      const tops = () => boxes(around).then((all) => all.map((box) => box!.y));
+      const before = await tops();
+      await submit().click();
+      const told = form().getByRole('alert').getByText(tr('already_registered'));
+      await visible(told);
+      await frameIdle(page, 'refused registration');
+      // The entry made elsewhere is listed, over the form in the narrow window.
+      await until(
+        () => tab().locator('.registration-summary strong').first().textContent(),
+        '14',
+        'the entries read again',
+      );
+      await drawn(page);
+      // Where the list over the form grew, the view scrolled by as much, give
+      // or take the part of a pixel that a scroll cannot take.
+      const after = await tops();
+      expect(
+        after.map((top, at) => Math.abs(top - before[at]) < 1),
+        `nothing moved: ${before} -> ${after}`,
+      ).toEqual(around.map(() => true));
+      expect(await onTop(submit()), 'the register button under the pointer').toBe(true);
+      await inSight(told, 'the refusal');
+      // No player is left to register: the focus goes to the retry told
+      // with the refusal, in sight, without a scroll.
+      expect(await focusedName(page)).toBe(tr('retry'));
+      expect(await focusSeen(page)).toBe('seen');
+      await shot('registration-refused');
     });
   });
 
