@@ -3,9 +3,13 @@
 // the player it was aimed at, and the focus stays in the collected row; and
 // the Tab key, pressed with the focus just above the window's lower edge,
 // scrolls only as far as the next row's check box needs, not to the middle.
+// A desk of six categories, wider than the window, keeps whose row it is at
+// its left and the categories' header under the toolbar, and the Tab key
+// brings every box in clear of both and of the actions.
 
 #include <X11/keysym.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +189,142 @@ void tab_near_the_edge(PageDriver& page, const Words& w) {
             std::to_string(room) + " px above the edge after " + std::to_string(scrolled) + " px)");
 }
 
+// Six categories over twelve players: a desk wider than the window.
+std::string prepare_six_script() {
+  return club_tournament_script(
+      "Kup šest kategorija",
+      "[['Seniori', 'singles', 150000], ['Juniori', 'singles', 100000], ['Kadeti', 'singles', 100000], "
+      "['Veterani', 'singles', 100000], ['Parovi', 'doubles', 200000], ['Mešoviti', 'doubles', 200000]]",
+      "Array.from({ length: 12 }, (_, i) => [`Šestić ${i + 1}`, 'Mladost'])",
+      R"JS(
+  for (const [at, categoryId] of categories.entries()) {
+    const playerGroups = at >= 4 ? [players.slice(0, 2)] : players.map((id) => [id]);
+    await call('register_entries', { tournamentId, categoryId, playerGroups });
+  }
+  return null;
+)JS");
+}
+
+struct Wide {
+  int width, height;
+  std::string language, theme, open_tournaments, cash, sections;
+};
+
+const std::vector<Wide> kWide = {
+    {1200, 800, "sr", "light", "Otvori turnire", "Blagajna", "Delovi turnira"},
+    {760, 560, "en", "dark", "Open tournaments", "Cash desk", "Tournament sections"},
+};
+
+// The first row's player cell scrolled with the table to its middle and its
+// end: at the table's left, on top, with a whole category's room before the
+// actions.
+const char* const kPlayerAtLeft = R"JS(
+  const desk = d.panel().querySelector('.cash-desk');
+  const box = desk.querySelector('.cash-scroll');
+  const row = desk.querySelector('tr[data-player]');
+  row.scrollIntoView({ block: 'nearest' });
+  const seen = [];
+  for (const share of [0.5, 1]) {
+    box.scrollTo({ left: (box.scrollWidth - box.clientWidth) * share, behavior: 'instant' });
+    await d.frame();
+    const [player, category, actions] = ['td:first-child', 'td.category', 'td.actions'].map((c) =>
+      row.querySelector(c).getBoundingClientRect());
+    const hit = document.elementFromPoint(player.left + player.width / 2, player.top + player.height / 2);
+    seen.push({ atLeft: Math.round(player.left - box.getBoundingClientRect().left),
+      onTop: row.querySelector('td:first-child').contains(hit),
+      room: actions.left - player.right >= category.width - 0.5 });
+  }
+  box.scrollTo({ left: 0, behavior: 'instant' });
+  return seen;
+)JS";
+
+// The search field holds the focus, the toolbar in sight.
+const char* const kSearchFocused = R"JS(
+  const desk = d.panel().querySelector('.cash-desk');
+  const area = d.panel().querySelector('.workspace-scroll');
+  area.scrollTo({ top: 0, behavior: 'instant' });
+  desk.querySelector('.list-toolbar').scrollIntoView({ block: 'nearest' });
+  desk.querySelector('input[type="search"]').focus({ preventScroll: true });
+  await d.frame();
+  return { scroll: area.scrollTop, height: area.clientHeight };
+)JS";
+
+// Where the focus is after a key: seen whole inside the tab's view and the
+// table's box, and on top at its centre (the table's own stop, taller than
+// the view, by its header instead); the header's place against the toolbar.
+// WebKit brings the focus in view itself a task after the key: a few frames
+// go by first.
+const char* const kFocusSeen = R"JS(
+  for (let i = 0; i < 5; i++) await d.frame();
+  const desk = d.panel().querySelector('.cash-desk');
+  const area = d.panel().querySelector('.workspace-scroll');
+  const view = area.getBoundingClientRect();
+  const box = desk.querySelector('.cash-scroll').getBoundingClientRect();
+  const active = document.activeElement;
+  const region = active.classList.contains('cash-scroll');
+  const seen = region ? desk.querySelector('th.category .column-name') : active;
+  const own = seen.getBoundingClientRect();
+  const hit = document.elementFromPoint(own.left + own.width / 2, own.top + own.height / 2);
+  const inside = own.top >= Math.max(view.top, 0) && own.bottom <= Math.min(view.bottom, innerHeight) &&
+    own.left >= box.left && own.right <= box.right;
+  const bar = desk.querySelector('.list-toolbar').getBoundingClientRect();
+  const head = desk.querySelector('thead').getBoundingClientRect();
+  const table = desk.querySelector('.cash-scroll table').getBoundingClientRect();
+  return { focus: d.named(active), region, seen: inside && !!hit && seen.contains(hit), scroll: area.scrollTop,
+    headUnder: Math.round(head.top - bar.bottom), rowsUnder: table.top < bar.bottom };
+)JS";
+
+void six_categories(PageDriver& page, const Wide& w, const std::filesystem::path& pictures) {
+  const std::string what = w.language + " at " + std::to_string(w.width);
+  check(resize_to(page.window(), page.view(), w.width, w.height), "the window is " + what);
+  check(reload_with(page.view(), w.language, w.theme), "the page in " + w.language + ", " + w.theme);
+  open_tournament_section(page, w.open_tournaments, "Kup šest kategorija", w.sections, w.cash);
+  page.step(
+      "await d.until(() => d.panel().querySelector('.cash-desk tr[data-player]'), 'the rows');"
+      "await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), "
+      "'the frame idle'); await d.frame(); return null;",
+      what + ": the desk of six categories shows its rows");
+  if (failures != 0) {
+    page.picture(pictures / ("cash-six-failed-" + w.language + ".png"));
+    return;
+  }
+
+  const json left = page.step(kPlayerAtLeft, what + ": the table scrolled sideways");
+  const json wanted = {{"atLeft", 0}, {"onTop", true}, {"room", true}};
+  check_eq(left, json::array({wanted, wanted}),
+           what + ": whose row it is stays at the left, with a category's room before the actions");
+  page.picture(pictures / ("cash-six-" + w.language + "-" + std::to_string(w.width) + ".png"));
+
+  const json before = page.step(kSearchFocused, what + ": the search field holds the focus");
+  if (!before.is_object()) return;
+  Keyboard keyboard;
+  keyboard.tap(XK_Tab);
+  const json into = page.step(kFocusSeen, what + ": Tab into the table");
+  if (!into.is_object()) return;
+  const double jump = std::abs(into["scroll"].get<double>() - before["scroll"].get<double>());
+  std::cerr << "      Tab into the table scrolled " << jump << " px" << std::endl;
+  check(
+      into["region"] == true && into["seen"] == true && jump <= before["height"].get<double>() / 2,
+      what + ": Tab into the table shows its header under the toolbar, without a jump (" + into.dump() + ")");
+
+  // Down the rows: each stop seen whole and on top; the header stays under
+  // the toolbar once the rows go under it.
+  bool all_seen = true;
+  json last;
+  for (int press = 0; press < 30 && all_seen; ++press) {
+    keyboard.tap(XK_Tab);
+    last = page.step(kFocusSeen, what + ": Tab " + std::to_string(press + 1));
+    all_seen = last.is_object() && last["seen"] == true;
+    if (!all_seen) std::cerr << "      not seen: " << last.dump() << std::endl;
+  }
+  check(all_seen,
+        what + ": every box Tab reaches is seen whole, clear of the player, the header and the actions");
+  if (!last.is_object()) return;
+  check(last["rowsUnder"] == true && last["headUnder"] == 0,
+        what + ": the header stays under the toolbar as the rows go under it (" + last.dump() + ")");
+  page.picture(pictures / ("cash-six-header-" + w.language + "-" + std::to_string(w.width) + ".png"));
+}
+
 }  // namespace
 
 void cash_desk(Application& app, const std::filesystem::path& pictures) {
@@ -198,6 +338,8 @@ void cash_desk(Application& app, const std::filesystem::path& pictures) {
     collect_in(page, w, pictures);
     tab_near_the_edge(page, w);
   }
+  page.step(prepare_six_script(), "prepare twelve players in six categories", 120);
+  for (const Wide& w : kWide) six_categories(page, w, pictures);
 }
 
 }  // namespace spinrok::probe

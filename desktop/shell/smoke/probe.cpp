@@ -881,6 +881,7 @@ int main(int argc, char** argv) {
       {"save-timing", [&](Application& app) { probe::save_timing(app, screenshot_path); }},
       {"screen-timing", [&](Application& app) { probe::screen_timing(app, screenshot_path); }},
       {"cash-desk", [&](Application& app) { probe::cash_desk(app, screenshot_path); }},
+      {"registrations", [&](Application& app) { probe::registrations(app, screenshot_path); }},
       {"control-look", [&](Application& app) { probe::control_look(app, screenshot_path); }},
       {"paper", [&](Application& app) { probe::paper(app, screenshot_path); }},
       {"print-failure",

@@ -58,9 +58,20 @@ void screen_timing(Application& app, const std::string& shape);
 
 // The cash desk of a tournament of 26 players in three categories, at
 // 1200 × 800, in Serbian (light) and English (dark): a collection pressed with
-// the pointer moves no row under it and keeps the focus in its row. Keeps a
+// the pointer moves no row under it and keeps the focus in its row. Then a
+// desk of six categories at 1200 × 800 (Serbian, light) and 760 × 560
+// (English, dark): the player's cell stays at the left as the table scrolls
+// sideways, and the Tab key goes into the table without a jump and through
+// its rows with every box in sight, under the header that stays. Keeps a
 // picture of the window and of the screen for each language in `pictures`.
 void cash_desk(Application& app, const std::filesystem::path& pictures);
+
+// The registrations of a category at 760 × 560 (Serbian, dark) and
+// 1200 × 800 (English, light): a registration refused because the ticked
+// player was registered meanwhile moves nothing under the pointer, is told
+// in sight, and leaves the focus on a control in sight. Keeps a picture of
+// each in `pictures`.
+void registrations(Application& app, const std::filesystem::path& pictures);
 
 // The base controls as WebKitGTK draws them, at 1200 × 800 in Serbian (dark)
 // and English (light): a check box of the registrations in the theme's

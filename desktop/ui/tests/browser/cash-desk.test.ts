@@ -58,6 +58,11 @@ describe('two cash desks', () => {
     await collect(there).click();
     await visible(there.getByText('Record saved.'));
     await count(anaRow(there).getByText('Paid'), 2);
+    // The focus goes back to the row settled in the desk that settled it,
+    // not to the same player's row in the other desk.
+    const inRow = (desk: typeof here) => anaRow(desk).evaluate((row) => row.contains(document.activeElement));
+    await until(() => inRow(there), true, 'the focus in the second desk’s row');
+    expect(await inRow(here)).toBe(false);
     const settlements = (sent.get('settle_player_cash') ?? []) as { entryIds: string[]; requestId: string }[];
     expect(settlements.map((s) => s.entryIds)).toEqual([[anaSingles.id], [pair.id, anaSingles.id], [pair.id]]);
     expect(new Set(settlements.map((s) => s.requestId)).size).toBe(3);

@@ -16,7 +16,8 @@ import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
 import { frameIdle, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
 import { addPlayer, clubTournament, knockoutCategories, pageInvoke } from './setup';
-import { corners, drawn, focusedName, moves, still, watchScroll } from './steady';
+import { near, pixelsOf, rgb, tokens } from './pixels';
+import { boxes, corners, drawn, focusedName, focusSeen, moves, seenWhole, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
 
 const words = {
@@ -45,6 +46,7 @@ describe.each([
   let session: Session;
   let page: Page;
   let failures: string[] = [];
+  let club: Awaited<ReturnType<typeof clubTournament>>;
   const shot = (step: string) => session.screenshot(page, `in-sight-${language}-${theme}-${width}-${step}`);
   // The shown tab's view, which scrolls its content.
   const tabView = () => shown(page).locator('.workspace-scroll');
@@ -146,12 +148,13 @@ describe.each([
     failures = pageFailures(page);
     await visible(page.getByRole('heading', { level: 1 }));
     const invoke = pageInvoke(page);
-    await clubTournament(invoke, 'Kup Srema');
+    club = await clubTournament(invoke, 'Kup Srema');
     const tournamentId = randomUUID();
     await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup šest kategorija', cover: null });
     const categories = await knockoutCategories(invoke, tournamentId, sixCategories);
     const players: string[] = [];
-    for (let i = 0; i < 4; i++) players.push(await addPlayer(invoke, `Šestić ${i + 1}`, 'Mladost'));
+    // As many as make the rows scroll under the toolbar in either window.
+    for (let i = 0; i < 12; i++) players.push(await addPlayer(invoke, `Šestić ${i + 1}`, 'Mladost'));
     for (const [at, categoryId] of categories.entries()) {
       const playerGroups = sixCategories[at][1] === 'doubles' ? [players.slice(0, 2)] : players.map((id) => [id]);
       await invoke('register_entries', { tournamentId, categoryId, playerGroups });
@@ -180,7 +183,7 @@ describe.each([
       await inSight(desk().locator('tr[data-player]').first(), 'the first row');
       // The toolbar's line takes no room of its own: the table follows it.
       const toolbar = (await desk().locator('.list-toolbar').boundingBox())!;
-      const table = (await desk().locator('table').boundingBox())!;
+      const table = (await desk().locator('.cash-scroll table').boundingBox())!;
       expect(table.y - (toolbar.y + toolbar.height)).toBeLessThan(1);
       await shot('cash-opened');
     });
@@ -322,6 +325,74 @@ describe.each([
     });
   });
 
+  describe('a registration refused', () => {
+    const tab = () => shown(page);
+    const form = () => tab().locator('.form-panel');
+    const submit = () => form().locator('button[type="submit"]');
+    // The first player of the club not in the juniors' category.
+    const free = () => form().locator('.picker-row', { hasText: 'Igrač N Petrović' }).locator('input');
+
+    beforeAll(async () => {
+      await openTournament(page, 'Kup Srema');
+      await tournamentSection(page, 'tournamentTab_categories');
+      await tab().locator('.row .open', { hasText: 'Juniori' }).click();
+      await visible(tab().locator('.entry-card').first());
+      await until(() => free().isEnabled(), true, 'the picker ready');
+      await frameIdle(page, 'the registrations read');
+    });
+
+    it('tells it in sight of the register button, with nothing moved under the pointer', async () => {
+      await free().check();
+      // Another work tab registers the same player meanwhile: the entries
+      // read again after the refusal have one more.
+      await pageInvoke(page)('register_entries', {
+        tournamentId: club.tournamentId,
+        categoryId: club.categories[1],
+        playerGroups: [[club.players[13]]],
+      });
+      // The button near the window's foot, as the organiser reaches it at the
+      // end of the page; in the wide window the form's column is narrow and
+      // the refusal is told under the button, with room for it.
+      await submit().evaluate(
+        (button, foot) =>
+          button.closest('.workspace-scroll')!.scrollBy({
+            top: button.getBoundingClientRect().bottom - (innerHeight - foot),
+            behavior: 'instant',
+          }),
+        width === 760 ? 37 : 80,
+      );
+      await drawn(page);
+      const around = [submit(), form().locator('.registration-picker'), form().locator('.section-heading')];
+      const tops = () => boxes(around).then((all) => all.map((box) => box!.y));
+      const before = await tops();
+      await submit().click();
+      const told = form().getByRole('alert').getByText(tr('already_registered'));
+      await visible(told);
+      await frameIdle(page, 'refused registration');
+      // The entry made elsewhere is listed, over the form in the narrow window.
+      await until(
+        () => tab().locator('.registration-summary strong').first().textContent(),
+        '14',
+        'the entries read again',
+      );
+      await drawn(page);
+      // Where the list over the form grew, the view scrolled by as much, give
+      // or take the part of a pixel that a scroll cannot take.
+      const after = await tops();
+      expect(
+        after.map((top, at) => Math.abs(top - before[at]) < 1),
+        `nothing moved: ${before} -> ${after}`,
+      ).toEqual(around.map(() => true));
+      expect(await onTop(submit()), 'the register button under the pointer').toBe(true);
+      await inSight(told, 'the refusal');
+      // No player is left to register: the focus goes to the retry told
+      // with the refusal, in sight, without a scroll.
+      expect(await focusedName(page)).toBe(tr('retry'));
+      expect(await focusSeen(page)).toBe('seen');
+      await shot('registration-refused');
+    });
+  });
+
   describe('the player directory', () => {
     const list = () => shown(page).locator('.player-profile');
     const panel = () => shown(page).locator('.player-directory .panel');
@@ -406,6 +477,144 @@ describe.each([
       await tournamentSection(page, 'tournamentTab_cash');
       await visible(first());
       await frameIdle(page, 'the cash desk read');
+    });
+
+    it('keeps whose row it is at the left as the table scrolls sideways, with a category beside it', async () => {
+      // No pointer over a cell, whose hover would colour it.
+      await page.mouse.move(0, 0);
+      await first().evaluate((row) => row.scrollIntoView({ block: 'nearest' }));
+      const region = desk().locator('.cash-scroll');
+      for (const share of [0, 0.5, 1]) {
+        await region.evaluate(
+          (box, share) => box.scrollTo({ left: (box.scrollWidth - box.clientWidth) * share, behavior: 'instant' }),
+          share,
+        );
+        await drawn(page);
+        const seen = await first().evaluate((row) => {
+          const box = row.closest('.cash-scroll')!.getBoundingClientRect();
+          const [player, category, actions] = ['td:first-child', 'td.category', 'td.actions'].map((cell) =>
+            row.querySelector(cell)!.getBoundingClientRect(),
+          );
+          const hit = document.elementFromPoint(player.left + player.width / 2, player.top + player.height / 2);
+          return {
+            atLeft: Math.round(player.left - box.left),
+            onTop: row.querySelector('td:first-child')!.contains(hit),
+            // The room between the player and the actions holds a whole category.
+            roomForCategory: actions.left - player.right >= category.width - 0.5,
+          };
+        }, undefined);
+        expect(seen, `the table scrolled ${share} of the way`).toEqual({
+          atLeft: 0,
+          onTop: true,
+          roomForCategory: true,
+        });
+        await inSight(
+          first().locator('td:first-child .title'),
+          `the player's name, the table scrolled ${share} of the way`,
+        );
+      }
+
+      // A ticked check box scrolled under the player's column is hidden by
+      // it, and the column keeps its lines: the row's line above it, its own
+      // at its right.
+      const boxOf = first().getByRole('checkbox').first();
+      await region.evaluate((box) => box.scrollTo({ left: 0, behavior: 'instant' }));
+      await boxOf.check();
+      await page.mouse.move(0, 0);
+      const [cell, tick] = [(await first().locator('td:first-child').boundingBox())!, (await boxOf.boundingBox())!];
+      const right = Math.round(cell.x + cell.width);
+      const under = { x: right - 10, y: Math.round(tick.y + tick.height / 2) };
+      await region.evaluate(
+        (box, by) => box.scrollTo({ left: by, behavior: 'instant' }),
+        tick.x + tick.width / 2 - under.x,
+      );
+      await drawn(page);
+      expect(await boxOf.evaluate((box, at) => box.contains(document.elementFromPoint(at.x, at.y)), under)).toBe(false);
+      const colours = await tokens(page, ['--surface', '--border-subtle']);
+      const [surface, line] = [rgb(colours['--surface']), rgb(colours['--border-subtle'])];
+      const top = Math.round(cell.y);
+      const seen = await pixelsOf(page, { x: right - 12, y: top - 2, width: 12, height: under.y - top + 6 });
+      const at = (x: number, y: number) => seen.at(x - (right - 12), y - (top - 2));
+      const block = [-2, -1, 0, 1, 2].flatMap((dx) => [-2, -1, 0, 1, 2].map((dy) => at(under.x + dx, under.y + dy)));
+      expect(
+        block.every((pixel) => near(pixel, surface)),
+        `over the ticked box: ${block.join(' ')}`,
+      ).toBe(true);
+      const own = [right - 2, right - 1].map((x) => at(x, under.y));
+      expect(
+        own.some((pixel) => near(pixel, line)),
+        `the column's line: ${own.join(' ')}`,
+      ).toBe(true);
+      const above = [top - 1, top, top + 1].map((y) => at(under.x, y));
+      expect(
+        above.some((pixel) => near(pixel, line)),
+        `the row's line: ${above.join(' ')}`,
+      ).toBe(true);
+      await shot('cash-six-categories-scrolled');
+      await region.evaluate((box) => box.scrollTo({ left: 0, behavior: 'instant' }));
+    });
+
+    it('keeps the categories’ header in sight under the toolbar, and Tab reveals every box clear of what stays', async () => {
+      const toolbar = desk().locator('.list-toolbar');
+      const header = desk().locator('th.category .column-name').first();
+      // The search field in sight, at the top of the window or near its
+      // foot, and the table at its left.
+      await desk()
+        .locator('.cash-scroll')
+        .evaluate((box) => box.scrollTo({ left: 0, behavior: 'instant' }));
+      await tabView().evaluate((area) => area.scrollTo({ top: 0, behavior: 'instant' }));
+      await toolbar.evaluate((bar) => bar.scrollIntoView({ block: 'nearest' }));
+      await desk()
+        .getByRole('searchbox')
+        .evaluate((field) => (field as HTMLElement).focus({ preventScroll: true }));
+      await drawn(page);
+      const scrolled = () => tabView().evaluate((area) => ({ top: area.scrollTop, height: area.clientHeight }));
+      const before = await scrolled();
+      await page.keyboard.press('Tab');
+      await drawn(page);
+      expect(await focusedName(page)).toBe(tr('cashDesk'));
+      const after = await scrolled();
+      // Into the table without a jump: no more than half the view, and its
+      // header comes in under the toolbar, not beneath it.
+      expect(Math.abs(after.top - before.top), `scrolled ${before.top} -> ${after.top}`).toBeLessThanOrEqual(
+        after.height / 2,
+      );
+      expect(await seenWhole(header)).toBe('seen');
+
+      // Down the rows: every box is seen whole, clear of the player's column,
+      // the header, the toolbar and the actions; the page scrolls the rows
+      // under the header, which stays.
+      const walk = async (key: string, presses: number) => {
+        for (let press = 0; press < presses; press++) {
+          await page.keyboard.press(key);
+          await drawn(page);
+          const name = await focusedName(page);
+          // The table's own stop is taller than the view: its header is what is seen of it.
+          const seen = name === tr('cashDesk') ? await seenWhole(header) : await focusSeen(page);
+          expect(seen, `${key} ${press + 1}: ${name}`).toBe('seen');
+        }
+      };
+      await walk('Tab', 30);
+      // The rows have gone under the toolbar; the header stays right under it.
+      const stuck = await desk().evaluate((desk) => {
+        const bar = desk.querySelector('.list-toolbar')!.getBoundingClientRect();
+        const head = desk.querySelector('thead')!.getBoundingClientRect();
+        const table = desk.querySelector('.cash-scroll table')!.getBoundingClientRect();
+        return { rowsUnder: table.top < bar.bottom, headUnder: Math.round(head.top - bar.bottom) };
+      });
+      expect(stuck).toEqual({ rowsUnder: true, headUnder: 0 });
+      expect(await seenWhole(header)).toBe('seen');
+      // Sideways, the header goes with the rows.
+      const columns = await desk().evaluate((desk) => {
+        const focused = document.activeElement!.closest('td')!;
+        const at = [...focused.parentElement!.children].indexOf(focused);
+        const head = desk.querySelector('thead')!.rows[0].cells[at].getBoundingClientRect();
+        return Math.round(head.left - focused.getBoundingClientRect().left);
+      });
+      expect(columns).toBe(0);
+      await shot('cash-six-categories-header');
+      // And back up: each box comes in below the header, not under it.
+      await walk('Shift+Tab', 30);
     });
 
     it('scrolls only its table sideways, with the row’s actions in reach', async () => {

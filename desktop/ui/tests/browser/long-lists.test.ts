@@ -308,7 +308,7 @@ describe.each([
     const desk = shown().locator('.cash-desk');
     await visible(desk.locator('tr[data-player]'));
     expect(await desk.locator('.count').innerText()).toBe('200 / 200');
-    await desk.locator('thead').evaluate((head) => head.scrollIntoView({ block: 'start' }));
+    await desk.locator('.cash-scroll thead').evaluate((head) => head.scrollIntoView({ block: 'start' }));
     await page.waitForTimeout(200);
     const drawn = await desk.locator('tr[data-player]').count();
     expect(drawn).toBeGreaterThan(5);

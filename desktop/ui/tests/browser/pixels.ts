@@ -66,8 +66,13 @@ export async function pixelsOf(page: Page, clip: { x: number; y: number; width: 
   return decodePng(await page.screenshot({ clip }));
 }
 
-// A colour written "#rrggbb", as the theme's tokens are.
-export const rgb = (hex: string): Rgb => [1, 3, 5].map((at) => parseInt(hex.trim().slice(at, at + 2), 16)) as Rgb;
+// A colour written "#rrggbb", as the theme's tokens are, or "#rgb", as the
+// built stylesheet may shorten them.
+export function rgb(hex: string): Rgb {
+  const digits = hex.trim().slice(1);
+  const full = digits.length === 3 ? [...digits].map((d) => d + d).join('') : digits;
+  return [0, 2, 4].map((at) => parseInt(full.slice(at, at + 2), 16)) as Rgb;
+}
 
 // WCAG's contrast ratio of two colours.
 export function contrast(a: Rgb, b: Rgb): number {

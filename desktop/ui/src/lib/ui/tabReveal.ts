@@ -4,9 +4,10 @@
 // brings it in by the least scroll that shows it whole instead, with room
 // for its focus ring, and clear of what stays over the rows: a control under
 // a toolbar that stays at the top of the view says how high that toolbar is
-// in `--reveal-top`, one under a column that stays at the right of a box
-// that scrolls sideways how wide in `--reveal-right`. A control already in
-// view moves nothing.
+// in `--reveal-top`, one beside columns that stay at the left and right of
+// a box that scrolls sideways how wide in `--reveal-left` and
+// `--reveal-right`. A control already in view moves nothing; nor does a box
+// taller than the view (a table's region) while it covers the view's middle.
 //
 // Chromium scrolls before the focus events of the key's move, WebKit after
 // them: so when the focus arrives, the boxes that held the focus before the
@@ -29,11 +30,19 @@ let before: Scrolled[] | null = null;
 const scrolls = (overflow: string) => overflow === 'auto' || overflow === 'scroll';
 
 // How far a box must scroll along one axis so that the stretch from `start`
-// to `end` lies inside `low`..`high`: none when it does, and when it cannot
-// fit, so far that its start is in view.
+// to `end` lies inside `low`..`high`: none when it does. A stretch that
+// cannot fit is seen while it covers the middle; else its nearer edge comes
+// to the middle, so that the Tab key never scrolls by a whole view to show
+// as much of it as fits.
 function shift(start: number, end: number, low: number, high: number): number {
+  if (end - start > high - low) {
+    const middle = (low + high) / 2;
+    if (start > middle) return start - middle;
+    if (end < middle) return end - middle;
+    return 0;
+  }
   if (start < low) return start - low;
-  if (end > high) return Math.min(end - high, start - low);
+  if (end > high) return end - high;
   return 0;
 }
 
@@ -46,7 +55,7 @@ export function revealNearest(element: Element, within?: Element): void {
   if (element === dialog) return;
   const style = getComputedStyle(element);
   const room = (name: string) => ring + (parseFloat(style.getPropertyValue(name)) || 0);
-  const [top, right] = [room('--reveal-top'), room('--reveal-right')];
+  const [top, left, right] = [room('--reveal-top'), room('--reveal-left'), room('--reveal-right')];
   const end = within?.parentElement ?? dialog;
   for (let box = element.parentElement; box && box !== end; box = box.parentElement) {
     const { overflowX, overflowY } = getComputedStyle(box);
@@ -62,7 +71,7 @@ export function revealNearest(element: Element, within?: Element): void {
     const own = element.getBoundingClientRect();
     box.scrollBy({
       top: down ? shift(own.top - top, own.bottom + ring, low.y, high.y) : 0,
-      left: across ? shift(own.left - ring, own.right + right, low.x, high.x) : 0,
+      left: across ? shift(own.left - left, own.right + right, low.x, high.x) : 0,
       behavior: 'instant',
     });
   }
@@ -76,6 +85,34 @@ function scrolledAround(element: Element | null): Scrolled[] {
     }
   }
   return found;
+}
+
+// WebKit brings the focused element in view itself, a task after the key
+// and by its own rule: a box taller than the view (a table's region) by its
+// top edge, however much of it is seen. When that scroll comes, the boxes
+// around such an element go back to where the reveal left them, unless the
+// person has moved on meanwhile.
+function keepTallInPlace(target: Element): void {
+  const height = target.getBoundingClientRect().height;
+  const kept = scrolledAround(target).filter(({ box }) => height > box.clientHeight);
+  if (kept.length === 0) return;
+  const inputs = ['keydown', 'pointerdown', 'wheel', 'touchstart'];
+  const back = (event: Event) => {
+    const held = kept.find(({ box }) => box === event.target);
+    if (!held || (Math.abs(held.box.scrollTop - held.top) < 1 && Math.abs(held.box.scrollLeft - held.left) < 1)) {
+      return;
+    }
+    held.box.scrollTo({ top: held.top, left: held.left, behavior: 'instant' });
+    done();
+  };
+  const done = () => {
+    document.removeEventListener('scroll', back, true);
+    for (const name of inputs) document.removeEventListener(name, done, true);
+    target.removeEventListener('focusout', done);
+  };
+  document.addEventListener('scroll', back, true);
+  for (const name of inputs) document.addEventListener(name, done, { capture: true, passive: true });
+  target.addEventListener('focusout', done);
 }
 
 // For the life of the page: every focus that the Tab key moves, by its own
@@ -96,6 +133,7 @@ export function keepTabScrollsShort(): () => void {
     // Behind an open dialog the page holds still, whatever has the focus.
     if (!target.closest('dialog[open]') && document.querySelector('dialog[open]')) return;
     revealNearest(target);
+    keepTallInPlace(target);
   };
   document.addEventListener('keydown', pressed, true);
   document.addEventListener('focusin', arrived, true);
