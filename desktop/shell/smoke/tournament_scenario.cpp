@@ -322,7 +322,8 @@ void register_players(Run& run) {
       "&& r; }, 'eight players to pick');"
       "for (const row of rows) row.querySelector('input[type=\"checkbox\"]').click();"
       "await d.frame();"
-      "return d.squash(p.querySelector('form button[type=\"submit\"]').textContent);",
+      // What the button shows: it keeps the room of its saving label unseen.
+      "return d.text(p.querySelector('form button[type=\"submit\"]'));",
       "tick the eight players");
   check_eq(picked, json(run.w.register_selected + " (8)"), "the register button counts the ticked players");
   run.picture("registration-picked");
