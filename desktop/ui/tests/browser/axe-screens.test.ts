@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { axeViolations } from './axe';
 import {
+  clickTaken,
   frameIdle,
   groupsName,
   openTournament,
@@ -53,7 +54,7 @@ describe.each([
     await check('overview', main().locator('.category-cards'));
     await tournamentSection(page, 'tournamentTab_categories');
     await check('categories', main().locator('.row').first());
-    await shown(page).locator('.row .open', { hasText: groupsName }).click();
+    await clickTaken(shown(page).locator('.row .open', { hasText: groupsName }), groupsName);
     for (const tab of ['registrations', 'settings', 'groups', 'draw', 'matches', 'results'] as const) {
       await categoryTab(page, tab);
       // The registrations hold the picker's boxes until the category's entries
@@ -67,21 +68,17 @@ describe.each([
     await openTournament(page, 'Kup Novog Sada');
     await tournamentSection(page, 'tournamentTab_cash');
     await check('cash', main().locator('table'));
-    await shown(page)
-      .getByRole('navigation', { name: tr('navigation') })
-      .getByRole('button', { name: tr('playerTab') })
-      .click();
+    const navigation = () => shown(page).getByRole('navigation', { name: tr('navigation') });
+    await clickTaken(navigation().getByRole('button', { name: tr('playerTab') }), 'the player directory');
     await check('players', main().locator('.player-profile').first());
-    await main()
-      .getByRole('button', { name: tr('addPlayer') })
-      .click();
+    await clickTaken(main().getByRole('button', { name: tr('addPlayer') }), 'a new player');
     await check('player-editor', main().locator('form'));
-    await shown(page)
-      .getByRole('navigation', { name: tr('navigation') })
-      .getByRole('button', { name: language === 'sr' ? 'Rezervne kopije' : 'Backups' })
-      .click();
+    await clickTaken(
+      navigation().getByRole('button', { name: language === 'sr' ? 'Rezervne kopije' : 'Backups' }),
+      'the backups',
+    );
     await check('backups', main().getByRole('heading', { level: 1 }));
-    await page.getByRole('button', { name: language === 'sr' ? 'O aplikaciji' : 'About Spinrok' }).click();
+    await clickTaken(page.getByRole('button', { name: language === 'sr' ? 'O aplikaciji' : 'About Spinrok' }), 'About');
     await check('about', page.getByRole('dialog'));
     expect(found).toEqual({});
     await page.context().close();

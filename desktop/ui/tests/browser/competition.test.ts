@@ -87,6 +87,7 @@ describe('draw', () => {
     // While the arrangement is made, nothing is being saved.
     const release = await holdCommand(page, 'preview_category_draw');
     await page.getByRole('button', { name: 'Replace current draft' }).click();
+    await release.held();
     await disabled(page.locator('.layout-actions button.primary'));
     expect(await page.locator('.layout-actions button.primary').textContent()).toContain('Save draft');
     await release();

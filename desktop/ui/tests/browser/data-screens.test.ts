@@ -487,6 +487,7 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const resting = await placeIn(card, page.locator('body'));
     const release = await holdCommand(page, 'set_entry_status');
     await card.getByRole('button', { name: tr('withdrawEntry') }).click();
+    await release.held();
     await expect.poll(() => entriesLine.textContent()).toBe('');
     expect(await placeIn(card, page.locator('body'))).toEqual(resting);
     await release();

@@ -14,7 +14,15 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { frameIdle, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
+import {
+  clickTaken,
+  frameIdle,
+  openDashboard,
+  openPlayers,
+  openTournament,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
 import { addPlayer, clubTournament, knockoutCategories, pageInvoke } from './setup';
 import { corners, drawn, focusedName, moves, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
@@ -237,7 +245,7 @@ describe.each([
     beforeAll(async () => {
       await openTournament(page, 'Kup Srema');
       await tournamentSection(page, 'tournamentTab_categories');
-      await tab().locator('.row .open', { hasText: 'Seniori' }).click();
+      await clickTaken(tab().locator('.row .open', { hasText: 'Seniori' }), 'the category Seniori');
       await visible(tab().locator('.entry-card').first());
       await frameIdle(page, 'the registrations read');
     });
@@ -327,8 +335,7 @@ describe.each([
     const panel = () => shown(page).locator('.player-directory .panel');
 
     beforeAll(async () => {
-      await frameIdle(page, 'before Ctrl+T');
-      await page.keyboard.press('Control+t');
+      await openDashboard(page);
       await openPlayers(page);
       await visible(list().first());
       await frameIdle(page, 'the players read');
@@ -369,10 +376,7 @@ describe.each([
     beforeAll(async () => {
       const invoke = pageInvoke(page);
       for (let i = 0; i < 5; i++) await invoke('create_backup');
-      await page
-        .locator('[role="tabpanel"]:not([hidden]) .sidebar-nav')
-        .getByRole('button', { name: w.backups })
-        .click();
+      await clickTaken(shown(page).locator('.sidebar-nav').getByRole('button', { name: w.backups }), 'the backups');
       await visible(card().nth(4));
       await frameIdle(page, 'the backups read');
     });

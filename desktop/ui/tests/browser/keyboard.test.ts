@@ -9,13 +9,16 @@ import { text, type TextKey } from '../../src/lib/texts';
 import { pngImage } from './images';
 import {
   categoryTab,
+  clickTaken,
   focused,
   focusRests,
+  frameIdle,
   groupsName,
   openCategory,
   openPlayers,
   openTournament,
   keyboardEvent,
+  pressFrameKey,
   shown,
   tournamentSection,
 } from './keyboard-event';
@@ -59,7 +62,7 @@ describe('focus stays in the page', () => {
     const page = await openFrame();
     await openTournament(page, 'Kup Vojvodine');
     await focusRests(page, /^tab: /, 'the opened tournament');
-    await page.keyboard.press('Control+t');
+    await pressFrameKey(page, 'Control+t');
     await visible(page.locator('#work-panel-home').getByRole('heading', { name: 'Choose a competition mode' }));
 
     await focusRests(page, 'button: Home', 'Ctrl+T');
@@ -128,7 +131,7 @@ describe('focus stays in the page', () => {
   it('gives the focus back to the photo field when the crop is dismissed with Escape', async () => {
     const page = await openFrame();
     await openPlayers(page);
-    await shown(page).getByRole('button', { name: 'Add player' }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Add player' }), 'a new player');
     const file = shown(page).locator('input[type="file"]');
     await file.focus();
     await file.setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: pngImage(400, 300) });
@@ -173,7 +176,9 @@ async function afterKey(page: Page, key: string): Promise<string> {
 
 // From the home button, Tab over every stop of `path` in turn, and Shift+Tab
 // back over them to the home button, with the focus checked at every step.
+// The path holds controls that a command disables while it runs.
 async function tabThrough(page: Page, path: string[]) {
+  await frameIdle(page, 'before the Tab key');
   await page.locator('#work-tab-home').focus();
   expect(await focused(page)).toBe(path[0]);
   for (const [at, stop] of path.entries()) {
@@ -302,7 +307,7 @@ describe('what a screen reader hears', () => {
     expect(await spoken(shown(page).locator('.row .open', { hasText: 'Kadeti' }))).toBe(
       'button: Kadeti Discipline: Singles, Format: Direct knockout, Entry fee: RSD 0.00 per entry',
     );
-    await shown(page).locator('.row .open', { hasText: groupsName }).click();
+    await clickTaken(shown(page).locator('.row .open', { hasText: groupsName }), groupsName);
     await categoryTab(page, 'groups');
     const card = shown(page).locator('.group-card').first();
     await visible(card.locator('table'));
@@ -423,7 +428,13 @@ describe('the layout a keyboard and a magnifier need', () => {
   it("leads from a new tab's entry to its first field through the skip link", async () => {
     const page = await openFrame();
     await page.getByRole('button', { name: 'Open tournaments' }).click();
-    await page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }).click();
+    await clickTaken(
+      page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }),
+      'a new tournament',
+      {
+        opensTab: true,
+      },
+    );
     await visible(shown(page).getByLabel('Tournament name'));
     await page.getByRole('tab', { selected: true }).focus();
     // The tab's close button, "+", About and the three window controls come first.

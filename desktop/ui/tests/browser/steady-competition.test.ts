@@ -13,7 +13,7 @@ import type { CategoryDraw } from '../../src/lib/records';
 import { inLanguage, text, type Language, type TextKey } from '../../src/lib/texts';
 import { playKnockoutRound } from './day';
 import { pageFailures, startSession, type Session } from './harness';
-import { frameIdle, openCategory, shown } from './keyboard-event';
+import { clickTaken, frameIdle, openCategory, shown } from './keyboard-event';
 import { category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
 import { ringDrawn } from './pixels';
 import { boxes, corners, drawn, focusedName, moves, still } from './steady';
@@ -563,8 +563,8 @@ describe.each([
       await shot('completion-conflict');
       await confirm.click();
       await until(dialogOpen, false, 'the dialog closed to read again');
-      await frameIdle(page, 'the results read again');
-      await complete.click();
+      // The read that follows disables the button while it runs.
+      await clickTaken(complete, 'complete the category');
       await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
 
       // A write left unconfirmed: Confirm reads "Try again" in its own room.

@@ -9,7 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { categoryTab, frameIdle, openTournament, shown, tournamentSection } from './keyboard-event';
+import { categoryTab, clickTaken, frameIdle, openTournament, shown, tournamentSection } from './keyboard-event';
 import { clubTournament, pageInvoke } from './setup';
 import { corners, drawn, focusedName, moves, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
@@ -207,7 +207,7 @@ describe.each([
 
     beforeAll(async () => {
       await tournamentSection(page, 'tournamentTab_categories');
-      await tab().locator('.row .open', { hasText: 'Seniori' }).click();
+      await clickTaken(tab().locator('.row .open', { hasText: 'Seniori' }), 'the category Seniori');
       await visible(card(0));
       await frameIdle(page, 'the registrations read');
     });
