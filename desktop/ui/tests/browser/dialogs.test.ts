@@ -11,6 +11,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { matchWords } from '../../src/competition/matches';
 import { inLanguage, text, type Language } from '../../src/lib/texts';
 import {
+  checkTaken,
   clickTaken,
   focused,
   focusRests,
@@ -355,7 +356,7 @@ const dialogs: {
       await openTournament(page, 'Kup Novog Sada');
       await tournamentSection(page, 'tournamentTab_cash');
       const row = shown(page).locator('tr', { hasText: 'Zoran' });
-      await row.getByRole('checkbox').first().check();
+      await checkTaken(row.getByRole('checkbox').first(), 'the row of Zoran');
       await row.getByRole('button', { name: /^Collect/ }).click();
       await visible(shown(page).getByText('Record saved.'));
       await row.getByRole('checkbox').first().check();

@@ -185,6 +185,14 @@ export async function clickTaken(
   );
 }
 
+// A check box ticked by a click that the page takes: a read that starts as
+// it is clicked disables it, and the click then ticks nothing.
+export async function checkTaken(box: Locator, what: string) {
+  if (await box.isChecked()) return;
+  await clickTaken(box, what);
+  await until(() => box.isChecked(), true, `${what} ticked`);
+}
+
 // The home tab's dashboard, by Ctrl+T from wherever the page stands.
 export async function openDashboard(page: Page) {
   await pressFrameKey(page, 'Control+t', 'the dashboard');

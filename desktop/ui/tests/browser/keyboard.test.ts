@@ -9,6 +9,7 @@ import { text, type TextKey } from '../../src/lib/texts';
 import { pngImage } from './images';
 import {
   categoryTab,
+  checkTaken,
   clickTaken,
   focused,
   focusRests,
@@ -390,7 +391,7 @@ describe('what a screen reader hears', () => {
     const page = await openFrame();
     await openCategory(page, 'Kup Vojvodine', 'Juniori', 'settings');
     const generate = shown(page).getByRole('button', { name: 'Create arrangement' });
-    await generate.click();
+    await clickTaken(generate, 'an arrangement');
     await shown(page).getByRole('button', { name: 'Replace current draft' }).click();
     // Each notice's region is there, empty, before its text comes: a region
     // that appears along with its text is not always read out.
@@ -401,14 +402,14 @@ describe('what a screen reader hears', () => {
     await visible(draftStatus.getByText('Draft saved.'));
 
     await openCategory(page, 'Kup Vojvodine', 'Veterani', 'results');
-    await shown(page).getByRole('button', { name: 'Complete category' }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Complete category' }), 'complete the category');
     await page.getByRole('dialog', { name: 'Complete category' }).getByRole('button', { name: 'Confirm' }).click();
     await visible(shown(page).getByRole('status').getByText('Completed category'));
 
     await openTournament(page, 'Kup Novog Sada');
     await tournamentSection(page, 'tournamentTab_cash');
     const row = shown(page).locator('tr', { hasText: 'Zoran' });
-    await row.getByRole('checkbox').first().check();
+    await checkTaken(row.getByRole('checkbox').first(), 'the row of Zoran');
     // The desk's line in its toolbar is in the page before anything is
     // told, so that a reader hears the notice when it comes.
     const cashStatus = shown(page).locator('.cash-desk .toolbar-line').getByRole('status');
@@ -522,7 +523,7 @@ describe('the layout a keyboard and a magnifier need', () => {
   it("draws the focus ring of a bracket slot inside the bracket's scroller", async () => {
     const page = await openFrame();
     await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
-    await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Edit', exact: true }), 'the bracket editor');
     const slot = shown(page).getByRole('button', { name: /^Change slot 1:/ });
     await visible(slot);
     await slot.focus();

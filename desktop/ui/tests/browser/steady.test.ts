@@ -169,7 +169,7 @@ describe.each([
     );
     kept.category = c;
     await openCategory(page, 'Kup Vojvodine', 'Seniori', 'settings');
-    await shown(page).getByRole('button', { name: w.generate }).click();
+    await clickTaken(shown(page).getByRole('button', { name: w.generate }), 'an arrangement');
     const save = shown(page).getByRole('button', { name: w.saveDraft });
     await visible(save);
     await frameIdle(page, 'the draft made');
