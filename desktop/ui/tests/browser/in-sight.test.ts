@@ -24,7 +24,7 @@ import {
   tournamentSection,
 } from './keyboard-event';
 import { addPlayer, clubTournament, knockoutCategories, pageInvoke } from './setup';
-import { corners, drawn, focusedName, moves, still, watchScroll } from './steady';
+import { corners, drawn, focusedName, moves, settled, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
 
 const words = {
@@ -128,8 +128,8 @@ describe.each([
     what: string,
     { then = async () => {}, held = false, relabelled = false } = {},
   ) {
-    await drawn(page);
-    const before = await corners([press, ...around]);
+    // The rows of a windowed list take their measured places over a few frames.
+    const before = await settled(page, () => corners([press, ...around]), `${what}: the rows at rest`);
     const scrolls = await watchScroll(page);
     await press.click();
     await then();
