@@ -41,5 +41,8 @@ export default defineConfig({
     sequence: { sequencer: LongFilesFirst },
     testTimeout: 180_000,
     hookTimeout: 120_000,
+    // A poll waits for a state as long as the journeys' own waits do (wait.ts),
+    // not the second that a loaded machine may take to draw it.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -4,7 +4,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CategoryConfiguration } from '../../src/lib/records';
 import { text, type TextKey } from '../../src/lib/texts';
-import { startSession, type Session } from './harness';
+import { pageRequests, startSession, type Session } from './harness';
+import { clickTaken, pressFrameKey } from './keyboard-event';
 import { category, pageInvoke, type Invoke } from './setup';
 import { count, overviewRead, until, visible } from './wait';
 
@@ -20,8 +21,8 @@ describe('a work tab that comes back into view', () => {
 
   // Another tab in front and back again, as the organiser would click.
   async function leaveAndReturn(label: string) {
-    await page.locator('#work-tab-home').click();
-    await tab(label).click();
+    await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
+    await clickTaken(tab(label), `the tab ${label}`, { opensTab: true });
   }
 
   beforeAll(async () => {
@@ -36,9 +37,7 @@ describe('a work tab that comes back into view', () => {
       .getByRole('button', { name: /Open tournaments/ })
       .click();
     await visible(home().getByRole('heading', { name: tr('empty') }));
-    await home()
-      .getByRole('button', { name: tr('playerTab') })
-      .click();
+    await clickTaken(home().getByRole('button', { name: tr('playerTab') }), 'the player directory', { opensTab: true });
     await count(page.getByRole('tab'), 1);
     await visible(shown().getByRole('heading', { name: tr('playerTab') }));
 
@@ -55,9 +54,9 @@ describe('a work tab that comes back into view', () => {
 
     // The home tab shows the tournament list, which it reads on its return
     // (by the keyboard: the home button would bring the dashboard instead).
-    await page.keyboard.press('Control+Tab');
+    await pressFrameKey(page, 'Control+Tab', 'to the home tab');
     await visible(home().getByRole('button', { name: 'Open tournament: Vojvodina Cup' }));
-    await tab(tr('playerTab')).click();
+    await clickTaken(tab(tr('playerTab')), 'the players tab', { opensTab: true });
     await visible(shown().getByText('Ana Petrović'));
   });
 
@@ -73,24 +72,27 @@ describe('a work tab that comes back into view', () => {
       });
     };
 
-    await page.locator('#work-tab-home').click();
+    await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
     await home()
       .getByRole('button', { name: /Open tournaments/ })
       .click();
-    await visible(home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }));
-    await home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }).click();
+    await clickTaken(home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }), 'Kup Vojvodine', {
+      opensTab: true,
+    });
     await overviewRead(shown());
-    await shown()
-      .getByRole('navigation', { name: tr('tournamentSections') })
-      .getByRole('button', { name: tr('categories'), exact: true })
-      .click();
-    await shown()
-      .getByRole('button', { name: /^Seniori/ })
-      .click();
-    await shown()
-      .getByRole('navigation', { name: tr('categorySections') })
-      .getByRole('button', { name: tr('settings'), exact: true })
-      .click();
+    await clickTaken(
+      shown()
+        .getByRole('navigation', { name: tr('tournamentSections') })
+        .getByRole('button', { name: tr('categories'), exact: true }),
+      "the tournament's categories",
+    );
+    await clickTaken(shown().getByRole('button', { name: /^Seniori/ }), 'the category Seniori');
+    await clickTaken(
+      shown()
+        .getByRole('navigation', { name: tr('categorySections') })
+        .getByRole('button', { name: tr('settings'), exact: true }),
+      "the category's settings",
+    );
     const groups = shown().getByLabel(tr('groupCount'));
     await until(() => groups.inputValue(), '2', 'group count as created');
 
@@ -102,16 +104,14 @@ describe('a work tab that comes back into view', () => {
     // Unsaved input stays over a return: the tab does not even ask for the
     // rules saved meanwhile. A reload would be sent as the tab turns visible,
     // so it would be out before the command that follows the return.
-    let reads = 0;
-    page.on('request', (request) => {
-      if (/\/__spinrok\/command\/get_category_rules\b/.test(request.url())) reads += 1;
-    });
+    const since = Date.now();
     await groups.fill('3');
     await saveRulesElsewhere(4);
     await leaveAndReturn('Seniori');
     await invoke('list_tournaments');
     await session.screenshot(page, 'activation-unsaved-rules');
     expect(await groups.inputValue()).toBe('3');
-    expect(reads).toBe(1); // the one of saveRulesElsewhere
+    // The one of saveRulesElsewhere, by the page's own record of its requests.
+    expect(await pageRequests(page, '/__spinrok/command/get_category_rules', since)).toHaveLength(1);
   });
 });

@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { axeViolations } from './axe';
 import {
+  clickTaken,
   frameIdle,
   groupsName,
   openTournament,
@@ -25,8 +26,13 @@ describe.each([
   { language: 'en' as Language, theme: 'light' as const },
   { language: 'en' as Language, theme: 'dark' as const },
 ])('axe over the main screens in $language, $theme', ({ language, theme }) => {
-  it('finds no critical or serious violation', async () => {
-    const tr = (key: TextKey) => text(language, key);
+  const tr = (key: TextKey) => text(language, key);
+
+  // The frame opened in this look; `check` runs axe over a screen once it is
+  // ready and pictures it, and `done` ends with what axe found. Each case
+  // holds a part of the screens: a case is timed on its own, and all of them
+  // at both sizes are more than one case's time on a busy machine.
+  async function screens() {
     const page = await openFrame({ language, theme });
     const found: Record<string, unknown> = {};
     const check = async (screen: string, ready: Locator) => {
@@ -44,8 +50,15 @@ describe.each([
       }
       await page.setViewportSize({ width: 1200, height: 800 });
     };
-    const main = () => shown(page).getByRole('main');
+    const done = async () => {
+      expect(found).toEqual({});
+      await page.context().close();
+    };
+    return { page, check, done, main: () => shown(page).getByRole('main') };
+  }
 
+  it('finds no critical or serious violation on the dashboard and the tournament’s screens', async () => {
+    const { page, check, done, main } = await screens();
     await check('dashboard', page.getByRole('heading', { name: tr('chooseMode') }));
     await page.getByRole('button', { name: tr('openTournaments') }).click();
     await check('tournaments', main().getByRole('link', { name: /^Kup Vojvodine/ }));
@@ -53,7 +66,14 @@ describe.each([
     await check('overview', main().locator('.category-cards'));
     await tournamentSection(page, 'tournamentTab_categories');
     await check('categories', main().locator('.row').first());
-    await shown(page).locator('.row .open', { hasText: groupsName }).click();
+    await done();
+  });
+
+  it('finds no critical or serious violation on the category’s screens', async () => {
+    const { page, check, done, main } = await screens();
+    await openTournament(page, 'Kup Vojvodine');
+    await tournamentSection(page, 'tournamentTab_categories');
+    await clickTaken(shown(page).locator('.row .open', { hasText: groupsName }), groupsName);
     for (const tab of ['registrations', 'settings', 'groups', 'draw', 'matches', 'results'] as const) {
       await categoryTab(page, tab);
       // The registrations hold the picker's boxes until the category's entries
@@ -64,26 +84,26 @@ describe.each([
           : main().locator('.category-tabs [aria-current="page"]');
       await check(tab, ready);
     }
+    await done();
+  });
+
+  it('finds no critical or serious violation on the cash desk, the players, the backups and About', async () => {
+    const { page, check, done, main } = await screens();
     await openTournament(page, 'Kup Novog Sada');
     await tournamentSection(page, 'tournamentTab_cash');
     await check('cash', main().locator('table'));
-    await shown(page)
-      .getByRole('navigation', { name: tr('navigation') })
-      .getByRole('button', { name: tr('playerTab') })
-      .click();
+    const navigation = () => shown(page).getByRole('navigation', { name: tr('navigation') });
+    await clickTaken(navigation().getByRole('button', { name: tr('playerTab') }), 'the player directory');
     await check('players', main().locator('.player-profile').first());
-    await main()
-      .getByRole('button', { name: tr('addPlayer') })
-      .click();
+    await clickTaken(main().getByRole('button', { name: tr('addPlayer') }), 'a new player');
     await check('player-editor', main().locator('form'));
-    await shown(page)
-      .getByRole('navigation', { name: tr('navigation') })
-      .getByRole('button', { name: language === 'sr' ? 'Rezervne kopije' : 'Backups' })
-      .click();
+    await clickTaken(
+      navigation().getByRole('button', { name: language === 'sr' ? 'Rezervne kopije' : 'Backups' }),
+      'the backups',
+    );
     await check('backups', main().getByRole('heading', { level: 1 }));
-    await page.getByRole('button', { name: language === 'sr' ? 'O aplikaciji' : 'About Spinrok' }).click();
+    await clickTaken(page.getByRole('button', { name: language === 'sr' ? 'O aplikaciji' : 'About Spinrok' }), 'About');
     await check('about', page.getByRole('dialog'));
-    expect(found).toEqual({});
-    await page.context().close();
+    await done();
   });
 });

@@ -31,8 +31,8 @@ describe('boot', () => {
 
   it('mounts the frame in the main window and the print view for ?print', async () => {
     const main = await session.open('index.html');
-    await expect(main.locator('.print-view').count()).resolves.toBe(0);
     await main.locator('#app > *').first().waitFor();
+    await expect(main.locator('.print-view').count()).resolves.toBe(0);
     const print = await session.open('index.html?print=unknown');
     await print.locator('.print-view').waitFor();
   });

@@ -107,6 +107,7 @@ describe('one cash desk', () => {
     // The report reads the ledger; it waits until the test lets it through.
     const release = await holdCommand(page, 'cash_ledger');
     await desk.getByRole('button', { name: 'CSV' }).click();
+    await release.held();
     await visible(desk.getByText(text('en', 'loading')));
     expect(await enabled()).toEqual(controls.map(() => false));
     await release();

@@ -9,7 +9,7 @@ import type { CategoryDraw, CompetitionState } from '../../src/lib/records';
 import type { Page } from 'playwright-core';
 import { axeViolations } from './axe';
 import { runModule, savedFiles, screenshotDir, startSession, type PageOptions, type Session } from './harness';
-import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, show, type Invoke } from './setup';
+import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, show, type Category, type Invoke } from './setup';
 import { count, disabled, hasText, holdCommand, placeIn, until, visible } from './wait';
 
 let session: Session;
@@ -87,6 +87,7 @@ describe('draw', () => {
     // While the arrangement is made, nothing is being saved.
     const release = await holdCommand(page, 'preview_category_draw');
     await page.getByRole('button', { name: 'Replace current draft' }).click();
+    await release.held();
     await disabled(page.locator('.layout-actions button.primary'));
     expect(await page.locator('.layout-actions button.primary').textContent()).toContain('Save draft');
     await release();
@@ -197,18 +198,23 @@ describe('ties, ranking, lucky losers and the bracket', () => {
 describe('a large bracket', () => {
   // 128 entries: 127 matches over a canvas of 6,460 px, far more than a window shows.
   const size = 128;
-
-  it('draws the boxes in view, reads every match, and walks its slots with Tab in order', async () => {
+  let c: Category;
+  beforeAll(async () => {
     const names = Array.from({ length: size }, (_, i) => `Igrač ${String(i + 1).padStart(3, '0')}`);
-    const c = await category(invoke, 'knockout', names);
+    c = await category(invoke, 'knockout', names);
     await saveAutomaticDraw(invoke, c, { group_count: 1, qualifiers_per_group: 1 });
+  });
 
-    for (const { language, theme, width, height } of [
-      { language: 'sr', theme: 'light', width: 1200, height: 800 },
-      { language: 'en', theme: 'dark', width: 1200, height: 800 },
-      { language: 'en', theme: 'light', width: 760, height: 560 },
-      { language: 'sr', theme: 'dark', width: 760, height: 560 },
-    ] as const) {
+  // Each look a case of its own: a case is timed on its own, and four looks
+  // of a bracket this large are more than one case's time on a busy machine.
+  it.each([
+    { language: 'sr', theme: 'light', width: 1200, height: 800 },
+    { language: 'en', theme: 'dark', width: 1200, height: 800 },
+    { language: 'en', theme: 'light', width: 760, height: 560 },
+    { language: 'sr', theme: 'dark', width: 760, height: 560 },
+  ] as const)(
+    'draws the boxes in view and reads every match in $language, $theme, $width×$height',
+    async ({ language, theme, width, height }) => {
       const page = await host({ language, theme, width, height });
       await show(page, c, 'draw-view', { view: 'bracket', language });
       const region = page.locator('.bracket-scroll');
@@ -236,9 +242,10 @@ describe('a large bracket', () => {
       expect(await axeViolations(page)).toEqual([]);
       await session.screenshot(page, `bracket-${size}-${language}-${theme}-${width}x${height}-end`);
       await page.context().close();
-    }
+    },
+  );
 
-    // In the editor, Tab walks every slot in order and Shift+Tab walks back.
+  it('walks its slots with Tab in order in the editor, and back with Shift+Tab', async () => {
     const page = await host({ width: 1200, height: 800 });
     await show(page, c, 'draw-view', { view: 'bracket' });
     await page.getByRole('button', { name: 'Edit', exact: true }).click();

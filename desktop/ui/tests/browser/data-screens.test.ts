@@ -8,6 +8,7 @@ import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageRequests, runModule, startSession, type Session } from './harness';
 import { oversizedPng, pngImage } from './images';
 import { messageOf, refusal, restoreChanged } from './stored-texts';
+import { clickTaken } from './keyboard-event';
 import { holdCommand, placeIn } from './wait';
 
 interface Shown {
@@ -487,6 +488,7 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const resting = await placeIn(card, page.locator('body'));
     const release = await holdCommand(page, 'set_entry_status');
     await card.getByRole('button', { name: tr('withdrawEntry') }).click();
+    await release.held();
     await expect.poll(() => entriesLine.textContent()).toBe('');
     expect(await placeIn(card, page.locator('body'))).toEqual(resting);
     await release();
@@ -561,7 +563,8 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await expect.poll(() => complete.isEnabled()).toBe(true);
 
     await session.fault({ command: 'change_completion', answer: 'storage', after_commit: true });
-    await complete.click();
+    // The overview reads the tournament again, which disables the button meanwhile.
+    await clickTaken(complete, 'complete the tournament');
     const dialog = page.locator('dialog[open]');
     await dialog.getByRole('button', { name: t.confirm }).click();
     await expect.poll(async () => (await dialog.locator('[role="alert"]').textContent())?.trim()).toBe(tr('storage'));

@@ -11,6 +11,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { matchWords } from '../../src/competition/matches';
 import { inLanguage, text, type Language } from '../../src/lib/texts';
 import {
+  checkTaken,
+  clickTaken,
   focused,
   focusRests,
   frameIdle,
@@ -18,7 +20,9 @@ import {
   openCategory,
   openPlayers,
   openTournament,
+  pressOn,
   shown,
+  spokenName,
   tournamentSection,
 } from './keyboard-event';
 import { pngImage } from './images';
@@ -118,7 +122,7 @@ describe('the result dialog', () => {
         });
       await openCategory(page, 'Kup Zlatibora', 'Mlađi', 'matches');
       const card = shown(page).locator('.match-card').nth(match);
-      await card.getByRole('button', { name: w.enter }).click();
+      await clickTaken(card.getByRole('button', { name: w.enter }), 'the result dialog');
       const dialog = page.locator('dialog.result-dialog');
       await visible(dialog.getByText(w.dialogTitle));
       const rows = dialog.locator('.set-row');
@@ -207,8 +211,8 @@ describe('the result dialog', () => {
           screenshot(page, `dialogs-result-best-of-7-${language}-${theme}-${width}x${height}-${step}`);
         const page = await openFrame({ language, theme, width, height });
         await openCategory(page, 'Kup Tare', 'Stariji', 'matches');
-        await frameIdle(page, 'the matches read');
-        await shown(page).locator('.match-card').first().getByRole('button', { name: w.enter }).click();
+        const enter = shown(page).locator('.match-card').first().getByRole('button', { name: w.enter });
+        await clickTaken(enter, 'the result dialog');
         const dialog = page.locator('dialog.result-dialog');
         const rows = dialog.locator('.set-row');
         await visible(rows);
@@ -290,8 +294,7 @@ describe('the result dialog', () => {
         await dialog.getByRole('button', { name: w.discard, exact: true }).click();
         await until(() => isOpen(dialog), false, 'the dialog closed');
         await frameIdle(page, 'the dialog closed');
-        const opener = shown(page).locator('.match-card').first().getByRole('button', { name: w.enter });
-        await opener.click();
+        await clickTaken(enter, 'the result dialog again');
         await visible(rows);
         await drawn(page);
         await opened('opened again');
@@ -311,7 +314,7 @@ describe('the result dialog', () => {
         await page.keyboard.press('Escape');
         await until(() => isOpen(dialog), false, 'the dialog closed by Escape');
         await focusRests(page, `button: ${w.enter}`, 'after Escape');
-        expect(await opener.evaluate((el) => el === document.activeElement)).toBe(true);
+        expect(await enter.evaluate((el) => el === document.activeElement)).toBe(true);
         expect(await focusSeen(page)).toBe('seen');
         expect((await dialog.evaluate(standIn)).behind).toBe(behind);
         await page.context().close();
@@ -357,9 +360,8 @@ describe('the result dialog', () => {
     const page = await openFrame({ language });
     await openCategory(page, 'Kup Vojvodine', 'Finale', 'matches');
     const opener = shown(page).getByRole('button', { name: w.enter });
-    await opener.focus();
-    const openerName = await focused(page);
-    await page.keyboard.press('Enter');
+    const openerName = await spokenName(opener);
+    await pressOn(opener, 'Enter', 'the result dialog');
     const dialog = page.locator('dialog.result-dialog');
     await visible(dialog.getByText(w.dialogTitle));
     const first = dialog.locator('.set-row').first().locator('input').first();
@@ -392,7 +394,7 @@ describe('the result dialog', () => {
     // Closed while it asks, by anything but the screen (a browser closes a
     // dialog by itself on a repeated Escape that reaches it): the screen
     // follows, and nothing stays locked.
-    await page.keyboard.press('Enter');
+    await pressOn(opener, 'Enter', 'the result dialog again');
     await visible(dialog.getByText(w.dialogTitle));
     await first.fill('7');
     await page.keyboard.press('Escape');
@@ -401,7 +403,7 @@ describe('the result dialog', () => {
     await frameFree(page, 'after a close by script');
     await focusRests(page, openerName, 'after a close by script');
     // And the match opens again.
-    await page.keyboard.press('Enter');
+    await pressOn(opener, 'Enter', 'the result dialog once more');
     await visible(dialog.getByText(w.dialogTitle));
     expect(await dialog.locator('.set-row').first().locator('input').first().inputValue()).toBe('');
     await page.context().close();
@@ -437,7 +439,7 @@ const dialogs: {
     dialog: (page) => page.locator('dialog[aria-labelledby="slot-title"]'),
     reach: async (page) => {
       await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
-      await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+      await clickTaken(shown(page).getByRole('button', { name: 'Edit', exact: true }), 'the bracket editor');
       return shown(page).getByRole('button', { name: /^Change slot 1:/ });
     },
   },
@@ -448,7 +450,7 @@ const dialogs: {
       await openTournament(page, 'Kup Novog Sada');
       await tournamentSection(page, 'tournamentTab_cash');
       const row = shown(page).locator('tr', { hasText: 'Zoran' });
-      await row.getByRole('checkbox').first().check();
+      await checkTaken(row.getByRole('checkbox').first(), 'the row of Zoran');
       await row.getByRole('button', { name: /^Collect/ }).click();
       await visible(shown(page).getByText('Record saved.'));
       await row.getByRole('checkbox').first().check();
@@ -494,12 +496,10 @@ describe('every dialog keeps its screen in step however it closes', () => {
     const page = await openFrame();
     const opener = await reach(page);
     await visible(opener);
-    await frameIdle(page, 'before opening');
-    await opener.focus();
-    const openerName = await focused(page);
+    const openerName = await spokenName(opener);
     const dialog = find(page);
     const open = async () => {
-      await page.keyboard.press('Enter');
+      await pressOn(opener, 'Enter', 'the dialog');
       // A dialog that does not open says where the key went.
       await until(() => isOpen(dialog), true, 'the dialog open').catch(async (failure: Error) => {
         const where = `the focus on ${await focused(page)}, the opener ${(await opener.isDisabled()) ? 'disabled' : 'enabled'}`;
@@ -541,7 +541,7 @@ describe('every dialog keeps its screen in step however it closes', () => {
 // that its save asks the impact question; answers the save button.
 async function swappedBracket(page: Page): Promise<Locator> {
   await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
-  await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+  await clickTaken(shown(page).getByRole('button', { name: 'Edit', exact: true }), 'the bracket editor');
   const save = shown(page).getByRole('button', { name: 'Save bracket' });
   await disabled(save);
   // Two participants swap places: the bracket changed. The draw is made at
@@ -561,10 +561,9 @@ describe('the impact question of the bracket editor', () => {
   it('is the shared one, and closing it by any means drops the save it asked about', async () => {
     const page = await openFrame();
     const save = await swappedBracket(page);
-    await save.focus();
     const question = page.locator('dialog[open]').filter({ hasText: 'Change participants' });
     for (const close of ['script', 'Escape', 'Back'] as const) {
-      await page.keyboard.press('Enter');
+      await pressOn(save, 'Enter', 'the impact question');
       await visible(question.getByText('The new layout starts a new knockout revision without previous results.'));
       expect(await focused(page)).toBe('button: Back');
       if (close === 'script') await question.evaluate((d) => (d as HTMLDialogElement).close());
@@ -598,10 +597,7 @@ const questions: {
       name,
       dialog,
       open: async (page: Page) => {
-        const opener = await reach(page);
-        await visible(opener);
-        await frameIdle(page, 'before opening');
-        await opener.click();
+        await clickTaken(await reach(page), name);
       },
     };
   }),
@@ -610,7 +606,7 @@ const questions: {
     dialog: (page) => page.locator('dialog.crop-dialog'),
     open: async (page) => {
       await openPlayers(page);
-      await shown(page).getByRole('button', { name: 'Add player' }).click();
+      await clickTaken(shown(page).getByRole('button', { name: 'Add player' }), 'a new player');
       await shown(page)
         .locator('input[type="file"]')
         .setInputFiles({
@@ -687,7 +683,7 @@ describe('a question opened in a large window', () => {
   it('is placed anew in sight when the window shrinks', async () => {
     const page = await openFrame({ width: 1600, height: 1200 });
     const { dialog: find, reach } = dialogs.find((each) => each.name === 'the deletion of a player')!;
-    await (await reach(page)).click();
+    await clickTaken(await reach(page), 'the deletion of a player');
     const dialog = find(page);
     await until(() => isOpen(dialog), true, 'the dialog open');
     await page.setViewportSize({ width: 760, height: 560 });

@@ -8,7 +8,7 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { frameIdle, openCategory, openTournament, shown, tournamentSection } from './keyboard-event';
+import { clickTaken, frameIdle, openCategory, openTournament, shown, tournamentSection } from './keyboard-event';
 import { category, clubTournament, knockoutCategories, pageInvoke } from './setup';
 import { count, visible } from './wait';
 
@@ -80,7 +80,7 @@ describe.each([
     await frameIdle(page, 'the settings read');
     // As far down the window as it goes.
     await select.evaluate((el) => el.scrollIntoView({ block: 'end' }));
-    await select.click();
+    await clickTaken(select, 'the best-of list');
     const list = page.getByRole('listbox', { name: tr('bestOf'), exact: true });
     await visible(list);
     const area = await box(scrollArea(page));

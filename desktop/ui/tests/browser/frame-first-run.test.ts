@@ -2,6 +2,7 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { texts } from '../../src/lib/texts';
 import { startSession, type Session } from './harness';
+import { clickTaken } from './keyboard-event';
 
 let session: Session;
 beforeAll(async () => {
@@ -36,7 +37,9 @@ it('starts on the dashboard, keeps its settings over a reload and opens work tab
   await page.getByRole('heading', { name: texts.en.empty }).waitFor();
 
   // A sidebar entry of the home tab opens a work tab.
-  await page.locator('#work-panel-home').getByRole('button', { name: 'Players' }).click();
+  await clickTaken(page.locator('#work-panel-home').getByRole('button', { name: 'Players' }), 'Players', {
+    opensTab: true,
+  });
   await expect.poll(() => page.getByRole('tab').count()).toBe(1);
   expect(await page.getByRole('tab').getAttribute('aria-selected')).toBe('true');
   expect(await page.getByRole('tab').textContent()).toContain('Players');

@@ -1,6 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page, Route as NetworkRoute } from 'playwright-core';
-import { interceptRequests, startSession, type Session } from './harness';
+import { inputSince, interceptRequests, lastInput, pageRequests, startSession, type Session } from './harness';
+import { clickTaken, frameIdle, pressFrameKey } from './keyboard-event';
+import { holdCommand, until } from './wait';
 
 let session: Session;
 beforeAll(async () => {
@@ -19,6 +21,20 @@ async function catchExit(page: Page): Promise<() => number> {
   return () => exits;
 }
 
+// The exit requests that the page has met so far. Its own listener of them
+// is called first, and the decision it makes ends before the next task: once
+// the page has met a request, whether it asked a question or for the exit is
+// there to see.
+async function exitRequestsMet(page: Page): Promise<() => Promise<number>> {
+  await page.evaluate(() => {
+    const met = { count: 0 };
+    Object.defineProperty(window, '__exitRequestsMet', { value: met });
+    window.__SPINROK__!.listen('spinrok-exit-request', () => (met.count += 1));
+  });
+  return () =>
+    page.evaluate(() => (window as unknown as { __exitRequestsMet: { count: number } }).__exitRequestsMet.count);
+}
+
 const tabs = (page: Page) => page.getByRole('tab');
 const activeTitle = (page: Page) =>
   page.evaluate(() => {
@@ -35,7 +51,7 @@ const visible = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
 
 // The home button always brings the dashboard, whatever the home tab showed.
 async function openTournamentList(page: Page) {
-  await page.locator('#work-tab-home').click();
+  await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
   const list = page.locator('#work-panel-home');
   await list.getByRole('button', { name: /Open tournaments/ }).click();
   await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).waitFor();
@@ -58,30 +74,67 @@ describe('work tabs, guards and backups', () => {
   it('follows the Ctrl+Tab and Ctrl+W rules', async () => {
     await openTournamentList(page);
     const home = page.locator('#work-panel-home');
-    await home.getByRole('button', { name: 'Players', exact: true }).click();
+    await clickTaken(home.getByRole('button', { name: 'Players', exact: true }), 'Players', { opensTab: true });
     await openTournamentList(page);
-    await home.getByRole('button', { name: 'Backups', exact: true }).click();
+    await clickTaken(home.getByRole('button', { name: 'Backups', exact: true }), 'Backups', { opensTab: true });
     await openTournamentList(page);
     // A middle click opens the entry in a new tab, even on the route shown.
-    await home.getByRole('button', { name: 'Tournaments', exact: true }).first().click({ button: 'middle' });
+    await clickTaken(home.getByRole('button', { name: 'Tournaments', exact: true }).first(), 'Tournaments', {
+      opensTab: true,
+      button: 'middle',
+    });
     await expect.poll(() => tabs(page).count()).toBe(3);
     expect(await activeTitle(page)).toBe('Tournaments');
 
-    await page.keyboard.press('Control+Tab');
+    await pressFrameKey(page, 'Control+Tab');
     expect(await activeTitle(page)).toBe('home');
-    await page.keyboard.press('Control+Shift+Tab');
+    await pressFrameKey(page, 'Control+Shift+Tab');
     expect(await activeTitle(page)).toBe('Tournaments');
 
-    await tabs(page).nth(1).click();
-    await page.keyboard.press('Control+w');
+    await clickTaken(tabs(page).nth(1), 'the second tab', { opensTab: true });
+    await pressFrameKey(page, 'Control+w');
     await expect.poll(() => activeTitle(page)).toBe('Tournaments');
-    await page.keyboard.press('Control+w');
+    await pressFrameKey(page, 'Control+w');
     await expect.poll(() => activeTitle(page)).toBe('Players');
-    await page.keyboard.press('Control+w');
+    await pressFrameKey(page, 'Control+w');
     await expect.poll(() => activeTitle(page)).toBe('home');
-    await page.keyboard.press('Control+w');
+    await pressFrameKey(page, 'Control+w');
     expect(await tabs(page).count()).toBe(0);
     expect(await activeTitle(page)).toBe('home');
+  });
+
+  it('ignores Ctrl+T while a command locks the frame, which the journeys see and press again', async () => {
+    await openTournamentList(page);
+    await clickTaken(
+      page.locator('#work-panel-home').getByRole('button', { name: 'Backups', exact: true }),
+      'Backups',
+      {
+        opensTab: true,
+      },
+    );
+    const create = visible(page).getByRole('button', { name: 'Create backup' });
+    await frameIdle(page, 'the backups read');
+    const release = await holdCommand(page, 'create_backup');
+    await create.click();
+    await release.held();
+    // The key comes while the backup runs: the frame drops it, and the page's
+    // record of the key says that the frame was locked.
+    const from = await lastInput(page);
+    await page.keyboard.press('Control+t');
+    const key = await inputSince(page, from);
+    expect(key.filter((event) => event.type === 'keydown').map(({ key, locked }) => ({ key, locked }))).toEqual([
+      { key: 'Control', locked: true },
+      { key: 't', locked: true },
+    ]);
+    expect(await activeTitle(page)).toBe('Backups');
+    // Pressed again once the frame is idle, it is taken.
+    const pressed = pressFrameKey(page, 'Control+t');
+    await release();
+    await pressed;
+    await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
+    expect(await activeTitle(page)).toBe('home');
+    await clickTaken(page.locator('[data-close-tab]'), 'close the backups', { opensTab: true });
+    await expect.poll(() => tabs(page).count()).toBe(0);
   });
 
   it('asks before a dirty tab closes or navigates, and Stay keeps the input', async () => {
@@ -90,30 +143,31 @@ describe('work tabs, guards and backups', () => {
     await name.fill('Spring Open');
     await expect.poll(() => selectedTab(page).textContent()).toContain('●');
 
-    await (await closeActive(page)).click();
+    await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
     const closeDialog = page.getByRole('dialog', { name: 'Close tab' });
     await closeDialog.getByRole('button', { name: 'Cancel' }).click();
     expect(await name.inputValue()).toBe('Spring Open');
 
-    await visible(page).getByRole('button', { name: 'Players', exact: true }).click();
+    await clickTaken(visible(page).getByRole('button', { name: 'Players', exact: true }), 'Players');
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
     await discard.getByRole('button', { name: 'Stay' }).click();
     expect(await name.inputValue()).toBe('Spring Open');
 
-    await (await closeActive(page)).click();
+    await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
     await closeDialog.getByRole('button', { name: 'Discard and close' }).click();
     await expect.poll(() => tabs(page).count()).toBe(0);
   });
 
   it('asks before an exit while dirty, and ignores it while a command runs', async () => {
     const exits = await catchExit(page);
+    const met = await exitRequestsMet(page);
     await openEditor(page);
     await visible(page).getByLabel('Tournament name').fill('Autumn Cup');
     await session.emit('spinrok-exit-request', null);
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
     await discard.getByRole('button', { name: 'Stay' }).click();
     expect(exits()).toBe(0);
-    await (await closeActive(page)).click();
+    await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
     await page.getByRole('dialog', { name: 'Close tab' }).getByRole('button', { name: 'Discard and close' }).click();
 
     // Hold a backup on its way, so that a command is in flight.
@@ -123,11 +177,20 @@ describe('work tabs, guards and backups', () => {
       await held;
       await route.continue();
     });
-    await page.locator('#work-panel-home').getByRole('button', { name: 'Backups', exact: true }).click();
+    await clickTaken(
+      page.locator('#work-panel-home').getByRole('button', { name: 'Backups', exact: true }),
+      'Backups',
+      {
+        opensTab: true,
+      },
+    );
     await visible(page).getByRole('button', { name: 'Create backup' }).click();
+    const since = Date.now();
     await session.emit('spinrok-exit-request', null);
-    await page.waitForTimeout(300);
+    // Met while the backup is held: the page asked nothing and did not ask to exit.
+    await until(met, 2, 'the second exit request met');
     expect(await page.locator('dialog[open]').count()).toBe(0);
+    expect(await pageRequests(page, '/__spinrok/command/exit_application', since)).toEqual([]);
     expect(exits()).toBe(0);
     release();
     await visible(page).getByText('Backup saved.').waitFor();

@@ -8,6 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
 import { pngImage } from './images';
+import { clickTaken } from './keyboard-event';
 import { count, overviewRead, until, visible } from './wait';
 
 const local = {
@@ -63,10 +64,13 @@ describe.each([
     await visible(page.getByRole('heading', { name: tr('empty') }));
     await visible(page.locator('#work-panel-home').getByText(t.listIntro));
     // The home tab shows only the list; the editor opens a work tab.
-    await page
-      .locator('#work-panel-home')
-      .getByRole('button', { name: tr('addTournament') })
-      .click();
+    await clickTaken(
+      page.locator('#work-panel-home').getByRole('button', { name: tr('addTournament') }),
+      'a new tournament',
+      {
+        opensTab: true,
+      },
+    );
     await count(tabs(), 1);
     await shown().getByLabel(tr('tournamentName')).fill(name);
     await shown()
@@ -84,7 +88,7 @@ describe.each([
     // The home button brings the dashboard back to the home tab, in place of
     // the list it showed; the list is the shared one: the new card is there
     // at once, with the cropped cover.
-    await page.locator('#work-tab-home').click();
+    await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
     await visible(page.locator('#work-panel-home').getByRole('heading', { name: tr('chooseMode') }));
     await count(tabs(), 1);
     await page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }).click();
@@ -93,7 +97,7 @@ describe.each([
     expect(await card.locator('img').getAttribute('src')).toMatch(/^data:image\/jpeg;base64,/);
     await shot('card');
     // Every tournament route of the home tab opens a work tab of its own.
-    await card.getByRole('button', { name: `${t.open}: ${name}` }).click();
+    await clickTaken(card.getByRole('button', { name: `${t.open}: ${name}` }), name, { opensTab: true });
     await count(tabs(), 2);
     await visible(shown().getByRole('heading', { name, level: 1 }));
     await overviewRead(shown());
@@ -101,7 +105,7 @@ describe.each([
 
   it('opens the tournament in a second tab through the context menu, and a stale save there meets draw_conflict', async () => {
     // Second tab: the settings of the same tournament, from the context menu.
-    await section(t.settings).click({ button: 'right' });
+    await clickTaken(section(t.settings), 'the menu of the settings', { opensTab: true, button: 'right' });
     const menu = page.getByRole('menu', { name: tr('workTabs') });
     await visible(menu);
     await menu.getByRole('menuitem', { name: tr('openInNewTab') }).click();
@@ -112,15 +116,15 @@ describe.each([
     const staleTab = await tabs().nth(2).getAttribute('id');
 
     // Rename in the first work tab.
-    await tabs().nth(0).click();
-    await section(t.settings).click();
+    await clickTaken(tabs().nth(0), 'the first tab', { opensTab: true });
+    await clickTaken(section(t.settings), 'the settings');
     await shown().getByLabel(tr('tournamentName')).fill(renamed);
     await shown().locator('form').getByRole('button', { name: t.saveChanges }).click();
     await visible(shown().getByRole('heading', { name: renamed, level: 1 }));
     await until(async () => (await tabs().nth(0).textContent())?.includes(renamed), true, 'renamed tab title');
 
     // The second tab still holds the name it was opened with; its save is refused.
-    await page.locator(`#${staleTab}`).click();
+    await clickTaken(page.locator(`#${staleTab}`), 'the second tab', { opensTab: true });
     const field = shown().getByLabel(tr('tournamentName'));
     expect(await field.inputValue()).toBe(name);
     await field.fill(`${name} B`);
@@ -149,23 +153,23 @@ describe.each([
 
   it('deletes an empty category from the category list, in every tab at once', async () => {
     const category = language === 'sr' ? 'Kadeti' : 'Cadets';
-    await tabs().nth(0).click();
-    await section(tr('tournamentTab_categories')).click();
-    await shown()
-      .getByRole('button', { name: tr('addCategory') })
-      .click();
+    await clickTaken(tabs().nth(0), 'the first tab', { opensTab: true });
+    await clickTaken(section(tr('tournamentTab_categories')), "the tournament's categories");
+    await clickTaken(shown().getByRole('button', { name: tr('addCategory') }), 'a new category');
     await shown().getByLabel(tr('categoryName')).fill(category);
     await submit().click();
     await visible(shown().getByRole('heading', { name: category, level: 1 }));
 
     // Back to the list the way an organiser would at any window size: the
     // sidebar's tournaments, the card, the tournament's categories tab.
-    await shown()
-      .getByRole('navigation', { name: tr('navigation') })
-      .getByRole('button', { name: tr('tournaments') })
-      .click();
-    await shown().getByRole('link', { name: renamed }).click();
-    await section(tr('tournamentTab_categories')).click();
+    await clickTaken(
+      shown()
+        .getByRole('navigation', { name: tr('navigation') })
+        .getByRole('button', { name: tr('tournaments') }),
+      'the tournament list',
+    );
+    await clickTaken(shown().getByRole('link', { name: renamed }), renamed);
+    await clickTaken(section(tr('tournamentTab_categories')), "the tournament's categories");
     const row = shown().locator('.row', { hasText: category });
     await visible(row);
     await row.getByRole('button', { name: `${tr('deleteCategory')}: ${category} · ${tr('singles')}` }).click();
@@ -179,7 +183,7 @@ describe.each([
     await visible(shown().getByText(tr('noCategories')));
     await shot('deleted');
     // The card in the home tab counts the categories of the shared list.
-    await page.locator('#work-tab-home').click();
+    await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
     await page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }).click();
     const card = page.locator('#work-panel-home').getByRole('link', { name: renamed });
     await visible(card.getByText(`${tr('categories')}: 0`));

@@ -17,6 +17,7 @@ import {
   type Browser,
   type BrowserContext,
   type BrowserServer,
+  type Locator,
   type Page,
   type Request,
 } from 'playwright-core';
@@ -288,6 +289,83 @@ function recordRequests() {
   };
 }
 
+// An input event as the page's own listeners met it: whether the frame was
+// locked then, whether a dialog was open, and whether the control that the
+// event went to was disabled. The frame refuses its keys, its tab actions and
+// a middle click while it is locked or a dialog is open; its new-tab button is
+// disabled exactly while it is locked. A disabled button gets no click at all.
+export interface InputSeen {
+  seq: number;
+  type: 'keydown' | 'pointerup' | 'click' | 'auxclick' | 'contextmenu';
+  key: string;
+  // The element the event went to: its role (or tag) and its name as told;
+  // and whether it is the one a journey aimed the key at (`aimKeys`).
+  target: string;
+  aimed: boolean;
+  locked: boolean;
+  dialog: boolean;
+  disabled: boolean;
+}
+
+// Runs in each page before its own scripts: keeps the keys and clicks that
+// came, each with the state that the page's own handlers met, so that a
+// journey can tell a key or click that the frame took from one it dropped.
+// Its listeners catch each event on the window before any of the page's.
+function recordInput() {
+  const seen: InputSeen[] = [];
+  let last = 0;
+  Object.defineProperty(window, '__spinrokTestInput', { value: { seen, last: () => last } });
+  const record = (event: Event) => {
+    const target = event.target instanceof Element ? event.target : null;
+    const control = target?.closest(
+      'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"]',
+    );
+    seen.push({
+      seq: ++last,
+      type: event.type as InputSeen['type'],
+      key: event instanceof KeyboardEvent ? event.key : '',
+      target: target
+        ? `${target.getAttribute('role') ?? target.tagName.toLowerCase()}: ${(target.getAttribute('aria-label') ?? target.textContent ?? '').trim().replace(/\s+/g, ' ').slice(0, 100)}`
+        : '',
+      aimed: target !== null && target === (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim,
+      locked: document.querySelector<HTMLButtonElement>('.titlebar button.new')?.disabled ?? false,
+      dialog: document.querySelector('dialog[open], [role="dialog"][aria-modal="true"], [role="alertdialog"]') !== null,
+      disabled:
+        control !== null &&
+        control !== undefined &&
+        (control.matches(':disabled') || control.closest('[aria-disabled="true"]') !== null),
+    });
+    if (seen.length > 2_000) seen.splice(0, 1_000);
+  };
+  for (const type of ['keydown', 'pointerup', 'click', 'auxclick', 'contextmenu'])
+    window.addEventListener(type, record, true);
+}
+
+// Focuses `control` as the element that the next keys are aimed at.
+export const aimKeys = (control: Locator) =>
+  control.evaluate((element) => {
+    (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim = element;
+    (element as HTMLElement).focus();
+  });
+
+// The number of the last input event that the page has met.
+export function lastInput(page: Page): Promise<number> {
+  return page.evaluate(() =>
+    (window as unknown as { __spinrokTestInput: { last(): number } }).__spinrokTestInput.last(),
+  );
+}
+
+// The input events that the page met after the one numbered `after`.
+export function inputSince(page: Page, after: number): Promise<InputSeen[]> {
+  return page.evaluate(
+    (after) =>
+      (window as unknown as { __spinrokTestInput: { seen: InputSeen[] } }).__spinrokTestInput.seen.filter(
+        (event) => event.seq > after,
+      ),
+    after,
+  );
+}
+
 // The page's requests (to `path`, or all of them) asked at or after `since`,
 // as the page made them.
 export function pageRequests(page: Page, path: string | null, since = 0): Promise<PageRequest[]> {
@@ -411,6 +489,7 @@ export async function startSession(): Promise<Session> {
           for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
         }, settings);
         await context.addInitScript(recordRequests);
+        await context.addInitScript(recordInput);
         const page = await context.newPage();
         traces.set(page, trace);
         const reports = new RequestLog();

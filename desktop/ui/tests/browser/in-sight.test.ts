@@ -14,10 +14,18 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { frameIdle, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
+import {
+  clickTaken,
+  frameIdle,
+  openDashboard,
+  openPlayers,
+  openTournament,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
 import { addPlayer, clubTournament, knockoutCategories, pageInvoke } from './setup';
 import { near, pixelsOf, rgb, tokens } from './pixels';
-import { boxes, corners, drawn, focusedName, focusSeen, moves, seenWhole, still, watchScroll } from './steady';
+import { boxes, corners, drawn, focusedName, focusSeen, moves, seenWhole, settled, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
 
 const words = {
@@ -122,8 +130,8 @@ describe.each([
     what: string,
     { then = async () => {}, held = false, relabelled = false } = {},
   ) {
-    await drawn(page);
-    const before = await corners([press, ...around]);
+    // The rows of a windowed list take their measured places over a few frames.
+    const before = await settled(page, () => corners([press, ...around]), `${what}: the rows at rest`);
     const scrolls = await watchScroll(page);
     await press.click();
     await then();
@@ -240,7 +248,7 @@ describe.each([
     beforeAll(async () => {
       await openTournament(page, 'Kup Srema');
       await tournamentSection(page, 'tournamentTab_categories');
-      await tab().locator('.row .open', { hasText: 'Seniori' }).click();
+      await clickTaken(tab().locator('.row .open', { hasText: 'Seniori' }), 'the category Seniori');
       await visible(tab().locator('.entry-card').first());
       await frameIdle(page, 'the registrations read');
     });
@@ -398,8 +406,7 @@ describe.each([
     const panel = () => shown(page).locator('.player-directory .panel');
 
     beforeAll(async () => {
-      await frameIdle(page, 'before Ctrl+T');
-      await page.keyboard.press('Control+t');
+      await openDashboard(page);
       await openPlayers(page);
       await visible(list().first());
       await frameIdle(page, 'the players read');
@@ -440,10 +447,7 @@ describe.each([
     beforeAll(async () => {
       const invoke = pageInvoke(page);
       for (let i = 0; i < 5; i++) await invoke('create_backup');
-      await page
-        .locator('[role="tabpanel"]:not([hidden]) .sidebar-nav')
-        .getByRole('button', { name: w.backups })
-        .click();
+      await clickTaken(shown(page).locator('.sidebar-nav').getByRole('button', { name: w.backups }), 'the backups');
       await visible(card().nth(4));
       await frameIdle(page, 'the backups read');
     });

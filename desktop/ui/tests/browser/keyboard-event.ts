@@ -3,13 +3,21 @@
 // finished groups with exact ties, knockout categories at every stage, and a
 // cash desk with a player missing from one of its categories.
 import { randomUUID } from 'node:crypto';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import type { Entry } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { playKnockoutRound } from './day';
 import { afterAll, beforeAll } from 'vitest';
-import { startSession, type PageOptions, type Session } from './harness';
+import {
+  aimKeys,
+  inputSince,
+  lastInput,
+  startSession,
+  type InputSeen,
+  type PageOptions,
+  type Session,
+} from './harness';
 import { cashTournament, category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
 import { overviewRead, until, visible } from './wait';
 
@@ -60,18 +68,27 @@ async function prepareEvent(session: Session): Promise<void> {
 // --- the frame, as a keyboard user goes through it ---------------------------
 
 export const shown = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
-export const focused = (page: Page) =>
-  page.evaluate(() => {
-    const active = document.activeElement;
-    if (!active || active === document.body) return 'body';
-    const input = active instanceof HTMLInputElement ? active : null;
-    const role = active.getAttribute('role') ?? (input ? input.type : active.tagName.toLowerCase());
-    // The text as it is seen: a button that keeps the room of its other
-    // labels keeps them unseen.
-    const seen = active instanceof HTMLElement ? active.innerText : active.textContent;
-    const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : seen);
-    return `${role}: ${name?.trim().replace(/\s+/g, ' ') ?? ''}`;
-  });
+// An element as a screen reader tells it when it has the focus; "body" for none.
+function spokenFocus(active: Element | null): string {
+  if (!active || active === document.body) return 'body';
+  const input = active instanceof HTMLInputElement ? active : null;
+  const role = active.getAttribute('role') ?? (input ? input.type : active.tagName.toLowerCase());
+  // The text as it is seen: a button that keeps the room of its other
+  // labels keeps them unseen.
+  const seen = active instanceof HTMLElement ? active.innerText : active.textContent;
+  const name = active.getAttribute('aria-label') ?? (input ? input.labels?.[0]?.textContent : seen);
+  return `${role}: ${name?.trim().replace(/\s+/g, ' ') ?? ''}`;
+}
+export async function focused(page: Page): Promise<string> {
+  const active = await page.evaluateHandle(() => document.activeElement);
+  try {
+    return await page.evaluate(spokenFocus, active);
+  } finally {
+    await active.dispose();
+  }
+}
+// What `focused` tells of a control once it has the focus.
+export const spokenName = (control: Locator) => control.evaluate(spokenFocus);
 // Until no command runs: every button of the title bar is enabled again.
 export const frameIdle = (page: Page, what: string) =>
   until(
@@ -80,6 +97,109 @@ export const frameIdle = (page: Page, what: string) =>
     true,
     `${what}: the frame idle`,
   );
+
+// What the page made of a key or click: taken, dropped, or not met yet.
+type Verdict = 'taken' | 'dropped' | undefined;
+
+// Sends a key or click once the frame is idle, and again for as long as the
+// page shows that it dropped it: a command may start between the check and
+// the input, and the locked frame (or the control it disabled) then ignores
+// it. An input that was taken is never sent twice.
+async function untilTaken(page: Page, send: () => Promise<void>, judge: (seen: InputSeen[]) => Verdict, what: string) {
+  for (let attempt = 1; ; attempt++) {
+    await frameIdle(page, what);
+    const from = await lastInput(page);
+    await send();
+    let verdict: Verdict;
+    await until(
+      async () => (verdict = judge(await inputSince(page, from))) !== undefined,
+      true,
+      `${what}: the input reached the page`,
+    );
+    if (verdict === 'taken') return;
+    if (attempt === 10) throw new Error(`${what}: the page dropped the input ${attempt} times`);
+  }
+}
+
+// Presses `key` until the page takes it: with `on`, that control focused and
+// the key pressed on it; with `frame`, a key that the frame refuses while it
+// is locked (its own keys, Enter on a way to a new work tab).
+async function pressUntilTaken(page: Page, key: string, what: string, on: Locator | undefined, frame: boolean) {
+  const main = key.split('+').at(-1)!.toLowerCase();
+  await untilTaken(
+    page,
+    async () => {
+      if (on) await aimKeys(on);
+      await page.keyboard.press(key);
+    },
+    (seen) => {
+      const down = seen.find((event) => event.type === 'keydown' && event.key.toLowerCase() === main);
+      if (!down) return undefined;
+      if (down.dialog) throw new Error(`${what}: ${key} came while a dialog was open (on ${down.target})`);
+      // A control disabled or redrawn before the key came leaves the key to
+      // whatever else has the focus.
+      if (on && !down.aimed) return 'dropped';
+      return down.disabled || (frame && down.locked) ? 'dropped' : 'taken';
+    },
+    `${what} (${key})`,
+  );
+}
+
+// A key of the frame (Ctrl+T, Ctrl+W, Ctrl+Tab) pressed until the frame takes
+// it; or, `on` a control that opens a work tab, that control focused and the
+// key pressed on it until the frame takes it.
+export const pressFrameKey = (page: Page, key: string, what = key, on?: Locator) =>
+  pressUntilTaken(page, key, what, on, true);
+
+// `key` pressed on `control` (focused first) until the control takes it: a
+// command that starts meanwhile disables it, and the key then goes nowhere.
+export const pressOn = (control: Locator, key: string, what: string) =>
+  pressUntilTaken(control.page(), key, what, control, false);
+
+// A click on a control that a locked tab or frame ignores, sent until the page
+// takes it. A control that the lock disables gets no click while it is
+// disabled; one that opens a work tab (`opensTab`: the title bar's, the home
+// tab's way to a tournament or the directory, a middle click, the frame's own
+// menu on a right click) is ignored while anything locks the frame.
+export async function clickTaken(
+  control: Locator,
+  what: string,
+  { opensTab = false, button = 'left' }: { opensTab?: boolean; button?: 'left' | 'middle' | 'right' } = {},
+) {
+  const page = control.page();
+  const kind = { left: 'click', middle: 'auxclick', right: 'contextmenu' }[button];
+  await untilTaken(
+    page,
+    () => control.click({ button }),
+    (seen) => {
+      // The last press is the one that Playwright's click ended with.
+      const up = [...seen].reverse().find((event) => event.type === 'pointerup');
+      if (!up) return undefined;
+      const press = [...seen].reverse().find((event) => event.type === kind);
+      // A disabled button gets no click at all.
+      if (!press || (kind !== 'contextmenu' && press.seq < up.seq) || press.disabled) return 'dropped';
+      if (opensTab && press.dialog) throw new Error(`${what}: the click came while a dialog was open`);
+      return opensTab && press.locked ? 'dropped' : 'taken';
+    },
+    what,
+  );
+}
+
+// A check box ticked by a click that the page takes: a read that starts as
+// it is clicked disables it, and the click then ticks nothing.
+export async function checkTaken(box: Locator, what: string) {
+  if (await box.isChecked()) return;
+  await clickTaken(box, what);
+  await until(() => box.isChecked(), true, `${what} ticked`);
+}
+
+// The home tab's dashboard, by Ctrl+T from wherever the page stands.
+export async function openDashboard(page: Page) {
+  await pressFrameKey(page, 'Control+t', 'the dashboard');
+  await visible(
+    page.locator('#work-panel-home').getByRole('heading', { name: text(await languageOf(page), 'chooseMode') }),
+  );
+}
 
 // Waits until the frame is idle, then until the focus has come to rest where
 // it is expected.
@@ -107,17 +227,13 @@ export const languageOf = (page: Page) => page.evaluate(() => document.documentE
 // tournament list, and the card opened with Enter in a new tab.
 export async function openTournament(page: Page, name: string) {
   const language = await languageOf(page);
-  // The frame ignores Ctrl+T while a command runs.
-  await frameIdle(page, 'before Ctrl+T');
-  await page.keyboard.press('Control+t');
-  await visible(page.locator('#work-panel-home').getByRole('heading', { name: text(language, 'chooseMode') }));
-  await page
-    .locator('#work-panel-home')
-    .getByRole('button', { name: text(language, 'openTournaments') })
-    .click();
+  await openDashboard(page);
+  await clickTaken(
+    page.locator('#work-panel-home').getByRole('button', { name: text(language, 'openTournaments') }),
+    'the tournament list',
+  );
   const card = page.locator('#work-panel-home').getByRole('link', { name: new RegExp(`^${name}`) });
-  await card.focus();
-  await page.keyboard.press('Enter');
+  await pressFrameKey(page, 'Enter', `the card of ${name}`, card);
   await visible(shown(page).getByRole('heading', { name, level: 1 }));
   await overviewRead(shown(page));
 }
@@ -125,47 +241,51 @@ export async function openTournament(page: Page, name: string) {
 // The player directory, opened from the home tab's tournament list in a tab of its own.
 export async function openPlayers(page: Page) {
   const language = await languageOf(page);
-  await page
-    .locator('#work-panel-home')
-    .getByRole('button', { name: text(language, 'openTournaments') })
-    .click();
-  await page
-    .locator('#work-panel-home')
-    .getByRole('navigation', { name: text(language, 'navigation') })
-    .getByRole('button', { name: text(language, 'playerTab') })
-    .click();
+  const home = page.locator('#work-panel-home');
+  await clickTaken(home.getByRole('button', { name: text(language, 'openTournaments') }), 'the tournament list');
+  await clickTaken(
+    home
+      .getByRole('navigation', { name: text(language, 'navigation') })
+      .getByRole('button', { name: text(language, 'playerTab') }),
+    'the player directory',
+    { opensTab: true },
+  );
 }
 
 // The editor of a new player, from the directory opened in a new tab.
 export async function openNewPlayer(page: Page) {
-  await frameIdle(page, 'before Ctrl+T');
-  await page.keyboard.press('Control+t');
+  await openDashboard(page);
   await openPlayers(page);
-  await shown(page)
-    .getByRole('button', { name: text(await languageOf(page), 'addPlayer') })
-    .click();
+  await clickTaken(
+    shown(page).getByRole('button', { name: text(await languageOf(page), 'addPlayer') }),
+    'a new player',
+  );
 }
 
 export async function tournamentSection(page: Page, key: TextKey) {
   const language = await languageOf(page);
-  await shown(page)
-    .getByRole('navigation', { name: text(language, 'tournamentSections') })
-    .getByRole('button', { name: text(language, key), exact: true })
-    .click();
+  await clickTaken(
+    shown(page)
+      .getByRole('navigation', { name: text(language, 'tournamentSections') })
+      .getByRole('button', { name: text(language, key), exact: true }),
+    `the tournament's ${key}`,
+  );
 }
 
 export async function categoryTab(page: Page, key: TextKey) {
   const language = await languageOf(page);
-  await shown(page)
-    .locator('.category-tabs')
-    .getByRole('button', { name: text(language, key), exact: true })
-    .click();
+  await clickTaken(
+    shown(page)
+      .locator('.category-tabs')
+      .getByRole('button', { name: text(language, key), exact: true }),
+    `the category's ${key}`,
+  );
 }
 
 export async function openCategory(page: Page, tournament: string, category: string, tab: TextKey) {
   await openTournament(page, tournament);
   await tournamentSection(page, 'tournamentTab_categories');
-  await shown(page).locator('.row .open', { hasText: category }).click();
+  await clickTaken(shown(page).locator('.row .open', { hasText: category }), `the category ${category}`);
   await categoryTab(page, tab);
 }
 

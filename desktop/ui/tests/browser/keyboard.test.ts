@@ -9,13 +9,17 @@ import { text, type TextKey } from '../../src/lib/texts';
 import { pngImage } from './images';
 import {
   categoryTab,
+  checkTaken,
+  clickTaken,
   focused,
   focusRests,
+  frameIdle,
   groupsName,
   openCategory,
   openPlayers,
   openTournament,
   keyboardEvent,
+  pressFrameKey,
   shown,
   tournamentSection,
 } from './keyboard-event';
@@ -59,7 +63,7 @@ describe('focus stays in the page', () => {
     const page = await openFrame();
     await openTournament(page, 'Kup Vojvodine');
     await focusRests(page, /^tab: /, 'the opened tournament');
-    await page.keyboard.press('Control+t');
+    await pressFrameKey(page, 'Control+t');
     await visible(page.locator('#work-panel-home').getByRole('heading', { name: 'Choose a competition mode' }));
 
     await focusRests(page, 'button: Home', 'Ctrl+T');
@@ -128,7 +132,7 @@ describe('focus stays in the page', () => {
   it('gives the focus back to the photo field when the crop is dismissed with Escape', async () => {
     const page = await openFrame();
     await openPlayers(page);
-    await shown(page).getByRole('button', { name: 'Add player' }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Add player' }), 'a new player');
     const file = shown(page).locator('input[type="file"]');
     await file.focus();
     await file.setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: pngImage(400, 300) });
@@ -173,7 +177,9 @@ async function afterKey(page: Page, key: string): Promise<string> {
 
 // From the home button, Tab over every stop of `path` in turn, and Shift+Tab
 // back over them to the home button, with the focus checked at every step.
+// The path holds controls that a command disables while it runs.
 async function tabThrough(page: Page, path: string[]) {
+  await frameIdle(page, 'before the Tab key');
   await page.locator('#work-tab-home').focus();
   expect(await focused(page)).toBe(path[0]);
   for (const [at, stop] of path.entries()) {
@@ -302,7 +308,7 @@ describe('what a screen reader hears', () => {
     expect(await spoken(shown(page).locator('.row .open', { hasText: 'Kadeti' }))).toBe(
       'button: Kadeti Discipline: Singles, Format: Direct knockout, Entry fee: RSD 0.00 per entry',
     );
-    await shown(page).locator('.row .open', { hasText: groupsName }).click();
+    await clickTaken(shown(page).locator('.row .open', { hasText: groupsName }), groupsName);
     await categoryTab(page, 'groups');
     const card = shown(page).locator('.group-card').first();
     await visible(card.locator('table'));
@@ -385,7 +391,7 @@ describe('what a screen reader hears', () => {
     const page = await openFrame();
     await openCategory(page, 'Kup Vojvodine', 'Juniori', 'settings');
     const generate = shown(page).getByRole('button', { name: 'Create arrangement' });
-    await generate.click();
+    await clickTaken(generate, 'an arrangement');
     await shown(page).getByRole('button', { name: 'Replace current draft' }).click();
     // Each notice's region is there, empty, before its text comes: a region
     // that appears along with its text is not always read out.
@@ -396,14 +402,14 @@ describe('what a screen reader hears', () => {
     await visible(draftStatus.getByText('Draft saved.'));
 
     await openCategory(page, 'Kup Vojvodine', 'Veterani', 'results');
-    await shown(page).getByRole('button', { name: 'Complete category' }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Complete category' }), 'complete the category');
     await page.getByRole('dialog', { name: 'Complete category' }).getByRole('button', { name: 'Confirm' }).click();
     await visible(shown(page).getByRole('status').getByText('Completed category'));
 
     await openTournament(page, 'Kup Novog Sada');
     await tournamentSection(page, 'tournamentTab_cash');
     const row = shown(page).locator('tr', { hasText: 'Zoran' });
-    await row.getByRole('checkbox').first().check();
+    await checkTaken(row.getByRole('checkbox').first(), 'the row of Zoran');
     // The desk's line in its toolbar is in the page before anything is
     // told, so that a reader hears the notice when it comes.
     const cashStatus = shown(page).locator('.cash-desk .toolbar-line').getByRole('status');
@@ -423,7 +429,13 @@ describe('the layout a keyboard and a magnifier need', () => {
   it("leads from a new tab's entry to its first field through the skip link", async () => {
     const page = await openFrame();
     await page.getByRole('button', { name: 'Open tournaments' }).click();
-    await page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }).click();
+    await clickTaken(
+      page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }),
+      'a new tournament',
+      {
+        opensTab: true,
+      },
+    );
     await visible(shown(page).getByLabel('Tournament name'));
     await page.getByRole('tab', { selected: true }).focus();
     // The tab's close button, "+", About and the three window controls come first.
@@ -511,7 +523,7 @@ describe('the layout a keyboard and a magnifier need', () => {
   it("draws the focus ring of a bracket slot inside the bracket's scroller", async () => {
     const page = await openFrame();
     await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
-    await shown(page).getByRole('button', { name: 'Edit', exact: true }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Edit', exact: true }), 'the bracket editor');
     const slot = shown(page).getByRole('button', { name: /^Change slot 1:/ });
     await visible(slot);
     await slot.focus();

@@ -11,6 +11,8 @@ import { playerLabel } from '../../src/lib/players';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
+import { clickTaken, pressFrameKey } from './keyboard-event';
+import { settled } from './steady';
 import { holdCommand, overviewRead, until, visible } from './wait';
 
 const players = 240;
@@ -112,9 +114,9 @@ describe.each([
 
   it('draws a window of the directory, and the search and the scroll reach every player', async () => {
     await openTournaments();
-    await shown()
-      .getByRole('button', { name: tr('playerTab'), exact: true })
-      .click();
+    await clickTaken(shown().getByRole('button', { name: tr('playerTab'), exact: true }), 'the player directory', {
+      opensTab: true,
+    });
     const directory = shown().locator('.player-directory');
     await visible(directory.locator('.player-profile'));
     expect(await directory.locator('.count').innerText()).toBe(`${players} / ${players}`);
@@ -200,12 +202,13 @@ describe.each([
     await row.focus();
     const before = await scroll.evaluate((el) => el.scrollTop);
     // To the home tab and back, by the keyboard (a click on a tab entry takes the focus first).
-    await page.keyboard.press('Control+Tab');
+    await pressFrameKey(page, 'Control+Tab', 'to the home tab');
     await until(() => page.locator('#work-tab-home').getAttribute('aria-pressed'), 'true', 'the home tab is shown');
     // The directory's reload waits, so that the screen is seen while it runs.
     const release = await holdCommand(page, 'list_players');
-    await page.keyboard.press('Control+Tab');
+    await pressFrameKey(page, 'Control+Tab', 'back to the directory');
     await until(() => page.locator('#work-tab-home').getAttribute('aria-pressed'), 'false', 'the tab is shown');
+    await release.held();
     // While the directory reloads, the old list stays, scrolled and focused as it was.
     await until(focusedName, editName(150), 'the row keeps the focus');
     expect(await shown().getByText(tr('loading'), { exact: true }).count()).toBe(0);
@@ -222,7 +225,7 @@ describe.each([
   it('keeps the tournament cards, their scroll position and the focused card when the tab is left and shown again', async () => {
     // The home tab's tournament list.
     const home = page.locator('#work-tab-home');
-    await home.click();
+    await clickTaken(home, 'the home tab', { opensTab: true });
     await openTournaments();
     // The last card in the list, far below the first screen.
     const cards = shown().locator('.grid > [role="link"]');
@@ -235,11 +238,12 @@ describe.each([
     await card.focus();
     const before = await scroll.evaluate((el) => el.scrollTop);
     expect(before).toBeGreaterThan(0);
-    await page.keyboard.press('Control+Tab');
+    await pressFrameKey(page, 'Control+Tab', 'to the directory');
     await until(() => home.getAttribute('aria-pressed'), 'false', 'the directory tab is shown');
     const release = await holdCommand(page, 'list_tournaments');
-    await page.keyboard.press('Control+Tab');
+    await pressFrameKey(page, 'Control+Tab', 'back to the home tab');
     await until(() => home.getAttribute('aria-pressed'), 'true', 'the home tab is shown');
+    await release.held();
     await until(focusedName, last, 'the card keeps the focus');
     expect(await shown().getByText(tr('loading'), { exact: true }).count()).toBe(0);
     expect(Math.abs((await scroll.evaluate((el) => el.scrollTop)) - before)).toBeLessThanOrEqual(1);
@@ -251,15 +255,19 @@ describe.each([
   });
 
   it('draws a window of the registration picker, which the scroll, the search and the Tab key go through', async () => {
-    await page.locator('#work-tab-home').click();
+    await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
     await openTournaments();
-    await page.locator('#work-panel-home').getByRole('link', { name: tournament }).click();
+    await clickTaken(page.locator('#work-panel-home').getByRole('link', { name: tournament }), tournament, {
+      opensTab: true,
+    });
     await overviewRead(shown());
-    await shown()
-      .getByRole('navigation', { name: tr('tournamentSections') })
-      .getByRole('button', { name: tr('tournamentTab_categories'), exact: true })
-      .click();
-    await shown().locator('.row button.open').click();
+    await clickTaken(
+      shown()
+        .getByRole('navigation', { name: tr('tournamentSections') })
+        .getByRole('button', { name: tr('tournamentTab_categories'), exact: true }),
+      "the tournament's categories",
+    );
+    await clickTaken(shown().locator('.row button.open'), 'the category');
     const picker = shown().locator('.registration-picker');
     await visible(picker.locator('.picker-row'));
     const drawn = await picker.locator('.picker-row').count();
@@ -297,20 +305,23 @@ describe.each([
   });
 
   it('draws a window of the cash desk, whose search and check boxes reach every player', async () => {
-    await shown()
-      .locator('.history-buttons')
-      .getByRole('button', { name: tr('goBack') })
-      .click();
-    await shown()
-      .getByRole('navigation', { name: tr('tournamentSections') })
-      .getByRole('button', { name: tr('tournamentTab_cash'), exact: true })
-      .click();
+    await clickTaken(
+      shown()
+        .locator('.history-buttons')
+        .getByRole('button', { name: tr('goBack') }),
+      'back',
+    );
+    await clickTaken(
+      shown()
+        .getByRole('navigation', { name: tr('tournamentSections') })
+        .getByRole('button', { name: tr('tournamentTab_cash'), exact: true }),
+      'the cash desk',
+    );
     const desk = shown().locator('.cash-desk');
     await visible(desk.locator('tr[data-player]'));
     expect(await desk.locator('.count').innerText()).toBe('200 / 200');
     await desk.locator('.cash-scroll thead').evaluate((head) => head.scrollIntoView({ block: 'start' }));
-    await page.waitForTimeout(200);
-    const drawn = await desk.locator('tr[data-player]').count();
+    const drawn = await settled(page, () => desk.locator('tr[data-player]').count(), 'the rows drawn at the top');
     expect(drawn).toBeGreaterThan(5);
     expect(drawn).toBeLessThan(100);
     await shot('cash-top');

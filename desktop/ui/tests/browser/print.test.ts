@@ -199,8 +199,21 @@ describe('print view', () => {
     await page.locator('#styled').waitFor();
     // The broken image has failed to load by the time it is complete.
     await page.waitForFunction(() => (document.getElementById('probe') as HTMLImageElement).complete);
+    // The link's script is refused by the page's policy when the link is
+    // followed: once the refusal is told, it would have run.
+    await page.evaluate(() => {
+      const refused: string[] = [];
+      Object.defineProperty(window, '__refused', { value: refused });
+      document.addEventListener('securitypolicyviolation', (event) =>
+        refused.push(`${event.effectiveDirective} ${event.blockedURI}`),
+      );
+    });
     await page.locator('#link').click();
-    await page.waitForTimeout(200);
+    await until(
+      () => page.evaluate(() => (window as unknown as { __refused: string[] }).__refused.join(', ')),
+      'script-src-elem inline',
+      'the link refused',
+    );
     const ran = await page.evaluate(() => {
       const w = window as unknown as Record<string, unknown>;
       return [w.imageHandlerRan, w.inlineScriptRan, w.svgHandlerRan, w.linkRan];

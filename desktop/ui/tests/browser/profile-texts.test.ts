@@ -12,7 +12,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Player } from '../../src/lib/records';
 import { text, type TextKey } from '../../src/lib/texts';
 import { pageRequests, type Session } from './harness';
-import { frameIdle, openNewPlayer, openPlayers, shown } from './keyboard-event';
+import { clickTaken, frameIdle, openDashboard, openNewPlayer, openPlayers, shown } from './keyboard-event';
 import { pageInvoke } from './setup';
 import { corners, drawn, frameInLook, looks, moves, still } from './steady';
 import { messageOf, refusal, restoreChanged } from './stored-texts';
@@ -172,11 +172,9 @@ describe.each(looks)('a tab in a player profile in $language, $theme, $width×$h
     ]);
     expect(await stored(name)).toMatchObject({ club: 'STK\tVojvodina', city: 'Novi\u0007Sad', notes: 'levo\vruka' });
 
-    await frameIdle(page, 'before Ctrl+T');
-    await page.keyboard.press('Control+t');
+    await openDashboard(page);
     await openPlayers(page);
-    const editButton = shown(page).getByRole('button', { name: `${tr('editPlayer')}: ${name}` });
-    await editButton.click();
+    await clickTaken(shown(page).getByRole('button', { name: `${tr('editPlayer')}: ${name}` }), `the player ${name}`);
     const club = shown(page).getByLabel(tr('club'));
     const city = shown(page).getByLabel(tr('city'));
     const notes = shown(page).getByLabel(tr('notes'));

@@ -13,7 +13,7 @@ import type { CategoryDraw } from '../../src/lib/records';
 import { inLanguage, text, type Language, type TextKey } from '../../src/lib/texts';
 import { playKnockoutRound } from './day';
 import { pageFailures, startSession, type Session } from './harness';
-import { frameIdle, openCategory, shown } from './keyboard-event';
+import { clickTaken, frameIdle, openCategory, shown } from './keyboard-event';
 import { category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
 import { ringDrawn } from './pixels';
 import { boxes, corners, drawn, focusedName, moves, still } from './steady';
@@ -122,8 +122,7 @@ describe.each([
   // The result dialog of the first match of the knockout not yet played.
   async function openResult() {
     await openCategory(page, 'Kup Šumadije', 'Kadeti', 'matches');
-    await frameIdle(page, 'the matches read');
-    await shown(page).locator('.match-card').first().getByRole('button', { name: m.enter }).click();
+    await clickTaken(shown(page).locator('.match-card').first().getByRole('button', { name: m.enter }), 'the result');
     const dialog = page.locator('dialog.result-dialog');
     await visible(dialog.locator('.set-row'));
     return dialog;
@@ -375,7 +374,7 @@ describe.each([
     await openCategory(page, 'Kup Šumadije', 'Kadeti', 'draw');
     await visible(shown(page).locator('.bracket-scroll'));
     await frameIdle(page, 'the draw read');
-    await shown(page).getByRole('button', { name: w.edit, exact: true }).click();
+    await clickTaken(shown(page).getByRole('button', { name: w.edit, exact: true }), 'the bracket editor');
     const slot = (n: number) => shown(page).getByRole('button', { name: new RegExp(`^${w.changeSlot} ${n}:`) });
     const around = [slot(2), slot(3), shown(page).locator('.bracket-editor .editor-toolbar button.primary')];
     await slot(1).scrollIntoViewIfNeeded();
@@ -397,7 +396,7 @@ describe.each([
     await openCategory(page, 'Kup Šumadije', 'Kadeti', 'draw');
     await visible(shown(page).locator('.bracket-scroll'));
     await frameIdle(page, 'the draw read');
-    await shown(page).getByRole('button', { name: w.edit, exact: true }).click();
+    await clickTaken(shown(page).getByRole('button', { name: w.edit, exact: true }), 'the bracket editor');
     const save = shown(page).locator('.bracket-editor .editor-toolbar button.primary');
     await until(() => label(save), w.saveBracket, 'the editor open');
     // Two participants swap places; the draw was made at random, so the
@@ -563,8 +562,8 @@ describe.each([
       await shot('completion-conflict');
       await confirm.click();
       await until(dialogOpen, false, 'the dialog closed to read again');
-      await frameIdle(page, 'the results read again');
-      await complete.click();
+      // The read that follows disables the button while it runs.
+      await clickTaken(complete, 'complete the category');
       await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
 
       // A write left unconfirmed: Confirm reads "Try again" in its own room.

@@ -11,7 +11,16 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
 import { pngImage } from './images';
-import { frameIdle, openNewPlayer, openPlayers, openTournament, shown, tournamentSection } from './keyboard-event';
+import {
+  clickTaken,
+  frameIdle,
+  openDashboard,
+  openNewPlayer,
+  openPlayers,
+  openTournament,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
 import { addPlayer, category, pageInvoke } from './setup';
 import { corners, drawn, focusedName, moves, still, type Corner } from './steady';
 import { holdCommand, until, visible } from './wait';
@@ -135,11 +144,10 @@ describe.each([
   });
 
   it('keeps the tournament editor where it was through a refused save, a cover chosen and removed, and a failed save', async () => {
-    await frameIdle(page, 'before Ctrl+T');
-    await page.keyboard.press('Control+t');
+    await openDashboard(page);
     const home = page.locator('#work-panel-home');
-    await home.getByRole('button', { name: tr('openTournaments') }).click();
-    await home.getByRole('button', { name: tr('addTournament') }).click();
+    await clickTaken(home.getByRole('button', { name: tr('openTournaments') }), 'the tournament list');
+    await clickTaken(home.getByRole('button', { name: tr('addTournament') }), 'a new tournament', { opensTab: true });
     const save = shown(page).locator('form button[type="submit"]');
     const cancel = shown(page).getByRole('button', { name: tr('cancelEdit') });
     const name = shown(page).getByLabel(tr('tournamentName'));
@@ -172,9 +180,7 @@ describe.each([
     );
     await openTournament(page, 'Kup Bačke');
     await tournamentSection(page, 'tournamentTab_categories');
-    await shown(page)
-      .getByRole('button', { name: tr('addCategory') })
-      .click();
+    await clickTaken(shown(page).getByRole('button', { name: tr('addCategory') }), 'a new category');
     const save = shown(page).locator('form button[type="submit"]');
     const cancel = shown(page).getByRole('button', { name: tr('cancelEdit') });
     const fee = shown(page).getByLabel(tr('categoryFee'));
@@ -190,9 +196,10 @@ describe.each([
     // it is offered beside Save, and the reload keeps the form in place.
     await openTournament(page, 'Kup Bačke');
     await tournamentSection(page, 'tournamentTab_categories');
-    await shown(page)
-      .getByRole('button', { name: `${tr('editCategory')}: Seniori` })
-      .click();
+    await clickTaken(
+      shown(page).getByRole('button', { name: `${tr('editCategory')}: Seniori` }),
+      'the category editor',
+    );
     await visible(fee);
     await frameIdle(page, 'the category read');
     await fee.fill('5');
@@ -244,8 +251,7 @@ describe.each([
     await category(invoke, 'knockout', ['Zoran Brisić', 'Vesna Brisić'], {}, { tournament: 'Kup brisanja' });
     // A player of no category, last by name.
     await addPlayer(invoke, 'Žarko Poslednji', '');
-    await frameIdle(page, 'before Ctrl+T');
-    await page.keyboard.press('Control+t');
+    await openDashboard(page);
     await openPlayers(page);
     const list = shown(page).locator('.player-profile');
     await visible(list.first());
@@ -284,7 +290,7 @@ describe.each([
   });
 
   it('keeps the backup cards where they were when a backup fails and while the list is read again', async () => {
-    await page.locator('[role="tabpanel"]:not([hidden]) .sidebar-nav').getByRole('button', { name: w.backups }).click();
+    await clickTaken(shown(page).locator('.sidebar-nav').getByRole('button', { name: w.backups }), 'the backups');
     const create = shown(page).getByRole('button', { name: w.createBackup });
     const check = shown(page).getByRole('button', { name: w.check });
     await visible(create);
@@ -297,10 +303,12 @@ describe.each([
     await session.fault({ command: 'create_backup', answer: 'storage' });
     await pressStill(create, [check, card], line('alert', tr('storage')), 'backup-failed');
 
-    // While the list is read again after a backup, the cards stay put.
+    // While the list is read again after a backup, the cards stay put. The
+    // list is asked for once the backup is made, a while after the click.
     const before = await corners([create, check, card]);
     const release = await holdCommand(page, 'list_backups');
     await create.click();
+    await release.held();
     await visible(shown(page).getByRole('button', { name: w.exportCopy }).nth(1).or(card));
     await drawn(page);
     stayed('backup-reading', before, await corners([create, check, card]));

@@ -9,9 +9,9 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { categoryTab, frameIdle, openTournament, shown, tournamentSection } from './keyboard-event';
+import { categoryTab, clickTaken, frameIdle, openTournament, shown, tournamentSection } from './keyboard-event';
 import { clubTournament, pageInvoke } from './setup';
-import { corners, drawn, focusedName, moves, still, watchScroll } from './steady';
+import { corners, drawn, focusedName, moves, settled, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
 
 const words = {
@@ -56,8 +56,8 @@ describe.each([
     { held = false, relabelled = false, gone = false } = {},
   ) {
     await press.scrollIntoViewIfNeeded();
-    await drawn(page);
-    const before = await corners([press, ...around]);
+    // The rows of a windowed list take their measured places over a few frames.
+    const before = await settled(page, () => corners([press, ...around]), `${what}: the rows at rest`);
     const scrolls = await watchScroll(page);
     await press.click();
     await visible(told);
@@ -207,7 +207,7 @@ describe.each([
 
     beforeAll(async () => {
       await tournamentSection(page, 'tournamentTab_categories');
-      await tab().locator('.row .open', { hasText: 'Seniori' }).click();
+      await clickTaken(tab().locator('.row .open', { hasText: 'Seniori' }), 'the category Seniori');
       await visible(card(0));
       await frameIdle(page, 'the registrations read');
     });

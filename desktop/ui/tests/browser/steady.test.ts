@@ -9,7 +9,16 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CategoryDraw } from '../../src/lib/records';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { categoryTab, frameIdle, openCategory, openTournament, shown, tournamentSection } from './keyboard-event';
+import {
+  categoryTab,
+  clickTaken,
+  frameIdle,
+  openCategory,
+  openDashboard,
+  openTournament,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
 import { dialogClosed, playKnockoutRound } from './day';
 import { category, clubTournament, pageInvoke, playGroups } from './setup';
 import { boxes, corners, drawn, focusedName, watchScroll } from './steady';
@@ -120,13 +129,10 @@ describe.each([
   });
 
   it('keeps the tournament page where it was when the saved notice comes and goes', async () => {
-    await frameIdle(page, 'before Ctrl+T');
-    await page.keyboard.press('Control+t');
-    await page.locator('#work-panel-home').getByRole('button', { name: w.openTournaments }).click();
-    await page
-      .locator('#work-panel-home')
-      .getByRole('button', { name: tr('addTournament') })
-      .click();
+    await openDashboard(page);
+    const home = page.locator('#work-panel-home');
+    await clickTaken(home.getByRole('button', { name: w.openTournaments }), 'the tournament list');
+    await clickTaken(home.getByRole('button', { name: tr('addTournament') }), 'a new tournament', { opensTab: true });
     await shown(page).getByLabel(tr('tournamentName')).fill('Kup Bačke');
     await shown(page).locator('form button[type="submit"]').click();
     const sections = shown(page).getByRole('navigation', { name: tr('tournamentSections') });
@@ -135,7 +141,10 @@ describe.each([
     const resting = await boxes([sections, shown(page).getByRole('heading', { level: 1 }).first()]);
     await shot('tournament-saved');
     // The next click clears the notice: the tabs stay where they were aimed at.
-    await sections.getByRole('button', { name: tr('tournamentTab_categories'), exact: true }).click();
+    await clickTaken(
+      sections.getByRole('button', { name: tr('tournamentTab_categories'), exact: true }),
+      "the tournament's categories",
+    );
     await count(shown(page).getByRole('status').getByText(tr('created')), 0);
     expect(await boxes([sections])).toEqual(resting.slice(0, 1));
     expect(await focusedName(page)).not.toBe('body');
@@ -160,7 +169,7 @@ describe.each([
     );
     kept.category = c;
     await openCategory(page, 'Kup Vojvodine', 'Seniori', 'settings');
-    await shown(page).getByRole('button', { name: w.generate }).click();
+    await clickTaken(shown(page).getByRole('button', { name: w.generate }), 'an arrangement');
     const save = shown(page).getByRole('button', { name: w.saveDraft });
     await visible(save);
     await frameIdle(page, 'the draft made');
@@ -257,7 +266,7 @@ describe.each([
   });
 
   it('keeps the backup buttons where they were when a backup is saved', async () => {
-    await page.locator('[role="tabpanel"]:not([hidden]) .sidebar-nav').getByRole('button', { name: w.backups }).click();
+    await clickTaken(shown(page).locator('.sidebar-nav').getByRole('button', { name: w.backups }), 'the backups');
     const create = shown(page).getByRole('button', { name: w.createBackup });
     await visible(create);
     await frameIdle(page, 'the backups read');

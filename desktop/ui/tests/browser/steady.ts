@@ -38,6 +38,20 @@ export const focusedName = (page: Page) =>
 export const drawn = (page: Page) =>
   page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
+// Until what `read` answers stays the same over a frame drawn twice: a
+// windowed list settles its rows over a few frames after a scroll.
+export async function settled<T>(page: Page, read: () => Promise<T>, what: string): Promise<T> {
+  const end = Date.now() + 10_000;
+  let last = await read();
+  for (;;) {
+    await drawn(page);
+    const now = await read();
+    if (JSON.stringify(now) === JSON.stringify(last)) return now;
+    if (Date.now() > end) throw new Error(`${what}: still changing after 10 s (${JSON.stringify(now)})`);
+    last = now;
+  }
+}
+
 export type Corner = { x: number; y: number } | null;
 
 // How far each element moved between two measures, in whole pixels; an

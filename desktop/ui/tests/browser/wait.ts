@@ -26,9 +26,18 @@ export const hasText = (locator: Locator, text: string) =>
 // what it read.
 export const overviewRead = (panel: Locator) => visible(panel.locator('.tournament-overview .status-line'));
 
+// A hold on a command: called, it lets the held requests through; `held()`
+// waits until a request of the command has come and is being held.
+export interface Hold {
+  (): Promise<void>;
+  held(): Promise<void>;
+}
+
 // Holds the page's commands of this name on their way until the returned
-// release is called, so that a test can look at the screen meanwhile.
-export async function holdCommand(page: Page, name: string): Promise<() => Promise<void>> {
+// release is called, so that a test can look at the screen meanwhile. What a
+// test measures "while the command runs" it measures after `held()`: the
+// action that makes the command may send it a good while after it returns.
+export async function holdCommand(page: Page, name: string): Promise<Hold> {
   let release = () => {};
   const held = new Promise<void>((done) => (release = done));
   const letThrough: Promise<void>[] = [];
@@ -45,13 +54,22 @@ export async function holdCommand(page: Page, name: string): Promise<() => Promi
   // route goes. A release with nothing held means the command came before the
   // hold, got past it, or never came: a failure to tell at once, not a wait for
   // an answer that will not come.
-  return async () => {
+  const hold = async () => {
     release();
     await Promise.all(letThrough);
     await page.unroute(pattern);
     if (letThrough.length > 0) return;
     throw new Error(`${name}: no request came while it was held; ${await whereItWent(page, name, since)}`);
   };
+  hold.held = async () => {
+    const end = Date.now() + 10_000;
+    while (letThrough.length === 0) {
+      if (Date.now() > end)
+        throw new Error(`${name}: no request came to be held; ${await whereItWent(page, name, since)}`);
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  };
+  return hold;
 }
 
 // What the page, Playwright and the bridge each saw of a command from a little
