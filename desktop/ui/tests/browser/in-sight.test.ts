@@ -343,7 +343,7 @@ describe.each([
     beforeAll(async () => {
       await openTournament(page, 'Kup Srema');
       await tournamentSection(page, 'tournamentTab_categories');
-      await tab().locator('.row .open', { hasText: 'Juniori' }).click();
+      await clickTaken(tab().locator('.row .open', { hasText: 'Juniori' }), "the juniors' registrations");
       await visible(tab().locator('.entry-card').first());
       await until(() => free().isEnabled(), true, 'the picker ready');
       await frameIdle(page, 'the registrations read');
