@@ -325,6 +325,99 @@ void six_categories(PageDriver& page, const Wide& w, const std::filesystem::path
   page.picture(pictures / ("cash-six-header-" + w.language + "-" + std::to_string(w.width) + ".png"));
 }
 
+// The foot of what stays over the rows as they scroll: the toolbar and,
+// under it, the copy of the categories' header.
+const char* const kCover = R"JS(
+  const cover = () => Math.max(...['.list-toolbar', '.cash-head'].map((part) =>
+    d.panel().querySelector(`.cash-desk ${part}`).getBoundingClientRect().bottom));
+)JS";
+
+// Where the focus stands after a Shift+Tab, against the toolbar and the
+// header that stay over the rows: the control's name, how far below them it
+// begins, whether it is the control seen at its centre, and how far the view
+// has scrolled.
+const std::string kAfterShiftTab = std::string(kCover) + R"JS(
+  await d.frame(); await d.frame();
+  const area = d.panel().querySelector('.workspace-scroll');
+  const active = document.activeElement;
+  const box = active.getBoundingClientRect();
+  const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+  return { scroll: area.scrollTop, focus: active === document.body ? 'body' : d.named(active),
+           below: box.top - cover(), seen: !!hit && active.contains(hit) };
+)JS";
+
+// Shift+Tab came to the control named `expected`, which now lies whole
+// just below the toolbar and the header, clear of them with room for its
+// focus ring: the view scrolled only as far as the control needed.
+void check_at_the_top(const json& after, const json& expected, const std::string& what) {
+  if (!after.is_object()) return;
+  check_eq(after["focus"], expected, what + ": Shift+Tab reaches the control before");
+  const double below = after["below"].get<double>();
+  std::cerr << "      the control begins " << below << " px below the header" << std::endl;
+  check(below >= 5 && below <= 9 && after["seen"] == true,
+        what + ": the control comes in whole just below the header, not under it nor further down (" +
+            std::to_string(below) + " px below it)");
+}
+
+// The first check box of a row in the middle of the desk holds the focus,
+// just below the toolbar and the header that stay over the rows; the last
+// control of the row above lies under them.
+const std::string kNearTheTop = std::string(kCover) + R"JS(
+  const area = d.panel().querySelector('.workspace-scroll');
+  const rows = [...d.panel().querySelectorAll('.cash-desk tr[data-player]')];
+  const row = rows[Math.floor(rows.length / 2)];
+  const stops = (tr) => [...tr.querySelectorAll('input:not(:disabled), button:not(:disabled)')];
+  const first = stops(row)[0];
+  area.scrollBy({ top: first.getBoundingClientRect().top - cover() - 12, behavior: 'instant' });
+  first.focus({ preventScroll: true });
+  await d.frame();
+  const before = stops(row.previousElementSibling).at(-1);
+  return { scroll: area.scrollTop, before: d.named(before),
+           under: before.getBoundingClientRect().top < cover() };
+)JS";
+
+void shift_tab_near_the_top(PageDriver& page, const Words& w, const std::filesystem::path& pictures) {
+  const json before = page.step(kNearTheTop, w.language + ": the focus just below the toolbar");
+  if (!before.is_object()) return;
+  check(before["under"] == true, w.language + ": the control before lies under the toolbar");
+  Keyboard keyboard;
+  keyboard.tap(XK_Tab, {XK_Shift_L});
+  const json after = page.step(kAfterShiftTab, w.language + ": Shift+Tab pressed");
+  check_at_the_top(after, before["before"], w.language + ": near the top");
+  if (after.is_object())
+    std::cerr << "      Shift+Tab scrolled " << after["scroll"].get<double>() - before["scroll"].get<double>()
+              << " px" << std::endl;
+  page.picture(pictures / ("cash-desk-" + w.language + "-shift-tab-top.png"));
+}
+
+// A check box of a row near the top of the desk holds the focus while the
+// view is scrolled to the desk's end, so far that the rows above it are no
+// longer drawn (the row with the focus stays drawn).
+const char* const kScrolledAway = R"JS(
+  const area = d.panel().querySelector('.workspace-scroll');
+  const stops = (tr) => [...tr.querySelectorAll('input:not(:disabled), button:not(:disabled)')];
+  const row = d.panel().querySelectorAll('.cash-desk tr[data-player]')[3];
+  const above = row.previousElementSibling;
+  const before = { player: above.dataset.player, name: d.named(stops(above).at(-1)) };
+  stops(row)[0].focus();
+  area.scrollTo({ top: area.scrollHeight, behavior: 'instant' });
+  await d.until(() => !d.panel().querySelector(`.cash-desk tr[data-player="${before.player}"]`),
+    'the rows above the focused one no longer drawn');
+  await d.frame();
+  return { before: before.name, focused: row.contains(document.activeElement) };
+)JS";
+
+void shift_tab_scrolled_away(PageDriver& page, const Words& w, const std::filesystem::path& pictures) {
+  const json before = page.step(kScrolledAway, w.language + ": the desk scrolled away from the focused row");
+  if (!before.is_object()) return;
+  check(before["focused"] == true, w.language + ": the row keeps the focus");
+  Keyboard keyboard;
+  keyboard.tap(XK_Tab, {XK_Shift_L});
+  check_at_the_top(page.step(kAfterShiftTab, w.language + ": Shift+Tab pressed"), before["before"],
+                   w.language + ": from a row scrolled away");
+  page.picture(pictures / ("cash-desk-" + w.language + "-shift-tab-drawn.png"));
+}
+
 }  // namespace
 
 void cash_desk(Application& app, const std::filesystem::path& pictures) {
@@ -337,6 +430,8 @@ void cash_desk(Application& app, const std::filesystem::path& pictures) {
     check(reload_with(page.view(), w.language, w.theme), "the page in " + w.language + ", " + w.theme);
     collect_in(page, w, pictures);
     tab_near_the_edge(page, w);
+    shift_tab_near_the_top(page, w, pictures);
+    shift_tab_scrolled_away(page, w, pictures);
   }
   page.step(prepare_six_script(), "prepare twelve players in six categories", 120);
   for (const Wide& w : kWide) six_categories(page, w, pictures);

@@ -258,7 +258,7 @@ json tab_round(PageDriver& page, const std::string& dialog, const std::string& w
   Keyboard keyboard;
   const auto step = [&](bool back) {
     if (back)
-      keyboard.tap(XK_Tab, XK_Shift_L);
+      keyboard.tap(XK_Tab, {XK_Shift_L});
     else
       keyboard.tap(XK_Tab);
     at = (at + (back ? count - 1 : 1)) % count;

@@ -1,5 +1,7 @@
 #include "frame_scenarios.hpp"
 
+#include <X11/keysym.h>
+
 #include <filesystem>
 
 #include "page_driver.hpp"
@@ -281,6 +283,65 @@ bool open_work_tabs(WebKitWebView* view, const Look& look) {
   return result.ok;
 }
 
+// The tab shown, as the id of its entry (the home button's for the home
+// tab), and whether the focus is in the page.
+const char* const kShownTab = R"js(
+const shownTab = () => (document.querySelector('#work-tab-home[aria-pressed="true"]') ??
+  document.querySelector('[role=tab][aria-selected=true]'))?.id ?? null;
+const frameIdle = () => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled);
+// Each Ctrl+Tab that reaches the page: whether the frame was idle then.
+if (!window.__ctrlTabs) {
+  window.__ctrlTabs = [];
+  addEventListener('keydown', (e) => { if (e.ctrlKey && e.code === 'Tab') window.__ctrlTabs.push(frameIdle()); }, true);
+}
+)js";
+
+// Ctrl+Tab, or with `back` Ctrl+Shift+Tab, from the real keyboard, pressed
+// once the frame is idle, and again while it came to a frame that was
+// locked meanwhile (which lets it pass). Answers the tab shown then, with
+// its panel and where the focus is.
+json cycle_tabs(GtkWindow* window, WebKitWebView* view, bool back, const std::string& what) {
+  // Without a window manager the keys go to the window under the pointer,
+  // which rests on the free part of the title bar.
+  if (const auto bar = element_box(view, "document.querySelector('.titlebar .drag.rest')")) {
+    const auto [x, y] = screen_point(window, view, bar->x + bar->width / 2, bar->y + bar->height / 2);
+    Pointer().move(x, y);
+  }
+  Keyboard keyboard;
+  bool taken = false;
+  for (int press = 0; press < 5 && !taken; ++press) {
+    resolved(view,
+             page_helpers + kShownTab +
+                 "await until(frameIdle, 'the frame idle'); window.__ctrlTabs = []; return null;",
+             what + ": the frame idle");
+    if (back)
+      keyboard.tap(XK_Tab, {XK_Control_L, XK_Shift_L});
+    else
+      keyboard.tap(XK_Tab, {XK_Control_L});
+    taken = resolved(view,
+                     page_helpers + kShownTab +
+                         "return (await until(() => window.__ctrlTabs.length > 0 && window.__ctrlTabs, "
+                         "'the key in the page'))[0];",
+                     what + ": the key reaches the page") == true;
+  }
+  check(taken, what + ": the key reaches the idle frame");
+  return resolved(view,
+                  page_helpers + kShownTab +
+                      "await until(frameIdle, 'the frame idle');"
+                      "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
+                      "const active = document.activeElement;"
+                      "return { tab: shownTab(), panel: panel().id, "
+                      "focus: !active || active === document.body ? 'body' : 'in the page' };",
+                  what + ": the tab shown");
+}
+
+// Where Ctrl+Tab or Ctrl+Shift+Tab (`back`) should have come: to the tab
+// whose entry is `entry`, its panel shown and the focus in the page.
+void check_shown(const json& shown, const std::string& entry, const std::string& what) {
+  const std::string id = entry == "work-tab-home" ? "home" : entry.substr(std::string("work-tab-").size());
+  check_eq(shown, json{{"tab", entry}, {"panel", "work-panel-" + id}, {"focus", "in the page"}}, what);
+}
+
 }  // namespace
 
 void frame_screenshots(Application& app, const std::string& folder) {
@@ -298,6 +359,19 @@ void frame_screenshots(Application& app, const std::string& folder) {
     check(reload_with(view, look.language, look.theme), name + ": the page loads with these settings");
     check(resize_to(window, view, 1200, 800), name + ": the window is 1200 x 800");
     check(open_work_tabs(view, look), name + ": three work tabs open, the editor holds unsaved input");
+    const json entries = resolved(
+        view, "return [...document.querySelectorAll('[role=tab]')].map((t) => t.id);", name + ": tabs");
+    if (!entries.is_array() || entries.size() != 3) {
+      check(false, name + ": three entries in the strip");
+      return;
+    }
+    // From the editor, the last tab, to the one before it and back.
+    check_shown(cycle_tabs(window, view, true, name + ": Ctrl+Shift+Tab"), entries[1],
+                name + ": Ctrl+Shift+Tab shows the tab before the editor");
+    check(window_picture(window, folder + "/frame-" + name + "-previous-tab.png"),
+          name + ": the tab before, saved, not blank");
+    check_shown(cycle_tabs(window, view, false, name + ": Ctrl+Tab"), entries[2],
+                name + ": Ctrl+Tab shows the editor again");
     // The editor tab, then the home tab's dashboard (Ctrl+T).
     for (const std::string shown : {"editor", "dashboard"}) {
       if (shown == "dashboard") {
@@ -318,6 +392,9 @@ void frame_screenshots(Application& app, const std::string& folder) {
         check(window_picture(window, folder + "/frame-" + shot + ".png"), shot + ": saved, not blank");
       }
     }
+    // From the home tab, the first, round to the last.
+    check_shown(cycle_tabs(window, view, true, name + ": Ctrl+Shift+Tab on the home tab"), entries[2],
+                name + ": Ctrl+Shift+Tab on the home tab shows the last work tab");
     // Nothing unsaved may hold back the next reload.
     check(
         run_script(view,

@@ -296,12 +296,13 @@ void Keyboard::tap(KeySym key) {
   settle(0.2);
 }
 
-void Keyboard::tap(KeySym key, KeySym modifier) {
-  const KeyCode held = XKeysymToKeycode(display, modifier);
-  XTestFakeKeyEvent(display, held, True, CurrentTime);
+void Keyboard::tap(KeySym key, std::initializer_list<KeySym> modifiers) {
+  for (const KeySym modifier : modifiers)
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
   XFlush(display);
   tap(key);
-  XTestFakeKeyEvent(display, held, False, CurrentTime);
+  for (const KeySym modifier : modifiers)
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, CurrentTime);
   XFlush(display);
   settle(0.05);
 }

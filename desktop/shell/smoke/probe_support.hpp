@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -128,8 +129,9 @@ struct Keyboard {
   Display* display = gdk_x11_get_default_xdisplay();
   // Presses and releases the key.
   void tap(KeySym key);
-  // Presses and releases the key while `modifier` is held (Shift+Tab).
-  void tap(KeySym key, KeySym modifier);
+  // Presses and releases the key while `modifiers` are held, pressed in
+  // their order (Shift+Tab, Ctrl+Shift+Tab).
+  void tap(KeySym key, std::initializer_list<KeySym> modifiers);
 };
 
 struct Frame {

@@ -46,8 +46,8 @@ export function wantsNewTab(): boolean {
 // Installs the listeners; the answer removes them.
 export function listenFrameInput(input: FrameInput): () => void {
   function keydown(event: KeyboardEvent) {
-    const { key, ctrlKey, metaKey, altKey, shiftKey } = event;
-    const shortcut = shortcutOf({ key, ctrlKey, metaKey, altKey, shiftKey, repeat: false });
+    const { key, code, ctrlKey, metaKey, altKey, shiftKey } = event;
+    const shortcut = shortcutOf({ key, code, ctrlKey, metaKey, altKey, shiftKey, repeat: false });
     if (!shortcut) return;
     event.preventDefault();
     if (event.repeat && (shortcut === 'new-tab' || shortcut === 'close-tab')) return;

@@ -13,6 +13,7 @@ import {
 
 const key = (change: Partial<KeyLike>): KeyLike => ({
   key: '',
+  code: '',
   ctrlKey: false,
   metaKey: false,
   altKey: false,
@@ -35,6 +36,11 @@ describe('shortcuts', () => {
     [{ key: 'Tab', ctrlKey: true }, 'next-tab'],
     [{ key: 'Tab', ctrlKey: true, shiftKey: true }, 'previous-tab'],
     [{ key: 'Tab' }, null],
+    // WebKitGTK under X: Shift makes the key ISO_Left_Tab, which it cannot name.
+    [{ key: 'Tab', code: 'Tab', ctrlKey: true }, 'next-tab'],
+    [{ key: 'Unidentified', code: 'Tab', ctrlKey: true, shiftKey: true }, 'previous-tab'],
+    [{ key: 'Unidentified', code: 'Tab', shiftKey: true }, null],
+    [{ key: 'Unidentified', code: '', ctrlKey: true, shiftKey: true }, null],
   ])('%j gives %s', (change, expected) => {
     expect(shortcutOf(key(change))).toBe(expected);
   });

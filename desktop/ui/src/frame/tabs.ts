@@ -1,4 +1,5 @@
 // The work tabs and the keyboard rules of their frame, as pure functions of the tab order.
+import { isTab } from '../lib/keyboardFocus';
 import type { Route, TabStatus } from '../lib/routes';
 
 export const homeTabId = 'home';
@@ -22,6 +23,7 @@ export type Shortcut = 'new-tab' | 'close-tab' | 'next-tab' | 'previous-tab';
 
 export interface KeyLike {
   key: string;
+  code: string;
   ctrlKey: boolean;
   metaKey: boolean;
   altKey: boolean;
@@ -37,7 +39,7 @@ export function shortcutOf(event: KeyLike): Shortcut | null {
   const key = event.key.toLowerCase();
   if (key === 't' && !event.repeat) return 'new-tab';
   if (key === 'w' && !event.repeat) return 'close-tab';
-  if (event.key === 'Tab' && event.ctrlKey) return event.shiftKey ? 'previous-tab' : 'next-tab';
+  if (isTab(event) && event.ctrlKey) return event.shiftKey ? 'previous-tab' : 'next-tab';
   return null;
 }
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import { followKeyboard } from './keyboardFocus';
+import { followKeyboard, isTab } from './keyboardFocus';
 
 const root = document.documentElement;
 let stop = () => {};
@@ -38,5 +38,26 @@ describe('followKeyboard', () => {
     expect(root.dataset.input).toBeUndefined();
     key('Tab');
     expect(root.dataset.input).toBeUndefined();
+  });
+});
+
+describe('isTab', () => {
+  // What each engine sends for the keys a person presses.
+  const ctrlShift = { ctrlKey: true, shiftKey: true };
+  it.each<[string, KeyboardEventInit, boolean]>([
+    ['Tab', { key: 'Tab', code: 'Tab' }, true],
+    ['Shift+Tab in Chromium', { key: 'Tab', code: 'Tab', shiftKey: true }, true],
+    ['Shift+Tab in WebKitGTK', { key: 'Unidentified', code: 'Tab', shiftKey: true }, true],
+    ['Ctrl+Tab', { key: 'Tab', code: 'Tab', ctrlKey: true }, true],
+    ['Ctrl+Shift+Tab in Chromium', { key: 'Tab', code: 'Tab', ...ctrlShift }, true],
+    ['Ctrl+Shift+Tab in WebKitGTK', { key: 'Unidentified', code: 'Tab', ...ctrlShift }, true],
+    // A Tab made by a script names no physical key.
+    ['Tab from a script', { key: 'Tab' }, true],
+    // Another key without a name is not Tab, nor is any other key.
+    ['an unnamed key', { key: 'Unidentified', code: '', shiftKey: true }, false],
+    ['Shift+Q', { key: 'Q', code: 'KeyQ', shiftKey: true }, false],
+    ['Escape', { key: 'Escape', code: 'Escape' }, false],
+  ])('%s is Tab: %s', (_pressed, init, tab) => {
+    expect(isTab(new KeyboardEvent('keydown', init))).toBe(tab);
   });
 });

@@ -27,7 +27,8 @@ export function followKeyboard(root: HTMLElement = document.documentElement): ()
   };
 }
 
-// Whether the key pressed is Tab, with Shift or without. WebKitGTK names
-// Shift+Tab "Unidentified": the key it reads then, ISO_Left_Tab, has no name
-// in its table, and only the key's code still says Tab.
-export const isTab = (event: KeyboardEvent) => event.key === 'Tab' || event.code === 'Tab';
+// Whether the key pressed is Tab, with Shift or without, and with Ctrl too.
+// WebKitGTK names Shift+Tab and Ctrl+Shift+Tab "Unidentified": the key it
+// reads then, ISO_Left_Tab, has no name in its table, and only the key's
+// code still says Tab. Every test for the Tab key goes through here.
+export const isTab = (event: Pick<KeyboardEvent, 'key' | 'code'>) => event.key === 'Tab' || event.code === 'Tab';

@@ -18,6 +18,7 @@
 
 import { tick } from 'svelte';
 import type { Attachment } from 'svelte/attachments';
+import { isTab } from './keyboardFocus';
 import { covers, listParts, missedStop, rowOffsets, rowsIn, widened, type Band } from './windowing';
 import { revealNearest } from './ui/tabReveal';
 
@@ -137,7 +138,7 @@ export class ListWindow<T> {
     };
     const onResize = () => this.#follow();
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Tab' || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (!isTab(event) || event.ctrlKey || event.metaKey || event.altKey) return;
       const direction = event.shiftKey ? -1 : 1;
       const stop = event.defaultPrevented ? null : this.#undrawnStop(event.target, direction);
       if (stop !== null) {

@@ -19,8 +19,9 @@ function setup(props: Record<string, unknown> = {}) {
   const trigger = screen.getByRole('combobox');
   const list = () => screen.queryByRole('listbox');
   const highlighted = () => list()?.querySelector('.highlighted')?.textContent?.trim();
-  const key = async (key: string, timeStamp?: number) => {
-    const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+  const key = async (pressed: string | KeyboardEventInit, timeStamp?: number) => {
+    const init = typeof pressed === 'string' ? { key: pressed } : pressed;
+    const event = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
     if (timeStamp !== undefined) Object.defineProperty(event, 'timeStamp', { value: timeStamp });
     trigger.dispatchEvent(event);
     flushSync();
@@ -69,14 +70,20 @@ describe('SelectControl', () => {
     expect(trigger.textContent).toContain('Srpski');
   });
 
-  it('closes on Tab and Escape without taking the key', async () => {
+  // Closed before the focus moves, whichever way it goes: WebKitGTK names
+  // Shift+Tab "Unidentified" and only its code says Tab.
+  it.each<KeyboardEventInit>([
+    { key: 'Tab', code: 'Tab' },
+    { key: 'Tab', code: 'Tab', shiftKey: true },
+    { key: 'Unidentified', code: 'Tab', shiftKey: true },
+    { key: 'Escape', code: 'Escape' },
+  ])('closes on %j without taking the key', async (pressed) => {
     const { list, key } = setup();
-    for (const name of ['Tab', 'Escape']) {
-      await key('ArrowDown');
-      const event = await key(name);
-      expect(list()).toBeNull();
-      expect(event.defaultPrevented).toBe(false);
-    }
+    await key('ArrowDown');
+    expect(list()).not.toBeNull();
+    const event = await key(pressed);
+    expect(list()).toBeNull();
+    expect(event.defaultPrevented).toBe(false);
   });
 
   it('searches typed keys together within 600 ms and afresh after a pause', async () => {

@@ -18,6 +18,8 @@
 // every focus from a script would follow too: a control put back in a row
 // that holds still would scroll the rows whenever it lay near an edge.
 
+import { isTab } from '../keyboardFocus';
+
 type Scrolled = { box: Element; top: number; left: number };
 
 // The focus ring: 2 px, 3 px away.
@@ -120,7 +122,7 @@ function keepTallInPlace(target: Element): void {
 // first (listWindow), which happens before the next task.
 export function keepTabScrollsShort(): () => void {
   const pressed = (event: KeyboardEvent) => {
-    if (event.key !== 'Tab' || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (!isTab(event) || event.ctrlKey || event.metaKey || event.altKey) return;
     before = scrolledAround(document.activeElement);
     setTimeout(() => (before = null));
   };
