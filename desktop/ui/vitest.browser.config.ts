@@ -2,16 +2,17 @@ import { availableParallelism } from 'node:os';
 import { BaseSequencer, type TestSpecification } from 'vitest/node';
 import { defineConfig } from 'vitest/config';
 
-// The longest files, longest first: tournaments played through in four looks,
-// the dialogs measured at two window sizes, a table of screens checked in four
-// looks, the keyboard's ways through every screen, a bracket of 128 entries
-// walked key by key. Vitest knows no file's time in a fresh checkout and starts
+// The longest files, longest first: the dialogs measured at two window sizes,
+// a table of screens checked in four looks, tournaments played through in two
+// looks each, the keyboard's ways through every screen, a bracket of 128
+// entries walked key by key. Vitest knows no file's time in a fresh checkout and starts
 // the largest files first, which left the long ones to run almost alone at the
 // end; so they start first, and the short ones fill the workers beside them.
 const startFirst = [
-  'steady-competition.test.ts',
   'dialogs.test.ts',
   'axe-screens.test.ts',
+  'steady-competition-wide.test.ts',
+  'steady-competition-narrow.test.ts',
   'keyboard.test.ts',
   'in-sight.test.ts',
   'competition.test.ts',
@@ -29,15 +30,17 @@ class LongFilesFirst extends BaseSequencer {
 
 // Journeys in Debian's Chromium over the test bridge (tests/browser/harness.ts).
 // Each file starts its own bridge and browser, so the files run side by side:
-// one file for every two cores this process may use, since a file keeps a
-// browser, its renderer and the bridge busy at once.
+// three files for every four cores this process may use. A file keeps a
+// browser, its renderer and the bridge busy at once, but mostly waits on them
+// for frames and answers: alone on eight cores, four files kept two and a half
+// of them busy.
 export default defineConfig({
   test: {
     environment: 'node',
     include: ['tests/browser/**/*.test.ts'],
     globalSetup: ['tests/browser/global-setup.ts'],
     fileParallelism: true,
-    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
+    maxWorkers: Math.max(1, Math.floor((availableParallelism() * 3) / 4)),
     sequence: { sequencer: LongFilesFirst },
     testTimeout: 180_000,
     hookTimeout: 120_000,
