@@ -128,10 +128,12 @@ describe.each([
     const field = shown().getByLabel(tr('tournamentName'));
     expect(await field.inputValue()).toBe(name);
     await field.fill(`${name} B`);
-    await shown().locator('form').getByRole('button', { name: t.saveChanges }).click();
+    await clickTaken(shown().locator('form').getByRole('button', { name: t.saveChanges }), 'the stale save');
+    // The line keeps its room before it is told: what it tells is awaited,
+    // not the line.
     const alert = shown().getByRole('alert');
     await visible(alert);
-    expect((await alert.textContent())?.trim()).toBe(tr('draw_conflict'));
+    await until(async () => (await alert.textContent())?.trim(), tr('draw_conflict'), 'the refusal told');
     // The refusal is told above the form: it is brought into sight of the
     // save button that was pressed, below the title bar.
     await until(
