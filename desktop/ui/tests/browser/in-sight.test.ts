@@ -350,7 +350,17 @@ describe.each([
     });
 
     it('tells it in sight of the register button, with nothing moved under the pointer', async () => {
-      await free().check();
+      // Ticked until it stays so: the picker starts afresh when its list is
+      // read again, and a tick made just before was lost once under load.
+      await until(
+        async () => {
+          if (!(await free().isChecked())) await clickTaken(free(), 'the free player');
+          await drawn(page);
+          return free().isChecked();
+        },
+        true,
+        'the free player ticked',
+      );
       // Another work tab registers the same player meanwhile: the entries
       // read again after the refusal have one more.
       await pageInvoke(page)('register_entries', {
