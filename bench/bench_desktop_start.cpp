@@ -46,6 +46,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "desktop_process.hpp"
 #include "spinrok/storage/store.hpp"
 
@@ -195,8 +196,8 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-const std::vector<std::string> kBare = {SPINROK_BARE_WINDOW};
-const std::vector<std::string> kSpinrok = {SPINROK_WINDOW_PROBE, "first-answer"};
+const std::vector<std::string> kBare = {spinrok::build_paths::kBareWindow};
+const std::vector<std::string> kSpinrok = {spinrok::build_paths::kWindowProbe, "first-answer"};
 
 fs::path bench_folder(const std::string& name) {
   return fs::temp_directory_path() / ("spinrok-bench-start-" + std::to_string(getpid()) + "-" + name);

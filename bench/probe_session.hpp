@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "build_paths.hpp"
 #include "desktop_process.hpp"
 
 namespace spinrok::bench {
@@ -41,7 +42,7 @@ class ProbeSession {
       use_fresh_home(home_);
       // Another build's probe (an earlier commit's, say) may stand in for this one's.
       const char* probe = std::getenv("SPINROK_WINDOW_PROBE");
-      if (probe == nullptr) probe = SPINROK_WINDOW_PROBE;
+      if (probe == nullptr) probe = build_paths::kWindowProbe;
       execl(probe, probe, scenario.c_str(), argument.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

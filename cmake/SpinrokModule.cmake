@@ -80,3 +80,30 @@ function(spinrok_module target)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()
+
+# spinrok_build_paths(<target> <name> <path> [<name> <path>...]): gives the
+# target's code paths of this build, as `const char* const` constants in the
+# namespace spinrok::build_paths that its generated header "build_paths.hpp"
+# declares. A path may be a generator expression ($<TARGET_FILE:...>). The
+# paths are defined in one small generated source: given as compile
+# definitions, they put the checkout's folder into the compile commands of the
+# files that use them, and those files missed the compiler cache in every
+# clone in another folder.
+function(spinrok_build_paths target)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths)
+  set(declarations "")
+  set(definitions "")
+  while(ARGN)
+    list(POP_FRONT ARGN name path)
+    string(APPEND declarations "extern const char* const ${name};\n")
+    string(APPEND definitions "const char* const ${name} = \"${path}\";\n")
+  endwhile()
+  set(open "namespace spinrok::build_paths {\n")
+  file(GENERATE OUTPUT ${folder}/build_paths.hpp
+       CONTENT "// Paths of this build, made by CMake.\n#pragma once\n\n${open}${declarations}}\n")
+  file(GENERATE OUTPUT ${folder}/build_paths.cpp
+       CONTENT "#include \"build_paths.hpp\"\n\n${open}${definitions}}\n")
+  target_sources(${target} PRIVATE ${folder}/build_paths.cpp)
+  set_source_files_properties(${folder}/build_paths.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  target_include_directories(${target} PRIVATE ${folder})
+endfunction()

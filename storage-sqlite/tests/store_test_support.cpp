@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "build_paths.hpp"
 #include "spinrok/storage/schema.hpp"
 
 namespace spinrok::testing_support {
@@ -168,8 +169,9 @@ std::vector<std::string> schema_rows(sqlite3* db) {
 }
 
 std::vector<std::string> golden_schema_rows() {
-  std::ifstream file(SPINROK_TEST_DATA_DIR "/fresh_schema.txt", std::ios::binary);
-  EXPECT_TRUE(file) << "missing " SPINROK_TEST_DATA_DIR "/fresh_schema.txt";
+  const std::string path = std::string(build_paths::kTestDataDir) + "/fresh_schema.txt";
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file) << "missing " << path;
   std::stringstream content;
   content << file.rdbuf();
   // Rows are separated by one empty line; no schema text holds an empty line.

@@ -9,6 +9,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.hpp"
 #include "spinrok/config/app_config.hpp"
 #include "spinrok/config/asset_store.hpp"
 #include "spinrok/config/serving.hpp"
@@ -220,7 +221,7 @@ TEST(CompiledStore, EveryFileInflatesAndIsFoundByItsPath) {
 }
 
 TEST(CompiledStore, ServesExactlyWhatTheFrontEndBuildWrote) {
-  const std::filesystem::path dist = SPINROK_UI_DIST;
+  const std::filesystem::path dist = build_paths::kUiDist;
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
     if (!entry.is_regular_file()) continue;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "build_paths.hpp"
 #include "command_fixture.hpp"
 #include "folder_names.hpp"
 #include "invoke_session.hpp"
@@ -121,7 +122,7 @@ ToolRun run_invoke(const TempFolder& folder, const std::vector<std::string>& arg
   const std::string in = folder / "stdin";
   const std::string out = folder / "stdout";
   const std::string err = folder / "stderr";
-  std::vector<std::string> words = {SPINROK_INVOKE};
+  std::vector<std::string> words = {build_paths::kInvoke};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -142,7 +143,7 @@ ToolRun run_invoke(const TempFolder& folder, const std::vector<std::string>& arg
       const rlimit limit{*file_size_limit, *file_size_limit};
       if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
-    execve(SPINROK_INVOKE, argv.data(), environ);
+    execve(build_paths::kInvoke, argv.data(), environ);
     _exit(127);
   }
   if (child > 0) waitpid(child, &run.status, 0);

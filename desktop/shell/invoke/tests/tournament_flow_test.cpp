@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "build_paths.hpp"
 #include "command_fixture.hpp"
 
 extern char** environ;
@@ -440,7 +441,7 @@ class InvokeProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
     posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    std::string program = SPINROK_INVOKE;
+    std::string program = build_paths::kInvoke;
     std::string option = "--data-dir";
     std::string folder = data_folder.string();
     char* argv[] = {program.data(), option.data(), folder.data(), nullptr};

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "build_paths.hpp"
 #include "test_support.hpp"
 
 extern char** environ;
@@ -89,11 +90,11 @@ class RunningBridge {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string data = (folder / "data").string();
     const std::string exports = (folder / "exports").string();
-    std::vector<std::string> args = {SPINROK_TEST_BRIDGE, "--data-dir", data, "--export-dir", exports};
+    std::vector<std::string> args = {build_paths::kTestBridge, "--data-dir", data, "--export-dir", exports};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, SPINROK_TEST_BRIDGE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, build_paths::kTestBridge, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     // The first line is the address.
