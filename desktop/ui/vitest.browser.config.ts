@@ -30,10 +30,11 @@ class LongFilesFirst extends BaseSequencer {
 
 // Journeys in Debian's Chromium over the test bridge (tests/browser/harness.ts).
 // Each file starts its own bridge and browser, so the files run side by side:
-// three files for every four cores this process may use. A file keeps a
-// browser, its renderer and the bridge busy at once, but mostly waits on them
-// for frames and answers: alone on eight cores, four files kept two and a half
-// of them busy.
+// three files for every four cores this process may use. One file alone keeps
+// about two cores busy (the browser, its renderers and Playwright), and files
+// side by side slow each other more than their share: on eight cores, one file
+// took 28 s alone, and four, six and eight copies of it took 54, 79 and 116 s,
+// so more than six files at once gain nothing.
 export default defineConfig({
   test: {
     environment: 'node',
