@@ -90,7 +90,7 @@ endfunction()
 # files that use them, and those files missed the compiler cache in every
 # clone in another folder.
 function(spinrok_build_paths target)
-  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/build_paths/${target})
   set(declarations "")
   set(definitions "")
   while(ARGN)
