@@ -233,6 +233,8 @@ StepText text_of(RestoreStep step) {
       return {"distrust the schema of a restore's stage", {}};
     case copy_to_stage:
       return {"copy a backup into its stage", "the copy into the stage"};
+    case write_stage:
+      return {"write into the stage of a restore", "the trial write into the stage"};
     case drop_stage_statistics:
       return {"drop SQLite's statistics from a restore's stage", "the drop of SQLite's statistics"};
     case migrate_stage:
@@ -265,11 +267,17 @@ StepText text_of(RestoreStep step) {
   std::unreachable();
 }
 
-// Whether SQLite's failure is about what the file holds (a damaged page, a
-// statement that the file's shape or rows refuse) rather than about the disk
-// or the system under it. What is not named here is never the file's fault:
-// a full disk, an I/O error, memory, locks, a file that cannot be opened.
-bool is_file_content_failure(const SqliteError& error) {
+// Whether SQLite's failure at `step` is about what the file holds (a damaged
+// page, a statement that the file's shape or rows refuse) rather than about
+// the disk or the system under it. What is not named here is never the
+// file's fault: a full disk, an I/O error, memory, locks, a file that cannot
+// be opened.
+bool is_file_content_failure(RestoreStep step, const SqliteError& error) {
+  // The stage is a file of the program's own, which the copy has just
+  // written through the same connection: a write that SQLite then refuses as
+  // read-only (the bare code, which names no lock, journal or folder) is
+  // refused by the header that the copy brought.
+  if (step == RestoreStep::write_stage && error.code == SQLITE_READONLY) return true;
   switch (error.code & 0xff) {
     case SQLITE_ERROR:
     case SQLITE_CORRUPT:
@@ -339,7 +347,7 @@ class RestoreSteps {
   // step can refuse the file and SQLite speaks of its content.
   ErrorCode failed(RestoreStep step, const SqliteError& error) const {
     const StepText text = text_of(step);
-    if (!text.check.empty() && is_file_content_failure(error)) {
+    if (!text.check.empty() && is_file_content_failure(step, error)) {
       note_backup_refusal(text.check, generic_reason(error));
       return ErrorCode::invalid_backup;
     }
@@ -884,6 +892,19 @@ std::expected<void, SqliteError> renumber_rows_near_the_end(Connection& db) {
   return moving->end();
 }
 
+std::expected<void, SqliteError> take_a_write(Connection& db) {
+  auto transaction = sql::Transaction::begin(db, sql::Begin::immediate);
+  if (!transaction) return std::unexpected(last_failure(db));
+  // A table made and filled reads the schema, takes pages from the end of
+  // the file and writes the header: the paths that every save takes.
+  if (!sql::execute(db, "CREATE TABLE main.spinrok_trial_write(value)") ||
+      !sql::execute(db, "INSERT INTO main.spinrok_trial_write VALUES (zeroblob(65536))")) {
+    return std::unexpected(last_failure(db));
+  }
+  // The transaction is rolled back as it goes.
+  return {};
+}
+
 std::expected<bool, SqliteError> has_core_columns(Connection& db) {
   const auto present = sql::query_one(
       db,
@@ -923,6 +944,16 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
     if (!stage_file) return std::unexpected(ErrorCode::storage);
     auto opened = Connection::open(stage_path.string());
     if (!opened) return std::unexpected(steps.failed(open_stage, opened.error()));
+    // The live connection read the rows of its schema long before a
+    // restore, which settled its text encoding for good, and it reads the
+    // header copied into it against that: a file whose encoding field names
+    // none it can read fails every statement there. A connection that has
+    // read no schema row yet takes such a field for UTF-8 instead, so the
+    // stage's is given a row to read first, in the file that the copy then
+    // replaces whole: it reads the candidate as the live connection will.
+    if (!sql::execute(*opened, "CREATE TABLE spinrok_stage(value)")) {
+      return std::unexpected(steps.failed(open_stage, last_failure(*opened)));
+    }
     return std::move(*opened);
   });
   if (!stage) return std::unexpected(stage.error());
@@ -939,6 +970,15 @@ std::expected<void, ErrorCode> restore_staged_copy(const fs::path& stage_path,
   // file with another page size can copy into.
   done = steps.produce(
       copy_to_stage, [&] { return copy_in_rollback_mode(candidate, *stage, environment.pacing); });
+  if (!done) return done;
+  // The live file takes the stage's header as it is, and with it every field
+  // that says how SQLite may read and write it (the versions that make a
+  // file read-only, the text encoding, and any the checks above do not
+  // know of). What the stage's connection can write, the live one can once
+  // the stage is copied into it; so before anything else writes the stage,
+  // a write into it, taken back, proves that the restored file can be
+  // saved into.
+  done = steps.produce(write_stage, [&] { return take_a_write(*stage); });
   if (!done) return done;
   // Statistics need not travel into the live file, and a fresh schema has
   // none to compare them with.

@@ -89,6 +89,7 @@ enum class RestoreStep : std::uint8_t {
   open_stage,                 // storage
   distrust_stage_schema,      // storage
   copy_to_stage,              // invalid_backup, storage
+  write_stage,                // invalid_backup, storage
   drop_stage_statistics,      // invalid_backup, storage
   migrate_stage,              // invalid_backup, storage
   open_fresh,                 // storage
@@ -170,6 +171,11 @@ inline constexpr std::int64_t kRowIdLimit = std::int64_t{1} << 62;
 // counts them in sqlite_sequence. Triggers and foreign-key enforcement are off
 // meanwhile: the rows are the same, only their ids change.
 std::expected<void, SqliteError> renumber_rows_near_the_end(Connection& db);
+
+// Writes into the database under `db` as a save would, and takes it back: a
+// table made and filled in a transaction that is rolled back, so the file
+// ends as it was. SQLite's failure when it cannot write.
+std::expected<void, SqliteError> take_a_write(Connection& db);
 
 // The tournaments have a name and the categories a tournament: the least a
 // file must hold to be one of ours at any schema version.

@@ -92,6 +92,10 @@ std::string check_of(RestoreStep step) {
       return "the text encoding check";
     case check_core_columns:
       return "the core columns check";
+    case copy_to_stage:
+      return "the copy into the stage";
+    case write_stage:
+      return "the trial write into the stage";
     case migrate_stage:
       return "the migration of an older schema";
     case compare_schemas:
@@ -968,6 +972,101 @@ TEST_F(Backups, ABackupWhoseTextIsNotUtf8IsRefusedAndTheStoreGoesOn) {
   EXPECT_EQ(dump_difference(before, dump()), "");
 }
 
+// One edit of a backup's file header: `bytes` written at `offset`.
+struct HeaderEdit {
+  std::string name;
+  std::size_t offset;
+  std::vector<std::uint8_t> bytes;
+  // The check that refuses the file, or none for a file that restores.
+  std::optional<RestoreStep> refused_at;
+};
+
+// A restore answers ok only for a file that then serves as the live file:
+// it takes saves, its backups restore, and so does the backup made before
+// it, also after a restart. Any other file is refused with the live file
+// untouched, down to its bytes. A header that made the live file read-only,
+// or gave it a text encoding that the live connection refuses, once passed
+// every check and left each later save answering storage.
+TEST_F(Backups, AHeaderThatTheLiveFileCouldNotServeWithIsRefusedAndTheRestRestoreForGood) {
+  using enum RestoreStep;
+  const std::vector<HeaderEdit> cases = {
+      {"write version 3", 18, {3}, write_stage},
+      {"write version 255", 18, {255}, write_stage},
+      {"read version 3", 19, {3}, check_version},
+      {"text encoding 0", 56, {0, 0, 0, 0}, std::nullopt},
+      {"text encoding 4", 56, {0, 0, 0, 4}, copy_to_stage},
+      {"a WAL header", 18, {2, 2}, std::nullopt},
+      {"a page count of 0", 28, {0, 0, 0, 0}, std::nullopt},
+  };
+  const auto good = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+  ASSERT_TRUE(good.has_value());
+  const auto good_content = dump();
+  std::uint32_t saved = 0;
+  const auto save = [&] {
+    ++saved;
+    const auto player_id = 0x700 + saved;
+    ASSERT_TRUE(store()
+                    .save_player_checked(test_uuid(0x800 + saved),
+                                         player(player_id, "Mara", "Spin"), std::nullopt)
+                    .has_value());
+    EXPECT_EQ(scalar("SELECT name FROM players WHERE id = '" + test_id(player_id) + "'"), "Mara");
+  };
+  const auto restore_good = [&] {
+    ASSERT_TRUE(restore_listed_backup(store(), folder_, good->name, at(kNow)).has_value());
+    EXPECT_EQ(dump_difference(good_content, dump()), "");
+  };
+  for (const auto& c : cases) {
+    for (const bool listed : {true, false}) {
+      SCOPED_TRACE(c.name + (listed ? ", restored from the folder" : ", imported"));
+      restore_good();
+      auto bytes = file_bytes(candidate("edited.sqlite"));
+      std::copy(c.bytes.begin(), c.bytes.end(),
+                bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
+      const std::string name = "spinrok-manual-2-" + test_id(78) + ".sqlite";
+      write_file(folder_ / name, bytes);
+      const auto live_bytes = file_bytes(path());
+      const auto folder_before = folder_names(folder_);
+      (void)take_backup_refusal();
+      const auto restored =
+          listed ? restore_listed_backup(store(), folder_, name, at(kNow))
+                 : import_backup_bytes(store(), folder_,
+                                       std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                       at(kNow));
+      const auto folder_after = folder_names(folder_);
+      fs::remove(folder_ / name);
+      if (c.refused_at) {
+        ASSERT_FALSE(restored.has_value());
+        EXPECT_EQ(restored.error(), ErrorCode::invalid_backup);
+        EXPECT_EQ(take_backup_refusal().value_or(BackupRefusal{}).check, check_of(*c.refused_at));
+        EXPECT_TRUE(file_bytes(path()) == live_bytes) << "the live file changed";
+        EXPECT_EQ(folder_after, folder_before);
+        save();
+        continue;
+      }
+      ASSERT_TRUE(restored.has_value()) << static_cast<int>(restored.error());
+      EXPECT_EQ(dump_difference(good_content, dump()), "");
+      save();
+      const auto again = create_backup_file(store(), folder_, kManualBackup, at(kNow));
+      ASSERT_TRUE(again.has_value());
+      const auto with_save = dump();
+      restore_good();
+      ASSERT_TRUE(restore_listed_backup(store(), folder_, again->name, at(kNow)).has_value());
+      EXPECT_EQ(dump_difference(with_save, dump()), "");
+      save();
+      // A new connection reads the file as it was left.
+      store_.reset();
+      auto reopened = Store::open(path(), counting_uuids(6000 + 100 * saved));
+      ASSERT_TRUE(reopened.has_value());
+      store_.emplace(std::move(*reopened));
+      save();
+      ASSERT_TRUE(restore_listed_backup(store(), folder_, again->name, at(kNow)).has_value());
+      save();
+      restore_good();
+      save();
+    }
+  }
+}
+
 TEST_F(Backups, AVersion7BackupIsMigratedOnTheStage) {
   const auto path = candidates_ / "version7.sqlite";
   fs::create_directories(candidates_);
@@ -1042,16 +1141,22 @@ TEST_F(Backups, AVersion7BackupThatBreaksAForeignKeyFailsItsMigration) {
 
 TEST_F(Backups, ABackupInAnotherPageSizeRestores) {
   fill(2, "Summer Cup");
-  const auto path = candidate("pages.sqlite", "PRAGMA page_size = 1024; VACUUM;");
-  {
-    RawDb check(path);
-    ASSERT_EQ(check.integer("PRAGMA page_size"), 1024);
+  std::uint32_t later = 9;
+  for (const int page_size : {512, 1024, 65536}) {
+    SCOPED_TRACE(page_size);
+    const auto path =
+        candidate("pages.sqlite", "PRAGMA page_size = " + std::to_string(page_size) + "; VACUUM;");
+    {
+      RawDb check(path);
+      ASSERT_EQ(check.integer("PRAGMA page_size"), page_size);
+    }
+    const auto expected = dump_of(path);
+    exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(later++) + "', 'Later')");
+    ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).has_value());
+    EXPECT_EQ(dump_difference(expected, dump()), "");
+    EXPECT_EQ(integer("PRAGMA page_size"), page_size);
+    EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
   }
-  const auto expected = dump_of(path);
-  exec("INSERT INTO tournaments (id, name) VALUES ('" + test_id(9) + "', 'Later')");
-  ASSERT_TRUE(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).has_value());
-  EXPECT_EQ(dump_difference(expected, dump()), "");
-  EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
   fill(3, "Autumn Cup");
 }
 
@@ -1776,6 +1881,7 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
       {open_stage, ErrorCode::storage},
       {distrust_stage_schema, ErrorCode::storage},
       {copy_to_stage, ErrorCode::invalid_backup},
+      {write_stage, ErrorCode::invalid_backup},
       {drop_stage_statistics, ErrorCode::invalid_backup},
       {migrate_stage, ErrorCode::invalid_backup},
       {open_fresh, ErrorCode::storage},
@@ -1953,6 +2059,9 @@ TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) 
       {copy_to_stage, DiskFault::full, SQLITE_FULL},
       {copy_to_stage, DiskFault::write_error, SQLITE_IOERR_WRITE},
       {copy_to_stage, DiskFault::read_error, SQLITE_IOERR_READ},
+      {write_stage, DiskFault::full, SQLITE_FULL},
+      {write_stage, DiskFault::write_error, SQLITE_IOERR_WRITE},
+      {write_stage, DiskFault::read_error, SQLITE_IOERR_READ},
       {drop_stage_statistics, DiskFault::full, SQLITE_FULL},
       {drop_stage_statistics, DiskFault::write_error, SQLITE_IOERR_WRITE},
       {drop_stage_statistics, DiskFault::read_error, SQLITE_IOERR_READ},

@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <span>
+#include <sstream>
 
 #include "build_paths.hpp"
 #include "command_fixture.hpp"
 #include "folder_names.hpp"
 #include "invoke_session.hpp"
+#include "spinrok/common/base64.hpp"
 
 extern char** environ;
 
@@ -329,6 +333,121 @@ TEST(SpinrokInvoke, SetsUpTheDataFolderWithItsAutomaticBackup) {
   EXPECT_EQ(WEXITSTATUS(refused.status), 1);
   EXPECT_TRUE(refused.out.empty());
   EXPECT_NE(refused.err.find("cannot create the data folder"), std::string::npos) << refused.err;
+}
+
+// The answers of one run of the tool, one per command line, parsed.
+std::vector<nlohmann::json> answers_of(const ToolRun& run) {
+  std::vector<nlohmann::json> answers;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) answers.push_back(nlohmann::json::parse(line));
+  return answers;
+}
+
+std::string command_line(const std::string& command, const nlohmann::json& args) {
+  return nlohmann::json{{"command", command}, {"args", args}}.dump() + "\n";
+}
+
+// A backup whose file header the program could not go on with is refused,
+// restored from the folder or imported, and the program still saves; one it
+// can go on with restores, takes saves in the same run, and its new backups
+// and the organiser's earlier one restore after a restart. Before, a header
+// that made the file read-only, or gave it a text encoding that the running
+// program's connection refuses, was restored with ok and every later save
+// answered storage.
+TEST(SpinrokInvoke, ABackupWhoseHeaderTheProgramCouldNotGoOnWithIsRefused) {
+  const struct {
+    std::string name;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+    bool restores;
+  } cases[] = {
+      {"write version 3", 18, {3}, false},
+      {"write version 255", 18, {255}, false},
+      {"read version 3", 19, {3}, false},
+      {"text encoding 0", 56, {0, 0, 0, 0}, true},
+      {"text encoding 4", 56, {0, 0, 0, 4}, false},
+      {"a WAL header", 18, {2, 2}, true},
+      {"a page count of 0", 28, {0, 0, 0, 0}, true},
+  };
+  const auto tournament = [](std::uint32_t n, const std::string& name) {
+    char id[37];
+    std::snprintf(id, sizeof id, "7a000000-0000-4000-8000-%012u", n);
+    return command_line("create_tournament_with_cover", {{"id", id}, {"name", name}});
+  };
+  const auto names = [](const nlohmann::json& listed) {
+    std::vector<std::string> out;
+    for (const auto& t : listed) out.push_back(t["name"]);
+    std::ranges::sort(out);
+    return out;
+  };
+  for (const auto& c : cases) {
+    for (const bool listed : {true, false}) {
+      SCOPED_TRACE(c.name + (listed ? ", restored from the folder" : ", imported"));
+      TempFolder folder;
+      const auto data = folder / "data";
+      const std::vector<std::string> args = {"--data-dir", data.string()};
+      const auto made = answers_of(
+          run_invoke(folder, args, tournament(1, "Spring Open") + command_line("create_backup", {})));
+      ASSERT_EQ(made.size(), 2u);
+      const std::string good = made[1]["ok"]["name"];
+      auto bytes = read_file(data / "backups" / good);
+      std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
+      const std::string edited = "spinrok-manual-2-7a000000-0000-4000-8000-000000000099.sqlite";
+      std::string offer;
+      if (listed) {
+        write_file(data / "backups" / edited, bytes);
+        offer = command_line("restore_backup", {{"name", edited}});
+      } else {
+        offer = command_line(
+            "import_backup",
+            {{"encoded",
+              base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))}});
+      }
+      (void)run_invoke(folder, args, tournament(2, "Later"));
+      const auto live = data / "spinrok.sqlite";
+      const auto live_bytes = read_file(live);
+
+      if (!c.restores) {
+        const ToolRun refused = run_invoke(folder, args, offer);
+        EXPECT_EQ(refused.out, "{\"err\":\"invalid_backup\"}\n");
+        EXPECT_NE(refused.err.find("answered invalid_backup: refused by "), std::string::npos) << refused.err;
+        EXPECT_TRUE(read_file(live) == live_bytes) << "the live file changed";
+        const auto after = answers_of(
+            run_invoke(folder, args, tournament(3, "Autumn Cup") + command_line("list_tournaments", {})));
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(names(after[1]["ok"]), (std::vector<std::string>{"Autumn Cup", "Later", "Spring Open"}));
+        continue;
+      }
+      // Restored, saved into, backed up and the earlier backup restored, in
+      // one run of the program.
+      const auto run =
+          answers_of(run_invoke(folder, args,
+                                offer + tournament(3, "Autumn Cup") + command_line("create_backup", {}) +
+                                    command_line("restore_backup", {{"name", good}}) +
+                                    tournament(4, "Winter Cup") + command_line("list_tournaments", {})));
+      ASSERT_EQ(run.size(), 6u);
+      EXPECT_EQ(run[0], nlohmann::json::parse(R"({"ok":null})"));
+      EXPECT_TRUE(run[1].contains("ok")) << run[1];
+      ASSERT_TRUE(run[2].contains("ok")) << run[2];
+      EXPECT_EQ(run[3], nlohmann::json::parse(R"({"ok":null})"));
+      EXPECT_TRUE(run[4].contains("ok")) << run[4];
+      EXPECT_EQ(names(run[5]["ok"]), (std::vector<std::string>{"Spring Open", "Winter Cup"}));
+      // After a restart, the backup made after the restore restores too.
+      const std::string again = run[2]["ok"]["name"];
+      const auto restarted = answers_of(run_invoke(
+          folder, args,
+          command_line("restore_backup", {{"name", again}}) + command_line("list_tournaments", {}) +
+              tournament(5, "Summer Cup") + command_line("restore_backup", {{"name", good}}) +
+              tournament(6, "Spring Cup") + command_line("list_tournaments", {})));
+      ASSERT_EQ(restarted.size(), 6u);
+      EXPECT_EQ(restarted[0], nlohmann::json::parse(R"({"ok":null})"));
+      EXPECT_EQ(names(restarted[1]["ok"]), (std::vector<std::string>{"Autumn Cup", "Spring Open"}));
+      EXPECT_TRUE(restarted[2].contains("ok")) << restarted[2];
+      EXPECT_EQ(restarted[3], nlohmann::json::parse(R"({"ok":null})"));
+      EXPECT_TRUE(restarted[4].contains("ok")) << restarted[4];
+      EXPECT_EQ(names(restarted[5]["ok"]), (std::vector<std::string>{"Spring Cup", "Spring Open"}));
+    }
+  }
 }
 
 }  // namespace
