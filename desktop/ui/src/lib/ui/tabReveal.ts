@@ -53,22 +53,22 @@ function shift(start: number, end: number, low: number, high: number): number {
 // where it is behind it: what a dialog holds is brought into view inside the
 // dialog alone, and the dialog box itself moves nothing.
 export function revealNearest(element: Element, within?: Element): void {
-  reveal(element, within, true);
+  reveal(element, within, ring, true);
 }
 
-// Whether `element` is in view as the Tab key would leave it: whole, with
-// room for its focus ring, clear of what stays over the rows and at their
-// sides, so that revealing it would move nothing.
-export function isRevealed(element: Element): boolean {
-  return !reveal(element, undefined, false);
+// Whether `element` is in view whole, clear of what stays over the rows and
+// at their sides, with `margin` around it: the room of its focus ring, as
+// the Tab key leaves it, unless told.
+export function isRevealed(element: Element, margin = ring): boolean {
+  return !reveal(element, undefined, margin, false);
 }
 
 // Answers whether any box had to scroll; `move` false only measures.
-function reveal(element: Element, within: Element | undefined, move: boolean): boolean {
+function reveal(element: Element, within: Element | undefined, margin: number, move: boolean): boolean {
   const dialog = element.closest('dialog');
   if (element === dialog) return false;
   const style = getComputedStyle(element);
-  const room = (name: string) => ring + (parseFloat(style.getPropertyValue(name)) || 0);
+  const room = (name: string) => margin + (parseFloat(style.getPropertyValue(name)) || 0);
   const [top, left, right] = [room('--reveal-top'), room('--reveal-left'), room('--reveal-right')];
   const end = within?.parentElement ?? dialog;
   let moved = false;
@@ -85,7 +85,7 @@ function reveal(element: Element, within: Element | undefined, move: boolean): b
     };
     const own = element.getBoundingClientRect();
     const by = {
-      top: down ? shift(own.top - top, own.bottom + ring, low.y, high.y) : 0,
+      top: down ? shift(own.top - top, own.bottom + margin, low.y, high.y) : 0,
       left: across ? shift(own.left - left, own.right + right, low.x, high.x) : 0,
     };
     if (by.top === 0 && by.left === 0) continue;
