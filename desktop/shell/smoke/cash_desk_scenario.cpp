@@ -325,6 +325,133 @@ void six_categories(PageDriver& page, const Wide& w, const std::filesystem::path
   page.picture(pictures / ("cash-six-header-" + w.language + "-" + std::to_string(w.width) + ".png"));
 }
 
+// A settlement made on a table scrolled sideways, in a small window: the
+// focus comes back to the row on the box of the category settled, seen.
+struct Settled {
+  // The row settled (from 0): each run takes a player the other left alone.
+  int row;
+  std::string language, theme, open_tournaments, cash, sections, collect, refund, saved, paid, category;
+};
+
+const std::vector<Settled> kSettled = {
+    {2, "sr", "light", "Otvori turnire", "Blagajna", "Delovi turnira", "Naplati", "Povraćaj",
+     "Zapis je sačuvan.", "Plaćeno", "Veterani · Singl"},
+    {3, "en", "dark", "Open tournaments", "Cash desk", "Tournament sections", "Collect", "Refund",
+     "Record saved.", "Paid", "Veterani · Singles"},
+};
+
+// The row `ROW`, its cell of "Veterani" and the table's box, as the page has
+// them; `controls(name)` is the row's button whose name begins so.
+const char* const kSettledRow = R"JS(
+  const desk = d.panel().querySelector('.cash-desk');
+  const table = desk.querySelector('.cash-scroll');
+  const row = desk.querySelectorAll('tr[data-player]')[ROW];
+  const cell = row.querySelectorAll('td.category')[3];
+  const tick = cell.querySelector('input');
+  const button = (name) => [...row.querySelectorAll('button')].find((b) => d.named(b).startsWith(name + ': '));
+)JS";
+
+// Where the focus is once the settlement is told: in the row, by its name,
+// and whether it is what the pointer finds at its centre; the table's
+// sideways scroll and the pressed button's box.
+const char* const kFocusAfterSettling = R"JS(
+  await d.sees(desk.querySelector('.toolbar-line [role="status"]'), SAVED);
+  await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), 'the frame idle');
+  await d.until(() => d.text(cell).includes(SHOWN) === PAID, 'the category settled');
+  await d.frame(); await d.frame();
+  const active = document.activeElement;
+  const own = active.getBoundingClientRect();
+  const hit = document.elementFromPoint(own.left + own.width / 2, own.top + own.height / 2);
+  const pressed = button(PRESSED).getBoundingClientRect();
+  return { inRow: row.contains(active), focus: active === document.body ? 'body' : d.named(active),
+    onTop: !!hit && active.contains(hit), box: [Math.round(own.left), Math.round(own.top)],
+    left: table.scrollLeft, pressed: [pressed.left, pressed.top] };
+)JS";
+
+void settle_scrolled(PageDriver& page, const Settled& w, const std::filesystem::path& pictures) {
+  const std::string what = w.language + " at 760";
+  check(resize_to(page.window(), page.view(), 760, 560), "the window is " + what);
+  check(reload_with(page.view(), w.language, w.theme), "the page in " + w.language + ", " + w.theme);
+  open_tournament_section(page, w.open_tournaments, "Kup šest kategorija", w.sections, w.cash);
+  const json shown = page.step(
+      "await d.until(() => d.panel().querySelector('.cash-desk tr[data-player]'), 'the rows');"
+      "await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), "
+      "'the frame idle'); await d.frame(); return true;",
+      what + ": the desk of six categories shows its rows");
+  if (shown != true) return;
+  const std::string row = replaced(kSettledRow, "ROW", std::to_string(w.row));
+  // An element of the row's, for a press.
+  const auto of_row = [&](const std::string& element) {
+    return "(async () => {" + row + "return " + element + "; })()";
+  };
+  // The row in the middle of the view and its fourth category in the middle
+  // of the table, clear of the player's column and the actions.
+  const json placed = page.step(row + R"JS(
+    const area = d.panel().querySelector('.workspace-scroll');
+    area.scrollBy({ top: row.getBoundingClientRect().top - (area.getBoundingClientRect().top + area.clientHeight / 2),
+      behavior: 'instant' });
+    const [player, actions] = ['td.player', 'td.actions'].map((c) => row.querySelector(c).getBoundingClientRect());
+    const own = cell.getBoundingClientRect();
+    table.scrollBy({ left: own.left + own.width / 2 - (player.right + actions.left) / 2, behavior: 'instant' });
+    await d.frame();
+    const first = row.querySelector('input').getBoundingClientRect();
+    const hit = document.elementFromPoint(first.left + first.width / 2, first.top + first.height / 2);
+    return { left: table.scrollLeft, firstSeen: row.querySelector('input').contains(hit) };
+  )JS",
+                                what + ": the table scrolled to the row's fourth category");
+  if (!placed.is_object()) return;
+  check(placed["left"].get<double>() > 0 && placed["firstSeen"] == false,
+        what + ": the row's first box lies out of sight (" + placed.dump() + ")");
+  page.press(of_row("tick"), what + ": tick Veterani", false);
+  page.press(of_row("button(" + js(w.collect) + ")"), what + ": press " + w.collect, false);
+  const auto told = [&](const std::string& pressed, bool paid) {
+    return replaced(
+        replaced(replaced(replaced(kFocusAfterSettling, "SAVED", js(w.saved)), "SHOWN", js(w.paid)), "PAID",
+                 paid ? "true" : "false"),
+        "PRESSED", js(pressed));
+  };
+  const json collected = page.step(row + told(w.collect, true), what + ": the collection is saved");
+  page.picture(pictures / ("cash-settled-" + w.language + "-760-collected.png"));
+  if (!collected.is_object()) return;
+  const auto on_the_box = [&](const json& after, const std::string& how) {
+    check(after["inRow"] == true && after["focus"].get<std::string>().ends_with(" · " + w.category) &&
+              after["onTop"] == true,
+          what + ": " + how + ", the focus is on the settled category's box, seen (" + after.dump() + ")");
+  };
+  on_the_box(collected, "after " + w.collect);
+  check(collected["left"] == placed["left"],
+        what + ": the table did not scroll sideways, the box was in sight (" + collected.dump() + ")");
+
+  // A refund of it with the table scrolled to its end, where the box and the
+  // row's first are out of sight: the box is brought in as the Tab key
+  // brings it.
+  page.press(of_row("tick"), what + ": tick Veterani again", false);
+  const json away = page.step(row + R"JS(
+    table.scrollTo({ left: table.scrollWidth, behavior: 'instant' });
+    await d.frame();
+    const own = tick.getBoundingClientRect();
+    const hit = document.elementFromPoint(own.left + own.width / 2, own.top + own.height / 2);
+    return !tick.contains(hit);
+  )JS",
+                              what + ": the table scrolled to its end");
+  check(away == true, what + ": the ticked box lies out of sight");
+  page.press(of_row("button(" + js(w.refund) + ")"), what + ": press " + w.refund, false);
+  // Confirmed from the keyboard, so that the box shows its focus ring.
+  const json confirm = page.step(
+      "const button = await d.until(() => [...document.querySelectorAll('dialog[open] .dialog-actions "
+      "button')].find((b) => d.named(b) === " +
+          js(w.refund) +
+          " && !b.disabled), 'the refund asked');"
+          "button.focus(); await d.frame(); return document.activeElement === button;",
+      what + ": the refund asked");
+  check(confirm == true, what + ": the dialog's " + w.refund + " holds the focus");
+  Keyboard keyboard;
+  keyboard.tap(XK_Return);
+  const json refunded = page.step(row + told(w.refund, false), what + ": the refund is saved");
+  page.picture(pictures / ("cash-settled-" + w.language + "-760-refunded.png"));
+  if (refunded.is_object()) on_the_box(refunded, "after " + w.refund);
+}
+
 // The foot of what stays over the rows as they scroll: the toolbar and,
 // under it, the copy of the categories' header.
 const char* const kCover = R"JS(
@@ -435,6 +562,7 @@ void cash_desk(Application& app, const std::filesystem::path& pictures) {
   }
   page.step(prepare_six_script(), "prepare twelve players in six categories", 120);
   for (const Wide& w : kWide) six_categories(page, w, pictures);
+  for (const Settled& w : kSettled) settle_scrolled(page, w, pictures);
 }
 
 }  // namespace spinrok::probe

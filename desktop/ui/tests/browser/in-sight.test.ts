@@ -672,6 +672,15 @@ describe.each([
       await collect().click();
       await visible(desk().locator('.toolbar-line').getByRole('status').getByText(tr('cashSaved')));
       await frameIdle(page, 'the collection');
+      // The focus comes back onto the box collected, which the table at its
+      // end hid: brought in as the Tab key brings it, clear of the columns
+      // that stay at the sides.
+      await until(
+        () => focusedName(page),
+        `${tr('selectCashCategory')}: Šestić 1 (MLA) · Seniori · ${tr('singles')}`,
+        'the focus on the box collected',
+      );
+      expect(await focusSeen(page)).toBe('seen');
     });
   });
 });

@@ -53,12 +53,25 @@ function shift(start: number, end: number, low: number, high: number): number {
 // where it is behind it: what a dialog holds is brought into view inside the
 // dialog alone, and the dialog box itself moves nothing.
 export function revealNearest(element: Element, within?: Element): void {
+  reveal(element, within, ring, true);
+}
+
+// Whether `element` is in view whole, clear of what stays over the rows and
+// at their sides, with `margin` around it: the room of its focus ring, as
+// the Tab key leaves it, unless told.
+export function isRevealed(element: Element, margin = ring): boolean {
+  return !reveal(element, undefined, margin, false);
+}
+
+// Answers whether any box had to scroll; `move` false only measures.
+function reveal(element: Element, within: Element | undefined, margin: number, move: boolean): boolean {
   const dialog = element.closest('dialog');
-  if (element === dialog) return;
+  if (element === dialog) return false;
   const style = getComputedStyle(element);
-  const room = (name: string) => ring + (parseFloat(style.getPropertyValue(name)) || 0);
+  const room = (name: string) => margin + (parseFloat(style.getPropertyValue(name)) || 0);
   const [top, left, right] = [room('--reveal-top'), room('--reveal-left'), room('--reveal-right')];
   const end = within?.parentElement ?? dialog;
+  let moved = false;
   for (let box = element.parentElement; box && box !== end; box = box.parentElement) {
     const { overflowX, overflowY } = getComputedStyle(box);
     const down = scrolls(overflowY) && box.scrollHeight > box.clientHeight;
@@ -71,12 +84,16 @@ export function revealNearest(element: Element, within?: Element): void {
       x: Math.min(low.x + box.clientWidth, window.innerWidth),
     };
     const own = element.getBoundingClientRect();
-    box.scrollBy({
-      top: down ? shift(own.top - top, own.bottom + ring, low.y, high.y) : 0,
+    const by = {
+      top: down ? shift(own.top - top, own.bottom + margin, low.y, high.y) : 0,
       left: across ? shift(own.left - left, own.right + right, low.x, high.x) : 0,
-      behavior: 'instant',
-    });
+    };
+    if (by.top === 0 && by.left === 0) continue;
+    if (!move) return true;
+    moved = true;
+    box.scrollBy({ ...by, behavior: 'instant' });
   }
+  return moved;
 }
 
 function scrolledAround(element: Element | null): Scrolled[] {
