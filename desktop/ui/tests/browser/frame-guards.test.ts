@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page, Route as NetworkRoute } from 'playwright-core';
 import { inputSince, interceptRequests, lastInput, pageRequests, startSession, type Session } from './harness';
 import { clickTaken, frameIdle, pressFrameKey, pressOn } from './keyboard-event';
@@ -281,6 +281,8 @@ describe("the journeys' own keys and clicks", () => {
     page = await session.open('index.html', { language: 'en' });
     await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
   });
+  // Each from the dashboard.
+  beforeEach(() => pressFrameKey(page, 'Control+t', 'the dashboard'));
 
   it('presses again a control that went disabled as it was pressed, and only that once', async () => {
     // Disabled as the button goes down, as a command that starts meanwhile
@@ -306,7 +308,6 @@ describe("the journeys' own keys and clicks", () => {
   });
 
   it('fails a click that the page lost, with what it met', async () => {
-    await pressFrameKey(page, 'Control+t', 'the dashboard');
     // Gone from under the pointer as it goes down, as a redraw would take
     // it, and back once the pointer is up.
     await openList().evaluate((button: HTMLButtonElement) => {
@@ -319,6 +320,23 @@ describe("the journeys' own keys and clicks", () => {
     );
     // Nothing was pressed again: the dashboard is still shown.
     expect(await home().getByRole('heading', { name: 'Choose a competition mode' }).count()).toBe(1);
+  });
+
+  it('fails a click that Playwright stopped as another element lay under the pointer', async () => {
+    // Gone from under the pointer as it comes over the button, and back a
+    // moment later: Playwright stops the press that finds the card behind it,
+    // and presses again.
+    await openList().evaluate((button: HTMLButtonElement) => {
+      const away = () => {
+        button.style.visibility = 'hidden';
+        setTimeout(() => (button.style.visibility = ''), 200);
+      };
+      window.addEventListener('mousemove', away, { capture: true, once: true });
+    });
+    const failure = await failureOf(clickTaken(openList(), 'the tournament list'));
+    expect(failure).toMatch(
+      /^the tournament list: Playwright found another element than the tournament list under the pointer .*; the page met:\n#\d+ pointerdown on div: [^\n]*, stopped before the page\n/,
+    );
   });
 
   it('fails a key that went to another control than the one it was aimed at', async () => {

@@ -380,6 +380,7 @@ describe.each([
       await drawn(page);
       expect(await free().isChecked(), 'the tick kept through a read of the tournament list').toBe(true);
       expect(await unsavedMark().count(), "the tab's unsaved mark").toBe(1);
+      await shot('registration-ticked');
       // Another work tab registers the same player meanwhile: the entries
       // read again after the refusal have one more.
       await pageInvoke(page)('register_entries', {
