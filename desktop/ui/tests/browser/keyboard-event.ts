@@ -20,6 +20,7 @@ import {
   type Session,
 } from './harness';
 import { cashTournament, category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
+import { settled } from './steady';
 import { overviewRead, until, visible } from './wait';
 
 export const groupsName = 'Seniori';
@@ -161,6 +162,15 @@ async function pressed(control: Locator, press: (element: ElementHandle<Element>
   }
 }
 
+// Brought into view and at rest over two drawn frames before it is pressed:
+// a windowed list lays its rows out over a few frames after a scroll, and a
+// row pressed on its way has moved from under the pointer by the time the
+// button goes down.
+async function atRest(page: Page, element: ElementHandle<Element>) {
+  await element.scrollIntoViewIfNeeded();
+  await settled(page, () => element.boundingBox(), 'the control at rest');
+}
+
 // Presses `key` until the page takes it: with `on`, that control focused and
 // the key pressed on it; with `frame`, a key that the frame refuses while it
 // is locked (its own keys, Enter on a way to a new work tab).
@@ -222,6 +232,7 @@ export async function clickTaken(
     page,
     () =>
       pressed(control, async (element) => {
+        await atRest(page, element);
         await aimAt(element);
         await element.click({ button });
       }),
