@@ -14,6 +14,9 @@ import { installDialogs } from '../test/dialogs';
 import { player } from '../test/players';
 import WorkTabHost from '../test/WorkTabHost.svelte';
 import RegistrationsTab from './RegistrationsTab.svelte';
+// Loaded with the file, not in a test's time: the Shell's own import of the
+// category page, with every tab of it, then finds it ready.
+import '../tournaments/CategoryView.svelte';
 
 const tournamentId = 't-1';
 const singlesId = 'c-singles';
