@@ -5,21 +5,10 @@ import { display } from '../lib/display.svelte';
 import type { CategoryRules, Player } from '../lib/records';
 import { defaultCategoryRules } from '../lib/rules';
 import { installDialogs } from '../test/dialogs';
+import { player } from '../test/players';
 import AgeCheckDialog from './AgeCheckDialog.svelte';
 
 const year = new Date().getFullYear();
-const player = (id: string, name: string, birth_year: number | null): Player => ({
-  id,
-  name,
-  club: 'Mladost 023',
-  birth_year,
-  city: '',
-  country: '',
-  email: '',
-  phone: '',
-  notes: '',
-  photo: null,
-});
 const rules = (age_min: number | null, age_max: number | null): CategoryRules => ({
   ...defaultCategoryRules(),
   age_enabled: true,

@@ -1,7 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page, Route as NetworkRoute } from 'playwright-core';
 import { inputSince, interceptRequests, lastInput, pageRequests, startSession, type Session } from './harness';
-import { clickTaken, frameIdle, pressFrameKey } from './keyboard-event';
+import { clickTaken, frameIdle, pressFrameKey, pressOn } from './keyboard-event';
 import { holdCommand, until } from './wait';
 
 let session: Session;
@@ -261,5 +261,91 @@ describe('work tabs, guards and backups', () => {
     await expect
       .poll(async () => ((await session.windowOps()) as { op: string }[]).map((op) => op.op))
       .toEqual(expect.arrayContaining(['close', 'destroy']));
+  });
+});
+
+// The journeys press a control again only where the page recorded that it
+// was disabled as it was pressed; a key or click that the page lost for any
+// other reason fails the journey, with what the page met.
+describe("the journeys' own keys and clicks", () => {
+  let page: Page;
+  const home = () => page.locator('#work-panel-home');
+  const openList = () => home().getByRole('button', { name: /Open tournaments/ });
+  const failureOf = (pressing: Promise<void>) =>
+    pressing.then(
+      () => 'taken',
+      (failure: Error) => failure.message,
+    );
+
+  beforeAll(async () => {
+    page = await session.open('index.html', { language: 'en' });
+    await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
+  });
+  // Each from the dashboard.
+  beforeEach(() => pressFrameKey(page, 'Control+t', 'the dashboard'));
+
+  it('presses again a control that went disabled as it was pressed, and only that once', async () => {
+    // Disabled as the button goes down, as a command that starts meanwhile
+    // would, and enabled again once the press is over.
+    await openList().evaluate((button: HTMLButtonElement) => {
+      window.addEventListener('pointerdown', () => (button.disabled = true), { capture: true, once: true });
+      window.addEventListener('pointerup', () => setTimeout(() => (button.disabled = false)), {
+        capture: true,
+        once: true,
+      });
+    });
+    const from = await lastInput(page);
+    await clickTaken(openList(), 'the tournament list');
+    await home().getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).waitFor();
+    const met = (await inputSince(page, from)).filter((event) => event.type !== 'focusout');
+    expect(met.map(({ type, aimed, aimDisabled }) => ({ type, aimed, aimDisabled }))).toEqual([
+      { type: 'pointerdown', aimed: true, aimDisabled: false },
+      { type: 'pointerup', aimed: true, aimDisabled: true },
+      { type: 'pointerdown', aimed: true, aimDisabled: false },
+      { type: 'pointerup', aimed: true, aimDisabled: false },
+      { type: 'click', aimed: true, aimDisabled: false },
+    ]);
+  });
+
+  it('fails a click that the page lost, with what it met', async () => {
+    // Gone from under the pointer as it goes down, as a redraw would take
+    // it, and back once the pointer is up.
+    await openList().evaluate((button: HTMLButtonElement) => {
+      window.addEventListener('pointerdown', () => (button.style.visibility = 'hidden'), { capture: true, once: true });
+      window.addEventListener('pointerup', () => (button.style.visibility = ''), { capture: true, once: true });
+    });
+    const failure = await failureOf(clickTaken(openList(), 'the tournament list'));
+    expect(failure).toMatch(
+      /^the tournament list: the click went to div: .*, not to the control it was aimed at; the page met:\n#\d+ pointerdown on [^\n]*, aimed\n#\d+ pointerup on div: [^\n]*\n#\d+ click on div: /,
+    );
+    // Nothing was pressed again: the dashboard is still shown.
+    expect(await home().getByRole('heading', { name: 'Choose a competition mode' }).count()).toBe(1);
+  });
+
+  it('fails a click that Playwright stopped as another element lay under the pointer', async () => {
+    // Gone from under the pointer as it comes over the button, and back a
+    // moment later: Playwright stops the press that finds the card behind it,
+    // and presses again.
+    await openList().evaluate((button: HTMLButtonElement) => {
+      const away = () => {
+        button.style.visibility = 'hidden';
+        setTimeout(() => (button.style.visibility = ''), 200);
+      };
+      window.addEventListener('mousemove', away, { capture: true, once: true });
+    });
+    const failure = await failureOf(clickTaken(openList(), 'the tournament list'));
+    expect(failure).toMatch(
+      /^the tournament list: Playwright found another element than the tournament list under the pointer .*; the page met:\n#\d+ pointerdown on div: [^\n]*, stopped before the page\n/,
+    );
+  });
+
+  it('fails a key that went to another control than the one it was aimed at', async () => {
+    // The focus, given to the button, goes on to the home button at once.
+    await openList().evaluate((button: HTMLButtonElement) =>
+      button.addEventListener('focus', () => document.getElementById('work-tab-home')!.focus(), { once: true }),
+    );
+    const failure = await failureOf(pressOn(openList(), 'Enter', 'the tournament list'));
+    expect(failure).toMatch(/^the tournament list \(Enter\): Enter went to button: Home, not to the control/);
+    expect(await home().getByRole('heading', { name: 'Choose a competition mode' }).count()).toBe(1);
   });
 });

@@ -17,7 +17,7 @@ import {
   type Browser,
   type BrowserContext,
   type BrowserServer,
-  type Locator,
+  type ElementHandle,
   type Page,
   type Request,
 } from 'playwright-core';
@@ -296,57 +296,92 @@ function recordRequests() {
 // disabled exactly while it is locked. A disabled button gets no click at all.
 export interface InputSeen {
   seq: number;
-  type: 'keydown' | 'pointerup' | 'click' | 'auxclick' | 'contextmenu';
+  type: 'keydown' | 'pointerdown' | 'pointerup' | 'click' | 'auxclick' | 'contextmenu' | 'focusout';
   key: string;
   // The element the event went to: its role (or tag) and its name as told;
-  // and whether it is the one a journey aimed the key at (`aimKeys`).
+  // whether it is the control that a journey aimed the input at (`aimAt`),
+  // or lies inside it; and whether that aimed control was disabled (or
+  // marked disabled) at that moment.
   target: string;
   aimed: boolean;
+  aimDisabled: boolean;
   locked: boolean;
   dialog: boolean;
   disabled: boolean;
+  // Whether the event went on to the page's own listeners. Playwright stops
+  // every event of a press that finds another element under the pointer
+  // than the one it pressed, and presses again; the page never meets the
+  // stopped ones.
+  reached: boolean;
 }
 
 // Runs in each page before its own scripts: keeps the keys and clicks that
 // came, each with the state that the page's own handlers met, so that a
-// journey can tell a key or click that the frame took from one it dropped.
-// Its listeners catch each event on the window before any of the page's.
+// journey can tell a key or click that the page took from one it dropped.
+// Its listeners catch each event on the window before any of the page's (and
+// before Playwright's own), and see on the document whether it went on. Of
+// the focus leaving, only the aimed control's is kept: whether the aimed
+// control was disabled as the focus left it.
 function recordInput() {
   const seen: InputSeen[] = [];
   let last = 0;
+  const held = new WeakMap<Event, InputSeen>();
   Object.defineProperty(window, '__spinrokTestInput', { value: { seen, last: () => last } });
+  const controls = 'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"]';
+  const isDisabled = (control: Element | null | undefined) =>
+    control !== null &&
+    control !== undefined &&
+    (control.matches(':disabled') || control.closest('[aria-disabled="true"]') !== null);
   const record = (event: Event) => {
     const target = event.target instanceof Element ? event.target : null;
-    const control = target?.closest(
-      'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"]',
-    );
-    seen.push({
+    const aim = (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim ?? null;
+    if (event.type === 'focusout' && (aim === null || target !== aim)) return;
+    // A label stands for the control it labels.
+    const aimControl = aim instanceof HTMLLabelElement ? aim.control : (aim?.closest(controls) ?? aim);
+    const entry: InputSeen = {
       seq: ++last,
       type: event.type as InputSeen['type'],
       key: event instanceof KeyboardEvent ? event.key : '',
       target: target
         ? `${target.getAttribute('role') ?? target.tagName.toLowerCase()}: ${(target.getAttribute('aria-label') ?? target.textContent ?? '').trim().replace(/\s+/g, ' ').slice(0, 100)}`
         : '',
-      aimed: target !== null && target === (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim,
+      aimed: aim !== null && target !== null && aim.contains(target),
+      aimDisabled: isDisabled(aimControl),
       locked: document.querySelector<HTMLButtonElement>('.titlebar button.new')?.disabled ?? false,
       dialog: document.querySelector('dialog[open], [role="dialog"][aria-modal="true"], [role="alertdialog"]') !== null,
-      disabled:
-        control !== null &&
-        control !== undefined &&
-        (control.matches(':disabled') || control.closest('[aria-disabled="true"]') !== null),
-    });
+      disabled: isDisabled(target?.closest(controls)),
+      reached: event.type === 'focusout',
+    };
+    seen.push(entry);
+    held.set(event, entry);
     if (seen.length > 2_000) seen.splice(0, 1_000);
   };
-  for (const type of ['keydown', 'pointerup', 'click', 'auxclick', 'contextmenu'])
+  const reached = (event: Event) => {
+    const entry = held.get(event);
+    if (entry) entry.reached = true;
+  };
+  for (const type of ['keydown', 'pointerdown', 'pointerup', 'click', 'auxclick', 'contextmenu', 'focusout']) {
     window.addEventListener(type, record, true);
+    document.addEventListener(type, reached, true);
+  }
 }
 
-// Focuses `control` as the element that the next keys are aimed at.
-export const aimKeys = (control: Locator) =>
-  control.evaluate((element) => {
+// Marks `control` as the one that the next keys or clicks are aimed at, and
+// for keys gives it the focus.
+export const aimAt = (control: ElementHandle<Element>, { focus = false } = {}) =>
+  control.evaluate((element, focus) => {
     (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim = element;
-    (element as HTMLElement).focus();
-  });
+    if (focus) (element as HTMLElement).focus();
+  }, focus);
+
+// An input event as a line of a journey's failure.
+export const describeInput = (event: InputSeen) =>
+  `#${event.seq} ${event.type}${event.key ? ` ${event.key}` : ''} on ${event.target || 'nothing'}` +
+  (['aimed', 'aimDisabled', 'locked', 'dialog', 'disabled'] as const)
+    .filter((flag) => event[flag])
+    .map((flag) => `, ${flag}`)
+    .join('') +
+  (event.reached ? '' : ', stopped before the page');
 
 // The number of the last input event that the page has met.
 export function lastInput(page: Page): Promise<number> {

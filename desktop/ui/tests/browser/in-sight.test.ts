@@ -13,13 +13,15 @@ import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
-import { pageFailures, startSession, type Session } from './harness';
+import { pageFailures, pageRequests, startSession, type Session } from './harness';
 import {
+  checkTaken,
   clickTaken,
   frameIdle,
   openDashboard,
   openPlayers,
   openTournament,
+  pressFrameKey,
   shown,
   tournamentSection,
 } from './keyboard-event';
@@ -339,6 +341,20 @@ describe.each([
     const submit = () => form().locator('button[type="submit"]');
     // The first player of the club not in the juniors' category.
     const free = () => form().locator('.picker-row', { hasText: 'Igrač N Petrović' }).locator('input');
+    const unsavedMark = () =>
+      page.locator('.titlebar [role="tab"][aria-selected="true"]').getByRole('img', { name: tr('unsavedChanges') });
+
+    // Until every command that the page asked since `since` is answered, one
+    // of them `name`.
+    const answered = (since: number, name: string) =>
+      until(
+        async () => {
+          const made = await pageRequests(page, null, since);
+          return made.some((request) => request.path === `/__spinrok/command/${name}`) && made.every((r) => r.outcome);
+        },
+        true,
+        `${name} and the commands since answered`,
+      );
 
     beforeAll(async () => {
       await openTournament(page, 'Kup Srema');
@@ -350,17 +366,21 @@ describe.each([
     });
 
     it('tells it in sight of the register button, with nothing moved under the pointer', async () => {
-      // Ticked until it stays so: the picker starts afresh when its list is
-      // read again, and a tick made just before was lost once under load.
-      await until(
-        async () => {
-          if (!(await free().isChecked())) await clickTaken(free(), 'the free player');
-          await drawn(page);
-          return free().isChecked();
-        },
-        true,
-        'the free player ticked',
-      );
+      await checkTaken(free(), 'the free player');
+      // The tick is the organiser's unsaved input: it stays through a read of
+      // the tournament list, which hands the tab a new category with the same
+      // id. Ctrl+Tab shows the home tab, which reads the list it shows, and
+      // Ctrl+Shift+Tab comes back before or after the answer.
+      const since = Date.now();
+      await pressFrameKey(page, 'Control+Tab', 'the home tab');
+      await visible(page.locator('#work-panel-home:not([hidden])'));
+      await pressFrameKey(page, 'Control+Shift+Tab', 'back to the registrations');
+      await visible(form());
+      await answered(since, 'list_tournaments');
+      await drawn(page);
+      expect(await free().isChecked(), 'the tick kept through a read of the tournament list').toBe(true);
+      expect(await unsavedMark().count(), "the tab's unsaved mark").toBe(1);
+      await shot('registration-ticked');
       // Another work tab registers the same player meanwhile: the entries
       // read again after the refusal have one more.
       await pageInvoke(page)('register_entries', {
