@@ -343,6 +343,19 @@ describe.each([
     const free = () => form().locator('.picker-row', { hasText: 'Igrač N Petrović' }).locator('input');
     const unsavedMark = () =>
       page.locator('.titlebar [role="tab"][aria-selected="true"]').getByRole('img', { name: tr('unsavedChanges') });
+    // The button and what lies over it in the form, and where they stand.
+    const around = () => [submit(), form().locator('.registration-picker'), form().locator('.section-heading')];
+    const tops = () => boxes(around()).then((all) => all.map((box) => box!.y));
+    // Nothing moved since `before`, give or take the part of a pixel that a
+    // scroll cannot take, and the button is still under the pointer.
+    const stayed = async (before: number[]) => {
+      const after = await tops();
+      expect(
+        after.map((top, at) => Math.abs(top - before[at]) < 1),
+        `nothing moved: ${before} -> ${after}`,
+      ).toEqual(before.map(() => true));
+      expect(await onTop(submit()), 'the register button under the pointer').toBe(true);
+    };
 
     // Until every command that the page asked since `since` is answered, one
     // of them `name`.
@@ -400,8 +413,6 @@ describe.each([
         width === 760 ? 37 : 80,
       );
       await drawn(page);
-      const around = [submit(), form().locator('.registration-picker'), form().locator('.section-heading')];
-      const tops = () => boxes(around).then((all) => all.map((box) => box!.y));
       const before = await tops();
       await submit().click();
       const told = form().getByRole('alert').getByText(tr('already_registered'));
@@ -414,20 +425,48 @@ describe.each([
         'the entries read again',
       );
       await drawn(page);
-      // Where the list over the form grew, the view scrolled by as much, give
-      // or take the part of a pixel that a scroll cannot take.
-      const after = await tops();
-      expect(
-        after.map((top, at) => Math.abs(top - before[at]) < 1),
-        `nothing moved: ${before} -> ${after}`,
-      ).toEqual(around.map(() => true));
-      expect(await onTop(submit()), 'the register button under the pointer').toBe(true);
+      // Where the list over the form grew, the view scrolled by as much.
+      await stayed(before);
       await inSight(told, 'the refusal');
       // No player is left to register: the focus goes to the retry told
       // with the refusal, in sight, without a scroll.
       expect(await focusedName(page)).toBe(tr('retry'));
       expect(await focusSeen(page)).toBe('seen');
       await shot('registration-refused');
+    });
+
+    // In the narrow window the form lies under the entries, at the page's
+    // foot; in the wide one the entries' column goes on below it.
+    it.runIf(width === 760)('moves nothing at the page foot when a shorter refusal follows a longer one', async () => {
+      await checkTaken(form().locator('.picker-row input:not(:disabled)').first(), 'another free player');
+      // The page at its end: there a message line that shrank would shorten
+      // the page and pull everything above it down.
+      await submit().evaluate((button) => {
+        const area = button.closest('.workspace-scroll')!;
+        area.scrollTo({ top: area.scrollHeight, behavior: 'instant' });
+      });
+      await drawn(page);
+      const before = await tops();
+      // Where the button stands on every frame from the press until the
+      // shorter refusal is told.
+      await submit().evaluate((button) => {
+        const seen: number[] = [];
+        (window as unknown as { __submitTops: number[] }).__submitTops = seen;
+        const watch = () => {
+          seen.push(button.getBoundingClientRect().top);
+          if (seen.length < 600) requestAnimationFrame(watch);
+        };
+        requestAnimationFrame(watch);
+      });
+      await session.fault({ command: 'register_entries', answer: 'storage' });
+      await submit().click();
+      await visible(form().getByRole('alert').getByText(tr('storage')));
+      await frameIdle(page, 'refused again');
+      await drawn(page);
+      await stayed(before);
+      const seen = await page.evaluate(() => (window as unknown as { __submitTops: number[] }).__submitTops);
+      expect(Math.max(...seen.map((top) => Math.abs(top - before[0]))), `the button's tops: ${seen}`).toBeLessThan(1);
+      await shot('registration-refused-shorter');
     });
   });
 
