@@ -119,7 +119,7 @@ json PageDriver::step(const std::string& body, const std::string& what, std::opt
   const std::string full = std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" +
                            "d.setPatience(" + std::to_string(static_cast<long>(patience_seconds_ * 1000)) +
                            ");\n" + body;
-  const auto result = run_script(page, full, seconds.value_or(std::max(30.0, patience_seconds_ + 10)));
+  const auto result = run_script(page, full, seconds.value_or(kScriptSeconds + 2 * patience_seconds_));
   if (!result.ok) std::cerr << "      " << what << ": " << result.value.dump() << std::endl;
   check(result.ok, what);
   return result.ok ? result.value : json();
@@ -219,12 +219,16 @@ bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
                         [&] {
                           return window_size(window) == std::pair{width, height};
                         },
-                        10) &&
+                        kWindowSeconds) &&
                     wait_for_script(view, "innerWidth === " + std::to_string(width) +
                                               " && innerHeight === " + std::to_string(height));
-  // Labels are measured again after a resize.
-  settle(0.5);
-  return done;
+  // What measures itself on a resize (a tab's label, a windowed list) does so
+  // before the next frame is drawn, and draws in the one after.
+  const auto drawn = run_script(view,
+                                "for (let i = 0; i < 2; i++) await new Promise((done) => "
+                                "requestAnimationFrame(() => requestAnimationFrame(done)));"
+                                "return true;");
+  return done && drawn.ok;
 }
 
 }  // namespace spinrok::probe

@@ -14,10 +14,11 @@ namespace spinrok::probe {
 class PageDriver {
  public:
   // A wait in a step (`d.until` and the helpers over it) gives up after
-  // `patience_seconds` unless the step says otherwise (a step itself gives
-  // up after its own `seconds`: unless told, 30 s, or 10 s more than the
-  // patience where that is longer).
-  PageDriver(Application& app, std::string label, double patience_seconds = 10);
+  // `patience_seconds` unless the step says otherwise. A step itself gives up
+  // after its own `seconds`: unless told, a round trip and twice the
+  // patience, since a step may wait for a state or two in a row (a screen
+  // that comes, then its list) before what it reads.
+  PageDriver(Application& app, std::string label, double patience_seconds = kPageStateSeconds);
 
   WebKitWebView* view() const;
   GtkWindow* window() const;
