@@ -70,6 +70,8 @@ inline constexpr double kPageLoadSeconds = 60;
 // Each MiB carried between a file, the page and the program: read, encoded,
 // sent, checked, stored and read back.
 inline constexpr double kSecondsPerMiB = 2;
+// Each page of a report laid out and printed to a PDF, or read back from one.
+inline constexpr double kPrintedPageSeconds = 10;
 
 // A round trip that carries `bytes` between the page and the program.
 double seconds_for_bytes(double bytes);
