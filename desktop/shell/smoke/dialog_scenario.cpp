@@ -382,7 +382,8 @@ void in_each_look(Application& app, const std::filesystem::path& pictures,
   std::filesystem::create_directories(pictures);
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
-  page.step(prepare_category_script("knockout", 4, 7), "prepare a knockout of four in best of seven", 60);
+  page.step(prepare_category_script("knockout", 4, 7), "prepare a knockout of four in best of seven",
+            prepare_category_seconds(4));
   for (const Run& w : kRuns) {
     check(resize_to(page.window(), page.view(), w.width, w.height),
           "the window is " + std::to_string(w.width) + " × " + std::to_string(w.height));

@@ -305,11 +305,15 @@ void paper(Application& app, const std::filesystem::path& pictures) {
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver main(app, "main");
   check(resize_to(main.window(), main.view(), 1200, 800), "the window is 1200 × 800");
-  const json records = main.step(prepare_cash_script(), "prepare 30 players in two categories", 120);
-  const json ids =
-      main.step(prepare_category_script("knockout", 64), "prepare a knockout category of 64", 120);
+  // A tournament, two categories, thirty players and sixty entries.
+  const json records = main.step(prepare_cash_script(), "prepare 30 players in two categories",
+                                 seconds_for_records(3 + 30 * 3));
+  const json ids = main.step(prepare_category_script("knockout", 64), "prepare a knockout category of 64",
+                             prepare_category_seconds(64));
+  // A category, sixty-four entries, and a draw of 96 group matches and a
+  // knockout of 32.
   main.step(replaced(kPrepareGroups, "IDS", ids.dump()), "prepare sixteen groups of four of the same players",
-            120);
+            seconds_for_records(1 + 64 + 96 + 31));
   cash_report(app, main, pictures, records.is_number() ? records.get<std::size_t>() : 0);
   draw_report(app, main, pictures);
   groups_report(app, main, pictures);

@@ -31,6 +31,8 @@ void check(bool ok, const std::string& what) {
 
 double seconds_for_bytes(double bytes) { return kScriptSeconds + bytes / (1024 * 1024) * kSecondsPerMiB; }
 
+double seconds_for_records(int records) { return kScriptSeconds + records * kRecordSeconds; }
+
 double seconds_for_states(int states) { return kScriptSeconds + states * kPageStateSeconds; }
 
 Deadline::Deadline(double seconds)

@@ -67,6 +67,9 @@ inline constexpr double kPageStateSeconds = 20;
 // compiled and run, its first reads answered), and likewise a start of the
 // program.
 inline constexpr double kPageLoadSeconds = 60;
+// Each record that a page script makes through the commands, one after
+// another: a player saved, an entry registered, a match drawn.
+inline constexpr double kRecordSeconds = 0.1;
 // Each MiB carried between a file, the page and the program: read, encoded,
 // sent, checked, stored and read back.
 inline constexpr double kSecondsPerMiB = 2;
@@ -75,6 +78,8 @@ inline constexpr double kPrintedPageSeconds = 10;
 
 // A round trip that carries `bytes` between the page and the program.
 double seconds_for_bytes(double bytes);
+// A page script that makes `records` records through the commands.
+double seconds_for_records(int records);
 // A script that waits in the page for `states` states in a row, each within
 // kPageStateSeconds: its own bound never ends it before one of them, which
 // then names what did not come.
