@@ -28,24 +28,44 @@ void place_element(WebKitWebView* view, const std::string& html) {
            "place an element");
 }
 
+// Moves a window of the program, with no window manager to place it, and
+// waits until it is there.
+void move_to(GtkWindow* window, int x, int y) {
+  gtk_window_move(window, x, y);
+  wait_until(
+      [&] {
+        const Frame at = frame_of(window);
+        return at.x == x && at.y == y;
+      },
+      kWindowSeconds);
+}
+
 void mark_page(WebKitWebView* view) {
   resolved(view, "window.__probeMark = 1; return null;", "mark the page");
 }
 
 // The marked page is still the one shown: nothing replaced it.
 bool page_kept(WebKitWebView* view) {
-  const auto result = run_script(view, "return window.__probeMark === 1;", 2);
+  const auto result = run_script(view, "return window.__probeMark === 1;");
   const char* uri = webkit_web_view_get_uri(view);
   return result.ok && result.value == true && uri != nullptr && std::string(uri) == entry_page;
 }
 
 // Brings the program's page back after a case that replaced it, so that the
-// next case starts from it.
+// next case starts from it: the page marked is the one loaded anew.
 void restore_page(Application& app, WebKitWebView* view) {
   if (page_kept(view)) return;
+  bool finished = false;
+  const gulong watch = g_signal_connect(view, "load-changed",
+                                        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                                          if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
+                                        }),
+                                        &finished);
   webkit_web_view_load_uri(view, entry_page.c_str());
-  settle(0.5);
-  wait_for_page(app, "main");
+  const Deadline deadline(kPageLoadSeconds);
+  wait_until([&] { return finished; }, deadline.left());
+  g_signal_handler_disconnect(view, watch);
+  wait_for_page(app, "main", deadline.left());
   mark_page(view);
 }
 
@@ -91,20 +111,41 @@ void drag_onto(const DragOffer& offer, Pointer& pointer, int to_x, int to_y) {
   gtk_drag_source_set(area, GDK_BUTTON1_MASK, entries.data(), static_cast<gint>(entries.size()),
                       static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
   g_signal_connect(area, "drag-data-get", G_CALLBACK(give_drag_data), const_cast<DragOffer*>(&offer));
+  bool began = false;
+  bool ended = false;
+  const auto flag = +[](GtkWidget*, GdkDragContext*, gpointer data) { *static_cast<bool*>(data) = true; };
+  g_signal_connect(area, "drag-begin", G_CALLBACK(flag), &began);
+  g_signal_connect(area, "drag-end", G_CALLBACK(flag), &ended);
   gtk_widget_show_all(source);
-  settle(0.5);
 
+  // The press comes once the window is the one under the pointer: the icon
+  // of the drag before, which flies back to where that drag began, may still
+  // lie there. The press and the drag go at a hand's pace, and the hand lets
+  // go once the drag has begun: the window takes the pointer for the drag
+  // then, and a release that came before would be lost to it. The drop is
+  // over once that window has been told so; what it does in the page is
+  // waited for by the caller.
   pointer.move(1400, 200);
+  GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  check(wait_until(
+            [&] {
+              return gdk_device_get_window_at_position(device, nullptr, nullptr) ==
+                     gtk_widget_get_window(area);
+            },
+            kWindowSeconds),
+        offer.what + ": the pointer is on the window it drags from");
   pointer.button(true);
   for (int step = 1; step <= 12; ++step) {
     pointer.move(1400 + (to_x - 1400) * step / 12, 200 + (to_y - 200) * step / 12);
     settle(0.05);
   }
+  check(wait_until([&] { return began; }, kWindowSeconds), offer.what + ": the drag begins");
+  pointer.move(to_x + 1, to_y);
+  pointer.move(to_x, to_y);
   settle(0.3);
   pointer.button(false);
-  settle(1.0);
+  check(wait_until([&] { return ended; }, kScriptSeconds), offer.what + ": the drag ends");
   gtk_widget_destroy(source);
-  settle(0.2);
 }
 
 // --- Standard error -----------------------------------------------------------
@@ -169,11 +210,22 @@ gboolean record_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitH
   return TRUE;
 }
 
+// A right click that the page has had: its menu, had the web view one to
+// show, would be shown right after, within a moment.
 void right_click(GtkWindow* window, WebKitWebView* view, Pointer& pointer, double x, double y) {
+  const json before = resolved(view,
+                               "if (!window.__probeMenus) { window.__probeMenus = { count: 0 };"
+                               "  addEventListener('contextmenu', () => window.__probeMenus.count++, true); }"
+                               "return window.__probeMenus.count;",
+                               "count the right clicks");
   const auto [screen_x, screen_y] = screen_point(window, view, x, y);
   pointer.move(screen_x, screen_y);
   pointer.button(true, 3);
   pointer.button(false, 3);
+  if (before.is_number()) {
+    check(wait_for_script(view, "window.__probeMenus.count > " + before.dump(), kScriptSeconds),
+          "the page has the right click");
+  }
   settle(0.5);
 }
 
@@ -189,8 +241,7 @@ void file_drop(Application& app) {
   GtkWindow* window = app.native_window("main");
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
-  gtk_window_move(window, 0, 0);
-  settle(0.5);
+  move_to(window, 0, 0);
   mark_page(view);
 
   const auto folder = std::filesystem::temp_directory_path() / ("spinrok-drop-" + std::to_string(getpid()));
@@ -227,6 +278,7 @@ void file_drop(Application& app) {
   const auto [field_x, field_y] = screen_point(window, view, 450, 320);
   drag_onto(DragOffer{"text", {"text/plain;charset=utf-8", "UTF8_STRING"}, "Mika Mikić"}, pointer, field_x,
             field_y);
+  wait_for_script(view, "document.getElementById('probe-drop').value !== ''", kScriptSeconds);
   check_eq(resolved(view, "return document.getElementById('probe-drop').value;", "dropped text"),
            json("Mika Mikić"), "text dragged onto a field lands in it");
   check(page_kept(view), "and the page stays");
@@ -276,7 +328,8 @@ void navigation(Application& app) {
   resolved(view, "setTimeout(() => location.reload()); return null;", "reload");
   check(wait_for_script(view,
                         "window.__probeMark === undefined && !!window.__SPINROK__ && "
-                        "document.readyState === 'complete'"),
+                        "document.readyState === 'complete'",
+                        kPageLoadSeconds),
         "the page may reload itself");
   check_eq(std::string(webkit_web_view_get_uri(view)), entry_page, "on the entry page");
   mark_page(view);
@@ -314,13 +367,13 @@ void navigation(Application& app) {
 
   Pointer pointer;
   click_element(window, view, pointer, "document.getElementById('probe-out')", "the outside link");
-  check(wait_until([&] { return !opened_text().empty(); }, 5),
+  check(wait_until([&] { return !opened_text().empty(); }, kScriptSeconds),
         "a link clicked by the user reaches the opener");
   check_eq(opened_text(), std::string("https://example.org/spinrok?a=1&b=2\n"), "with its address alone");
   check(page_kept(view), "and the page stays");
 
   click_element(window, view, pointer, "document.getElementById('probe-blank')", "the new-window link");
-  check(wait_until([&] { return opened_text().find("blank") != std::string::npos; }, 5),
+  check(wait_until([&] { return opened_text().find("blank") != std::string::npos; }, kScriptSeconds),
         "a link for a new window goes to the opener too");
   click_element(window, view, pointer, "document.getElementById('probe-file')", "the file link");
   settle(1.0);
@@ -350,6 +403,7 @@ void context_menu(Application& app) {
                 " width: 300px; height: 40px; z-index: 99999\">");
   resolved(view, "document.getElementById('probe-field').select(); return null;", "select the field");
   right_click(window, view, pointer, 450, 320);
+  wait_until([&] { return !shown.menus.empty(); }, kScriptSeconds);
   check_eq(shown.menus.size(), std::size_t{1}, "a right click in a field shows a menu");
   if (shown.menus.size() == 1) {
     check_eq(items_text(shown.menus.front()), std::string("cut copy paste"),
@@ -384,8 +438,7 @@ void context_menu(Application& app) {
   GtkWindow* print = app.native_window(label);
   WebKitWebView* print_view = app.web_view(label);
   g_signal_connect_after(print_view, "context-menu", G_CALLBACK(record_menu), &shown);
-  gtk_window_move(print, 100, 100);
-  settle(1.0);
+  move_to(print, 100, 100);
   right_click(print, print_view, pointer, 300, 300);
   check_eq(shown.menus.size(), std::size_t{0},
            "a right click in a print window shows no menu of the web view");
@@ -421,25 +474,41 @@ void page_log(Application& app) {
                      {"args", R"({"tournamentId":"Zorana Vukadinovic"})"}}) +
                "return null;",
            "send messages that are refused");
-  settle(1.0);
+  // Each line is waited for; a moment more shows whether another follows it.
+  const auto heard = [&](std::initializer_list<const char*> parts) {
+    wait_until(
+        [&] {
+          const std::string text = errors.text();
+          for (const char* part : parts)
+            if (text.find(part) == std::string::npos) return false;
+          return true;
+        },
+        kScriptSeconds);
+    settle(0.5);
+  };
+  heard({"probe-error", "probe-warning", "probe-long", "probe-uncaught", "probe-rejected",
+         "refused a message", "refused the command probe_command", "refused the command get_player",
+         "refused the command get_tournament_progress"});
 
   // A print window's page is heard as well, and its refused operations.
   resolved(view, "return await __SPINROK__.invoke('open_print_report', {content: '<p>x</p>'});",
            "open_print_report");
   std::string label;
-  wait_until([&] {
-    auto* reports = app.state<PrintReports>();
-    (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
-      if (pages.size() == 1) label = "report-" + pages.begin()->first;
-      return {};
-    });
-    return !label.empty() && app.web_view(label) != nullptr;
-  });
+  wait_until(
+      [&] {
+        auto* reports = app.state<PrintReports>();
+        (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
+          if (pages.size() == 1) label = "report-" + pages.begin()->first;
+          return {};
+        });
+        return !label.empty() && app.web_view(label) != nullptr;
+      },
+      kWindowSeconds);
   if (!label.empty() && wait_for_page(app, label)) {
     WebKitWebView* print_view = app.web_view(label);
     resolved(print_view, "console.error('probe-print'); return null;", "write to the print window's console");
     rejected(print_view, "return await __SPINROK__.window.minimize();", "minimize the print window");
-    settle(1.0);
+    heard({"probe-print", "refused the window operation minimize"});
   } else {
     check(false, "a print window opens");
   }
@@ -523,7 +592,7 @@ bool double_click_selected_row(GtkFileChooser* chooser, Pointer& pointer) {
         g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
         return there;
       },
-      5);
+      kScriptSeconds);
   if (!placed) return false;
   int widget_x = 0;
   int widget_y = 0;
@@ -559,17 +628,21 @@ void file_chooser(Application& app) {
     check(chooser != nullptr, "a click on the file field opens the file chooser");
     return chooser;
   };
-  const auto closed = [] { return wait_until([] { return shown_file_chooser() == nullptr; }, 5); };
+  const auto closed = [] {
+    return wait_until([] { return shown_file_chooser() == nullptr; }, kScriptSeconds);
+  };
 
   if (open_chooser()) check(choose_file(folder / "first.sqlite"), "a file is chosen and Open clicked");
   check(wait_for_script(view, has_file + "'first.sqlite'"), "the page has the file chosen with Open");
 
   if (GtkFileChooser* chooser = open_chooser()) {
     gtk_file_chooser_set_filename(chooser, (folder / "second.sqlite").c_str());
-    check(wait_until([&] {
-            g_autofree gchar* chosen = gtk_file_chooser_get_filename(chooser);
-            return chosen != nullptr && folder / "second.sqlite" == chosen;
-          }),
+    check(wait_until(
+              [&] {
+                g_autofree gchar* chosen = gtk_file_chooser_get_filename(chooser);
+                return chosen != nullptr && folder / "second.sqlite" == chosen;
+              },
+              kScriptSeconds),
           "the second file is selected");
     check(double_click_selected_row(chooser, pointer) && closed(), "a double click on its row chooses it");
   }

@@ -173,8 +173,7 @@ void tab_near_the_edge(PageDriver& page, const Words& w) {
   const json before = page.step(kNearTheEdge, w.language + ": the focus just above the lower edge");
   if (!before.is_object()) return;
   check(before["below"] == true, w.language + ": the next stop lies below the view");
-  Keyboard keyboard;
-  keyboard.tap(XK_Tab);
+  page.tap(XK_Tab, w.language + ": Tab");
   const json after = page.step(kAfterTab, w.language + ": the Tab key pressed");
   if (!after.is_object()) return;
   check_eq(after["focus"], before["next"], w.language + ": Tab reaches the next row's first check box");
@@ -297,8 +296,7 @@ void six_categories(PageDriver& page, const Wide& w, const std::filesystem::path
 
   const json before = page.step(kSearchFocused, what + ": the search field holds the focus");
   if (!before.is_object()) return;
-  Keyboard keyboard;
-  keyboard.tap(XK_Tab);
+  page.tap(XK_Tab, what + ": Tab");
   const json into = page.step(kFocusSeen, what + ": Tab into the table");
   if (!into.is_object()) return;
   const double jump = std::abs(into["scroll"].get<double>() - before["scroll"].get<double>());
@@ -312,7 +310,7 @@ void six_categories(PageDriver& page, const Wide& w, const std::filesystem::path
   bool all_seen = true;
   json last;
   for (int press = 0; press < 30 && all_seen; ++press) {
-    keyboard.tap(XK_Tab);
+    page.tap(XK_Tab, what + ": Tab");
     last = page.step(kFocusSeen, what + ": Tab " + std::to_string(press + 1));
     all_seen = last.is_object() && last["seen"] == true;
     if (!all_seen) std::cerr << "      not seen: " << last.dump() << std::endl;
@@ -507,8 +505,7 @@ void shift_tab_near_the_top(PageDriver& page, const Words& w, const std::filesys
   const json before = page.step(kNearTheTop, w.language + ": the focus just below the toolbar");
   if (!before.is_object()) return;
   check(before["under"] == true, w.language + ": the control before lies under the toolbar");
-  Keyboard keyboard;
-  keyboard.tap(XK_Tab, {XK_Shift_L});
+  page.tap(XK_Tab, w.language + ": Shift+Tab", {XK_Shift_L});
   const json after = page.step(kAfterShiftTab, w.language + ": Shift+Tab pressed");
   check_at_the_top(after, before["before"], w.language + ": near the top");
   if (after.is_object())
@@ -538,8 +535,7 @@ void shift_tab_scrolled_away(PageDriver& page, const Words& w, const std::filesy
   const json before = page.step(kScrolledAway, w.language + ": the desk scrolled away from the focused row");
   if (!before.is_object()) return;
   check(before["focused"] == true, w.language + ": the row keeps the focus");
-  Keyboard keyboard;
-  keyboard.tap(XK_Tab, {XK_Shift_L});
+  page.tap(XK_Tab, w.language + ": Shift+Tab", {XK_Shift_L});
   check_at_the_top(page.step(kAfterShiftTab, w.language + ": Shift+Tab pressed"), before["before"],
                    w.language + ": from a row scrolled away");
   page.picture(pictures / ("cash-desk-" + w.language + "-shift-tab-drawn.png"));

@@ -212,7 +212,8 @@ void control_look(Application& app, const std::filesystem::path& pictures) {
   PageDriver page(app, "main");
   check(resize_to(page.window(), page.view(), 1200, 800), "the window is 1200 × 800");
   // A knockout of four with its draw, and a fifth player left to register.
-  page.step(prepare_category_script("knockout", 4), "prepare a knockout of four with its draw", 60);
+  page.step(prepare_category_script("knockout", 4), "prepare a knockout of four with its draw",
+            prepare_category_seconds(4));
   page.step(
       "await __SPINROK__.invoke('save_player_checked', { requestId: crypto.randomUUID(), playerId: "
       "crypto.randomUUID(), name: 'Zoran Zec', club: 'Spin', expected: null, profile: { birth_year: 1990, "

@@ -154,7 +154,6 @@ void in_window(PageDriver& page, const Run& w, const std::filesystem::path& pict
   // Four sets typed from the keyboard: each field the Tab key comes to, and
   // each remove button between them, is seen whole above the bar.
   page.press(kDialog + ".querySelector('.set-row input')", look + ": click the first score of set 1");
-  Keyboard keyboard;
   for (int set = 1; set <= 4; ++set) {
     const std::string number = std::to_string(set);
     // A score typed, then Tab: from the first score to the second, from the
@@ -162,15 +161,15 @@ void in_window(PageDriver& page, const Run& w, const std::filesystem::path& pict
     const std::vector<std::pair<std::vector<KeySym>, std::string>> steps = {
         {{XK_1, XK_1}, w.set + " " + number + " · "}, {{XK_7}, w.remove_set + " " + number}};
     for (const auto& [keys, next] : steps) {
-      for (const KeySym key : keys) keyboard.tap(key);
-      keyboard.tap(XK_Tab);
+      for (const KeySym key : keys) page.tap(key, look + ": a score in set " + number);
+      page.tap(XK_Tab, look + ": Tab in set " + number);
       const json at = measure("await d.frame(); return focus();", "Tab in set " + number);
       if (!at.is_object()) return;
       const std::string name = at["name"].get<std::string>();
       check(name.starts_with(next), look + ": Tab goes to " + next + " (" + name + ")");
       check_eq(at["seen"], json("seen"), look + ": " + name + " is seen whole");
     }
-    if (set < 4) keyboard.tap(XK_Tab);
+    if (set < 4) page.tap(XK_Tab, look + ": Tab past set " + number);
   }
   picture("four-sets");
 
@@ -255,12 +254,11 @@ json tab_round(PageDriver& page, const std::string& dialog, const std::string& w
   expected["ring"] = true;
   expected["seen"] = "seen";
   expected["page"] = true;
-  Keyboard keyboard;
   const auto step = [&](bool back) {
     if (back)
-      keyboard.tap(XK_Tab, {XK_Shift_L});
+      page.tap(XK_Tab, what + ": Shift+Tab", {XK_Shift_L});
     else
-      keyboard.tap(XK_Tab);
+      page.tap(XK_Tab, what + ": Tab");
     at = (at + (back ? count - 1 : 1)) % count;
     expected["name"] = stops[at];
     const json now = over(page, dialog, "await d.frame(); return stand(x);", what + ": a step");
@@ -278,8 +276,7 @@ json tab_round(PageDriver& page, const std::string& dialog, const std::string& w
 // opened it (`window.__opener`), seen whole with its ring, and the page
 // behind has not moved from `behind`.
 void escape_back(PageDriver& page, const std::string& dialog, const json& behind, const std::string& what) {
-  Keyboard keyboard;
-  keyboard.tap(XK_Escape);
+  page.tap(XK_Escape, what + ": Escape");
   const json closed =
       over(page, dialog,
            "await d.until(() => !x.open, 'the dialog closed'); await d.frame(); await d.frame();"
@@ -356,12 +353,11 @@ void keys_in_window(PageDriver& page, const Run& w, const std::filesystem::path&
   const json first = over(page, result, top_of_body, look + ": the result dialog opens");
   if (!first.is_object()) return;
   check_eq(first["label"], json("seen"), look + ": the table's label is seen whole");
-  Keyboard keyboard;
   for (int press = 0; press < 30; ++press) {
     const json name =
         over(page, result, "await d.frame(); return stand(x).name;", look + ": where the focus is");
     if (name == json(w.add_set)) break;
-    keyboard.tap(XK_Tab);
+    page.tap(XK_Tab, look + ": Tab to \"Add set\"");
   }
   const json down = over(page, result, "return [stand(x).name, x.querySelector('.dialog-body').scrollTop];",
                          look + ": Tab to \"Add set\"");
@@ -386,7 +382,8 @@ void in_each_look(Application& app, const std::filesystem::path& pictures,
   std::filesystem::create_directories(pictures);
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
-  page.step(prepare_category_script("knockout", 4, 7), "prepare a knockout of four in best of seven", 60);
+  page.step(prepare_category_script("knockout", 4, 7), "prepare a knockout of four in best of seven",
+            prepare_category_seconds(4));
   for (const Run& w : kRuns) {
     check(resize_to(page.window(), page.view(), w.width, w.height),
           "the window is " + std::to_string(w.width) + " × " + std::to_string(w.height));

@@ -20,7 +20,7 @@ std::string window_button(int index) {
 }
 
 std::string label_of(WebKitWebView* view, const std::string& element) {
-  const auto result = run_script(view, "return " + element + "?.getAttribute('aria-label') ?? null;", 5);
+  const auto result = run_script(view, "return " + element + "?.getAttribute('aria-label') ?? null;");
   return result.ok && result.value.is_string() ? result.value.get<std::string>() : "";
 }
 
@@ -42,11 +42,11 @@ std::pair<Frame, Frame> drag_element(GtkWindow* window, WebKitWebView* view, Poi
       view,
       "window.probeDragBegun = false;"
       "addEventListener('pointerup', () => { window.probeDragBegun = true; }, {capture: true, once: true});"
-      "return true;",
-      5);
+      "return true;");
   pointer.move(x, y);
   pointer.button(true);
-  check(wait_for_script(view, "window.probeDragBegun === true"), "the drag begins while the button is down");
+  check(wait_for_script(view, "window.probeDragBegun === true", kScriptSeconds),
+        "the drag begins while the button is down");
   for (int step = 1; step <= 4; ++step) pointer.move(x + dx * step / 4, y + dy * step / 4);
   pointer.button(false);
   settle(0.5);
@@ -63,15 +63,16 @@ std::pair<Frame, Frame> drag_element(GtkWindow* window, WebKitWebView* view, Poi
 
 void window_buttons(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
   click_element(window, view, pointer, window_button(0), "minimize");
-  check(wait_until([&] { return iconified(window); }, 5), "the page's minimize button iconifies the window");
+  check(wait_until([&] { return iconified(window); }, kWindowSeconds),
+        "the page's minimize button iconifies the window");
   gtk_window_deiconify(window);
   gtk_window_present(window);
-  check(wait_until([&] { return !iconified(window); }, 5), "the window comes back");
+  check(wait_until([&] { return !iconified(window); }, kWindowSeconds), "the window comes back");
   settle(0.5);
 
   check_eq(label_of(view, window_button(1)), std::string("Maximize window"), "the second button maximizes");
   click_element(window, view, pointer, window_button(1), "maximize");
-  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5),
+  check(wait_until([&] { return gtk_window_is_maximized(window); }, kWindowSeconds),
         "the page's maximize button maximizes");
   check(wait_for_script(view, window_button(1) + ".getAttribute('aria-label') === 'Restore window'"),
         "the same button now offers to restore");
@@ -82,7 +83,7 @@ void window_buttons(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
       "a maximized window has no outline and no resize edges");
   settle(0.3);
   click_element(window, view, pointer, window_button(1), "restore");
-  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5),
+  check(wait_until([&] { return !gtk_window_is_maximized(window); }, kWindowSeconds),
         "the same button restores the window");
   check(wait_for_script(view, window_button(1) +
                                   ".getAttribute('aria-label') === 'Maximize window' && "
@@ -111,10 +112,16 @@ void drags_and_edges(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
       pointer.button(true);
       pointer.button(false);
     }
-    check(wait_until([&] { return gtk_window_is_maximized(window) == maximized; }, 5),
+    check(wait_until([&] { return gtk_window_is_maximized(window) == maximized; }, kWindowSeconds),
           maximized ? "a double click on the title bar maximizes" : "and a second one restores");
+    // The title bar is pressed again where the page has drawn it anew, and
+    // a moment later, so that the presses make no triple click.
+    wait_for_script(view, std::string(maximized ? "" : "!") +
+                              "document.documentElement.classList.contains('window-flush')");
     settle(0.5);
   }
+  check(wait_for_script(view, "document.querySelectorAll('[data-resize-edge]').length === 8"),
+        "the restored window has its resize edges again");
 
   // Each edge named in the direction follows the pointer; the others stay.
   for (const std::string direction :
@@ -139,23 +146,25 @@ void drags_and_edges(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
 // Opens the tournament editor in a work tab from the home tab's list and
 // types a name into it.
 bool open_dirty_editor(WebKitWebView* view, const std::string& name_label, const std::string& name) {
-  const auto result = run_script(
-      view, page_helpers +
-                "const home = document.getElementById('work-panel-home');"
-                "home.querySelector('.mode[data-open-tab]').click();"
-                "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'),"
-                "  'the tournament list')).click();"
-                "const input = await until(() => [...panel().querySelectorAll('label')].find("
-                "  (l) => l.textContent.includes(" +
-                json(name_label).dump() +
-                "))?.querySelector('input'), 'the name field');"
-                "input.value = " +
-                json(name).dump() +
-                ";"
-                "input.dispatchEvent(new Event('input', {bubbles: true}));"
-                "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'),"
-                "  'the unsaved mark');"
-                "return true;");
+  const auto result =
+      run_script(view,
+                 page_helpers +
+                     "const home = document.getElementById('work-panel-home');"
+                     "home.querySelector('.mode[data-open-tab]').click();"
+                     "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'),"
+                     "  'the tournament list')).click();"
+                     "const input = await until(() => [...panel().querySelectorAll('label')].find("
+                     "  (l) => l.textContent.includes(" +
+                     json(name_label).dump() +
+                     "))?.querySelector('input'), 'the name field');"
+                     "input.value = " +
+                     json(name).dump() +
+                     ";"
+                     "input.dispatchEvent(new Event('input', {bubbles: true}));"
+                     "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'),"
+                     "  'the unsaved mark');"
+                     "return true;",
+                 seconds_for_states(3));
   if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
   return result.ok;
 }
@@ -190,11 +199,12 @@ void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* 
                 "(await until(() => byText(document.querySelector('dialog[open]'), 'Discard and "
                 "close'))).click();"
                 "await until(() => document.querySelectorAll('[role=tab]').length === 0, 'the tab to close');"
-                "return true;")
+                "return true;",
+            seconds_for_states(2))
             .ok,
         "the dirty tab is closed");
   click_element(window, view, pointer, window_button(2), "close");
-  check(wait_until([&] { return !app.has_window("main"); }, 10),
+  check(wait_until([&] { return !app.has_window("main"); }, kWindowSeconds),
         "with nothing unsaved the close button closes the window");
 }
 
@@ -278,7 +288,10 @@ bool open_work_tabs(WebKitWebView* view, const Look& look) {
           "input.dispatchEvent(new Event('input', {bubbles: true}));"
           "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the "
           "unsaved mark');"
-          "return true;");
+          "return true;",
+      // Two work tabs opened from the dashboard, four states each, and the
+      // editor after the frame is unlocked, six more.
+      seconds_for_states(14));
   if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
   return result.ok;
 }
@@ -313,7 +326,7 @@ json cycle_tabs(GtkWindow* window, WebKitWebView* view, bool back, const std::st
     resolved(view,
              page_helpers + kShownTab +
                  "await until(frameIdle, 'the frame idle'); window.__ctrlTabs = []; return null;",
-             what + ": the frame idle");
+             what + ": the frame idle", seconds_for_states(1));
     if (back)
       keyboard.tap(XK_Tab, {XK_Control_L, XK_Shift_L});
     else
@@ -322,7 +335,7 @@ json cycle_tabs(GtkWindow* window, WebKitWebView* view, bool back, const std::st
                      page_helpers + kShownTab +
                          "return (await until(() => window.__ctrlTabs.length > 0 && window.__ctrlTabs, "
                          "'the key in the page'))[0];",
-                     what + ": the key reaches the page") == true;
+                     what + ": the key reaches the page", seconds_for_states(1)) == true;
   }
   check(taken, what + ": the key reaches the idle frame");
   return resolved(view,
@@ -332,7 +345,7 @@ json cycle_tabs(GtkWindow* window, WebKitWebView* view, bool back, const std::st
                       "const active = document.activeElement;"
                       "return { tab: shownTab(), panel: panel().id, "
                       "focus: !active || active === document.body ? 'body' : 'in the page' };",
-                  what + ": the tab shown");
+                  what + ": the tab shown", seconds_for_states(1));
 }
 
 // Where Ctrl+Tab or Ctrl+Shift+Tab (`back`) should have come: to the tab
@@ -403,7 +416,8 @@ void frame_screenshots(Application& app, const std::string& folder) {
                        "document.querySelector(`[data-close-tab=\"${dirty.dataset.duplicateTab}\"]`).click();"
                        "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
                        "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
-                       "return true;")
+                       "return true;",
+                   seconds_for_states(2))
             .ok,
         name + ": the dirty tab is closed");
   }

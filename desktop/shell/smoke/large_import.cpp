@@ -72,11 +72,13 @@ std::string new_uuid() {
 struct LargeBackup {
   fs::path file;
   int players = 0;
+  std::size_t photo_bytes = 0;  // of each player's photo
 };
 
 // Fills a database of its own with players that carry photos, through
 // spinrok-invoke, and makes a manual backup of it: a real backup of at least
-// kBackupBytes. The answers go to a file, since each repeats its photo.
+// kBackupBytes. The commands are read from a file and the answers go to one,
+// since each repeats its photo.
 std::optional<LargeBackup> make_large_backup(const fs::path& folder) {
   const std::string photo = noise_photo();
   check(!photo.empty(), "a noise photo fits a player's photo limit");
@@ -85,11 +87,27 @@ std::optional<LargeBackup> make_large_backup(const fs::path& folder) {
   // in the stored answer that a repeated request is given again.
   const int players = static_cast<int>(kBackupBytes / (3 * photo.size())) + 1;
   const fs::path invoke = fs::read_symlink("/proc/self/exe").parent_path() / "spinrok-invoke";
+  const fs::path commands = folder / "commands.jsonl";
   const fs::path answers = folder / "answers.jsonl";
+  {
+    std::ofstream out(commands);
+    for (int n = 1; n <= players; ++n) {
+      out << json{{"command", "save_player_checked"},
+                  {"args",
+                   {{"requestId", new_uuid()},
+                    {"playerId", new_uuid()},
+                    {"name", "Igrač " + std::to_string(n)},
+                    {"club", "STK Spin " + std::to_string(n % 12)},
+                    {"profile", {{"birth_year", 1970 + n % 40}, {"photo", photo}}}}}}
+                 .dump()
+          << "\n";
+    }
+    out << json{{"command", "create_backup"}}.dump() << "\n";
+  }
 
   GError* error = nullptr;
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
-      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE);
+  g_subprocess_launcher_set_stdin_file_path(launcher, commands.c_str());
   g_subprocess_launcher_set_stdout_file_path(launcher, answers.c_str());
   const std::string data = (folder / "data").string();
   GSubprocess* child =
@@ -100,24 +118,20 @@ std::optional<LargeBackup> make_large_backup(const fs::path& folder) {
     if (error) g_error_free(error);
     return std::nullopt;
   }
-  GOutputStream* input = g_subprocess_get_stdin_pipe(child);
-  bool written = true;
-  for (int n = 1; n <= players + 1 && written; ++n) {
-    const json line = n <= players ? json{{"command", "save_player_checked"},
-                                          {"args",
-                                           {{"requestId", new_uuid()},
-                                            {"playerId", new_uuid()},
-                                            {"name", "Igrač " + std::to_string(n)},
-                                            {"club", "STK Spin " + std::to_string(n % 12)},
-                                            {"profile", {{"birth_year", 1970 + n % 40}, {"photo", photo}}}}}}
-                                   : json{{"command", "create_backup"}};
-    const std::string text = line.dump() + "\n";
-    written = g_output_stream_write_all(input, text.data(), text.size(), nullptr, nullptr, nullptr);
+  // It writes the backup's bytes into its database, and copies them into the
+  // backup.
+  bool ended = false;
+  g_subprocess_wait_async(
+      child, nullptr, [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; },
+      &ended);
+  wait_until([&] { return ended; }, seconds_for_bytes(kBackupBytes));
+  if (!ended) {
+    g_subprocess_force_exit(child);
+    wait_until([&] { return ended; }, kWindowSeconds);
   }
-  g_output_stream_close(input, nullptr, nullptr);
-  const bool ended = g_subprocess_wait_check(child, nullptr, nullptr);
+  check(ended && g_subprocess_get_successful(child), "spinrok-invoke takes every command and ends well");
   g_object_unref(child);
-  check(written && ended, "spinrok-invoke takes every command and ends well");
+  fs::remove(commands);
 
   int refused = 0;
   std::string last;
@@ -130,7 +144,8 @@ std::optional<LargeBackup> make_large_backup(const fs::path& folder) {
   const auto made = json::parse(last, nullptr, false);
   if (refused != 0 || !made.contains("ok") || !made["ok"].contains("name")) return std::nullopt;
   fs::remove(answers);
-  return LargeBackup{folder / "data" / "backups" / made["ok"]["name"].get<std::string>(), players};
+  return LargeBackup{folder / "data" / "backups" / made["ok"]["name"].get<std::string>(), players,
+                     photo.size()};
 }
 
 // --- Memory ------------------------------------------------------------------
@@ -280,10 +295,15 @@ void backup_import(Application& app) {
                 "file').disabled,"
                 "  'the backups panel');"
                 "window.__probeBeforeImport = true;"
-                "return true;")
+                "return true;",
+            seconds_for_states(2))
             .ok,
         "the backups panel opens in a work tab");
 
+  // The file's bytes go through the page and the program on each step of the
+  // import: read and encoded by the page before it asks; sent, checked and
+  // put in place of the data, which is kept, before the page loads again;
+  // and the photos come back in the answer of one read.
   Pointer pointer;
   const auto start = std::chrono::steady_clock::now();
   MemoryWatch watch;
@@ -292,7 +312,7 @@ void backup_import(Application& app) {
   check(wait_for_script(view,
                         restore_question + "?.textContent.includes(" +
                             json(backup->file.filename().string()).dump() + ")",
-                        60),
+                        seconds_for_bytes(size)),
         "the page read the file and asks to restore it by its name");
   const auto asked = std::chrono::steady_clock::now();
   click_element(window, view, pointer, restore_question + ".querySelector('button.primary')",
@@ -301,7 +321,7 @@ void backup_import(Application& app) {
       wait_for_script(view,
                       "!window.__probeBeforeImport && document.getElementById('work-tab-home') && "
                       "!document.querySelector('[role=tab]')",
-                      120);
+                      seconds_for_bytes(size) + kPageLoadSeconds);
   const auto done = std::chrono::steady_clock::now();
   watch.stop();
   check(reloaded, "after the import the page loads again with the home tab alone");
@@ -313,7 +333,7 @@ void backup_import(Application& app) {
   const auto players = resolved(view,
                                 "const all = await __SPINROK__.invoke('list_players', {});"
                                 "return [all.length, all.some((p) => p.name === 'Igrač 1' && p.photo)];",
-                                "list_players");
+                                "list_players", seconds_for_bytes(backup->players * backup->photo_bytes));
   check_eq(players, json::array({backup->players, true}),
            "the program now holds the imported players with photos");
   int before_restore = 0;

@@ -87,14 +87,20 @@ const char* const kHelpers = R"JS((() => {
     what ?? `the text "${want}"`);
   const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   // Brings an element into view (unless told to take it where it lies) and
-  // answers its centre for the X pointer; the next click is recorded, so that
-  // the probe can tell whether it landed.
+  // answers its centre for the X pointer. What comes of the next press is
+  // recorded, so that the probe can tell whether its click landed: the
+  // page has the release (a disabled control has it too) and in the same
+  // task the click, or none where the control refused it.
   async function aim(el, scroll = true) {
     if (scroll) el.scrollIntoView({ block: 'center', inline: 'nearest' });
     await frame();
     const box = el.getBoundingClientRect();
-    window.__landed = null;
-    document.addEventListener('click', (event) => { window.__landed = el.contains(event.target); }, { capture: true, once: true });
+    window.__aimed?.abort();
+    const aimed = (window.__aimed = new AbortController());
+    const press = (window.__press = { released: false, landed: null });
+    const once = { capture: true, once: true, signal: aimed.signal };
+    document.addEventListener('pointerup', () => { press.released = true; }, once);
+    document.addEventListener('click', (event) => { press.landed = el.contains(event.target); }, once);
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
   }
   return { squash, shown, named, all, panel, control, card, until, setPatience, enabled, click, field, type, fill, choose, text, sees, frame, aim };
@@ -119,7 +125,7 @@ json PageDriver::step(const std::string& body, const std::string& what, std::opt
   const std::string full = std::string("const d = window.__drive ?? (window.__drive = ") + kHelpers + ");\n" +
                            "d.setPatience(" + std::to_string(static_cast<long>(patience_seconds_ * 1000)) +
                            ");\n" + body;
-  const auto result = run_script(page, full, seconds.value_or(std::max(30.0, patience_seconds_ + 10)));
+  const auto result = run_script(page, full, seconds.value_or(kScriptSeconds + 2 * patience_seconds_));
   if (!result.ok) std::cerr << "      " << what << ": " << result.value.dump() << std::endl;
   check(result.ok, what);
   return result.ok ? result.value : json();
@@ -127,13 +133,12 @@ json PageDriver::step(const std::string& body, const std::string& what, std::opt
 
 void PageDriver::press(const std::string& locate, const std::string& what, bool scroll) {
   // A control can turn disabled between the aim and the click: a screen that
-  // has just come starts its reads and holds the tab's controls meanwhile. No
-  // click then reaches the page, and the press is made again, as a person
-  // would once the control is enabled, for as long as the driver waits. A
-  // patient driver's page may be slow to take a click, so it waits longer for
-  // the click before it presses again.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience_seconds_);
-  const double click_seconds = std::max(5.0, patience_seconds_ / 10);
+  // has just come starts its reads and holds the tab's controls meanwhile. The
+  // page then has the press but no click, and the press is made again, as a
+  // person would once the control is enabled, for as long as the driver
+  // waits. A press that is slow to reach a busy page is waited for, never
+  // made twice.
+  const Deadline give_up(patience_seconds_);
   for (;;) {
     const json at = step("return await d.aim(await (" + locate + "), " + (scroll ? "true" : "false") + ");",
                          what + " (aim)");
@@ -149,29 +154,51 @@ void PageDriver::press(const std::string& locate, const std::string& what, bool 
     pointer.move(origin_x + view_x + at["x"].get<int>(), origin_y + view_y + at["y"].get<int>());
     pointer.button(true);
     pointer.button(false);
-    bool landed = false;
-    const bool clicked = wait_until(
-        [&] {
-          const auto r = run_script(view(), "return window.__landed;", 2);
-          landed = r.ok && r.value == true;
-          return r.ok && !r.value.is_null();
-        },
-        click_seconds);
-    if (clicked || std::chrono::steady_clock::now() >= give_up) {
-      if (!landed)
-        std::cerr << "      " << what << ": " << (clicked ? "the click landed elsewhere" : "no click came")
-                  << std::endl;
-      check(landed, what);
+    json press = nullptr;
+    if (!poll_script(view(), "return window.__press ?? null;", kScriptSeconds, [&](const json& seen) {
+          press = seen;
+          return seen.is_object() && seen.value("released", false);
+        })) {
+      std::cerr << "      " << what << ": the page did not have the press" << std::endl;
+      check(false, what);
+      return;
+    }
+    const json& landed = press["landed"];
+    if (!landed.is_null() || give_up.passed()) {
+      if (landed != true)
+        std::cerr << "      " << what << ": "
+                  << (landed.is_null() ? "no click came" : "the click landed elsewhere") << std::endl;
+      check(landed == true, what);
       return;
     }
     std::cerr << "      " << what << ": no click came, pressing again" << std::endl;
   }
 }
 
+void PageDriver::tap(KeySym key, const std::string& what, std::initializer_list<KeySym> modifiers) {
+  // Every key's release that reaches the page is counted; the key has come
+  // once its own and its modifiers' have.
+  const auto before =
+      run_script(view(),
+                 "if (!window.__keysUp) { window.__keysUp = { count: 0 };"
+                 "  addEventListener('keyup', () => window.__keysUp.count++, { capture: true }); }"
+                 "return window.__keysUp.count;");
+  Keyboard keyboard;
+  if (modifiers.size() == 0)
+    keyboard.tap(key);
+  else
+    keyboard.tap(key, modifiers);
+  if (!before.ok || !before.value.is_number()) return check(false, what + ": the page counts its keys");
+  const int wanted = before.value.get<int>() + 1 + static_cast<int>(modifiers.size());
+  if (!poll_script(view(), "return window.__keysUp?.count ?? 0;", kScriptSeconds,
+                   [&](const json& count) { return count.is_number() && count.get<int>() >= wanted; }))
+    check(false, what + ": the page has the key");
+}
+
 void PageDriver::picture(const std::filesystem::path& path) {
   // Two frames for the page, then a moment for the drawing to reach X.
-  run_script(view(), "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));",
-             5);
+  run_script(view(),
+             "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));");
   settle(0.15);
   check(window_picture(window(), path), "picture " + path.filename().string());
 }
@@ -219,12 +246,16 @@ bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height) {
                         [&] {
                           return window_size(window) == std::pair{width, height};
                         },
-                        10) &&
+                        kWindowSeconds) &&
                     wait_for_script(view, "innerWidth === " + std::to_string(width) +
                                               " && innerHeight === " + std::to_string(height));
-  // Labels are measured again after a resize.
-  settle(0.5);
-  return done;
+  // What measures itself on a resize (a tab's label, a windowed list) does so
+  // before the next frame is drawn, and draws in the one after.
+  const auto drawn = run_script(view,
+                                "for (let i = 0; i < 2; i++) await new Promise((done) => "
+                                "requestAnimationFrame(() => requestAnimationFrame(done)));"
+                                "return true;");
+  return done && drawn.ok;
 }
 
 }  // namespace spinrok::probe

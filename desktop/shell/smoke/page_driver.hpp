@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -14,10 +15,11 @@ namespace spinrok::probe {
 class PageDriver {
  public:
   // A wait in a step (`d.until` and the helpers over it) gives up after
-  // `patience_seconds` unless the step says otherwise (a step itself gives
-  // up after its own `seconds`: unless told, 30 s, or 10 s more than the
-  // patience where that is longer).
-  PageDriver(Application& app, std::string label, double patience_seconds = 10);
+  // `patience_seconds` unless the step says otherwise. A step itself gives up
+  // after its own `seconds`: unless told, a round trip and twice the
+  // patience, since a step may wait for a state or two in a row (a screen
+  // that comes, then its list) before what it reads.
+  PageDriver(Application& app, std::string label, double patience_seconds = kPageStateSeconds);
 
   WebKitWebView* view() const;
   GtkWindow* window() const;
@@ -28,11 +30,17 @@ class PageDriver {
 
   // Presses the element that `locate` (an expression over `d`, awaited)
   // finds, with the real pointer, and checks that the click reached it; a
-  // press that no click came of (its control turned disabled meanwhile) is
-  // made again within the driver's patience. The element is scrolled to the
-  // middle of its view first, unless `scroll` is false: a press that must
-  // move nothing takes it where it lies.
+  // press that the page had and no click came of (its control turned
+  // disabled meanwhile) is made again within the driver's patience. The
+  // element is scrolled to the middle of its view first, unless `scroll` is
+  // false: a press that must move nothing takes it where it lies.
   void press(const std::string& locate, const std::string& what, bool scroll = true);
+
+  // Presses and releases `key` on the real keyboard while `modifiers` are
+  // held, and waits until the page has had the key's release, so that the
+  // next step sees what the key did; a key that does not come fails a check
+  // named by `what`.
+  void tap(KeySym key, const std::string& what, std::initializer_list<KeySym> modifiers = {});
 
   // A picture of this window alone, once the page has drawn its last change.
   void picture(const std::filesystem::path& path);

@@ -4,29 +4,29 @@
 
 namespace spinrok::probe {
 
-const std::string page_helpers = R"js(
+const std::string page_helpers =
+    replaced(R"js(
 const panel = () => document.querySelector('[role="tabpanel"]:not([hidden])');
 const byText = (root, text) => [...(root || document).querySelectorAll('button')].find(
   (b) => b.innerText.trim() === text || b.getAttribute('aria-label') === text);
 const until = async (condition, what = 'a condition') => {
-  for (let waited = 0; waited < 10000; waited += 50) {
+  for (let waited = 0; waited < PATIENCE; waited += 50) {
     const value = condition();
     if (value) return value;
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error('timed out waiting for ' + what);
 };
-)js";
+)js",
+             "PATIENCE", std::to_string(static_cast<long>(kPageStateSeconds * 1000)));
 
 std::optional<Box> element_box(WebKitWebView* view, const std::string& element) {
   const auto result =
-      run_script(view,
-                 page_helpers + "const e = " + element +
-                     ";"
-                     "if (!e) return null;"
-                     "const r = e.getBoundingClientRect();"
-                     "return r.width > 0 && r.height > 0 ? [r.x, r.y, r.width, r.height] : null;",
-                 5);
+      run_script(view, page_helpers + "const e = " + element +
+                           ";"
+                           "if (!e) return null;"
+                           "const r = e.getBoundingClientRect();"
+                           "return r.width > 0 && r.height > 0 ? [r.x, r.y, r.width, r.height] : null;");
   if (!result.ok || !result.value.is_array()) return std::nullopt;
   const auto& v = result.value;
   return Box{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};
@@ -58,12 +58,8 @@ bool click_element(GtkWindow* window, WebKitWebView* view, Pointer& pointer, con
 }
 
 bool wait_for_script(WebKitWebView* view, const std::string& condition, double seconds) {
-  return wait_until(
-      [&] {
-        const auto result = run_script(view, page_helpers + "return !!(" + condition + ");", 2);
-        return result.ok && result.value == true;
-      },
-      seconds);
+  return poll_script(view, page_helpers + "return !!(" + condition + ");", seconds,
+                     [](const json& held) { return held == true; });
 }
 
 bool reload_with(WebKitWebView* view, const std::string& language, const std::string& theme) {
@@ -80,7 +76,7 @@ bool reload_with(WebKitWebView* view, const std::string& language, const std::st
                          "!window.__probeBeforeReload && document.readyState === 'complete' && "
                          "document.documentElement.lang === " +
                              json(language).dump() + " && document.getElementById('work-tab-home')",
-                         20);
+                         kPageLoadSeconds);
 }
 
 GtkFileChooser* shown_file_chooser() {
@@ -90,7 +86,7 @@ GtkFileChooser* shown_file_chooser() {
 
 GtkFileChooser* wait_for_file_chooser() {
   GtkFileChooser* chooser = nullptr;
-  wait_until([&] { return (chooser = shown_file_chooser()) != nullptr; }, 10);
+  wait_until([&] { return (chooser = shown_file_chooser()) != nullptr; }, kScriptSeconds);
   return chooser;
 }
 
@@ -113,13 +109,13 @@ bool choose_file(const std::filesystem::path& file) {
         g_autofree gchar* chosen = gtk_file_chooser_get_filename(chooser);
         return chosen != nullptr && file == chosen;
       },
-      10);
+      kScriptSeconds);
   if (!selected) return false;
   GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   if (open == nullptr) return false;
   Pointer pointer;
   click_widget(open, pointer);
-  return wait_until([] { return shown_file_chooser() == nullptr; }, 5);
+  return wait_until([] { return shown_file_chooser() == nullptr; }, kScriptSeconds);
 }
 
 }  // namespace spinrok::probe

@@ -13,7 +13,8 @@ namespace spinrok::probe {
 
 // Functions every page script below may use: `panel()` (the shown tab
 // panel), `byText(root, text)` (the button whose text or label is `text`)
-// and `until(condition)` (waits up to ten seconds, then throws).
+// and `until(condition)` (waits as long as a state of the page may take to
+// come, kPageStateSeconds, then throws).
 extern const std::string page_helpers;
 
 // A rectangle in the page's viewport (CSS pixels, which are screen pixels
@@ -35,7 +36,7 @@ bool click_element(GtkWindow* window, WebKitWebView* view, Pointer& pointer, con
                    const std::string& what);
 
 // Serves the loop until the script expression is true in the page.
-bool wait_for_script(WebKitWebView* view, const std::string& condition, double seconds = 10);
+bool wait_for_script(WebKitWebView* view, const std::string& condition, double seconds = kPageStateSeconds);
 
 // Stores the language and theme as the page's settings and loads the page
 // again; true once the new page shows its title bar.
@@ -43,7 +44,7 @@ bool reload_with(WebKitWebView* view, const std::string& language, const std::st
 
 // The file chooser the web view has on screen, or null.
 GtkFileChooser* shown_file_chooser();
-// The same, waiting a few seconds for one to show.
+// The same, waiting for one to show.
 GtkFileChooser* wait_for_file_chooser();
 
 // Moves the pointer to the middle of a widget of the program's own windows

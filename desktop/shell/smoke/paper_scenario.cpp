@@ -90,24 +90,26 @@ Ink ink_of(const std::filesystem::path& pgm) {
 // The PDF's pages as read back: the text of each and where its ink lies. The
 // pages are kept as pictures beside the PDF, to be looked at.
 std::vector<PaperPage> read_paper(const std::filesystem::path& pdf) {
-  const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1");
+  const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1", kScriptSeconds);
   check(info.find("(A4)") != std::string::npos, pdf.stem().string() + ": the paper is A4");
   const auto pages_at = info.find("Pages:");
   const int pages = pages_at == std::string::npos ? 0 : std::atoi(info.c_str() + pages_at + 6);
   const std::string stem = (pdf.parent_path() / pdf.stem()).string();
-  command_output("pdftoppm -png -r 60 '" + pdf.string() + "' '" + stem + "-page'");
+  command_output("pdftoppm -png -r 60 '" + pdf.string() + "' '" + stem + "-page'", seconds_for_pages(pages));
   std::vector<PaperPage> paper;
   for (int k = 1; k <= pages; ++k) {
     const std::string range = " -f " + std::to_string(k) + " -l " + std::to_string(k) + " ";
     PaperPage page;
-    page.text = squash(command_output("pdftotext -raw" + range + "'" + pdf.string() + "' - 2>&1"));
+    page.text = squash(
+        command_output("pdftotext -raw" + range + "'" + pdf.string() + "' - 2>&1", seconds_for_pages(1)));
     // The font's ligatures come out as characters of their own.
     for (const auto& [ligature, letters] : {std::pair{"ﬁ", "fi"}, std::pair{"ﬂ", "fl"}}) {
       page.text = replaced(page.text, ligature, letters);
     }
     const std::string grey = stem + "-grey";
     command_output("pdftoppm -gray -singlefile -r " + std::to_string(kDpi) + range + "'" + pdf.string() +
-                   "' '" + grey + "'");
+                       "' '" + grey + "'",
+                   seconds_for_pages(1));
     page.ink = ink_of(grey + ".pgm");
     std::filesystem::remove(grey + ".pgm");
     paper.push_back(std::move(page));
@@ -180,13 +182,14 @@ void check_paper(const std::string& name, const std::vector<PaperPage>& paper, c
 }
 
 // Presses the screen's print button, prints the print window that opens to a
-// PDF through the dialog and reads it back.
+// PDF through the dialog and reads it back. The report has about `pages`
+// pages.
 std::vector<PaperPage> print_from(Application& app, PageDriver& main, const std::string& print,
                                   const std::string& print_button, const std::filesystem::path& pictures,
-                                  const std::string& name) {
+                                  const std::string& name, int pages) {
   main.press("d.enabled(d.panel().querySelector('.report-buttons'), " + js(print) + ")", "press " + print);
   std::string label;
-  check(wait_until([&] { return !(label = print_window_label(app)).empty(); }, 20),
+  check(wait_until([&] { return !(label = print_window_label(app)).empty(); }, kScriptSeconds),
         name + ": a print window opens");
   if (label.empty() || !wait_for_page(app, label)) return {};
   PageDriver sheet(app, label);
@@ -198,10 +201,11 @@ std::vector<PaperPage> print_from(Application& app, PageDriver& main, const std:
   sheet.picture(pictures / (name + "-print-window.png"));
   const std::filesystem::path pdf = pictures / (name + ".pdf");
   std::vector<PaperPage> paper;
-  if (print_to_pdf(sheet, print_button, pdf, pictures / (name + "-print-dialog.png")))
+  if (print_to_pdf(sheet, print_button, pdf, pictures / (name + "-print-dialog.png"), pages))
     paper = read_paper(pdf);
   gtk_window_close(sheet.window());
-  check(wait_until([&] { return !app.has_window(label); }, 10), name + ": the print window closes");
+  check(wait_until([&] { return !app.has_window(label); }, kWindowSeconds),
+        name + ": the print window closes");
   return paper;
 }
 
@@ -216,7 +220,7 @@ void cash_report(Application& app, PageDriver& main, const std::filesystem::path
       "await d.until(() => d.panel().querySelectorAll('.cash-desk tr[data-player]').length > 4, 'the rows');"
       "return null;",
       "the cash desk shows its rows");
-  const auto paper = print_from(app, main, "Štampa / PDF", "Štampaj / Sačuvaj PDF", pictures, "cash-sr");
+  const auto paper = print_from(app, main, "Štampa / PDF", "Štampaj / Sačuvaj PDF", pictures, "cash-sr", 6);
   check_paper(
       "cash", paper,
       LongTable{"Datum Kategorija Igrač / par Vrsta Iznos (RSD) Beleška",
@@ -243,7 +247,7 @@ void open_category(PageDriver& main, const std::string& category, const std::str
 
 void draw_report(Application& app, PageDriver& main, const std::filesystem::path& pictures) {
   open_category(main, "Otvoreno", "draw");
-  const auto paper = print_from(app, main, "Print / PDF", "Print / Save PDF", pictures, "draw-en");
+  const auto paper = print_from(app, main, "Print / PDF", "Print / Save PDF", pictures, "draw-en", 6);
   const std::string side = "(Igrač \\d+ \\(KLU\\)|Awaiting participant)";
   // 32 + 16 + 8 + 4 + 2 + 1 matches; the bracket's three sheets come first,
   // each a page of its own.
@@ -263,7 +267,7 @@ void draw_report(Application& app, PageDriver& main, const std::filesystem::path
 // Sixteen groups of four, each a heading, a line of its matches and a table.
 void groups_report(Application& app, PageDriver& main, const std::filesystem::path& pictures) {
   open_category(main, "Kadeti", "groups");
-  const auto paper = print_from(app, main, "Print / PDF", "Print / Save PDF", pictures, "groups-en");
+  const auto paper = print_from(app, main, "Print / PDF", "Print / Save PDF", pictures, "groups-en", 5);
   check_paper(
       "groups", paper,
       LongTable{"Place Player / pair Played Wins Losses Sets for Sets against Points for Points against",
@@ -301,11 +305,15 @@ void paper(Application& app, const std::filesystem::path& pictures) {
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver main(app, "main");
   check(resize_to(main.window(), main.view(), 1200, 800), "the window is 1200 × 800");
-  const json records = main.step(prepare_cash_script(), "prepare 30 players in two categories", 120);
-  const json ids =
-      main.step(prepare_category_script("knockout", 64), "prepare a knockout category of 64", 120);
+  // A tournament, two categories, thirty players and sixty entries.
+  const json records = main.step(prepare_cash_script(), "prepare 30 players in two categories",
+                                 seconds_for_records(3 + 30 * 3));
+  const json ids = main.step(prepare_category_script("knockout", 64), "prepare a knockout category of 64",
+                             prepare_category_seconds(64));
+  // A category, sixty-four entries, and a draw of 96 group matches and a
+  // knockout of 32.
   main.step(replaced(kPrepareGroups, "IDS", ids.dump()), "prepare sixteen groups of four of the same players",
-            120);
+            seconds_for_records(1 + 64 + 96 + 31));
   cash_report(app, main, pictures, records.is_number() ? records.get<std::size_t>() : 0);
   draw_report(app, main, pictures);
   groups_report(app, main, pictures);

@@ -2,6 +2,7 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -92,8 +93,11 @@ bool PrintDialogDriver::advance() {
   if (dialog == nullptr) return true;
   PrinterRow row = file_printer_row(dialog);
   // The probe's own code waits behind the dialog: a dialog that cannot be
-  // driven is cancelled, so that the run ends with a failure, not a hang.
-  if (++ticks_ > kGiveUpTicks) {
+  // driven is cancelled, so that the run ends with a failure, not a hang. It
+  // lists its printers and builds their options as it opens, the toolkit's
+  // own small work.
+  if (!give_up_) give_up_.emplace(kScriptSeconds);
+  if (give_up_->passed()) {
     if (row.path != nullptr) gtk_tree_path_free(row.path);
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     finished_ = true;
@@ -165,9 +169,11 @@ std::string print_window_label(Application& app) {
   return label;
 }
 
-std::string command_output(const std::string& command) {
+std::string command_output(const std::string& command, double seconds) {
   std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
+  const std::string bounded =
+      "timeout " + std::to_string(static_cast<long>(std::ceil(seconds))) + " " + command;
+  if (FILE* pipe = popen(bounded.c_str(), "r")) {
     char buffer[4096];
     std::size_t got = 0;
     while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
@@ -176,13 +182,17 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
+double seconds_for_pages(int pages) { return kScriptSeconds + pages * kPrintedPageSeconds; }
+
 bool print_through_dialog(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
-                          const std::filesystem::path& picture, DialogEnd end) {
+                          const std::filesystem::path& picture, int pages, DialogEnd end) {
   std::error_code ignored;
   std::filesystem::remove(pdf, ignored);
   PrintDialogDriver dialog(pdf, picture, end);
   sheet.press("d.enabled(document, " + js(button) + ")", "press the print button", false);
-  const bool ended = wait_until([&] { return dialog.finished(); }, 30);
+  // The view lays its pages out before the dialog shows; the driver then
+  // gives the dialog a bound of its own.
+  const bool ended = wait_until([&] { return dialog.finished(); }, seconds_for_pages(pages) + kScriptSeconds);
   check(ended, "the print dialog is driven to its end");
   check(dialog.chose_file_printer(),
         "the print-to-file printer is chosen in the dialog (" + dialog.printer() + ")");
@@ -190,14 +200,14 @@ bool print_through_dialog(PageDriver& sheet, const std::string& button, const st
 }
 
 bool print_to_pdf(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
-                  const std::filesystem::path& picture) {
-  print_through_dialog(sheet, button, pdf, picture);
+                  const std::filesystem::path& picture, int pages) {
+  print_through_dialog(sheet, button, pdf, picture, pages);
   const bool written = wait_until(
       [&] {
-        return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null").find("Pages:") !=
+        return command_output("pdfinfo '" + pdf.string() + "' 2>/dev/null", kScriptSeconds).find("Pages:") !=
                std::string::npos;
       },
-      30);
+      seconds_for_pages(pages));
   check(written, "the PDF is written");
   return written;
 }

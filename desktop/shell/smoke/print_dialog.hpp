@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "page_driver.hpp"
@@ -39,9 +40,9 @@ class PrintDialogDriver {
   std::filesystem::path pdf_;
   std::filesystem::path picture_;
   DialogEnd end_;
-  static constexpr int kGiveUpTicks = 400;  // 20 s of 50 ms ticks
   guint source_ = 0;
-  int ticks_ = 0;
+  // From when the dialog shows.
+  std::optional<Deadline> give_up_;
   int stage_ = 0;
   int waited_ = 0;
   bool finished_ = false;
@@ -52,19 +53,24 @@ class PrintDialogDriver {
 // The label of the print window that is open, or "" while none is.
 std::string print_window_label(Application& app);
 
-// What a shell command writes on its standard output.
-std::string command_output(const std::string& command);
+// What a shell command writes on its standard output; it is ended after
+// `seconds`.
+std::string command_output(const std::string& command, double seconds);
+
+// How long the work on a report of about `pages` pages may take: its pages
+// laid out for the print, printed to a PDF, or read back from one.
+double seconds_for_pages(int pages);
 
 // Presses the print view's button `button` in the print window `sheet` where
 // it lies (in the toolbar, in sight however far the report is scrolled) and
 // drives the dialog it opens to print to `pdf`, or to be cancelled, keeping a
-// picture of the dialog at `picture`; each step is a check. True once the
-// dialog has ended as asked.
+// picture of the dialog at `picture`; each step is a check. The report has
+// about `pages` pages. True once the dialog has ended as asked.
 bool print_through_dialog(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
-                          const std::filesystem::path& picture, DialogEnd end = DialogEnd::print);
+                          const std::filesystem::path& picture, int pages, DialogEnd end = DialogEnd::print);
 
 // The same, printing, and true once the PDF is written.
 bool print_to_pdf(PageDriver& sheet, const std::string& button, const std::filesystem::path& pdf,
-                  const std::filesystem::path& picture);
+                  const std::filesystem::path& picture, int pages);
 
 }  // namespace spinrok::probe

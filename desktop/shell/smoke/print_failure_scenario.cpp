@@ -20,7 +20,8 @@ namespace spinrok::probe {
 
 namespace {
 
-// Eighty rows: the report scrolls in the print window.
+// Eighty rows on two pages: the report scrolls in the print window.
+constexpr int kPages = 2;
 const char* const kOpenReport = R"JS(
   const rows = Array.from({ length: 80 }, (_, i) => `<tr><td>${i + 1}</td><td>Igrač ${i + 1} (KLU)</td></tr>`);
   await __SPINROK__.invoke('open_print_report', {
@@ -106,7 +107,7 @@ void print_in(Application& app, PageDriver& main, const Words& words,
   check(reload_with(main.view(), words.language, words.theme), name + ": the page's settings");
   main.step(kOpenReport, name + ": open a print report");
   std::string label;
-  check(wait_until([&] { return !(label = print_window_label(app)).empty(); }, 20),
+  check(wait_until([&] { return !(label = print_window_label(app)).empty(); }, kScriptSeconds),
         name + ": a print window opens");
   if (label.empty() || !wait_for_page(app, label)) return;
   PageDriver sheet(app, label);
@@ -128,16 +129,19 @@ void print_in(Application& app, PageDriver& main, const Words& words,
 
   if (cancel_first) {
     print_through_dialog(sheet, words.print_button, pictures / (name + "-cancelled.pdf"),
-                         pictures / (name + "-cancel-dialog.png"), DialogEnd::cancel);
+                         pictures / (name + "-cancel-dialog.png"), kPages, DialogEnd::cancel);
   }
   for (const auto& place : refusing) {
     const std::string at = name + ", a PDF in " + place.filename().string();
     print_through_dialog(sheet, words.print_button, place / "spinrok.pdf",
-                         pictures / (name + "-" + place.filename().string() + "-dialog.png"));
+                         pictures / (name + "-" + place.filename().string() + "-dialog.png"), kPages);
+    // The failure comes once the print has written as far as it could.
+    const double failing = seconds_for_pages(kPages);
     sheet.step(
         "await d.until(() => document.querySelector('[role=\"alert\"]')?.textContent.trim(), "
-        "'the failure', 30000); return null;",
-        at + ": the print view tells the failure", 40);
+        "'the failure', " +
+            std::to_string(static_cast<long>(failing * 1000)) + "); return null;",
+        at + ": the print view tells the failure", failing + kScriptSeconds);
     check_told(before, measure(sheet, words, at + ": measure the view"), words, window_height, at);
     sheet.picture(pictures / (name + "-" + place.filename().string() + ".png"));
     // The reason is in the log, once, with the window that printed.
@@ -153,7 +157,7 @@ void print_in(Application& app, PageDriver& main, const Words& words,
   // The next print, to a place that takes it, is written, and takes the
   // failure away.
   const std::filesystem::path pdf = pictures / (name + ".pdf");
-  check(print_to_pdf(sheet, words.print_button, pdf, pictures / (name + "-dialog.png")),
+  check(print_to_pdf(sheet, words.print_button, pdf, pictures / (name + "-dialog.png"), kPages),
         name + ": the next print is written");
   const json after = measure(sheet, words, name + ": measure the view after the print");
   check(after["alert"].is_null(), name + ": the failure has gone");
@@ -163,7 +167,8 @@ void print_in(Application& app, PageDriver& main, const Words& words,
   check_eq(run_script(sheet.view(), "return window.__told;").value, json(told),
            name + ": what the view told, in order");
   gtk_window_close(sheet.window());
-  check(wait_until([&] { return !app.has_window(label); }, 10), name + ": the print window closes");
+  check(wait_until([&] { return !app.has_window(label); }, kWindowSeconds),
+        name + ": the print window closes");
 }
 
 }  // namespace

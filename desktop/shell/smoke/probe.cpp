@@ -169,8 +169,9 @@ void main_window(Application& app, const std::string& screenshot_path) {
   check(window != nullptr && view != nullptr, "the main window exists at ready");
   if (window == nullptr) return;
   check(wait_for_page(app, "main"), "the entry page loads with the script interface");
-  // The page is drawn a little after it has loaded.
-  check(wait_until([&] { return screenshot(window, screenshot_path); }, 10),
+  // The page is drawn a little after it has loaded; the first frame of a
+  // fresh page is still part of its load.
+  check(wait_until([&] { return screenshot(window, screenshot_path); }, kPageLoadSeconds),
         "the screenshot of the main window is not blank");
 
   check_eq(std::string(gtk_window_get_title(window)), std::string("Spinrok"), "title");
@@ -213,6 +214,7 @@ void main_window(Application& app, const std::string& screenshot_path) {
       true, "a missing argument is refused with a text");
 
   // Hostile messages: exactly one answer each, and the program goes on.
+  // Each is waited for as long as its bytes take to reach the program.
   const auto deep = run_script(view,
                                "let answers = 0; let value;"
                                "try { value = await window.webkit.messageHandlers.spinrok.postMessage("
@@ -220,28 +222,32 @@ void main_window(Application& app, const std::string& screenshot_path) {
                                    kDeepArguments +
                                    "}); }"
                                    "catch (e) { value = 'threw ' + e; }"
-                                   "return value;");
+                                   "return value;",
+                               seconds_for_bytes(2 * 200000));
   check(deep.ok && deep.value.is_string() && deep.value.get<std::string>().starts_with("{\"err\":"),
         "arguments nested too deeply are refused with one answer");
   // The name is read first: an unknown command, or an operation the window
   // may not run, is refused before its arguments are looked at, and
   // arguments longer than their command takes before they are copied.
-  const auto raw = [&](const std::string& message) {
-    const auto r = run_script(view, "const reply = await window.webkit.messageHandlers.spinrok.postMessage(" +
-                                        message + "); return JSON.parse(reply);");
+  const auto raw = [&](const std::string& message, double bytes = 0) {
+    const auto r = run_script(view,
+                              "const reply = await window.webkit.messageHandlers.spinrok.postMessage(" +
+                                  message + "); return JSON.parse(reply);",
+                              seconds_for_bytes(bytes));
     return r.ok ? r.value : json("threw");
   };
   check_eq(raw("{kind: 'command', name: 'no_such_command'}"),
            json{{"err", "Command no_such_command not found"}},
            "an unknown command is refused by its name alone");
-  check_eq(raw("{kind: 'command', name: 'no_such_command', args: 'x'.repeat(64 * 1024 * 1024)}"),
+  check_eq(raw("{kind: 'command', name: 'no_such_command', args: 'x'.repeat(64 * 1024 * 1024)}", 64 << 20),
            json{{"err", "Command no_such_command not found"}}, "and so with 64 MiB of arguments");
   check_eq(raw("{kind: 'window', op: 'set_title', args: {}}"),
            json{{"err", "window.set_title not allowed on window main"}},
            "a refused window operation is refused by its name alone");
   check_eq(
       raw("{kind: 'command', name: 'list_tournaments', args: JSON.stringify({x: 'x'.repeat(17 * 1024 * "
-          "1024)})}"),
+          "1024)})}",
+          17 << 20),
       json{
           {"err",
            "invalid args for command `list_tournaments`: the arguments are longer than the 16777216 bytes it "
@@ -279,7 +285,7 @@ void main_window(Application& app, const std::string& screenshot_path) {
   check_eq(rejected(view,
                     "return await __SPINROK__.invoke('save_report', "
                     "{kind: 'draw', format: 'html', content: 'a'.repeat(4 << 20)});",
-                    "a report of 4 MiB"),
+                    "a report of 4 MiB", seconds_for_bytes(4 << 20)),
            json("storage"), "a report past the file-size limit answers storage");
   check_eq(resolved(view, "return await __SPINROK__.invoke('list_tournaments', {});", "after the limit"),
            json::array(), "the program goes on to answer the next command");
@@ -344,14 +350,12 @@ void main_window(Application& app, const std::string& screenshot_path) {
             [&] {
               return window_size(window) == std::pair{900, 700};
             },
-            10),
+            kWindowSeconds),
         "the window resizes to 900 x 700");
-  check(wait_until(
-            [&] {
-              const auto r = run_script(view, "return window.__sizes.at(-1) || null;", 5);
-              return r.ok && r.value == json{{"width", 900}, {"height", 700}};
-            },
-            10),
+  check(poll_script(view, "return window.__sizes.at(-1) || null;", kScriptSeconds,
+                    [](const json& size) {
+                      return size == json{{"width", 900}, {"height", 700}};
+                    }),
         "the page is told the new size");
   gtk_window_resize(window, 500, 400);
   settle(0.5);
@@ -430,7 +434,8 @@ void print_window(Application& app) {
            json(nullptr), "a print window may start a move drag");
 
   resolved(view, "__SPINROK__.window.destroy(); return null;", "destroy");
-  check(wait_until([&] { return !app.has_window(label); }, 10), "the print window destroys itself");
+  check(wait_until([&] { return !app.has_window(label); }, kWindowSeconds),
+        "the print window destroys itself");
   std::size_t left = 99;
   (void)reports->with([&](PrintReportMap& pages) -> std::expected<void, ErrorCode> {
     left = pages.size();
@@ -467,7 +472,7 @@ void print_window(Application& app) {
     known.insert(pid);
     if (death < 3) check(wait_for_page(app, again), "a print page that died is loaded again");
   }
-  check(wait_until([&] { return !app.has_window(again); }, 10),
+  check(wait_until([&] { return !app.has_window(again); }, kWindowSeconds),
         "a print page that died three times within a minute closes its window");
   check(app.has_window("main") && page_ready(main_view), "the main window runs on");
   std::size_t kept = 99;
@@ -485,23 +490,23 @@ void exit_request(Application& app) {
   // nothing is unsaved; the print view of the same page leaves the event to
   // the probe's own listener.
   webkit_web_view_load_uri(view, "spinrok://app/index.html?print=probe");
-  check(wait_until([&] {
-          const auto r =
-              run_script(view, "return location.search === '?print=probe' && !!window.__SPINROK__;", 2);
-          return r.ok && r.value == true;
-        }),
+  check(poll_script(view, "return location.search === '?print=probe' && !!window.__SPINROK__;",
+                    kPageLoadSeconds, [](const json& loaded) { return loaded == true; }),
         "the print view of the page loads in main");
   resolved(
       view,
       "window.__requests = []; __SPINROK__.listen('spinrok-exit-request', (p) => window.__requests.push(p));"
       "return null;",
       "listen");
+  // Each event is waited for; a moment more shows whether another follows it.
   app.request_exit_without_code();
+  wait_for_script(view, "window.__requests.length >= 1", kScriptSeconds);
   settle(0.5);
   check_eq(resolved(view, "return window.__requests;", "requests"), json::array({nullptr}),
            "one request without a code sends exactly one event with payload null");
   check(app.has_window("main"), "and the program stays");
   app.request_exit_without_code();
+  wait_for_script(view, "window.__requests.length >= 2", kScriptSeconds);
   settle(0.5);
   check_eq(resolved(view, "return window.__requests.length;", "requests"), json(2), "one event per request");
   // The main window closed by its user: the close request reaches the page,
@@ -512,10 +517,12 @@ void exit_request(Application& app) {
            "return null;",
            "onCloseRequested");
   gtk_window_close(app.native_window("main"));
+  wait_for_script(view, "window.__closes >= 1", kScriptSeconds);
   settle(0.5);
   check_eq(resolved(view, "return window.__closes;", "closes"), json(1), "a close request reaches the page");
   check(app.has_window("main"), "and the page may cancel it");
   resolved(view, "__SPINROK__.window.close(); return null;", "close from the page");
+  wait_for_script(view, "window.__closes >= 2", kScriptSeconds);
   settle(0.5);
   check_eq(resolved(view, "return window.__closes;", "closes"), json(2), "the page's own close asks it too");
 }
@@ -562,13 +569,11 @@ bool kill_page(Application& app, WebKitWebView* view) {
   check(processes.size() == 1, "one web process for the one window");
   if (processes.empty()) return false;
   kill(processes.front(), SIGKILL);
-  return wait_until([&] {
-    const auto r = run_script(view,
-                              "return window.__probeMark === undefined && !!window.__SPINROK__ && "
-                              "document.readyState === 'complete';",
-                              2);
-    return r.ok && r.value == true && app.has_window("main");
-  });
+  return poll_script(view,
+                     "return window.__probeMark === undefined && !!window.__SPINROK__ && "
+                     "document.readyState === 'complete';",
+                     kPageLoadSeconds,
+                     [&](const json& loaded) { return loaded == true && app.has_window("main"); });
 }
 
 // The page's web process killed again and again: the page comes back each
@@ -619,7 +624,8 @@ void dead_page(Application& app, const std::filesystem::path& folder) {
            "r.preventDefault(); }); return null;",
            "onCloseRequested");
   gtk_window_close(window);
-  check(wait_for_script(view, "window.__closes === 1", 5), "a close request reaches the page again");
+  check(wait_for_script(view, "window.__closes === 1", kScriptSeconds),
+        "a close request reaches the page again");
   check(app.has_window("main"), "which may hold it back");
 
   // The third death within the minute: the program gives up and ends.
@@ -647,10 +653,8 @@ void foreign_page(Application& app) {
     held.push_back(handler);
   }
   webkit_web_view_load_html(view, "<p>not ours</p>", "http://127.0.0.1/");
-  check(wait_until([&] {
-          const auto r = run_script(view, "return location.origin;", 2);
-          return r.ok && r.value == "http://127.0.0.1";
-        }),
+  check(poll_script(view, "return location.origin;", kPageLoadSeconds,
+                    [](const json& origin) { return origin == "http://127.0.0.1"; }),
         "with the guard held back, a page from another origin is shown");
   for (const gulong handler : held) g_signal_handler_unblock(view, handler);
   check_eq(resolved(view, "return typeof window.__SPINROK__;", "interface"), json("undefined"),
@@ -677,17 +681,21 @@ void window_manager(Application& app) {
   settle(0.5);
 
   resolved(view, "await __SPINROK__.window.toggleMaximize(); return null;", "toggleMaximize");
-  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5), "toggleMaximize maximizes");
+  check(wait_until([&] { return gtk_window_is_maximized(window); }, kWindowSeconds),
+        "toggleMaximize maximizes");
   check_eq(resolved(view, "return await __SPINROK__.window.isMaximized();", "isMaximized"), json(true),
            "the page reads it as maximized");
   resolved(view, "await __SPINROK__.window.toggleMaximize(); return null;", "toggleMaximize");
-  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5), "toggleMaximize restores");
+  check(wait_until([&] { return !gtk_window_is_maximized(window); }, kWindowSeconds),
+        "toggleMaximize restores");
   settle(0.5);
   // The shell's own toggle, for a double click on a drag region, does the same.
   resolved(view, "await __SPINROK__.window.internalToggleMaximize(); return null;", "internalToggleMaximize");
-  check(wait_until([&] { return gtk_window_is_maximized(window); }, 5), "internalToggleMaximize maximizes");
+  check(wait_until([&] { return gtk_window_is_maximized(window); }, kWindowSeconds),
+        "internalToggleMaximize maximizes");
   resolved(view, "await __SPINROK__.window.internalToggleMaximize(); return null;", "internalToggleMaximize");
-  check(wait_until([&] { return !gtk_window_is_maximized(window); }, 5), "internalToggleMaximize restores");
+  check(wait_until([&] { return !gtk_window_is_maximized(window); }, kWindowSeconds),
+        "internalToggleMaximize restores");
   settle(0.5);
 
   // Drags start while the button is down in the page, as the frame's
@@ -764,7 +772,7 @@ void window_manager(Application& app) {
               return (gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window))) &
                       GDK_WINDOW_STATE_ICONIFIED) != 0;
             },
-            5),
+            kWindowSeconds),
         "minimize iconifies the window");
   check_eq(resolved(view, "return await __SPINROK__.window.isMinimized();", "isMinimized"), json(true),
            "the page reads it as minimized");
@@ -912,7 +920,7 @@ int main(int argc, char** argv) {
     found->second(app);
     if (!ending.contains(scenario)) return app.request_exit(failures == 0 ? 0 : 1);
     // The program must now end by itself, with its own exit code.
-    if (failures != 0 || !wait_until([&] { return exiting; }, 20)) {
+    if (failures != 0 || !wait_until([&] { return exiting; }, kScriptSeconds)) {
       std::cerr << "FAIL  the program did not end" << std::endl;
       std::_Exit(3);
     }

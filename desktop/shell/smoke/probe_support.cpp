@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,20 @@ void check(bool ok, const std::string& what) {
     std::cerr << "FAIL  " << what << std::endl;
     ++failures;
   }
+}
+
+double seconds_for_bytes(double bytes) { return kScriptSeconds + bytes / (1024 * 1024) * kSecondsPerMiB; }
+
+double seconds_for_records(int records) { return kScriptSeconds + records * kRecordSeconds; }
+
+double seconds_for_states(int states) { return kScriptSeconds + states * kPageStateSeconds; }
+
+Deadline::Deadline(double seconds)
+    : end_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(seconds))) {}
+
+double Deadline::left() const {
+  return std::max(0.0, std::chrono::duration<double>(end_ - std::chrono::steady_clock::now()).count());
 }
 
 bool wait_until(const std::function<bool()>& done, double seconds) {
@@ -98,17 +113,28 @@ ScriptResult run_script(WebKitWebView* view, const std::string& body, double sec
   return copy;
 }
 
-json resolved(WebKitWebView* view, const std::string& body, const std::string& what) {
-  const auto result = run_script(view, body);
+json resolved(WebKitWebView* view, const std::string& body, const std::string& what, double seconds) {
+  const auto result = run_script(view, body, seconds);
   if (!result.ok) std::cerr << "      " << what << " threw " << result.value.dump() << std::endl;
   check(result.ok, what + " resolves");
   return result.value;
 }
 
-json rejected(WebKitWebView* view, const std::string& body, const std::string& what) {
-  const auto result = run_script(view, body);
+json rejected(WebKitWebView* view, const std::string& body, const std::string& what, double seconds) {
+  const auto result = run_script(view, body, seconds);
   check(result.done && !result.ok, what + " rejects");
   return result.value;
+}
+
+bool poll_script(WebKitWebView* view, const std::string& body, double seconds,
+                 const std::function<bool(const json&)>& seen) {
+  const Deadline deadline(seconds);
+  for (;;) {
+    const auto result = run_script(view, body, deadline.left());
+    if (result.ok && seen(result.value)) return true;
+    if (deadline.passed()) return false;
+    settle(0.02);
+  }
 }
 
 GtkWidget* shown_toplevel(GType type) {
@@ -147,19 +173,20 @@ void FailureDialog::watch() {
       this);
 }
 
+namespace {
+const char* const kPageReady = "return document.readyState === 'complete' && !!window.__SPINROK__;";
+}
+
 bool page_ready(WebKitWebView* view) {
-  const auto result =
-      run_script(view, "return document.readyState === 'complete' && !!window.__SPINROK__;", 5);
+  const auto result = run_script(view, kPageReady);
   return result.ok && result.value == true;
 }
 
 bool wait_for_page(Application& app, const std::string& label, double seconds) {
-  return wait_until(
-      [&] {
-        WebKitWebView* view = app.web_view(label);
-        return view != nullptr && page_ready(view);
-      },
-      seconds);
+  const Deadline deadline(seconds);
+  WebKitWebView* view = nullptr;
+  if (!wait_until([&] { return (view = app.web_view(label)) != nullptr; }, deadline.left())) return false;
+  return poll_script(view, kPageReady, deadline.left(), [](const json& ready) { return ready == true; });
 }
 
 // The X11 property the window manager reads for the frame: decorations are

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -40,9 +41,65 @@ void check_eq(const A& actual, const B& expected, const std::string& what) {
   check(same, what);
 }
 
+// --- How long the probe waits -------------------------------------------------
+//
+// A wait's bound ends a check whose program hangs; it times nothing. Each is
+// sized by the work it waits for as that work goes on a loaded machine: the
+// test run beside builds and journeys, where each core has six or more
+// processes to run and small work takes ten times as long as on an idle
+// machine, or longer. A bound leaves room for that and not much more, so that
+// a hang still ends its check soon; work that grows with the data has an
+// allowance for each piece of it.
+
+// The toolkit, the X server and a window manager at work on a window: one
+// mapped, moved, resized, maximized, iconified, focused or closed.
+inline constexpr double kWindowSeconds = 10;
+// A script's round trip with little work in it: a read or a change of the
+// page, a command over a few rows. An event of the pointer or the keyboard
+// reaches the page behind the same work, and is waited for as long; so is
+// the toolkit's file chooser, which lists its folder as it opens.
+inline constexpr double kScriptSeconds = 20;
+// A state that the page reaches by itself after a step: a screen whose module
+// has come and whose reads are answered, a save written and its list read
+// again, a dialog opened.
+inline constexpr double kPageStateSeconds = 20;
+// A page loaded afresh (a web process started for it, the front end's scripts
+// compiled and run, its first reads answered), and likewise a start of the
+// program.
+inline constexpr double kPageLoadSeconds = 60;
+// Each record that a page script makes through the commands, one after
+// another: a player saved, an entry registered, a match drawn.
+inline constexpr double kRecordSeconds = 0.1;
+// Each MiB carried between a file, the page and the program: read, encoded,
+// sent, checked, stored and read back.
+inline constexpr double kSecondsPerMiB = 2;
+// Each page of a report laid out and printed to a PDF, or read back from one.
+inline constexpr double kPrintedPageSeconds = 10;
+
+// A round trip that carries `bytes` between the page and the program.
+double seconds_for_bytes(double bytes);
+// A page script that makes `records` records through the commands.
+double seconds_for_records(int records);
+// A script that waits in the page for `states` states in a row, each within
+// kPageStateSeconds: its own bound never ends it before one of them, which
+// then names what did not come.
+double seconds_for_states(int states);
+
+// Where a wait of several steps ends.
+class Deadline {
+ public:
+  explicit Deadline(double seconds);
+  // The seconds left, none once it has passed.
+  double left() const;
+  bool passed() const { return left() <= 0; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
 // Serves the loop until `done` holds; false after `seconds` (a bound for a
 // failure, not a measurement).
-bool wait_until(const std::function<bool()>& done, double seconds = 20);
+bool wait_until(const std::function<bool()>& done, double seconds);
 void settle(double seconds);
 
 // A line of standard input (without its end), serving the program's loop
@@ -63,17 +120,26 @@ struct ScriptResult {
 
 // Runs `body` as the body of an async function in the page and waits for its
 // promise.
-ScriptResult run_script(WebKitWebView* view, const std::string& body, double seconds = 20);
+ScriptResult run_script(WebKitWebView* view, const std::string& body, double seconds = kScriptSeconds);
 // The value of a script that must resolve, or must reject (each is a check).
-json resolved(WebKitWebView* view, const std::string& body, const std::string& what);
-json rejected(WebKitWebView* view, const std::string& body, const std::string& what);
+json resolved(WebKitWebView* view, const std::string& body, const std::string& what,
+              double seconds = kScriptSeconds);
+json rejected(WebKitWebView* view, const std::string& body, const std::string& what,
+              double seconds = kScriptSeconds);
+// Runs `body` in the page again and again until `seen` takes what it answers;
+// false once `seconds` have gone by. One run at a time: a page slow to answer
+// is waited for within the bound, not asked again beside itself, and a run
+// that a page loaded meanwhile drops is made again in the new one.
+bool poll_script(WebKitWebView* view, const std::string& body, double seconds,
+                 const std::function<bool(const json&)>& seen);
 
+// The page has loaded with its script interface.
 bool page_ready(WebKitWebView* view);
 
 // The last shown toplevel window of `type` (a dialog the web view opened), or
 // null while none is on screen.
 GtkWidget* shown_toplevel(GType type);
-bool wait_for_page(Application& app, const std::string& label, double seconds = 20);
+bool wait_for_page(Application& app, const std::string& label, double seconds = kPageLoadSeconds);
 
 // Watches for the dialog that tells why a start ends, checks what it says,
 // and closes it with its one button, as a person would.

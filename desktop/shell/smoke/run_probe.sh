@@ -24,14 +24,15 @@ mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME
 # A virtual X server of its own for each run, so that the scenarios run side
 # by side: the server takes the first free display number itself (-displayfd)
 # and tells it once it accepts clients, where picking a number beforehand
-# would race with the other runs.
+# would race with the other runs. It starts within a minute on a loaded
+# machine, as the program does.
 xvfb=""
 in_x() {
   local ready="$home/x-display" display code=0
   rm -f "$ready" && mkfifo "$ready"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$ready" 2>"$home/xvfb.log" &
   xvfb=$!
-  if ! read -r display <"$ready" || [ -z "$display" ]; then
+  if ! read -r -t 60 display <"$ready" || [ -z "$display" ]; then
     cat "$home/xvfb.log" >&2
     echo "FAIL  the virtual X server did not start" >&2
     return 1

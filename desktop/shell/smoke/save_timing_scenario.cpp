@@ -132,6 +132,8 @@ std::string prepare_category_script(const std::string& format, int entries, int 
                   "BEST_OF", std::to_string(best_of));
 }
 
+double prepare_category_seconds(int entries) { return seconds_for_records(2 + 3 * entries); }
+
 void save_timing(Application& app, const std::string& format) {
   check(wait_for_page(app, "main", kSpareTimePatience), "the program's page loads");
   // The way to the matches is set-up, not what is timed: it may take long

@@ -29,8 +29,8 @@ int setup_serves_page() {
     // The set-up step waits as the day's backup waits between its steps: the
     // window is served meanwhile.
     WebKitWebView* view = app.web_view("main");
-    check(wait_until([&] { return page_ready(view); }, 60), "the page loads while the set-up step runs");
-    check(wait_until([&] { return screenshot(app.native_window("main"), ""); }, 30),
+    check(wait_for_page(app, "main"), "the page loads while the set-up step runs");
+    check(wait_until([&] { return screenshot(app.native_window("main"), ""); }, kPageLoadSeconds),
           "and is drawn on screen");
     // A command the page sends now waits for the set-up step.
     check_eq(run_script(view,
@@ -104,7 +104,7 @@ GtkWidget* take_focus_away() {
   gtk_window_set_default_size(GTK_WINDOW(other), 200, 200);
   gtk_window_move(GTK_WINDOW(other), 1300, 100);
   gtk_widget_show_all(other);
-  wait_until([&] { return gtk_widget_get_mapped(other); }, 10);
+  wait_until([&] { return gtk_widget_get_mapped(other); }, kWindowSeconds);
   gtk_window_present_with_time(GTK_WINDOW(other), gdk_x11_get_server_time(gtk_widget_get_window(other)));
   return other;
 }
@@ -125,7 +125,7 @@ void second_start(Application& app, bool bus) {
   if (bus) {
     other = take_focus_away();
     check(wait_until([&] { return gtk_window_is_active(GTK_WINDOW(other)) && !gtk_window_is_active(window); },
-                     10),
+                     kWindowSeconds),
           "another window has the focus");
   }
 
@@ -139,8 +139,9 @@ void second_start(Application& app, bool bus) {
         "a second copy starts on the same data folder");
   int status = 0;
   // Meanwhile this program's loop runs: the second copy's request reaches it.
+  // It starts as the program does, and ends before it would load a page.
   const bool ended =
-      second > 0 && wait_until([&] { return waitpid(second, &status, WNOHANG) == second; }, 60);
+      second > 0 && wait_until([&] { return waitpid(second, &status, WNOHANG) == second; }, kPageLoadSeconds);
   check(ended, "the second copy ends by itself");
   if (!ended && second > 0) {
     kill(second, SIGKILL);
@@ -149,7 +150,7 @@ void second_start(Application& app, bool bus) {
   check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0, "the second copy's own checks held");
 
   if (bus) {
-    check(wait_until([&] { return gtk_window_is_active(window); }, 10),
+    check(wait_until([&] { return gtk_window_is_active(window); }, kWindowSeconds),
           "the running program's main window is brought forward and has the focus");
     gtk_widget_destroy(other);
   }

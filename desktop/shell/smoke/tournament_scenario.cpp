@@ -617,7 +617,7 @@ void print_results(Run& run, const std::string& winner) {
            "the results tell to reopen the tournament first");
   run.press(run.w.print);
   std::string label;
-  check(wait_until([&] { return !(label = print_window_label(run.app)).empty(); }, 10),
+  check(wait_until([&] { return !(label = print_window_label(run.app)).empty(); }, kScriptSeconds),
         "a print window opens");
   if (label.empty()) return;
   check(wait_for_page(run.app, label), "the print window loads");
@@ -640,18 +640,20 @@ void print_results(Run& run, const std::string& winner) {
   sheet.picture(run.pictures / name.str());
 
   const std::filesystem::path pdf = run.pictures / "results.pdf";
-  print_to_pdf(sheet, run.w.print_button, pdf, run.pictures / "print-dialog.png");
-  const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1");
+  // The final standings of eight players fill a page.
+  print_to_pdf(sheet, run.w.print_button, pdf, run.pictures / "print-dialog.png", 1);
+  const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1", kScriptSeconds);
   const auto pages_at = info.find("Pages:");
   const int pages = pages_at == std::string::npos ? 0 : std::atoi(info.c_str() + pages_at + 6);
   check(pages >= 1, "the PDF has pages (" + std::to_string(pages) + ")");
-  const std::string text = command_output("pdftotext -layout '" + pdf.string() + "' - 2>&1");
+  const std::string text =
+      command_output("pdftotext -layout '" + pdf.string() + "' - 2>&1", seconds_for_pages(1));
   for (const std::string& wanted : {run.w.tournament, run.w.category, run.w.report_title, winner}) {
     check(text.find(wanted) != std::string::npos, "the PDF reads \"" + wanted + "\"");
   }
   for (const Player& p : kPlayers) check(text.find(p.name) != std::string::npos, "the PDF lists " + p.name);
   gtk_window_close(sheet.window());
-  check(wait_until([&] { return !run.app.has_window(label); }, 10), "the print window closes");
+  check(wait_until([&] { return !run.app.has_window(label); }, kWindowSeconds), "the print window closes");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ void whole_tournament(Application& app, const std::string& language, const std::
 // its matches played in best of `best_of` sets, saves its automatic draw and
 // answers {tournamentId, categoryId}.
 std::string prepare_category_script(const std::string& format, int entries, int best_of = 5);
+// How long that script may take: it makes a player, an entry and about one
+// drawn match for each entry.
+double prepare_category_seconds(int entries);
 
 // A page script that makes, through the commands, the tournament `name` with
 // knockout categories of the default rules (`categories`, a script's array of
