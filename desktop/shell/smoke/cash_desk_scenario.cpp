@@ -548,7 +548,8 @@ void cash_desk(Application& app, const std::filesystem::path& pictures) {
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
   check(resize_to(page.window(), page.view(), 1200, 800), "the window is 1200 × 800");
-  page.step(prepare_script(), "prepare 26 players in three categories", 120);
+  // A tournament, three categories, 26 players and 44 entries.
+  page.step(prepare_script(), "prepare 26 players in three categories", seconds_for_records(1 + 3 + 26 + 44));
   for (const Words& w : kRuns) {
     check(reload_with(page.view(), w.language, w.theme), "the page in " + w.language + ", " + w.theme);
     collect_in(page, w, pictures);
@@ -556,7 +557,9 @@ void cash_desk(Application& app, const std::filesystem::path& pictures) {
     shift_tab_near_the_top(page, w, pictures);
     shift_tab_scrolled_away(page, w, pictures);
   }
-  page.step(prepare_six_script(), "prepare twelve players in six categories", 120);
+  // A tournament, six categories, twelve players and fifty entries.
+  page.step(prepare_six_script(), "prepare twelve players in six categories",
+            seconds_for_records(1 + 6 + 12 + 50));
   for (const Wide& w : kWide) six_categories(page, w, pictures);
   for (const Settled& w : kSettled) settle_scrolled(page, w, pictures);
 }

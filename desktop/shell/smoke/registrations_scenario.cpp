@@ -247,7 +247,9 @@ void registrations(Application& app, const std::filesystem::path& pictures) {
   std::filesystem::create_directories(pictures);
   check(wait_for_page(app, "main"), "the program's page loads");
   PageDriver page(app, "main");
-  const json ids = page.step(prepare_script(), "prepare 26 players, 13 of them registered", 120);
+  // A tournament, a category, 26 players and 13 entries.
+  const json ids = page.step(prepare_script(), "prepare 26 players, 13 of them registered",
+                             seconds_for_records(1 + 1 + 26 + 13));
   if (!ids.is_object()) return;
   for (const Look& look : kLooks) refused_in(page, look, ids, pictures);
   for (const Look& look : again_looks()) refused_again(page, look, ids, pictures);
