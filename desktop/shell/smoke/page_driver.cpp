@@ -88,19 +88,33 @@ const char* const kHelpers = R"JS((() => {
   const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   // Brings an element into view (unless told to take it where it lies) and
   // answers its centre for the X pointer. What comes of the next press is
-  // recorded, so that the probe can tell whether its click landed: the
-  // page has the release (a disabled control has it too) and in the same
-  // task the click, or none where the control refused it.
+  // recorded, so that the probe can tell whether its click landed and, where
+  // none came, why: the page has the press and the release (a disabled
+  // control has them too), each with where it went and whether the aimed
+  // control was disabled or the frame locked at that moment, and in the same
+  // task as the release the click, or none where the control refused it.
   async function aim(el, scroll = true) {
     if (scroll) el.scrollIntoView({ block: 'center', inline: 'nearest' });
     await frame();
     const box = el.getBoundingClientRect();
     window.__aimed?.abort();
     const aimed = (window.__aimed = new AbortController());
-    const press = (window.__press = { released: false, landed: null });
+    const press = (window.__press = { down: null, up: null, released: false, landed: null, clicked: '' });
+    const controls = 'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"], [role="option"]';
+    const control = el instanceof HTMLLabelElement ? el.control : (el.closest(controls) ?? el);
+    const named = (target) => target instanceof Element
+      ? `${target.getAttribute('role') ?? target.tagName.toLowerCase()} "${squash(target.getAttribute('aria-label') ?? target.textContent).slice(0, 80)}"`
+      : 'nothing';
+    const seen = (event) => ({
+      on: named(event.target),
+      aimed: event.target instanceof Node && el.contains(event.target),
+      disabled: control !== null && (control.matches(':disabled') || control.closest('[aria-disabled="true"]') !== null),
+      locked: document.querySelector('.titlebar button.new')?.disabled ?? false,
+    });
     const once = { capture: true, once: true, signal: aimed.signal };
-    document.addEventListener('pointerup', () => { press.released = true; }, once);
-    document.addEventListener('click', (event) => { press.landed = el.contains(event.target); }, once);
+    addEventListener('pointerdown', (event) => { press.down = seen(event); }, once);
+    addEventListener('pointerup', (event) => { press.up = seen(event); press.released = true; }, once);
+    addEventListener('click', (event) => { press.landed = el.contains(event.target); press.clicked = named(event.target); }, once);
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
   }
   return { squash, shown, named, all, panel, control, card, until, setPatience, enabled, click, field, type, fill, choose, text, sees, frame, aim };
@@ -137,7 +151,7 @@ void PageDriver::press(const std::string& locate, const std::string& what, bool 
   // page then has the press but no click, and the press is made again, as a
   // person would once the control is enabled, for as long as the driver
   // waits. A press that is slow to reach a busy page is waited for, never
-  // made twice.
+  // made twice; one that no click came of for another reason fails.
   const Deadline give_up(patience_seconds_);
   for (;;) {
     const json at = step("return await d.aim(await (" + locate + "), " + (scroll ? "true" : "false") + ");",
@@ -164,14 +178,24 @@ void PageDriver::press(const std::string& locate, const std::string& what, bool 
       return;
     }
     const json& landed = press["landed"];
-    if (!landed.is_null() || give_up.passed()) {
-      if (landed != true)
-        std::cerr << "      " << what << ": "
-                  << (landed.is_null() ? "no click came" : "the click landed elsewhere") << std::endl;
-      check(landed == true, what);
+    if (landed == true) return;
+    // Only a press that the page refused, as its control was disabled or the
+    // frame locked, is made again; a click that went elsewhere, or that the
+    // page dropped for any other reason, is a fault of the page.
+    const auto refused = [&](const char* at) {
+      const json& seen = press[at];
+      return seen.is_object() && (seen.value("disabled", false) || seen.value("locked", false));
+    };
+    const bool again = landed.is_null() && (refused("down") || refused("up"));
+    if (!again || give_up.passed()) {
+      std::cerr << "      " << what << ": "
+                << (landed.is_null() ? "no click came" : "the click landed on " + press.value("clicked", ""))
+                << "; the page had " << press.dump() << std::endl;
+      check(false, what);
       return;
     }
-    std::cerr << "      " << what << ": no click came, pressing again" << std::endl;
+    std::cerr << "      " << what << ": the control was disabled or the frame locked as it was pressed ("
+              << press.dump() << "), pressing again" << std::endl;
   }
 }
 

@@ -29,9 +29,10 @@ class PageDriver {
   json step(const std::string& body, const std::string& what, std::optional<double> seconds = std::nullopt);
 
   // Presses the element that `locate` (an expression over `d`, awaited)
-  // finds, with the real pointer, and checks that the click reached it; a
-  // press that the page had and no click came of (its control turned
-  // disabled meanwhile) is made again within the driver's patience. The
+  // finds, with the real pointer, and checks that the click reached it. A
+  // press that the page refused, its control disabled or the frame locked as
+  // it came, is made again within the driver's patience; any other press that
+  // no click came of fails, with what the page had of it. The
   // element is scrolled to the middle of its view first, unless `scroll` is
   // false: a press that must move nothing takes it where it lies.
   void press(const std::string& locate, const std::string& what, bool scroll = true);
