@@ -99,22 +99,22 @@ const char* const kHelpers = R"JS((() => {
     const box = el.getBoundingClientRect();
     window.__aimed?.abort();
     const aimed = (window.__aimed = new AbortController());
-    const press = (window.__press = { down: null, up: null, released: false, landed: null, clicked: '' });
-    const controls = 'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"], [role="option"]';
-    const control = el instanceof HTMLLabelElement ? el.control : (el.closest(controls) ?? el);
-    const named = (target) => target instanceof Element
+    const press = (window.__press = { down: null, up: null, landed: null, clicked: '' });
+    const pressable = 'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"], [role="option"]';
+    const aimedControl = el instanceof HTMLLabelElement ? el.control : (el.closest(pressable) ?? el);
+    const described = (target) => target instanceof Element
       ? `${target.getAttribute('role') ?? target.tagName.toLowerCase()} "${squash(target.getAttribute('aria-label') ?? target.textContent).slice(0, 80)}"`
       : 'nothing';
     const seen = (event) => ({
-      on: named(event.target),
+      on: described(event.target),
       aimed: event.target instanceof Node && el.contains(event.target),
-      disabled: control !== null && (control.matches(':disabled') || control.closest('[aria-disabled="true"]') !== null),
+      disabled: aimedControl !== null && (aimedControl.matches(':disabled') || aimedControl.closest('[aria-disabled="true"]') !== null),
       locked: document.querySelector('.titlebar button.new')?.disabled ?? false,
     });
     const once = { capture: true, once: true, signal: aimed.signal };
     addEventListener('pointerdown', (event) => { press.down = seen(event); }, once);
-    addEventListener('pointerup', (event) => { press.up = seen(event); press.released = true; }, once);
-    addEventListener('click', (event) => { press.landed = el.contains(event.target); press.clicked = named(event.target); }, once);
+    addEventListener('pointerup', (event) => { press.up = seen(event); }, once);
+    addEventListener('click', (event) => { press.landed = el.contains(event.target); press.clicked = described(event.target); }, once);
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
   }
   return { squash, shown, named, all, panel, control, card, until, setPatience, enabled, click, field, type, fill, choose, text, sees, frame, aim };
@@ -171,7 +171,7 @@ void PageDriver::press(const std::string& locate, const std::string& what, bool 
     json press = nullptr;
     if (!poll_script(view(), "return window.__press ?? null;", kScriptSeconds, [&](const json& seen) {
           press = seen;
-          return seen.is_object() && seen.value("released", false);
+          return seen.is_object() && seen.value("up", json()).is_object();
         })) {
       std::cerr << "      " << what << ": the page did not have the press" << std::endl;
       check(false, what);
