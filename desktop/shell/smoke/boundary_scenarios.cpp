@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "page_driver.hpp"
 #include "page_pointer.hpp"
 #include "spinrok/commands/print_reports.hpp"
 
@@ -286,7 +287,6 @@ void file_drop(Application& app) {
 }
 
 void navigation(Application& app) {
-  GtkWindow* window = app.native_window("main");
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
   mark_page(view);
@@ -359,23 +359,24 @@ void navigation(Application& app) {
                 "<a id=\"probe-blank\" target=\"_blank\" href=\"http://example.org/blank\">blank</a> "
                 "<a id=\"probe-file\" href=\"file:///etc/hostname\">file</a></div>");
   // Scripts the probe runs count as the user's gestures, and so do timers
-  // they start for up to a second: this click comes later.
+  // they start for up to a second: this click comes later. (What a script's
+  // click does is what is checked here, so it is not a press of the pointer.)
   resolved(view, "setTimeout(() => document.getElementById('probe-out').click(), 1500); return null;",
            "a link clicked by a script");
   settle(2.5);
   check(page_kept(view) && opened_text().empty(), "a link clicked by a script opens nothing");
 
-  Pointer pointer;
-  click_element(window, view, pointer, "document.getElementById('probe-out')", "the outside link");
+  PageDriver page(app, "main");
+  page.press("document.getElementById('probe-out')", "the outside link");
   check(wait_until([&] { return !opened_text().empty(); }, kScriptSeconds),
         "a link clicked by the user reaches the opener");
   check_eq(opened_text(), std::string("https://example.org/spinrok?a=1&b=2\n"), "with its address alone");
   check(page_kept(view), "and the page stays");
 
-  click_element(window, view, pointer, "document.getElementById('probe-blank')", "the new-window link");
+  page.press("document.getElementById('probe-blank')", "the new-window link");
   check(wait_until([&] { return opened_text().find("blank") != std::string::npos; }, kScriptSeconds),
         "a link for a new window goes to the opener too");
-  click_element(window, view, pointer, "document.getElementById('probe-file')", "the file link");
+  page.press("document.getElementById('probe-file')", "the file link");
   settle(1.0);
   check(page_kept(view), "a link to a local file opens nothing in the window");
   check_eq(opened_text(), std::string("https://example.org/spinrok?a=1&b=2\nhttp://example.org/blank\n"),
@@ -610,7 +611,6 @@ bool double_click_selected_row(GtkFileChooser* chooser, Pointer& pointer) {
 }  // namespace
 
 void file_chooser(Application& app) {
-  GtkWindow* window = app.native_window("main");
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
   const auto folder = std::filesystem::temp_directory_path() / ("spinrok-choose-" + std::to_string(getpid()));
@@ -622,8 +622,9 @@ void file_chooser(Application& app) {
                 " left: 300px; top: 300px; width: 300px; height: 40px; z-index: 99999\">");
   const std::string has_file = "document.getElementById('probe-file').files[0]?.name === ";
   Pointer pointer;
+  PageDriver page(app, "main");
   const auto open_chooser = [&] {
-    click_element(window, view, pointer, "document.getElementById('probe-file')", "the file field");
+    page.press("document.getElementById('probe-file')", "the file field");
     GtkFileChooser* chooser = wait_for_file_chooser();
     check(chooser != nullptr, "a click on the file field opens the file chooser");
     return chooser;

@@ -61,8 +61,8 @@ std::pair<Frame, Frame> drag_element(GtkWindow* window, WebKitWebView* view, Poi
   return {before, after};
 }
 
-void window_buttons(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
-  click_element(window, view, pointer, window_button(0), "minimize");
+void window_buttons(PageDriver& page, GtkWindow* window, WebKitWebView* view) {
+  page.press(window_button(0), "minimize", false);
   check(wait_until([&] { return iconified(window); }, kWindowSeconds),
         "the page's minimize button iconifies the window");
   gtk_window_deiconify(window);
@@ -71,7 +71,7 @@ void window_buttons(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
   settle(0.5);
 
   check_eq(label_of(view, window_button(1)), std::string("Maximize window"), "the second button maximizes");
-  click_element(window, view, pointer, window_button(1), "maximize");
+  page.press(window_button(1), "maximize", false);
   check(wait_until([&] { return gtk_window_is_maximized(window); }, kWindowSeconds),
         "the page's maximize button maximizes");
   check(wait_for_script(view, window_button(1) + ".getAttribute('aria-label') === 'Restore window'"),
@@ -82,7 +82,7 @@ void window_buttons(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
                       "!document.querySelector('.outline') && !document.querySelector('[data-resize-edge]')"),
       "a maximized window has no outline and no resize edges");
   settle(0.3);
-  click_element(window, view, pointer, window_button(1), "restore");
+  page.press(window_button(1), "restore", false);
   check(wait_until([&] { return !gtk_window_is_maximized(window); }, kWindowSeconds),
         "the same button restores the window");
   check(wait_for_script(view, window_button(1) +
@@ -143,43 +143,70 @@ void drags_and_edges(GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
   }
 }
 
-// Opens the tournament editor in a work tab from the home tab's list and
-// types a name into it.
-bool open_dirty_editor(WebKitWebView* view, const std::string& name_label, const std::string& name) {
-  const auto result =
-      run_script(view,
-                 page_helpers +
-                     "const home = document.getElementById('work-panel-home');"
-                     "home.querySelector('.mode[data-open-tab]').click();"
-                     "(await until(() => home.querySelector('.heading > button.primary:not(:disabled)'),"
-                     "  'the tournament list')).click();"
-                     "const input = await until(() => [...panel().querySelectorAll('label')].find("
-                     "  (l) => l.textContent.includes(" +
-                     json(name_label).dump() +
-                     "))?.querySelector('input'), 'the name field');"
-                     "input.value = " +
-                     json(name).dump() +
-                     ";"
-                     "input.dispatchEvent(new Event('input', {bubbles: true}));"
-                     "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'),"
-                     "  'the unsaved mark');"
-                     "return true;",
-                 seconds_for_states(3));
-  if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
-  return result.ok;
+// The home tab's panel, as a script expression.
+const std::string home_panel = "document.getElementById('work-panel-home')";
+
+// The tournament list on the home tab, from its dashboard.
+void open_home_list(PageDriver& page, const std::string& what) {
+  page.press("d.until(() => " + home_panel + ".querySelector('.mode[data-open-tab]'), 'the dashboard')",
+             what + ": open the tournament list");
+}
+
+// Types `value` into the field captioned `caption` of the shown tab (the
+// input the editor's own field listens to), and waits until the tab's entry
+// marks it unsaved.
+void type_unsaved(PageDriver& page, const std::string& caption, const std::string& value,
+                  const std::string& what) {
+  page.step(
+      "const input = await d.until(() => [...d.panel().querySelectorAll('label')].find("
+      "  (l) => l.textContent.includes(" +
+          js(caption) +
+          "))?.querySelector('input'), 'the name field');"
+          "input.value = " +
+          js(value) +
+          ";"
+          "input.dispatchEvent(new Event('input', {bubbles: true}));"
+          "await d.until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), "
+          "'the unsaved mark');"
+          "return true;",
+      what);
+}
+
+// The tournament editor in a new work tab, from the home tab's list, with
+// `name` typed into its name field.
+void open_dirty_editor(PageDriver& page, const std::string& name_label, const std::string& name) {
+  open_home_list(page, "the editor");
+  page.open_tab("d.until(() => " + home_panel + ".querySelector('.heading > button.primary'), 'the list')",
+                "open the tournament editor");
+  type_unsaved(page, name_label, name, "an editor holds unsaved input");
+}
+
+// Closes the work tab that holds unsaved input, through its entry's close
+// button and the question's "discard".
+void close_dirty_tab(PageDriver& page, const std::string& what) {
+  page.press(
+      "d.until(() => document.querySelector('[role=tab] .dot')).then((dot) => "
+      "document.querySelector(`[data-close-tab=\"${dot.closest('[role=tab]').dataset.duplicateTab}\"]`))",
+      what + ": close the tab");
+  page.press("d.until(() => document.querySelector('dialog[open] button.primary'), 'the question')",
+             what + ": discard and close");
+  page.step(
+      "await d.until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close'); return true;",
+      what + ": the tab closes");
 }
 
 const std::string discard_question =
     "document.querySelector('dialog[open][aria-labelledby=\"discard-changes-title\"]')";
 
 void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* view, Pointer& pointer) {
-  check(open_dirty_editor(view, "Tournament name", "Probe Open"), "an editor holds unsaved input");
-  click_element(window, view, pointer, window_button(2), "close");
+  PageDriver page(app, "main");
+  open_dirty_editor(page, "Tournament name", "Probe Open");
+  page.press(window_button(2), "close", false);
   check(wait_for_script(view, discard_question),
         "the close button asks whether to discard the unsaved input");
   settle(1);
   check(app.has_window("main"), "the window stays while the question waits");
-  click_element(window, view, pointer, discard_question + ".querySelector('button.secondary')", "Stay");
+  page.press(discard_question + ".querySelector('button.secondary')", "Stay");
   check(wait_for_script(view, "!document.querySelector('dialog[open]')"), "Stay closes the question");
   settle(0.5);
   check(app.has_window("main"), "Stay keeps the window");
@@ -191,18 +218,11 @@ void close_through_the_page(Application& app, GtkWindow* window, WebKitWebView* 
                .get<std::string>(),
            std::string("Probe Open"), "Stay keeps the input");
   // Throw the input away with its tab; nothing unsaved is left.
-  check(run_script(
-            view,
-            page_helpers +
-                "const active = document.querySelector('[role=tab][aria-selected=true]');"
-                "document.querySelector(`[data-close-tab=\"${active.dataset.duplicateTab}\"]`).click();"
-                "(await until(() => byText(document.querySelector('dialog[open]'), 'Discard and "
-                "close'))).click();"
-                "await until(() => document.querySelectorAll('[role=tab]').length === 0, 'the tab to close');"
-                "return true;",
-            seconds_for_states(2))
-            .ok,
-        "the dirty tab is closed");
+  close_dirty_tab(page, "the dirty tab is closed");
+  check(wait_for_script(view, "document.querySelectorAll('[role=tab]').length === 0"), "no work tab is left");
+  // The press that closes the window takes its page with it: there is no
+  // page left to read what it had of the press, and the window's end is
+  // what is checked.
   click_element(window, view, pointer, window_button(2), "close");
   check(wait_until([&] { return !app.has_window("main"); }, kWindowSeconds),
         "with nothing unsaved the close button closes the window");
@@ -255,45 +275,34 @@ struct Look {
 
 // Work tabs on the players, the backups and a tournament editor with a long
 // unsaved name, which stays the active tab.
-bool open_work_tabs(WebKitWebView* view, const Look& look) {
-  const auto result = run_script(
-      view,
-      page_helpers +
-          "const home = document.getElementById('work-panel-home');"
-          "const homeButton = document.getElementById('work-tab-home');"
-          // The home button brings the home tab back to the dashboard.
-          "const openList = async () => (await until(() => home.querySelector('.mode[data-open-tab]'), "
-          "'the dashboard')).click();"
-          "for (const entry of [1, 2]) {"
-          "  await openList();"
-          "  (await until(() => home.querySelectorAll('.sidebar-nav button:not(:disabled)')[entry], "
-          "'the sidebar')).click();"
-          "  await until(() => document.querySelectorAll('[role=tab]').length === entry, 'a work tab');"
-          // The home button is locked while the new tab loads.
-          "  await until(() => panel() === home || void homeButton.click(), 'the home tab');"
-          "}"
-          // Tabs are opened only while no tab is busy loading.
-          "await until(() => !homeButton.disabled, 'the frame unlocked');"
-          "await openList();"
-          // A work tab that turns busy while its screen's module arrives
-          // turns the click away; it is made again until the tab opens.
-          "await until(() => home.querySelector('.heading > button.primary'), 'the list');"
-          "await until(() => document.querySelectorAll('[role=tab]').length === 3 || "
-          "void home.querySelector('.heading > button.primary:not(:disabled)')?.click(), 'the editor tab');"
-          "const input = await until(() => [...panel().querySelectorAll('label')].find("
-          "  (l) => l.textContent.includes(" +
-          json(look.name_label).dump() +
-          "))?.querySelector('input'), 'the name field');"
-          "input.value = 'Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine';"
-          "input.dispatchEvent(new Event('input', {bubbles: true}));"
-          "await until(() => document.querySelector('[role=tab][aria-selected=true] .dot'), 'the "
-          "unsaved mark');"
-          "return true;",
-      // Two work tabs opened from the dashboard, four states each, and the
-      // editor after the frame is unlocked, six more.
-      seconds_for_states(14));
-  if (!result.ok) std::cerr << "      " << result.value.dump() << std::endl;
-  return result.ok;
+void open_work_tabs(PageDriver& page, const Look& look) {
+  const std::string name = look.language + "-" + look.theme;
+  for (const int entry : {1, 2}) {
+    open_home_list(page, name);
+    page.open_tab("d.until(() => " + home_panel + ".querySelectorAll('.sidebar-nav button')[" +
+                      std::to_string(entry) + "], 'the sidebar')",
+                  name + ": open a work tab from the sidebar");
+    // The home button brings the home tab back to the dashboard; it is
+    // locked while the new tab loads.
+    page.press("d.unlocked().then(() => document.getElementById('work-tab-home'))",
+               name + ": back to the home tab");
+    page.step("await d.until(() => d.panel() === " + home_panel + ", 'the home tab'); return null;",
+              name + ": the home tab shows");
+  }
+  open_home_list(page, name);
+  page.open_tab("d.until(() => " + home_panel + ".querySelector('.heading > button.primary'), 'the list')",
+                name + ": open the tournament editor");
+  type_unsaved(page, look.name_label, "Memorijalni turnir Dragutina Šurbeka — otvoreno prvenstvo Vojvodine",
+               name + ": the editor holds unsaved input");
+}
+
+// Without a window manager the keys go to the window under the pointer,
+// which is brought to rest on the free part of the title bar.
+void pointer_on_title_bar(GtkWindow* window, WebKitWebView* view) {
+  if (const auto bar = element_box(view, "document.querySelector('.titlebar .drag.rest')")) {
+    const auto [x, y] = screen_point(window, view, bar->x + bar->width / 2, bar->y + bar->height / 2);
+    Pointer().move(x, y);
+  }
 }
 
 // The tab shown, as the id of its entry (the home button's for the home
@@ -314,12 +323,7 @@ if (!window.__ctrlTabs) {
 // locked meanwhile (which lets it pass). Answers the tab shown then, with
 // its panel and where the focus is.
 json cycle_tabs(GtkWindow* window, WebKitWebView* view, bool back, const std::string& what) {
-  // Without a window manager the keys go to the window under the pointer,
-  // which rests on the free part of the title bar.
-  if (const auto bar = element_box(view, "document.querySelector('.titlebar .drag.rest')")) {
-    const auto [x, y] = screen_point(window, view, bar->x + bar->width / 2, bar->y + bar->height / 2);
-    Pointer().move(x, y);
-  }
+  pointer_on_title_bar(window, view);
   Keyboard keyboard;
   bool taken = false;
   for (int press = 0; press < 5 && !taken; ++press) {
@@ -361,6 +365,7 @@ void frame_screenshots(Application& app, const std::string& folder) {
   GtkWindow* window = app.native_window("main");
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
+  PageDriver page(app, "main");
   std::filesystem::create_directories(folder);
   const Look looks[] = {{"sr", "light", "Naziv turnira"},
                         {"sr", "dark", "Naziv turnira"},
@@ -371,7 +376,7 @@ void frame_screenshots(Application& app, const std::string& folder) {
     const std::string name = look.language + "-" + look.theme;
     check(reload_with(view, look.language, look.theme), name + ": the page loads with these settings");
     check(resize_to(window, view, 1200, 800), name + ": the window is 1200 x 800");
-    check(open_work_tabs(view, look), name + ": three work tabs open, the editor holds unsaved input");
+    open_work_tabs(page, look);
     const json entries = resolved(
         view, "return [...document.querySelectorAll('[role=tab]')].map((t) => t.id);", name + ": tabs");
     if (!entries.is_array() || entries.size() != 3) {
@@ -388,10 +393,10 @@ void frame_screenshots(Application& app, const std::string& folder) {
     // The editor tab, then the home tab's dashboard (Ctrl+T).
     for (const std::string shown : {"editor", "dashboard"}) {
       if (shown == "dashboard") {
-        resolved(view,
-                 "dispatchEvent(new KeyboardEvent('keydown', {key: 't', ctrlKey: true, bubbles: true}));"
-                 "return null;",
-                 "Ctrl+T");
+        // The frame turns its keys away while it is locked.
+        page.step("await d.unlocked(); return null;", name + ": the frame idle before Ctrl+T");
+        pointer_on_title_bar(window, view);
+        page.tap(XK_t, name + ": Ctrl+T", {XK_Control_L});
         check(wait_for_script(view, "panel().id === 'work-panel-home' && panel().querySelector('.mode')"),
               name + ": Ctrl+T shows the dashboard");
       }
@@ -409,17 +414,7 @@ void frame_screenshots(Application& app, const std::string& folder) {
     check_shown(cycle_tabs(window, view, true, name + ": Ctrl+Shift+Tab on the home tab"), entries[2],
                 name + ": Ctrl+Shift+Tab on the home tab shows the last work tab");
     // Nothing unsaved may hold back the next reload.
-    check(
-        run_script(view,
-                   page_helpers +
-                       "const dirty = document.querySelector('[role=tab] .dot').closest('[role=tab]');"
-                       "document.querySelector(`[data-close-tab=\"${dirty.dataset.duplicateTab}\"]`).click();"
-                       "(await until(() => document.querySelector('dialog[open] button.primary'))).click();"
-                       "await until(() => !document.querySelector('[role=tab] .dot'), 'the tab to close');"
-                       "return true;",
-                   seconds_for_states(2))
-            .ok,
-        name + ": the dirty tab is closed");
+    close_dirty_tab(page, name + ": the dirty tab is closed");
   }
 }
 
@@ -433,7 +428,8 @@ void window_frame(Application& app) {
   gtk_window_move(window, 100, 100);
   settle(0.5);
   Pointer pointer;
-  window_buttons(window, view, pointer);
+  PageDriver page(app, "main");
+  window_buttons(page, window, view);
   drags_and_edges(window, view, pointer);
   close_through_the_page(app, window, view, pointer);
 }

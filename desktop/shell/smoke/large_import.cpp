@@ -21,6 +21,7 @@
 #include <gio/gio.h>
 
 #include "frame_scenarios.hpp"
+#include "page_driver.hpp"
 #include "page_pointer.hpp"
 
 namespace spinrok::probe {
@@ -268,7 +269,6 @@ const std::string restore_question =
 }  // namespace
 
 void backup_import(Application& app) {
-  GtkWindow* window = app.native_window("main");
   WebKitWebView* view = app.web_view("main");
   check(wait_for_page(app, "main"), "the entry page loads");
 
@@ -285,29 +285,25 @@ void backup_import(Application& app) {
   check(size >= kBackupBytes, "the backup has at least 100 MiB (" + std::to_string(size) + " bytes)");
 
   check(reload_with(view, "en", "light"), "the page loads again in English");
-  check(run_script(
-            view,
-            page_helpers +
-                "const home = document.getElementById('work-panel-home');"
-                "home.querySelector('.mode[data-open-tab]').click();"
-                "(await until(() => home.querySelectorAll('.sidebar-nav button')[2], 'the sidebar')).click();"
-                "await until(() => byText(panel(), 'Restore from file') && !byText(panel(), 'Restore from "
-                "file').disabled,"
-                "  'the backups panel');"
-                "window.__probeBeforeImport = true;"
-                "return true;",
-            seconds_for_states(2))
-            .ok,
+  PageDriver page(app, "main");
+  page.press(
+      "d.until(() => document.querySelector('#work-panel-home .mode[data-open-tab]'), 'the dashboard')",
+      "open the tournament list");
+  page.open_tab(
+      "d.until(() => document.querySelectorAll('#work-panel-home .sidebar-nav button')[2], 'the sidebar')",
+      "open the backups in a work tab");
+  check(page.step("await d.enabled(d.panel(), 'Restore from file'); window.__probeBeforeImport = true;"
+                  "return true;",
+                  "the backups panel shows") == true,
         "the backups panel opens in a work tab");
 
   // The file's bytes go through the page and the program on each step of the
   // import: read and encoded by the page before it asks; sent, checked and
   // put in place of the data, which is kept, before the page loads again;
   // and the photos come back in the answer of one read.
-  Pointer pointer;
   const auto start = std::chrono::steady_clock::now();
   MemoryWatch watch;
-  click_element(window, view, pointer, "byText(panel(), 'Restore from file')", "Restore from file");
+  page.press("d.enabled(d.panel(), 'Restore from file')", "Restore from file");
   check(choose_file(backup->file), "the file is chosen in the file chooser the page opens");
   check(wait_for_script(view,
                         restore_question + "?.textContent.includes(" +
@@ -315,8 +311,7 @@ void backup_import(Application& app) {
                         seconds_for_bytes(size)),
         "the page read the file and asks to restore it by its name");
   const auto asked = std::chrono::steady_clock::now();
-  click_element(window, view, pointer, restore_question + ".querySelector('button.primary')",
-                "Confirm restore");
+  page.press(restore_question + ".querySelector('button.primary')", "Confirm restore");
   const bool reloaded =
       wait_for_script(view,
                       "!window.__probeBeforeImport && document.getElementById('work-tab-home') && "

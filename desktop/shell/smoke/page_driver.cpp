@@ -44,11 +44,15 @@ const char* const kHelpers = R"JS((() => {
     const el = control(root, want, css);
     return el && !el.disabled ? el : null;
   }, `an enabled control "${want}"`);
-  async function click(root, want, css) {
-    const el = await enabled(root, want, css);
-    el.click();
-    return el;
-  }
+  // The frame is locked while a tab loads or a restore runs: its title-bar
+  // buttons are disabled then, and it turns away what would open a tab.
+  const locked = () => document.querySelector('.titlebar button.new')?.disabled ?? false;
+  const unlocked = () => until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled),
+    'the frame idle');
+  const workTabs = () => document.querySelectorAll('[role="tab"]').length;
+  // A select control's list, by the control's caption.
+  const options = (caption) => until(() => all(document, '[role="listbox"]').find((l) => l.getAttribute('aria-label') === caption),
+    `the list "${caption}"`);
   // A field by its caption: the label's own text, or the field's accessible name.
   function field(root, caption) {
     for (const label of all(root, 'label')) {
@@ -72,16 +76,6 @@ const char* const kHelpers = R"JS((() => {
     }, `the field "${caption}"`);
     type(input, value);
   }
-  // A choice in one of the program's own select controls.
-  async function choose(root, caption, option) {
-    const box = await enabled(root, caption, '[role="combobox"]');
-    if (squash(box.textContent) === option) return;
-    box.click();
-    const list = await until(() => all(document, '[role="listbox"]').find((l) => l.getAttribute('aria-label') === caption),
-      `the list "${caption}"`);
-    (await until(() => control(list, option, '[role="option"]'), `the option "${option}"`)).click();
-    await until(() => squash(box.textContent) === option, `"${option}" chosen in "${caption}"`);
-  }
   const text = (root) => squash(root.innerText);
   const sees = (root, want, what) => until(() => (want instanceof RegExp ? want.test(text(root)) : text(root).includes(want)),
     what ?? `the text "${want}"`);
@@ -93,13 +87,15 @@ const char* const kHelpers = R"JS((() => {
   // control has them too), each with where it went and whether the aimed
   // control was disabled or the frame locked at that moment, and in the same
   // task as the release the click, or none where the control refused it.
+  // The frame opens a work tab in the task of the click that asks for it:
+  // the work tabs are counted before the press and once that task is over.
   async function aim(el, scroll = true) {
     if (scroll) el.scrollIntoView({ block: 'center', inline: 'nearest' });
     await frame();
     const box = el.getBoundingClientRect();
     window.__aimed?.abort();
     const aimed = (window.__aimed = new AbortController());
-    const press = (window.__press = { down: null, up: null, landed: null, clicked: '' });
+    const press = (window.__press = { down: null, up: null, landed: null, clicked: '', tabs: workTabs() });
     const pressable = 'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"], [role="option"]';
     const aimedControl = el instanceof HTMLLabelElement ? el.control : (el.closest(pressable) ?? el);
     const described = (target) => target instanceof Element
@@ -109,15 +105,20 @@ const char* const kHelpers = R"JS((() => {
       on: described(event.target),
       aimed: event.target instanceof Node && el.contains(event.target),
       disabled: aimedControl !== null && (aimedControl.matches(':disabled') || aimedControl.closest('[aria-disabled="true"]') !== null),
-      locked: document.querySelector('.titlebar button.new')?.disabled ?? false,
+      locked: locked(),
     });
     const once = { capture: true, once: true, signal: aimed.signal };
     addEventListener('pointerdown', (event) => { press.down = seen(event); }, once);
     addEventListener('pointerup', (event) => { press.up = seen(event); }, once);
-    addEventListener('click', (event) => { press.landed = el.contains(event.target); press.clicked = described(event.target); }, once);
+    addEventListener('click', (event) => {
+      press.landed = el.contains(event.target);
+      press.clicked = described(event.target);
+      press.clickLocked = locked();
+      setTimeout(() => { press.tabsAfter = workTabs(); });
+    }, once);
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
   }
-  return { squash, shown, named, all, panel, control, card, until, setPatience, enabled, click, field, type, fill, choose, text, sees, frame, aim };
+  return { squash, shown, named, all, panel, control, card, until, setPatience, enabled, unlocked, options, field, type, fill, text, sees, frame, aim };
 })())JS";
 
 }  // namespace
@@ -146,6 +147,33 @@ json PageDriver::step(const std::string& body, const std::string& what, std::opt
 }
 
 void PageDriver::press(const std::string& locate, const std::string& what, bool scroll) {
+  pressed(locate, what, scroll, false);
+}
+
+void PageDriver::open_tab(const std::string& locate, const std::string& what) {
+  // The frame takes a new tab only while it is idle; a control that opens
+  // one is pressed once it is.
+  pressed("d.unlocked().then(() => " + locate + ")", what, true, true);
+}
+
+void PageDriver::choose(const std::string& root, const std::string& caption, const std::string& option,
+                        const std::string& what) {
+  // The control is held by the element: a choice may rename it (the
+  // language's own).
+  const json shown = step("d.choosing = await d.enabled(" + root + ", " + js(caption) +
+                              ", '[role=\"combobox\"]'); return d.squash(d.choosing.textContent);",
+                          what + " (the control)");
+  if (shown == option) return;
+  press("d.choosing", what + " (open the list)");
+  press("d.options(" + js(caption) + ").then((list) => d.until(() => d.control(list, " + js(option) +
+            ", '[role=\"option\"]'), " + js("the option \"" + option + "\"") + "))",
+        what);
+  step("await d.until(() => d.squash(d.choosing.textContent) === " + js(option) + ", " +
+           js("\"" + option + "\" chosen in \"" + caption + "\"") + "); return null;",
+       what + " (chosen)");
+}
+
+void PageDriver::pressed(const std::string& locate, const std::string& what, bool scroll, bool opens_tab) {
   // A control can turn disabled between the aim and the click: a screen that
   // has just come starts its reads and holds the tab's controls meanwhile. The
   // page then has the press but no click, and the press is made again, as a
@@ -169,27 +197,35 @@ void PageDriver::press(const std::string& locate, const std::string& what, bool 
     pointer.button(true);
     pointer.button(false);
     json press = nullptr;
+    // A click that may open a tab is judged once the task it came in is over.
     if (!poll_script(view(), "return window.__press ?? null;", kScriptSeconds, [&](const json& seen) {
           press = seen;
-          return seen.is_object() && seen.value("up", json()).is_object();
+          return seen.is_object() && seen.value("up", json()).is_object() &&
+                 (!opens_tab || seen.value("landed", json()) != true || seen.contains("tabsAfter"));
         })) {
       std::cerr << "      " << what << ": the page did not have the press" << std::endl;
       check(false, what);
       return;
     }
     const json& landed = press["landed"];
-    if (landed == true) return;
+    const bool opened = press.value("tabsAfter", 0) > press.value("tabs", 0);
+    if (landed == true && (!opens_tab || opened)) return;
     // Only a press that the page refused, as its control was disabled or the
     // frame locked, is made again; a click that went elsewhere, or that the
-    // page dropped for any other reason, is a fault of the page.
+    // page dropped for any other reason, is a fault of the page. The frame
+    // turns away a tab asked for while it is locked, though the control that
+    // asks may be enabled.
     const auto refused = [&](const char* at) {
       const json& seen = press[at];
       return seen.is_object() && (seen.value("disabled", false) || seen.value("locked", false));
     };
-    const bool again = landed.is_null() && (refused("down") || refused("up"));
+    const bool again = landed.is_null() ? refused("down") || refused("up")
+                                        : landed == true && press.value("clickLocked", false);
     if (!again || give_up.passed()) {
       std::cerr << "      " << what << ": "
-                << (landed.is_null() ? "no click came" : "the click landed on " + press.value("clicked", ""))
+                << (landed.is_null() ? "no click came"
+                    : landed == true ? "the click came, but no work tab opened"
+                                     : "the click landed on " + press.value("clicked", ""))
                 << "; the page had " << press.dump() << std::endl;
       check(false, what);
       return;
@@ -217,6 +253,12 @@ void PageDriver::tap(KeySym key, const std::string& what, std::initializer_list<
   if (!poll_script(view(), "return window.__keysUp?.count ?? 0;", kScriptSeconds,
                    [&](const json& count) { return count.is_number() && count.get<int>() >= wanted; }))
     check(false, what + ": the page has the key");
+}
+
+void PageDriver::to_front() {
+  gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(window())));
+  // The presses that follow go through the same connection, after it.
+  gdk_display_sync(gdk_display_get_default());
 }
 
 void PageDriver::picture(const std::filesystem::path& path) {

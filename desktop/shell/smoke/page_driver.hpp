@@ -37,17 +37,36 @@ class PageDriver {
   // false: a press that must move nothing takes it where it lies.
   void press(const std::string& locate, const std::string& what, bool scroll = true);
 
+  // Presses, as `press` does, a control that opens a new work tab, once the
+  // frame is idle: the page must show one more work tab after the click's
+  // task. A click that came while the frame was locked, which turns tabs
+  // away though the control may be enabled, is made again; one that opened
+  // no tab for any other reason fails.
+  void open_tab(const std::string& locate, const std::string& what);
+
+  // Chooses `option` in the select control captioned `caption` under `root`
+  // (an expression over `d`) with two presses, on the control and on the
+  // option in its list, unless it shows that option already.
+  void choose(const std::string& root, const std::string& caption, const std::string& option,
+              const std::string& what);
+
   // Presses and releases `key` on the real keyboard while `modifiers` are
   // held, and waits until the page has had the key's release, so that the
   // next step sees what the key did; a key that does not come fails a check
   // named by `what`.
   void tap(KeySym key, const std::string& what, std::initializer_list<KeySym> modifiers = {});
 
+  // Brings the window over every other one on the display, as a person does
+  // before working in it: the benchmarks run several programs on one
+  // display, with no window manager, and a press goes to the window on top.
+  void to_front();
+
   // A picture of this window alone, once the page has drawn its last change.
   void picture(const std::filesystem::path& path);
 
  private:
   void install();
+  void pressed(const std::string& locate, const std::string& what, bool scroll, bool opens_tab);
 
   Application& app_;
   std::string label_;

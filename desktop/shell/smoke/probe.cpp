@@ -555,10 +555,10 @@ bool restart_notice_shown(WebKitWebView* view, const std::string& language) {
                              json(expected).dump());
 }
 
-void dismiss_restart_notice(WebKitWebView* view) {
-  resolved(view, "document.querySelector('.restart-notice button').click(); return null;",
-           "dismiss the notice");
-  check(wait_for_script(view, "!document.querySelector('.restart-notice')"),
+void dismiss_restart_notice(PageDriver& page) {
+  page.press("d.until(() => document.querySelector('.restart-notice button'), 'the notice')",
+             "dismiss the notice");
+  check(wait_for_script(page.view(), "!document.querySelector('.restart-notice')"),
         "its button dismisses the notice");
 }
 
@@ -584,6 +584,7 @@ void dead_page(Application& app, const std::filesystem::path& folder) {
   WebKitWebView* view = app.web_view("main");
   GtkWindow* window = app.native_window("main");
   check(wait_for_page(app, "main"), "the entry page loads");
+  PageDriver page(app, "main");
 
   // The notice in both languages and themes, on a page loaded with the mark
   // the shell puts on the address of a page it loads again.
@@ -607,7 +608,7 @@ void dead_page(Application& app, const std::filesystem::path& folder) {
       }
       check(resize_to(window, view, 1200, 800), "the window is 1200 x 800 again");
     }
-    dismiss_restart_notice(view);
+    dismiss_restart_notice(page);
   }
 
   check(kill_page(app, view), "a page that died is loaded again");

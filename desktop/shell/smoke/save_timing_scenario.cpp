@@ -49,26 +49,34 @@ const char* const kPrepare = R"JS(
   return { tournamentId, categoryId };
 )JS";
 
-// Opens the match at `index` of the shown page, types three sets that the
-// first side wins and arms the clock: the press on "save" starts it; it stops
-// at the first frame painted once the list is idle again: the dialog closed,
-// the card showing the new sets, no "Učitavanje…" and the category's tab
-// buttons enabled (the tab no longer busy). The list's change alone is
+// The card of the match at `INDEX` of the shown page.
+const char* const kCard = R"JS(
+  d.until(() => [...d.panel().querySelectorAll('.match-card')]).then((cards) => cards[INDEX % cards.length])
+)JS";
+
+// The sets of the open result dialog past the third, counted.
+const char* const kExtraSets = R"JS(
+  const dialog = await d.until(() => { const x = d.panel().querySelector('dialog.result-dialog');
+    return x?.open && x.querySelectorAll('.set-row').length >= 3 ? x : null; }, 'the result dialog');
+  return dialog.querySelectorAll('.set-row').length - 3;
+)JS";
+
+// Types three sets that the first side wins into the open dialog of the
+// match at `INDEX` and arms the clock: the press on "save" starts it; it
+// stops at the first frame painted once the list is idle again: the dialog
+// closed, the card showing the new sets, no "Učitavanje…" and the category's
+// tab buttons enabled (the tab no longer busy). The list's change alone is
 // noted too. The page is checked once a frame, which costs it nothing between.
 const char* const kArm = R"JS(
   const p = d.panel();
-  const cards = [...p.querySelectorAll('.match-card')];
-  const card = cards[INDEX % cards.length];
-  const key = card.dataset.match;
-  (await d.enabled(card, /^(Unesi|Ispravi) rezultat$/)).click();
+  const key = (await CARD).dataset.match;
   const dialog = await d.until(() => { const x = p.querySelector('dialog.result-dialog');
-    return x?.open && x.querySelectorAll('.set-row').length >= 3 ? x : null; }, 'the result dialog');
+    return x?.open && x.querySelectorAll('.set-row').length === 3 ? x : null; }, 'the result dialog');
   const loser = 3 + (SCORE % 5);
-  dialog.querySelectorAll('.set-row').forEach((row, i) => {
+  dialog.querySelectorAll('.set-row').forEach((row) => {
     const [a, b] = row.querySelectorAll('input');
-    if (i < 3) { d.type(a, 11); d.type(b, loser); } else { row.querySelector('button').click(); }
+    d.type(a, 11); d.type(b, loser);
   });
-  await d.until(() => dialog.querySelectorAll('.set-row').length === 3, 'three sets');
   const shown = `Set 1: 11:${loser}`;
   const clock = window.__clock = { pressed: null, listed: null, painted: null };
   const save = await d.enabled(dialog, 'Sačuvaj rezultat');
@@ -143,6 +151,7 @@ void save_timing(Application& app, const std::string& format) {
   const json ids = page.step(prepare_category_script(format, kEntries), "prepare a category of 256 entries",
                              kSpareTimePatience);
   // To its matches as the organiser goes: the list, the card, the category.
+  page.to_front();
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
   page.press("d.until(() => d.card(d.panel(), 'Veliki turnir'))", "open the tournament");
   page.press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
@@ -166,11 +175,28 @@ void save_timing(Application& app, const std::string& format) {
     const std::string index = std::to_string(i);
     // Each visit of a card changes its score, so the new result is always news.
     const std::string score = std::to_string(i + i / 7);
-    const auto fill = [&](const char* body) {
-      return replaced(replaced(replaced(replaced(body, "INDEX", index), "SCORE", score), "FORMAT", shape),
-                      "IDS", ids.dump());
+    const auto fill = [&](const std::string& body) {
+      return replaced(
+          replaced(replaced(replaced(replaced(body, "CARD", kCard), "INDEX", index), "SCORE", score),
+                   "FORMAT", shape),
+          "IDS", ids.dump());
     };
-    page.step(fill(kArm), "open a match and type its result");
+    page.to_front();
+    page.press(fill(std::string(kCard) + ".then((card) => d.enabled(card, /^(Unesi|Ispravi) rezultat$/))"),
+               "open a match");
+    // A dialog may offer more sets than three: the sets past them are taken
+    // away, one press each, from the last.
+    const json extra = page.step(fill(kExtraSets), "the result dialog");
+    for (int left = extra.is_number() ? extra.get<int>() : 0; left > 0; --left) {
+      page.press(
+          "[...d.panel().querySelectorAll('dialog.result-dialog .set-row')].at(-1).querySelector('button')",
+          "take a set away");
+      page.step(
+          "await d.until(() => d.panel().querySelectorAll('dialog.result-dialog .set-row').length === " +
+              std::to_string(3 + left - 1) + ", 'one set fewer'); return null;",
+          "one set fewer");
+    }
+    page.step(fill(kArm), "type the match's result");
     page.press("d.enabled(d.panel().querySelector('dialog.result-dialog'), 'Sačuvaj rezultat')",
                "press save");
     const json took = page.step(fill(kBare), "the list shows the result");

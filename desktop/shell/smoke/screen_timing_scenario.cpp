@@ -148,23 +148,25 @@ const char* const kTiming = R"JS(
 )JS";
 
 struct Measure {
-  // Brings the page to where the measured click starts (run once, then
-  // after every measurement); answers nothing.
+  // Brings the page to where the measured click starts, as the organiser
+  // goes (run once, then after every measurement): the control pressed (an
+  // expression over `d`) unless the page is `there` already (an expression,
+  // where it may be), and the state awaited after it.
   const char* away;
+  const char* there;
+  const char* arrived;
   // Clicks and answers {ui, bare}: the click to the first painted frame of
   // the idle screen, and the bare reads of that screen sent together from
-  // the same idle page.
+  // the same idle page. The click is a script's, at the moment the clock
+  // starts: it is not what is checked, and the pointer's way to the page
+  // would be timed with it.
   const char* timed;
 };
 
 // The player directory, from the tournament list of a work tab: the list
 // shown with every player counted and the search field usable.
-const Measure kDirectory = {
-    R"JS(
-  await d.click(d.panel(), 'Turniri');
-  await d.idle();
-)JS",
-    R"JS(
+const Measure kDirectory = {"d.enabled(d.panel(), 'Turniri')", nullptr, "await d.idle();",
+                            R"JS(
   const nav = await d.enabled(d.panel(), 'Igrači');
   const began = performance.now();
   nav.click();
@@ -184,16 +186,13 @@ const Measure kDirectory = {
 // category list: entries counted, the first of them and the picker drawn,
 // the tabs enabled. (The entries are a windowed list: the cards below the
 // window's end are not drawn.)
-const Measure kRegistrations = {
-    R"JS(
-  const p = d.panel();
-  if (!p.querySelector('.category-list-page, .row button.open')) {
-    await d.click(p, 'Nazad');
-  }
+const Measure kRegistrations = {"d.enabled(d.panel(), 'Nazad')",
+                                "d.panel().querySelector('.category-list-page, .row button.open')",
+                                R"JS(
   await d.until(() => d.panel().querySelector('.row button.open'), 'the category list');
   await d.idle();
 )JS",
-    R"JS(
+                                R"JS(
   const open = await d.until(() => d.panel().querySelector('.row button.open'), 'the category');
   const began = performance.now();
   open.click();
@@ -212,12 +211,9 @@ const Measure kRegistrations = {
 )JS"};
 
 // The cash desk of the tournament of 20 categories, from its settings tab.
-const Measure kCash = {
-    R"JS(
-  await d.click(d.panel().querySelector('.category-tabs'), 'Podešavanja');
-  await d.idle();
-)JS",
-    R"JS(
+const Measure kCash = {"d.enabled(d.panel().querySelector('.category-tabs'), 'Podešavanja')", nullptr,
+                       "await d.idle();",
+                       R"JS(
   const tab = await d.enabled(d.panel().querySelector('.category-tabs'), 'Blagajna');
   const began = performance.now();
   tab.click();
@@ -236,12 +232,9 @@ const Measure kCash = {
 
 // The bracket of the knockout category, from the category's settings tab.
 const Measure kBracket = {
-    R"JS(
-  const settings = await d.until(() => { const t = d.tab(d.panel(), 'settings'); return t && !t.disabled && t; },
-    'the settings tab');
-  settings.click();
-  await d.idle();
-)JS",
+    "d.until(() => d.panel().querySelector('.category-tabs button[data-tab=\"settings\"]'), 'the settings "
+    "tab')",
+    nullptr, "await d.idle();",
     R"JS(
   const tab = await d.until(() => { const t = d.tab(d.panel(), 'draw'); return t && !t.disabled && t; }, 'the draw tab');
   const began = performance.now();
@@ -285,38 +278,53 @@ void screen_timing(Application& app, const std::string& shape) {
   }
   const auto fill = [&](const char* body) { return kTiming + replaced(body, "IDS", ids.dump()); };
   const auto go = [&](const std::string& body, const std::string& what) { page.step(kTiming + body, what); };
+  // A press, and the shown tab idle after it.
+  const auto press = [&](const std::string& locate, const std::string& what) {
+    page.press(locate, what);
+    go("await d.idle();", what + ": the tab idle");
+  };
+  const auto open_tab = [&](const std::string& locate, const std::string& what) {
+    page.open_tab(locate, what);
+    go("await d.idle();", what + ": the tab idle");
+  };
+  // Brings the page to where a measured click starts.
+  const auto away = [&](const Measure& measure, const std::string& what) {
+    if (measure.there == nullptr ||
+        page.step(std::string("return !!(") + measure.there + ");", what + ": where the page is") != true)
+      page.press(measure.away, what);
+    go(measure.arrived, what + ": arrived");
+  };
 
   // One work tab per measured screen, each brought to where its click starts.
+  page.to_front();
   page.press("d.until(() => d.control(d.panel(), /Otvori turnire/))", "open the tournaments");
   const auto open_tournament = [&](const std::string& name) {
-    go("(await d.until(() => d.card(d.panel(), " + js(name) + "), 'its card')).click(); await d.idle();",
-       "open the tournament " + name);
+    open_tab("d.until(() => d.card(d.panel(), " + js(name) + "), 'its card')", "open the tournament " + name);
   };
   // The home tab's tournament list (the home button may bring back its dashboard).
   const auto home = [&] {
-    go("await d.click(document, 'Home'); await d.idle();"
-       "const more = d.control(d.panel(), /Otvori turnire/); if (more) { more.click(); await d.idle(); }"
-       "await d.until(() => d.card(d.panel(), 'Prijave'), 'the tournament list');",
+    press("d.enabled(document, 'Home')", "the home tab");
+    if (page.step("return !!d.control(d.panel(), /Otvori turnire/);", "the home tab's dashboard") == true) {
+      press("d.enabled(d.panel(), /Otvori turnire/)", "the home tab's tournament list");
+    }
+    go("await d.until(() => d.card(d.panel(), 'Prijave'), 'the tournament list');",
        "the home tab's tournament list");
   };
   std::map<std::string, Measure> measures;
   if (lists) {
-    go("await d.click(d.panel(), 'Igrači'); await d.idle();", "a work tab of the directory");
+    open_tab("d.enabled(d.panel(), 'Igrači')", "a work tab of the directory");
     measures["directory"] = kDirectory;
     home();
     open_tournament("Prijave");
-    go("await d.click(d.panel().querySelector('.category-tabs'), 'Kategorije'); await d.idle();",
-       "its categories");
+    press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
     measures["registrations"] = kRegistrations;
     home();
     open_tournament("Blagajna");
     measures["cash"] = kCash;
   } else {
     open_tournament("Veliki turnir");
-    go("await d.click(d.panel().querySelector('.category-tabs'), 'Kategorije'); await d.idle();",
-       "its categories");
-    go("(await d.until(() => d.panel().querySelector('.row button.open'))).click(); await d.idle();",
-       "the category");
+    press("d.enabled(d.panel().querySelector('.category-tabs'), 'Kategorije')", "its categories");
+    press("d.until(() => d.panel().querySelector('.row button.open'))", "the category");
     measures["bracket"] = kBracket;
   }
   // Which work tab holds which screen: the tabs opened in the order above.
@@ -332,17 +340,20 @@ void screen_timing(Application& app, const std::string& shape) {
       if (tabs.is_array() && at < tabs.size()) tab_of[name] = tabs[at++].get<std::string>();
     }
   }
+  // The tab of a measured screen, pressed in the strip unless it shows.
   const auto show = [&](const std::string& name) {
-    go("const entry = document.getElementById('work-tab-' + " + js(tab_of[name]) +
-           ");"
-           "if (entry.getAttribute('aria-selected') !== 'true') entry.click();"
-           "await d.until(() => entry.getAttribute('aria-selected') === 'true', 'the tab');"
-           "await d.idle();",
+    page.to_front();
+    const std::string entry = "document.getElementById('work-tab-' + " + js(tab_of[name]) + ")";
+    if (page.step("return " + entry + ".getAttribute('aria-selected') === 'true';", "the tab of " + name) !=
+        true)
+      page.press(entry, "show the tab of " + name);
+    go("await d.until(() => " + entry +
+           ".getAttribute('aria-selected') === 'true', 'the tab'); await d.idle();",
        "show the tab of " + name);
   };
   for (const auto& [name, measure] : measures) {
     show(name);
-    page.step(fill(measure.away), "ready for " + name);
+    away(measure, "ready for " + name);
   }
   std::printf("%s\n", failures == 0 ? "ready" : "failed");
   std::fflush(stdout);
@@ -355,7 +366,7 @@ void screen_timing(Application& app, const std::string& shape) {
     show(line);
     const json took = page.step(fill(found->second.timed), "measure " + line, 300);
     if (!took.is_object()) break;
-    page.step(fill(found->second.away), "back from " + line, 300);
+    away(found->second, "back from " + line);
     std::printf("timed %s %.3f %.3f\n", line.c_str(), took["ui"].get<double>(), took["bare"].get<double>());
     std::fflush(stdout);
   }

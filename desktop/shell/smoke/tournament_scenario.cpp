@@ -209,8 +209,8 @@ void open_tournaments(Run& run) {
   if (&run.w != &kSerbian) {
     // The program starts in Serbian; the organiser switches the language in
     // the header, and it is kept.
-    run.step("await d.choose(document, 'Jezik', " + js(run.w.language_option) + "); return null;",
-             "choose the language " + run.w.language_option);
+    run.main.choose("document", "Jezik", run.w.language_option,
+                    "choose the language " + run.w.language_option);
   }
   run.picture("dashboard");
   run.main.press("d.until(() => d.control(d.panel(), /" + run.w.open_tournaments + "/))",
@@ -299,11 +299,9 @@ void add_category(Run& run) {
           "await d.fill(p, " +
           js(run.w.category_fee) +
           ", '500');"
-          "await d.choose(p, " +
-          js(run.w.format) + ", " + js(run.w.groups_knockout) +
-          ");"
           "return null;",
       "fill in the category");
+  run.main.choose("d.panel()", run.w.format, run.w.groups_knockout, "choose the format");
   run.picture("category-editor");
   run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))",
                  "save the category");
@@ -316,15 +314,22 @@ void add_category(Run& run) {
 
 void register_players(Run& run) {
   run.press(run.w.registrations, "d.panel().querySelector('.category-tabs')");
+  run.step(
+      "await d.until(() => d.panel().querySelectorAll('.picker-row input:not(:disabled)').length === 8, "
+      "'eight players to pick'); return null;",
+      "eight players to pick");
+  for (const Player& p : kPlayers) {
+    run.main.press(
+        "d.until(() => [...d.panel().querySelectorAll('.picker-row')].find((row) => "
+        "d.text(row).includes(" +
+            js(p.name) + "))?.querySelector('input[type=\"checkbox\"]'))",
+        "tick " + p.name);
+  }
   const json picked = run.step(
-      "const p = d.panel();"
-      "const rows = await d.until(() => { const r = p.querySelectorAll('.picker-row'); return r.length === 8 "
-      "&& r; }, 'eight players to pick');"
-      "for (const row of rows) row.querySelector('input[type=\"checkbox\"]').click();"
-      "await d.frame();"
+      "const p = d.panel(); await d.frame();"
       // What the button shows: it keeps the room of its saving label unseen.
       "return d.text(p.querySelector('form button[type=\"submit\"]'));",
-      "tick the eight players");
+      "the eight players ticked");
   check_eq(picked, json(run.w.register_selected + " (8)"), "the register button counts the ticked players");
   run.picture("registration-picked");
   run.main.press("d.until(() => d.panel().querySelector('form button[type=\"submit\"]'))", "register them");
@@ -431,13 +436,11 @@ void play_groups(Run& run) {
   run.press(run.w.matches, "d.panel().querySelector('.category-tabs')");
   int played = 0;
   for (const char* letter : {"A", "B"}) {
-    run.step("await d.choose(d.panel(), " + js(run.w.group) + ", " + js(run.w.group + " " + letter) +
-                 "); return null;",
-             std::string("choose group ") + letter);
+    run.main.choose("d.panel()", run.w.group, run.w.group + " " + letter,
+                    std::string("choose group ") + letter);
     for (int round = 1; round <= 3; ++round) {
-      run.step("await d.choose(d.panel(), " + js(run.w.round) + ", " +
-                   js(run.w.round + " " + std::to_string(round)) + "); return null;",
-               "choose round " + std::to_string(round));
+      run.main.choose("d.panel()", run.w.round, run.w.round + " " + std::to_string(round),
+                      "choose round " + std::to_string(round));
       played += play_shown_page(run, played == 0);
     }
   }
@@ -457,8 +460,7 @@ void play_groups(Run& run) {
 
 void play_knockout(Run& run) {
   run.press(run.w.matches, "d.panel().querySelector('.category-tabs')");
-  run.step("await d.choose(d.panel(), " + js(run.w.stage) + ", " + js(run.w.knockout) + "); return null;",
-           "choose the knockout stage");
+  run.main.choose("d.panel()", run.w.stage, run.w.knockout, "choose the knockout stage");
   run.step(
       "await d.until(() => d.squash(d.panel().querySelector('[role=\"combobox\"][aria-label=' + "
       "JSON.stringify(" +
@@ -468,8 +470,7 @@ void play_knockout(Run& run) {
       "the knockout opens on the semifinals");
   check_eq(play_shown_page(run, false), 2, "two semifinals are played");
   run.picture("semifinals");
-  run.step("await d.choose(d.panel(), " + js(run.w.round) + ", " + js(run.w.final) + "); return null;",
-           "choose the final");
+  run.main.choose("d.panel()", run.w.round, run.w.final, "choose the final");
   check_eq(play_shown_page(run, false), 1, "the final is played");
   run.picture("final");
 }
