@@ -28,19 +28,36 @@ std::string prepare_script() {
 )JS");
 }
 
+// Fourteen players more, so that the directory holds 40, and a tournament
+// whose "Seniori" has ten of them registered, every fourth from the second
+// in the directory's order: a long picker with registered players among
+// the free ones. Answers the ids and the directory's size.
+std::string long_picker_script() {
+  return club_tournament_script("Kup Fruške gore", "[['Seniori', 'singles', 150000]]",
+                                "Array.from({ length: 14 }, (_, i) => [`Igrač ${String.fromCharCode(65 + i)} "
+                                "Jovanović`, ['Sloga', 'Srem'][i % 2]])",
+                                R"JS(
+  const directory = await call('list_players', {});
+  const registered = directory.filter((_, i) => i % 4 === 1).slice(0, 10);
+  await call('register_entries', { tournamentId, categoryId: categories[0],
+    playerGroups: registered.map((player) => [player.id]) });
+  return { tournamentId, categoryId: categories[0], players: directory.length };
+)JS");
+}
+
 struct Look {
   // `foot`: how far above the window's lower edge the register button ends
   // when it is pressed. In the narrow window the refusal is told beside it;
   // in the wide one the form's column is narrow, and it is told under it.
   int width, height, foot;
-  std::string language, theme, open_tournaments, sections, categories, refused;
+  std::string language, theme, open_tournaments, sections, categories, refused, saved;
 };
 
 const std::vector<Look> kLooks = {
     {760, 560, 37, "sr", "dark", "Otvori turnire", "Delovi turnira", "Kategorije",
-     "Jedan od izabranih igrača je već prijavljen u ovoj kategoriji."},
+     "Jedan od izabranih igrača je već prijavljen u ovoj kategoriji.", "Prijava je sačuvana."},
     {1200, 800, 80, "en", "light", "Open tournaments", "Tournament sections", "Categories",
-     "One of these players is already registered in this category."},
+     "One of these players is already registered in this category.", "Registration saved."},
 };
 
 // The submit button and what lies around it, as the page has them.
@@ -55,16 +72,16 @@ const char* const kBoxes = R"JS(
 )JS";
 
 // The window at the look's size and in its language and theme, on the
-// registrations of "Juniori"; true once they show.
-bool open_juniors(PageDriver& page, const Look& look, const std::string& what) {
+// registrations of `category` of `tournament`; true once they show.
+bool open_category(PageDriver& page, const Look& look, const std::string& tournament,
+                   const std::string& category, const std::string& what) {
   check(resize_to(page.window(), page.view(), look.width, look.height), "the window is " + what);
   check(reload_with(page.view(), look.language, look.theme),
         "the page in " + look.language + ", " + look.theme);
-  open_tournament_section(page, look.open_tournaments, "Kup Srema", look.sections, look.categories);
-  page.press(
-      "d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => "
-      "d.text(b).includes('Juniori')))",
-      "open Juniori");
+  open_tournament_section(page, look.open_tournaments, tournament, look.sections, look.categories);
+  page.press("d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => d.text(b).includes(" +
+                 js(category) + ")))",
+             "open " + category);
   return page.step(
              "await d.until(() => d.panel().querySelector('.entry-card') && "
              "d.panel().querySelector('.picker-row input:not(:disabled)'), 'the entries and the picker');"
@@ -91,42 +108,63 @@ void tick_taken_elsewhere(PageDriver& page, const json& ids, const std::string& 
       what + ": the player registered elsewhere");
 }
 
-void refused_in(PageDriver& page, const Look& look, const json& ids, const std::filesystem::path& pictures) {
-  const std::string what = look.language + " at " + std::to_string(look.width);
-  if (!open_juniors(page, look, what)) return;
-  tick_taken_elsewhere(page, ids, what);
-  // The register button low in the window, as the organiser reaches it.
-  page.step(std::string(kBoxes) +
+// The page once a registration's answer is told: the frame idle, and the
+// focus that fell from the disabled button put back, as the page does once
+// it is idle (one that stays fallen is what the check then reads), drawn.
+const char* const kSettled = R"JS(
+  await d.unlocked();
+  await d.until(() => { const a = document.activeElement; return a && a !== document.body && !a.matches(':disabled'); },
+    'the focus on a control').catch(() => null);
+  await d.frame(); await d.frame();
+)JS";
+
+// What holds the focus (`active`), its box (`own`), whether it is what lies
+// at its own centre and whether it lies in the window's view.
+const char* const kFocused = R"JS(
+  const active = document.activeElement;
+  const own = active.getBoundingClientRect();
+  const hit = document.elementFromPoint(own.x + own.width / 2, own.y + own.height / 2);
+  const focusOnTop = !!hit && active.contains(hit);
+  const focusInView = own.top >= 0 && own.bottom <= innerHeight && own.left >= 0 && own.right <= innerWidth;
+)JS";
+
+// The register button brought low in the window, as the organiser reaches
+// it, and pressed where it lies; `measures` (a script) defines `measure`,
+// whose answer is kept in `window.__before`: where the page stood as the
+// press came.
+void press_register_at_foot(PageDriver& page, const Look& look, const std::string& measures,
+                            const std::string& measure, const std::string& what) {
+  page.step(measures +
                 "const area = d.panel().querySelector('.workspace-scroll');"
                 "const submit = d.panel().querySelector('.form-panel button[type=\"submit\"]');"
                 "area.scrollBy({ top: submit.getBoundingClientRect().bottom - (innerHeight - " +
                 std::to_string(look.foot) +
-                "), behavior: "
-                "'instant' });"
-                "await d.frame();"
-                "window.__before = window.__boxes(); return null;",
-            what + ": the submit button near the window's foot");
+                "), behavior: 'instant' });"
+                "await d.frame(); window.__before = " +
+                measure + "; return null;",
+            what + ": the register button near the window's foot");
   page.press("d.panel().querySelector('.form-panel button[type=\"submit\"]')", what + ": press register",
              false);
+}
+
+void refused_in(PageDriver& page, const Look& look, const json& ids, const std::filesystem::path& pictures) {
+  const std::string what = look.language + " at " + std::to_string(look.width);
+  if (!open_category(page, look, "Kup Srema", "Juniori", what)) return;
+  tick_taken_elsewhere(page, ids, what);
+  press_register_at_foot(page, look, kBoxes, "window.__boxes()", what);
   const json after = page.step(
-      "await d.sees(d.panel().querySelector('.form-panel [role=\"alert\"]'), " + js(look.refused) +
-          ");"
-          "await d.until(() => [...document.querySelectorAll('.titlebar button')].every((b) => !b.disabled), "
-          "'the frame idle');"
-          "await new Promise((done) => setTimeout(done, 500)); await d.frame();"
+      "await d.sees(d.panel().querySelector('.form-panel [role=\"alert\"]'), " + js(look.refused) + ");" +
+          kSettled +
           "const alert = d.panel().querySelector('.form-panel [role=\"alert\"]').getBoundingClientRect();"
           "const submit = d.panel().querySelector('.form-panel "
           "button[type=\"submit\"]').getBoundingClientRect();"
           "const pressed = document.elementFromPoint(submit.x + submit.width / 2, submit.y + submit.height / "
-          "2);"
-          "const active = document.activeElement; const own = active.getBoundingClientRect();"
-          "const hit = document.elementFromPoint(own.x + own.width / 2, own.y + own.height / 2);"
+          "2);" +
+          kFocused +
           "return { before: window.__before, after: window.__boxes(), underPointer: "
           "!!pressed?.closest('button[type=\"submit\"]'),"
           "  alert: [alert.top, alert.bottom], bottom: innerHeight,"
-          "  focus: active === document.body ? 'body' : d.named(active), focusOnTop: !!hit && "
-          "active.contains(hit),"
-          "  focusInView: own.top >= 0 && own.bottom <= innerHeight };",
+          "  focus: active === document.body ? 'body' : d.named(active), focusOnTop, focusInView };",
       what + ": the registration is refused");
   page.picture(pictures /
                ("registrations-refused-" + look.language + "-" + std::to_string(look.width) + ".png"));
@@ -197,7 +235,7 @@ const char* const kRecord = R"JS(
 void refused_again(PageDriver& page, const Look& look, const json& ids,
                    const std::filesystem::path& pictures) {
   const std::string what = look.language + " at " + std::to_string(look.width) + ", refused again";
-  if (!open_juniors(page, look, what)) return;
+  if (!open_category(page, look, "Kup Srema", "Juniori", what)) return;
   tick_taken_elsewhere(page, ids, what + ", first");
   page.press("d.panel().querySelector('.form-panel button[type=\"submit\"]')", what + ": press register");
   const json first = page.step(
@@ -241,6 +279,135 @@ void refused_again(PageDriver& page, const Look& look, const json& ids,
   check(after["still"] == true, what + ": and where they were once the entries are read again");
 }
 
+// A picker row's label, by which the checks find it again.
+const char* const kRowLabel =
+    "(row) => d.squash(row.querySelector('.picker-text').firstElementChild.textContent)";
+
+// Where the register button, the work area and the picker stand, and where
+// the form begins in the work area's content (what grows above it moves it).
+const char* const kStanding = R"JS(
+  window.__standing = () => {
+    const tab = d.panel();
+    const area = tab.querySelector('.workspace-scroll');
+    const form = tab.querySelector('.form-panel');
+    const box = form.querySelector('button[type="submit"]').getBoundingClientRect();
+    return { submit: [box.x, box.y, box.width, box.height], area: area.scrollTop,
+      picker: form.querySelector('.registration-picker').scrollTop, page: document.scrollingElement.scrollTop,
+      form: form.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop };
+  };
+)JS";
+
+// The organiser brings the picker's top near the work area's, and scrolls
+// the picker from halfway down its list, half a view at a time, until two
+// free players lie in sight below its first row; answers their labels (or
+// what was in sight, where none such came).
+const char* const kScrollToFree = R"JS(
+  const p = d.panel();
+  const area = p.querySelector('.workspace-scroll');
+  const picker = p.querySelector('.registration-picker');
+  area.scrollBy({ top: picker.getBoundingClientRect().top - area.getBoundingClientRect().top - 12, behavior: 'instant' });
+  // A windowed list lays its rows out over a frame or two after a scroll.
+  const tops = () => [...picker.querySelectorAll('.picker-row')].map((r) => r.getBoundingClientRect().top).join();
+  const rest = async () => {
+    let seen = tops();
+    await d.until(async () => { await d.frame(); const now = tops(); const still = now === seen; seen = now; return still; },
+      'the picker at rest');
+  };
+  const inSight = () => {
+    const view = picker.getBoundingClientRect();
+    const bottom = Math.min(view.bottom, area.getBoundingClientRect().bottom, innerHeight);
+    return [...picker.querySelectorAll('.picker-row')].filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.top >= view.top + r.height && r.bottom <= bottom && row.querySelector('input:not(:checked):not(:disabled)');
+    });
+  };
+  picker.scrollTo({ top: (picker.scrollHeight - picker.clientHeight) / 2, behavior: 'instant' });
+  await rest();
+  while (inSight().length < 2 && picker.scrollTop + picker.clientHeight < picker.scrollHeight - 1) {
+    picker.scrollBy({ top: picker.clientHeight / 2, behavior: 'instant' });
+    await rest();
+  }
+  const free = inSight();
+  return free.length >= 2 ? free.slice(0, 2).map(label)
+    : { picker: picker.scrollTop, rows: [...picker.querySelectorAll('.picker-row')].map((r) => [label(r), Math.round(r.getBoundingClientRect().top)]) };
+)JS";
+
+// Two free players ticked with the pointer where the organiser has scrolled
+// the long picker, not at its top, and registered with a press on the
+// register button low in the window: the button, the work area and the
+// picker stay where they were, and the focus rests on a control in sight
+// that the organiser was working with, never on the box of a player nobody
+// ticked.
+void registered_in(PageDriver& page, const Look& look, const std::filesystem::path& pictures) {
+  const std::string what = look.language + " at " + std::to_string(look.width) + ", a long picker";
+  if (!open_category(page, look, "Kup Fruške gore", "Seniori", what)) return;
+  const json names = page.step(std::string("const label = ") + kRowLabel + ";" + kScrollToFree,
+                               what + ": the picker scrolled down to two free players");
+  if (!names.is_array() || names.size() != 2) {
+    check(false, what + ": two free players in sight in the picker (" + names.dump() + ")");
+    return;
+  }
+  for (const auto& name : names) {
+    page.press(std::string("d.until(() => [...d.panel().querySelectorAll('.picker-row')].find((row) => (") +
+                   kRowLabel + ")(row) === " + js(name) + ")?.querySelector('input'))",
+               what + ": tick " + name.get<std::string>(), false);
+  }
+  const json ticked =
+      page.step(std::string("const label = ") + kRowLabel +
+                    ";"
+                    // A registered player's box shows ticked, and disabled.
+                    "const rows = [...d.panel().querySelectorAll('.picker-row')].filter((row) => "
+                    "row.querySelector('input:checked:not(:disabled)'));"
+                    "return rows.map(label);",
+                what + ": the ticks");
+  check_eq(ticked, names, what + ": the two players are ticked");
+  press_register_at_foot(page, look, kStanding, "window.__standing()", what);
+  const json after = page.step(
+      "await d.sees(d.panel().querySelector('.form-panel .register-actions'), " + js(look.saved) + ");" +
+          kSettled + kFocused +
+          "const row = active.closest('.picker-row');"
+          "const registered = [...d.panel().querySelectorAll('.picker-row')].filter((r) => " +
+          js(names) + ".includes((" + kRowLabel +
+          ")(r)) && r.querySelector('input').disabled).length;"
+          "return { before: window.__before, after: window.__standing(), registered,"
+          "  focus: active === document.body ? 'body' : row ? `the box of ${(" +
+          kRowLabel +
+          ")(row)}` : `${active.tagName.toLowerCase()} ${d.named(active).slice(0, 60)}`,"
+          "  onPickerBox: !!active.matches('.picker-row input'), onTop: focusOnTop, inView: focusInView,"
+          "  box: [own.x, own.y, own.width, own.height] };",
+      what + ": the registration is saved");
+  page.picture(pictures / ("registrations-saved-" + look.language + "-" + look.theme + "-" +
+                           std::to_string(look.width) + ".png"));
+  if (!after.is_object()) return;
+  std::cerr << "      " << what << ": " << after.dump() << std::endl;
+  check_eq(after["registered"], json(2), what + ": the two ticked players are registered");
+  const json& before = after["before"];
+  const json& now = after["after"];
+  bool still = true;
+  for (std::size_t i = 0; i < 4; ++i)
+    still = still && std::abs(now["submit"][i].get<double>() - before["submit"][i].get<double>()) <= 1;
+  check(still, what + ": the register button stays where it was pressed (" + before["submit"].dump() + " → " +
+                   now["submit"].dump() + ")");
+  // In the narrow window the new entries are listed over the form: the work
+  // area scrolls by as much as they add, and by nothing more.
+  const double grown = now["form"].get<double>() - before["form"].get<double>();
+  const double scrolled = now["area"].get<double>() - before["area"].get<double>();
+  check(std::abs(scrolled - grown) <= 1,
+        what + ": the work area scrolls only by what was added over the form (" + std::to_string(scrolled) +
+            " for " + std::to_string(grown) + ")");
+  for (const char* scroller : {"picker", "page"}) {
+    check(std::abs(now[scroller].get<double>() - before[scroller].get<double>()) <= 1,
+          what + ": the " + scroller + " does not scroll (" + before[scroller].dump() + " → " +
+              now[scroller].dump() + ")");
+  }
+  check(after["focus"] != "body" && after["onPickerBox"] == false,
+        what + ": the focus is on neither the page nor a player's box (" + after["focus"].dump() + ")");
+  check(after["onTop"] == true,
+        what + ": the focused control is the one under its own centre (" + after["focus"].dump() + ")");
+  check(after["inView"] == true,
+        what + ": the focused control lies in the window's view (" + after["box"].dump() + ")");
+}
+
 }  // namespace
 
 void registrations(Application& app, const std::filesystem::path& pictures) {
@@ -253,6 +420,20 @@ void registrations(Application& app, const std::filesystem::path& pictures) {
   if (!ids.is_object()) return;
   for (const Look& look : kLooks) refused_in(page, look, ids, pictures);
   for (const Look& look : again_looks()) refused_again(page, look, ids, pictures);
+  // A registration from a long picker in the small window in each language,
+  // and in the wide one.
+  const json long_picker =
+      page.step(long_picker_script(), "prepare 14 players more, 10 registered in Seniori",
+                seconds_for_records(1 + 1 + 14 + 1 + 10));
+  if (!long_picker.is_object()) return;
+  check_eq(long_picker["players"], json(40), "the directory holds 40 players");
+  for (Look look : kLooks) {
+    look.width = 760;
+    look.height = 560;
+    look.foot = 37;
+    registered_in(page, look, pictures);
+  }
+  registered_in(page, kLooks[1], pictures);
 }
 
 }  // namespace spinrok::probe
