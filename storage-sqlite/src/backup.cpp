@@ -267,17 +267,61 @@ StepText text_of(RestoreStep step) {
   std::unreachable();
 }
 
+// Whether `step` works on the stage once the copy has begun to fill it: from
+// then on, the stage's connection reads the header that the candidate
+// brought.
+bool works_on_the_copied_stage(RestoreStep step) {
+  using enum RestoreStep;
+  switch (step) {
+    case copy_to_stage:
+    case write_stage:
+    case drop_stage_statistics:
+    case migrate_stage:
+    case read_stage_schema:
+    case renumber_stage_rows:
+    case check_foreign_keys:
+    case read_stage_tournaments:
+    case read_stage_values:
+      return true;
+    case open_candidate:
+    case distrust_candidate_schema:
+    case check_version:
+    case check_application_id:
+    case quick_check:
+    case check_encoding:
+    case check_core_columns:
+    case open_stage:
+    case distrust_stage_schema:
+    case open_fresh:
+    case migrate_fresh:
+    case read_fresh_schema:
+    case compare_schemas:
+    case backup_live:
+    case copy_to_live:
+    case enforce_foreign_keys:
+      return false;
+  }
+  std::unreachable();
+}
+
 // Whether SQLite's failure at `step` is about what the file holds (a damaged
-// page, a statement that the file's shape or rows refuse) rather than about
-// the disk or the system under it. What is not named here is never the
-// file's fault: a full disk, an I/O error, memory, locks, a file that cannot
-// be opened.
+// page, a header that forbids writing, a statement that the file's shape or
+// rows refuse) rather than about the disk or the system under it. What is
+// not named here is never the file's fault: a full disk, an I/O error,
+// memory, locks, a file that cannot be opened.
 bool is_file_content_failure(RestoreStep step, const SqliteError& error) {
-  // The stage is a file of the program's own, which the copy has just
-  // written through the same connection: a write that SQLite then refuses as
-  // read-only (the bare code, which names no lock, journal or folder) is
-  // refused by the header that the copy brought.
-  if (step == RestoreStep::write_stage && error.code == SQLITE_READONLY) return true;
+  // The stage is a file of the program's own, opened read-write and written
+  // once through the same connection before the copy: nothing of the system
+  // that would make it read-only can have changed since but the header that
+  // the copy brought, whose write version above 2 makes SQLite take the file
+  // as read-only (met by the switch to rollback mode under a WAL header, and
+  // by the trial write under a rollback one). So the bare code at any later
+  // step of the stage is the file's. What the system makes read-only has
+  // codes of its own, which stay storage: a lock that cannot be had
+  // (CANTLOCK), a journal that cannot be rolled back (ROLLBACK), a folder that
+  // takes no journal (DIRECTORY), a file moved or deleted (DBMOVED), and the
+  // WAL's shared memory (RECOVERY, CANTINIT).
+  if (error.code == SQLITE_READONLY && works_on_the_copied_stage(step)) return true;
   switch (error.code & 0xff) {
     case SQLITE_ERROR:
     case SQLITE_CORRUPT:

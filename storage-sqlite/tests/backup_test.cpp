@@ -986,7 +986,8 @@ struct HeaderEdit {
 // it, also after a restart. Any other file is refused with the live file
 // untouched, down to its bytes. A header that made the live file read-only,
 // or gave it a text encoding that the live connection refuses, once passed
-// every check and left each later save answering storage.
+// every check and left each later save answering storage; a WAL header that
+// forbids writing was answered storage itself, as if trying again could help.
 TEST_F(Backups, AHeaderThatTheLiveFileCouldNotServeWithIsRefusedAndTheRestRestoreForGood) {
   using enum RestoreStep;
   const std::vector<HeaderEdit> cases = {
@@ -996,6 +997,9 @@ TEST_F(Backups, AHeaderThatTheLiveFileCouldNotServeWithIsRefusedAndTheRestRestor
       {"text encoding 0", 56, {0, 0, 0, 0}, std::nullopt},
       {"text encoding 4", 56, {0, 0, 0, 4}, copy_to_stage},
       {"a WAL header", 18, {2, 2}, std::nullopt},
+      {"a WAL header with write version 3", 18, {3, 2}, copy_to_stage},
+      {"a WAL header with write version 0x82", 18, {0x82, 2}, copy_to_stage},
+      {"a WAL header with write version 255", 18, {255, 2}, copy_to_stage},
       {"a page count of 0", 28, {0, 0, 0, 0}, std::nullopt},
   };
   const auto good = create_backup_file(store(), folder_, kManualBackup, at(kNow));
@@ -2132,6 +2136,52 @@ TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) 
   EXPECT_EQ(
       scalar("SELECT group_concat(rowid || ' ' || name, ', ' ORDER BY rowid) FROM tournaments"),
       "1 Old Open, 2 Old Cup");
+}
+
+// A stage that is moved away while a restore writes it can no longer be
+// written: SQLite answers read-only, with the code that names a moved file.
+// Only the bare read-only code, which the header that a copy brings makes,
+// is the file's; what the system makes read-only stays storage at every step
+// that writes the stage.
+TEST_F(BackupsOnFailingDisk, AStageThatTheSystemMakesReadOnlyIsStorageAtEveryStep) {
+  const auto upload = file_bytes(older_analysed_candidate());
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  fs::create_directories(folder_);
+  const auto path = folder_ / "upload.sqlite";
+  const auto moved_stage = candidates_ / "moved-stage.sqlite";
+  using enum RestoreStep;
+  for (const RestoreStep step :
+       {copy_to_stage, write_stage, drop_stage_statistics, migrate_stage, renumber_stage_rows}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    write_file(path, upload);
+    std::vector<RestoreStep> reached;
+    BackupEnvironment environment;
+    environment.now = at(kNow);
+    environment.fail_step = [&](RestoreStep at_step) {
+      reached.push_back(at_step);
+      if (at_step != step) return false;
+      for (const auto& name : folder_names(folder_)) {
+        if (name.starts_with("stage-")) fs::rename(folder_ / name, moved_stage);
+      }
+      return false;
+    };
+    (void)take_file_failure();
+    (void)take_backup_refusal();
+    const auto restored = validate_and_restore_backup(store(), folder_, path, environment);
+    ASSERT_TRUE(fs::exists(moved_stage)) << "the stage was not moved";
+    fs::remove(moved_stage);
+    ASSERT_FALSE(restored.has_value());
+    EXPECT_EQ(restored.error(), ErrorCode::storage);
+    EXPECT_EQ(reached.back(), step);
+    EXPECT_EQ(take_backup_refusal(), std::nullopt);
+    const auto failure = take_file_failure();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->reason.starts_with("SQLite error " +
+                                            std::to_string(SQLITE_READONLY_DBMOVED) + ": "))
+        << failure->operation << ": " << failure->reason;
+    expect_only_the_upload_left(before, step);
+  }
 }
 
 // Another program on the same file saves a tournament at every point of a

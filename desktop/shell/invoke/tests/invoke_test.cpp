@@ -353,7 +353,8 @@ std::string command_line(const std::string& command, const nlohmann::json& args)
 // and the organiser's earlier one restore after a restart. Before, a header
 // that made the file read-only, or gave it a text encoding that the running
 // program's connection refuses, was restored with ok and every later save
-// answered storage.
+// answered storage; a WAL header that forbids writing was answered storage
+// itself, as if trying again could help.
 TEST(SpinrokInvoke, ABackupWhoseHeaderTheProgramCouldNotGoOnWithIsRefused) {
   const struct {
     std::string name;
@@ -367,6 +368,9 @@ TEST(SpinrokInvoke, ABackupWhoseHeaderTheProgramCouldNotGoOnWithIsRefused) {
       {"text encoding 0", 56, {0, 0, 0, 0}, true},
       {"text encoding 4", 56, {0, 0, 0, 4}, false},
       {"a WAL header", 18, {2, 2}, true},
+      {"a WAL header with write version 3", 18, {3, 2}, false},
+      {"a WAL header with write version 0x82", 18, {0x82, 2}, false},
+      {"a WAL header with write version 255", 18, {255, 2}, false},
       {"a page count of 0", 28, {0, 0, 0, 0}, true},
   };
   const auto tournament = [](std::uint32_t n, const std::string& name) {
