@@ -78,8 +78,10 @@ inline constexpr int kRestartsBeforeHold = 3;
 //
 // A listed backup, and an upload, are refused before any of these steps when
 // the name or the bytes are not acceptable (restore_listed_backup and
-// import_backup_source), and a listed backup whose -wal beside it holds
-// commits that its own file lacks (invalid_backup).
+// import_backup_source), and a listed backup that SQLite reads together
+// with a side file that the restore would leave behind: a -wal beside it
+// that holds commits its own file lacks, or a hot journal that takes back
+// pages its own file holds (invalid_backup).
 enum class RestoreStep : std::uint8_t {
   open_candidate,             // invalid_backup, storage
   distrust_candidate_schema,  // storage
