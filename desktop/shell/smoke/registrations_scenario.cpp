@@ -1,7 +1,9 @@
 // The registrations of a category in the real window, at 760 × 560 and
 // 1200 × 800: a registration refused because another tab registered the
 // ticked player meanwhile moves nothing under the pointer, tells the refusal
-// in sight, and leaves the focus on a control in sight.
+// in sight, and leaves the focus on a control in sight; and a registration
+// of two players ticked far down a long picker moves nothing either, and
+// leaves the focus in sight, off the boxes of players nobody ticked.
 
 #include <cstdlib>
 #include <string>

@@ -72,8 +72,11 @@ void cash_desk(Application& app, const std::filesystem::path& pictures);
 // The registrations of a category at 760 × 560 (Serbian, dark) and
 // 1200 × 800 (English, light): a registration refused because the ticked
 // player was registered meanwhile moves nothing under the pointer, is told
-// in sight, and leaves the focus on a control in sight. Keeps a picture of
-// each in `pictures`.
+// in sight, and leaves the focus on a control in sight. Then, from a picker
+// of 40 players with 10 registered, two players ticked down the list and
+// registered, at 760 × 560 in both languages and at 1200 × 800 in English:
+// the register button, the picker and the page stay, and the focus rests in
+// sight, never on a player's box. Keeps a picture of each in `pictures`.
 void registrations(Application& app, const std::filesystem::path& pictures);
 
 // The base controls as WebKitGTK draws them, at 1200 × 800 in Serbian (dark)
