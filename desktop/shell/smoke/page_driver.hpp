@@ -65,7 +65,6 @@ class PageDriver {
   void picture(const std::filesystem::path& path);
 
  private:
-  void install();
   void pressed(const std::string& locate, const std::string& what, bool scroll, bool opens_tab);
 
   Application& app_;
