@@ -53,13 +53,13 @@ const visible = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
 async function openTournamentList(page: Page) {
   await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
   const list = page.locator('#work-panel-home');
-  await list.getByRole('button', { name: /Open tournaments/ }).click();
+  await clickTaken(list.getByRole('button', { name: /Open tournaments/ }), 'Open tournaments');
   await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).waitFor();
 }
 
 async function openEditor(page: Page): Promise<Page> {
   await openTournamentList(page);
-  await page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }).click();
+  await clickTaken(page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }), 'Add tournament');
   await visible(page).getByLabel('Tournament name').waitFor();
   return page;
 }
@@ -115,7 +115,7 @@ describe('work tabs, guards and backups', () => {
     const create = visible(page).getByRole('button', { name: 'Create backup' });
     await frameIdle(page, 'the backups read');
     const release = await holdCommand(page, 'create_backup');
-    await create.click();
+    await clickTaken(create, 'Create backup');
     await release.held();
     // The key comes while the backup runs: the frame drops it, and the page's
     // record of the key says that the frame was locked.
@@ -145,16 +145,16 @@ describe('work tabs, guards and backups', () => {
 
     await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
     const closeDialog = page.getByRole('dialog', { name: 'Close tab' });
-    await closeDialog.getByRole('button', { name: 'Cancel' }).click();
+    await clickTaken(closeDialog.getByRole('button', { name: 'Cancel' }), 'Cancel');
     expect(await name.inputValue()).toBe('Spring Open');
 
     await clickTaken(visible(page).getByRole('button', { name: 'Players', exact: true }), 'Players');
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
-    await discard.getByRole('button', { name: 'Stay' }).click();
+    await clickTaken(discard.getByRole('button', { name: 'Stay' }), 'Stay');
     expect(await name.inputValue()).toBe('Spring Open');
 
     await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
-    await closeDialog.getByRole('button', { name: 'Discard and close' }).click();
+    await clickTaken(closeDialog.getByRole('button', { name: 'Discard and close' }), 'Discard and close');
     await expect.poll(() => tabs(page).count()).toBe(0);
   });
 
@@ -165,10 +165,13 @@ describe('work tabs, guards and backups', () => {
     await visible(page).getByLabel('Tournament name').fill('Autumn Cup');
     await session.emit('spinrok-exit-request', null);
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
-    await discard.getByRole('button', { name: 'Stay' }).click();
+    await clickTaken(discard.getByRole('button', { name: 'Stay' }), 'Stay');
     expect(exits()).toBe(0);
     await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
-    await page.getByRole('dialog', { name: 'Close tab' }).getByRole('button', { name: 'Discard and close' }).click();
+    await clickTaken(
+      page.getByRole('dialog', { name: 'Close tab' }).getByRole('button', { name: 'Discard and close' }),
+      'Discard and close',
+    );
 
     // Hold a backup on its way, so that a command is in flight.
     let release!: () => void;
@@ -184,7 +187,7 @@ describe('work tabs, guards and backups', () => {
         opensTab: true,
       },
     );
-    await visible(page).getByRole('button', { name: 'Create backup' }).click();
+    await clickTaken(visible(page).getByRole('button', { name: 'Create backup' }), 'Create backup');
     const since = Date.now();
     await session.emit('spinrok-exit-request', null);
     // Met while the backup is held: the page asked nothing and did not ask to exit.
@@ -211,7 +214,7 @@ describe('work tabs, guards and backups', () => {
       });
     const dialog = page.getByRole('dialog', { name: 'Restore backup' });
     await dialog.getByText('notes.sqlite').waitFor();
-    await dialog.getByRole('button', { name: 'Confirm restore' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Confirm restore' }), 'Confirm restore');
     await visible(page).getByText('Invalid backup or a backup from a newer app version.').waitFor();
     expect(await tabs(page).count()).toBe(1);
   });
@@ -220,12 +223,15 @@ describe('work tabs, guards and backups', () => {
     const backupsTab = tabs(page).first();
     await openEditor(page);
     await visible(page).getByLabel('Tournament name').fill('Unsaved');
-    await backupsTab.click();
-    await visible(page).getByRole('button', { name: 'Restore data' }).first().click();
-    await page.getByRole('dialog', { name: 'Restore backup' }).getByRole('button', { name: 'Confirm restore' }).click();
+    await clickTaken(backupsTab, 'the backups tab', { opensTab: true });
+    await clickTaken(visible(page).getByRole('button', { name: 'Restore data' }).first(), 'Restore data');
+    await clickTaken(
+      page.getByRole('dialog', { name: 'Restore backup' }).getByRole('button', { name: 'Confirm restore' }),
+      'Confirm restore',
+    );
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
     const reloaded = page.waitForEvent('load');
-    await discard.getByRole('button', { name: 'Discard and continue' }).click();
+    await clickTaken(discard.getByRole('button', { name: 'Discard and continue' }), 'Discard and continue');
     await reloaded;
     await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
     expect(await tabs(page).count()).toBe(0);
@@ -240,9 +246,9 @@ describe('work tabs, guards and backups', () => {
         .locator('.sidebar-nav button, .sidebar-bottom')
         .evaluateAll((all) => all.map((e) => e.getAttribute('title')));
     expect(await titles()).toEqual([null, null, null, null]);
-    await home.getByRole('button', { name: 'Collapse sidebar' }).click();
+    await clickTaken(home.getByRole('button', { name: 'Collapse sidebar' }), 'Collapse sidebar');
     expect(await titles()).toEqual(['Tournaments', 'Players', 'Backups', 'Local operation']);
-    await home.getByRole('button', { name: 'Expand sidebar' }).click();
+    await clickTaken(home.getByRole('button', { name: 'Expand sidebar' }), 'Expand sidebar');
     expect(await titles()).toEqual([null, null, null, null]);
   });
 
@@ -250,14 +256,14 @@ describe('work tabs, guards and backups', () => {
     await openEditor(page);
     await session.fault({ command: 'create_tournament_with_cover', answer: 'storage' });
     await visible(page).getByLabel('Tournament name').fill('Stuck Open');
-    await visible(page).locator('form button[type="submit"]').click();
+    await clickTaken(visible(page).locator('form button[type="submit"]'), 'save the tournament');
     await visible(page).getByRole('button', { name: 'Try again' }).waitFor();
     // The tab stays busy while the write waits, which locks the frame.
     expect(await page.locator('#work-tab-home').isDisabled()).toBe(true);
 
-    await page.getByRole('button', { name: 'Close window' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Close window' }), 'Close window', { locked: true });
     const question = page.getByRole('dialog', { name: 'A change was not confirmed' });
-    await question.getByRole('button', { name: 'Close anyway' }).click();
+    await clickTaken(question.getByRole('button', { name: 'Close anyway' }), 'Close anyway');
     await expect
       .poll(async () => ((await session.windowOps()) as { op: string }[]).map((op) => op.op))
       .toEqual(expect.arrayContaining(['close', 'destroy']));

@@ -20,30 +20,45 @@ export const frameIdle = (page: Page, what: string) =>
     `${what}: the frame idle`,
   );
 
+// Until a press may come: no command runs (the frame is idle), or a dialog is
+// open, which holds the frame while a person works in it; its own controls
+// are disabled while it waits for a command.
+const readyToPress = (page: Page, what: string) =>
+  until(
+    () =>
+      page.evaluate(
+        () =>
+          document.querySelector('dialog[open], [role="dialog"][aria-modal="true"], [role="alertdialog"]') !== null ||
+          [...document.querySelectorAll('.titlebar button')].every((b) => !b.hasAttribute('disabled')),
+      ),
+    true,
+    `${what}: the frame idle or a dialog open`,
+  );
+
 // What the page made of a key or click: taken; dropped, where the page
 // recorded that at that moment the aimed control was disabled or, for the
 // frame's own inputs, the frame locked; lost, for any other reason, which is
 // told; or not met yet.
 type Verdict = 'taken' | 'dropped' | { lost: string } | undefined;
 
-// Sends a key or click once the frame is idle, and again for as long as the
+// Sends a key or click once the frame is idle (or a dialog open), and again for as long as the
 // page records that it dropped it: a command may start between the check and
 // the input, and the locked frame (or the control it disabled) then ignores
 // it. An input that was taken is never sent twice, and one that the page lost
 // otherwise (it went to another control, or no click followed the press)
 // fails the journey at once with the input events that the page met. `send`
 // answers false when it sent nothing: the control went from the page before
-// it was pressed. `busy`: the first is sent at once, into a command that the
-// journey holds on purpose; one sent again still waits for the idle frame.
+// it was pressed. `locked`: sent into a lock that the journey means, without
+// waiting for the frame.
 async function untilTaken(
   page: Page,
   send: () => Promise<boolean>,
   judge: (seen: InputSeen[]) => Verdict,
   what: string,
-  busy = false,
+  locked = false,
 ) {
   for (let attempt = 1; ; attempt++) {
-    if (!busy || attempt > 1) await frameIdle(page, what);
+    if (!locked) await readyToPress(page, what);
     const from = await lastInput(page);
     const sent = await send();
     let verdict: Verdict;
@@ -146,9 +161,10 @@ export const pressOn = (control: Locator, key: string, what: string) =>
 export interface Click {
   opensTab?: boolean;
   button?: 'left' | 'middle' | 'right';
-  // Pressed while a command that the journey holds runs, as a person may:
-  // sent at once, without waiting for the frame to be idle.
-  busy?: boolean;
+  // Pressed while the frame is locked, as the journey means it to be: a
+  // write left unconfirmed holds it until its retry, or the journey holds a
+  // command on its way. Sent without waiting for the frame to be idle.
+  locked?: boolean;
   // Pressed at this point of the window, where a person pressed a moment
   // before, rather than at the control's centre, and nothing scrolled for it:
   // the control must be the one that lies there now.
@@ -158,7 +174,7 @@ export interface Click {
 export async function clickTaken(
   control: Locator,
   what: string,
-  { opensTab = false, button = 'left', busy = false, at }: Click = {},
+  { opensTab = false, button = 'left', locked = false, at }: Click = {},
 ) {
   const page = control.page();
   const kind = { left: 'click', middle: 'auxclick', right: 'contextmenu' }[button];
@@ -201,7 +217,7 @@ export async function clickTaken(
       };
     },
     what,
-    busy,
+    locked,
   );
 }
 
