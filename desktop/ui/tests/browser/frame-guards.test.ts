@@ -345,8 +345,49 @@ describe("the journeys' own keys and clicks", () => {
     );
   });
 
+  it('fails a click on a control that jumps from under the pointer, which a plain click passes', async () => {
+    // A small button that jumps 20 px down as the pointer comes over it,
+    // once, and leaves the pointer over the dashboard behind it: Playwright
+    // stops the press that finds another element there, and presses again
+    // where the button went. The pointer waits away from it, so that nothing
+    // but the press brings it over.
+    const jumping = async () => {
+      await page.mouse.move(0, 0);
+      await page.evaluate(() => {
+        document.getElementById('jumping')?.remove();
+        const button = document.createElement('button');
+        button.id = 'jumping';
+        button.type = 'button';
+        button.textContent = 'Jumping';
+        button.style.cssText = 'position: fixed; left: 400px; top: 400px; height: 16px; font-size: 10px; z-index: 10';
+        button.addEventListener('pointerenter', () => (button.style.transform = 'translateY(20px)'), { once: true });
+        button.addEventListener(
+          'click',
+          () => (button.dataset.clicks = String(Number(button.dataset.clicks ?? 0) + 1)),
+        );
+        document.body.append(button);
+      });
+      return page.locator('#jumping');
+    };
+    const clicks = () => page.locator('#jumping').getAttribute('data-clicks');
+
+    const failure = await failureOf(clickTaken(await jumping(), 'the jumping button'));
+    expect(failure).toMatch(
+      /^the jumping button: Playwright found another element than the jumping button under the pointer .*; the page met:\n#\d+ pointerdown on [^\n]*, stopped before the page\n/,
+    );
+    // The press that Playwright sent again did land where the button went.
+    expect(await clicks()).toBe('1');
+
+    // eslint-disable-next-line no-restricted-syntax -- the plain click that the judge stands in for, shown to let the jump pass
+    await (await jumping()).click();
+    expect(await clicks()).toBe('1');
+    await page.evaluate(() => document.getElementById('jumping')!.remove());
+  });
+
   it('fails a key that went to another control than the one it was aimed at', async () => {
-    // The focus, given to the button, goes on to the home button at once.
+    // The focus, given to the button, goes on to the home button at once;
+    // it starts on the home button, so that the button's own focus comes.
+    await page.locator('#work-tab-home').focus();
     await openList().evaluate((button: HTMLButtonElement) =>
       button.addEventListener('focus', () => document.getElementById('work-tab-home')!.focus(), { once: true }),
     );
