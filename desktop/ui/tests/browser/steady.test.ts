@@ -102,10 +102,18 @@ describe.each([
     const desk = shown(page).locator('.cash-desk');
     await visible(desk.locator('tr[data-player]'));
     await frameIdle(page, 'the cash desk read');
-    // The second and the fifth row, as an organiser goes down the table.
-    for (const index of [1, 4]) {
+    // The second and the fifth row, as an organiser goes down the table; in
+    // each a category after the row's first (the second player's juniors,
+    // the fifth's pair), so that a focus that goes back to where the row
+    // starts is told from one on the box collected.
+    for (const [index, category] of [
+      [1, 1],
+      [4, 2],
+    ]) {
       const row = desk.locator('tr[data-player]').nth(index);
-      await checkTaken(row.getByRole('checkbox').first(), "the row's first box");
+      const ticked = row.getByRole('checkbox').nth(category);
+      const [entry, name] = [await ticked.getAttribute('data-entry'), await ticked.getAttribute('aria-label')];
+      await checkTaken(ticked, `the box of category ${category + 1} in row ${index + 1}`);
       const collect = row.getByRole('button', { name: new RegExp(`^${tr('pay')}: `) });
       await collect.scrollIntoViewIfNeeded();
       // What lies under the pointer and around it: this row and the next two.
@@ -121,10 +129,21 @@ describe.each([
       expect(await scrolls()).toEqual([]);
       expect(await boxes(targets)).toEqual(before);
       // The collect button is disabled now that nothing is selected: the focus
-      // goes to the row's check box, not to the body nor out of the row.
-      expect(await focusedName(page)).toMatch(
-        new RegExp(`^${tr('selectCashCategory')}: Igrač ${'BE'[index === 1 ? 0 : 1]} Petrović`),
-      );
+      // goes to the box just collected, in this row, where nothing lies over
+      // it; not to the row's first box, the body, nor out of the row.
+      const focus = await row.evaluate((tr) => {
+        const active = document.activeElement as HTMLElement | null;
+        if (!active || active === document.body) return 'body';
+        const { left, top, width, height } = active.getBoundingClientRect();
+        const hit = document.elementFromPoint(left + width / 2, top + height / 2);
+        return {
+          entry: active.dataset.entry,
+          name: active.getAttribute('aria-label'),
+          inRow: tr.contains(active),
+          onTop: hit !== null && active.contains(hit),
+        };
+      });
+      expect(focus).toEqual({ entry, name, inRow: true, onTop: true });
     }
     await shot('cash-collected');
   });
