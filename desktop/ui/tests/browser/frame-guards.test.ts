@@ -2,7 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page, Route as NetworkRoute } from 'playwright-core';
 import { inputSince, interceptRequests, lastInput, pageRequests, startSession, type Session } from './harness';
 import { clickTaken, frameIdle, pressFrameKey, pressOn } from './keyboard-event';
-import { holdCommand, until } from './wait';
+import { commandsSettled, holdCommand, until } from './wait';
 
 let session: Session;
 beforeAll(async () => {
@@ -163,6 +163,8 @@ describe('work tabs, guards and backups', () => {
     const met = await exitRequestsMet(page);
     await openEditor(page);
     await visible(page).getByLabel('Tournament name').fill('Autumn Cup');
+    // The new tab reads the tournament list as it opens.
+    await commandsSettled(page, 'the editor opened');
     await session.emit('spinrok-exit-request', null);
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
     await clickTaken(discard.getByRole('button', { name: 'Stay' }), 'Stay');
@@ -199,6 +201,8 @@ describe('work tabs, guards and backups', () => {
     await visible(page).getByText('Backup saved.').waitFor();
     await page.unroute('**/__spinrok/command/create_backup*');
 
+    // The backups are read again after the backup.
+    await commandsSettled(page, 'the backup made');
     await session.emit('spinrok-exit-request', null);
     await expect.poll(exits).toBe(1);
     await page.unroute('**/__spinrok/command/exit_application*');
