@@ -267,17 +267,61 @@ StepText text_of(RestoreStep step) {
   std::unreachable();
 }
 
+// Whether `step` works on the stage once the copy has begun to fill it: from
+// then on, the stage's connection reads the header that the candidate
+// brought.
+bool works_on_the_copied_stage(RestoreStep step) {
+  using enum RestoreStep;
+  switch (step) {
+    case copy_to_stage:
+    case write_stage:
+    case drop_stage_statistics:
+    case migrate_stage:
+    case read_stage_schema:
+    case renumber_stage_rows:
+    case check_foreign_keys:
+    case read_stage_tournaments:
+    case read_stage_values:
+      return true;
+    case open_candidate:
+    case distrust_candidate_schema:
+    case check_version:
+    case check_application_id:
+    case quick_check:
+    case check_encoding:
+    case check_core_columns:
+    case open_stage:
+    case distrust_stage_schema:
+    case open_fresh:
+    case migrate_fresh:
+    case read_fresh_schema:
+    case compare_schemas:
+    case backup_live:
+    case copy_to_live:
+    case enforce_foreign_keys:
+      return false;
+  }
+  std::unreachable();
+}
+
 // Whether SQLite's failure at `step` is about what the file holds (a damaged
-// page, a statement that the file's shape or rows refuse) rather than about
-// the disk or the system under it. What is not named here is never the
-// file's fault: a full disk, an I/O error, memory, locks, a file that cannot
-// be opened.
+// page, a header that forbids writing, a statement that the file's shape or
+// rows refuse) rather than about the disk or the system under it. What is
+// not named here is never the file's fault: a full disk, an I/O error,
+// memory, locks, a file that cannot be opened.
 bool is_file_content_failure(RestoreStep step, const SqliteError& error) {
-  // The stage is a file of the program's own, which the copy has just
-  // written through the same connection: a write that SQLite then refuses as
-  // read-only (the bare code, which names no lock, journal or folder) is
-  // refused by the header that the copy brought.
-  if (step == RestoreStep::write_stage && error.code == SQLITE_READONLY) return true;
+  // The stage is a file of the program's own, opened read-write and written
+  // once through the same connection before the copy: nothing of the system
+  // that would make it read-only can have changed since but the header that
+  // the copy brought, whose write version above 2 makes SQLite take the file
+  // as read-only (met by the switch to rollback mode under a WAL header, and
+  // by the trial write under a rollback one). So the bare code at any later
+  // step of the stage is the file's. What the system makes read-only has
+  // codes of its own, which stay storage: a lock that cannot be had
+  // (CANTLOCK), a journal that cannot be rolled back (ROLLBACK), a folder that
+  // takes no journal (DIRECTORY), a file moved or deleted (DBMOVED), and the
+  // WAL's shared memory (RECOVERY, CANTINIT).
+  if (error.code == SQLITE_READONLY && works_on_the_copied_stage(step)) return true;
   switch (error.code & 0xff) {
     case SQLITE_ERROR:
     case SQLITE_CORRUPT:
@@ -637,20 +681,39 @@ std::uint32_t big_endian_32(const std::uint8_t* bytes) {
          (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
 
+// One of SQLite's side files beside a listed backup, and the words for the
+// log when it refuses the backup or cannot be read.
+struct SideFile {
+  std::string_view suffix;
+  std::string_view open_operation;
+  std::string_view read_operation;
+  std::string_view check;
+};
+
+constexpr SideFile kLogBeside{"-wal", "open the log beside a backup",
+                              "read the log beside a backup",
+                              "the check for commits in the -wal beside the backup"};
+constexpr SideFile kJournalBeside{"-journal", "open the journal beside a backup",
+                                  "read the journal beside a backup",
+                                  "the check for a hot journal beside the backup"};
+
+// Reads up to `size` bytes at `offset` of `fd`, again after an interruption:
+// how many it read (fewer at the end of the file), or -1 with errno.
+ssize_t read_at(int fd, std::uint8_t* into, std::size_t size, off_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, into, size, offset);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 // Whether the log at `fd` holds a commit that SQLite would read with its
 // database: a frame that ends a transaction in the run of frames that carry
 // the log's own salts, which is where SQLite stops reading. The frames'
 // checksums are not checked, so a damaged log counts as one with commits.
 std::expected<bool, ErrorCode> logs_commits(int fd) {
   std::array<std::uint8_t, kWalHeaderBytes> header{};
-  const auto read_at = [&](std::uint8_t* into, std::size_t size, off_t offset) -> ssize_t {
-    for (;;) {
-      const ssize_t n = ::pread(fd, into, size, offset);
-      if (n >= 0 || errno != EINTR) return n;
-    }
-  };
-  const ssize_t got = read_at(header.data(), header.size(), 0);
-  if (got < 0) return system_call_failure("read the log beside a backup");
+  const ssize_t got = read_at(fd, header.data(), header.size(), 0);
+  if (got < 0) return system_call_failure(kLogBeside.read_operation);
   if (static_cast<std::size_t>(got) < header.size()) return false;
   const std::uint32_t magic = big_endian_32(header.data());
   if (magic != 0x377f0682 && magic != 0x377f0683) return false;
@@ -660,8 +723,8 @@ std::expected<bool, ErrorCode> logs_commits(int fd) {
   const off_t frame_bytes = static_cast<off_t>(kWalFrameHeaderBytes) + page_size;
   std::array<std::uint8_t, kWalFrameHeaderBytes> frame{};
   for (off_t offset = kWalHeaderBytes;; offset += frame_bytes) {
-    const ssize_t n = read_at(frame.data(), frame.size(), offset);
-    if (n < 0) return system_call_failure("read the log beside a backup");
+    const ssize_t n = read_at(fd, frame.data(), frame.size(), offset);
+    if (n < 0) return system_call_failure(kLogBeside.read_operation);
     if (static_cast<std::size_t>(n) < frame.size() ||
         !std::equal(frame.begin() + 8, frame.begin() + 16, header.begin() + 16)) {
       return false;
@@ -671,35 +734,82 @@ std::expected<bool, ErrorCode> logs_commits(int fd) {
   }
 }
 
-// Refuses a listed backup whose -wal holds commits. SQLite reads a database
-// together with the -wal beside it, whatever its header says, so whatever
-// tool the organiser opens it with shows those commits; the restore copies
-// the file alone and would lose them. Only another tool leaves such a log
-// behind (the program's backups are in rollback mode, and its restores read
-// copies); a -wal that logs nothing, as a reader leaves beside a file in WAL
-// mode, is no reason to refuse.
-std::expected<void, ErrorCode> refuse_commits_beside(const fs::path& path) {
-  const auto log = fs::path(path.string() + "-wal");
-  const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Whether SQLite would play the journal at `fd` back: its first byte is not
+// zero. A transaction that ends takes its journal away (journal_mode DELETE),
+// empties it (TRUNCATE) or zeroes its header (PERSIST); one that a crash cut
+// off leaves the header, which begins with a magic number.
+std::expected<bool, ErrorCode> journal_is_hot(int fd) {
+  std::uint8_t first = 0;
+  const ssize_t got = read_at(fd, &first, 1, 0);
+  if (got < 0) return system_call_failure(kJournalBeside.read_operation);
+  return got == 1 && first != 0;
+}
+
+// Refuses the listed backup at `path` when SQLite would read it together
+// with the side file beside it: `needed` judges the side file from a
+// descriptor of it, open for reading. No side file is no reason. One that is
+// there but cannot be read as a regular file (a folder, a pipe, a file this
+// user may not read) is refused: SQLite cannot read the backup past it
+// either, and nothing says it holds nothing. A failure of the system as it is
+// opened or read is storage, as everywhere else.
+template <class Needed>
+std::expected<void, ErrorCode> refuse_needed_beside(const fs::path& path, const SideFile& side,
+                                                    Needed&& needed) {
+  const auto side_path = fs::path(path.string() + std::string(side.suffix));
+  std::expected<bool, ErrorCode> refused = true;
+  const int fd = ::open(side_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return {};
-    return system_call_failure("open the log beside a backup");
+    if (errno != EACCES) return system_call_failure(side.open_operation);
+  } else {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+      refused = system_call_failure(side.read_operation);
+    } else if (S_ISREG(status.st_mode)) {
+      refused = needed(fd);
+    }
+    ::close(fd);
   }
-  // A -wal that is no regular file cannot be read to hold nothing.
-  struct stat status {};
-  std::expected<bool, ErrorCode> commits = true;
-  if (::fstat(fd, &status) != 0) {
-    commits = system_call_failure("read the log beside a backup");
-  } else if (S_ISREG(status.st_mode)) {
-    commits = logs_commits(fd);
-  }
-  ::close(fd);
-  if (!commits) return std::unexpected(commits.error());
-  if (*commits) {
-    note_backup_refusal("the check for commits in the -wal beside the backup");
+  if (!refused) return std::unexpected(refused.error());
+  if (*refused) {
+    note_backup_refusal(side.check);
     return std::unexpected(ErrorCode::invalid_backup);
   }
   return {};
+}
+
+// Refuses a listed backup that is not whole without what lies beside it,
+// which the restore, copying the file alone, would leave behind.
+//
+// A -wal that holds commits: SQLite reads a database together with the -wal
+// beside it, whatever its header says, so whatever tool the organiser opens
+// it with shows those commits, and the file alone lacks them. Only another
+// tool leaves such a log behind (the program's backups are in rollback mode,
+// and its restores read copies); a -wal that logs nothing, as a reader leaves
+// beside a file in WAL mode, is no reason to refuse.
+//
+// A hot journal: a transaction that a crash cut off may have written some of
+// its pages into the file already. SQLite plays the journal back before it
+// reads such a file, so every tool shows the file without them, and the file
+// alone holds a row that never committed, or half a transaction. A journal is
+// hot as SQLite tells it: it is there, the file beside it is not empty
+// (SQLite deletes a journal beside an empty file instead), and its first byte
+// is not zero. What a transaction that ended leaves (no journal, an empty
+// one, one whose header is zeroed) is no reason to refuse. A few journals
+// that SQLite would find nothing to play back from are refused all the same,
+// since the file cannot be told whole beside them: the journal of a
+// transaction that another connection is still writing (SQLite leaves it to
+// that connection; the copy, which takes no lock, may hold its unfinished
+// pages), one whose header is not a journal's, and one that names a
+// super-journal that is gone (left by a transaction over several attached
+// files, which committed).
+std::expected<void, ErrorCode> refuse_unless_whole_alone(const fs::path& path) {
+  if (auto alone = refuse_needed_beside(path, kLogBeside, logs_commits); !alone) return alone;
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error) return file_failure("read a backup's metadata", error);
+  if (size == 0) return {};
+  return refuse_needed_beside(path, kJournalBeside, journal_is_hot);
 }
 
 }  // namespace
@@ -1119,10 +1229,11 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
   // The restore reads a copy of its own, never the listed file: SQLite leaves
   // a -wal and a -shm beside a file in WAL mode that it opens read-only, and
   // beside a file of the folder those cannot be told from a tool's own, which
-  // must stay. The copy is of the file alone, so a file whose -wal holds
-  // commits is refused, before the copy and again after it, when a tool may
-  // have committed or folded its log in meanwhile.
-  if (auto alone = refuse_commits_beside(*path); !alone) return alone;
+  // must stay. The copy is of the file alone, so a file that SQLite reads
+  // with a side file (a -wal that holds commits, a hot journal) is refused,
+  // before the copy and again after it, when a tool may have committed,
+  // folded its log in or begun a write meanwhile.
+  if (auto alone = refuse_unless_whole_alone(*path); !alone) return alone;
   const int from = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (from < 0) return system_call_failure("open a backup to restore");
   const auto copy_path = new_transient_path(store, folder, kImportFile);
@@ -1131,7 +1242,7 @@ std::expected<void, ErrorCode> restore_listed_backup(Store& store, const fs::pat
   const bool copied = copy && copy_all(from, copy->descriptor());
   ::close(from);
   if (!copied) return std::unexpected(ErrorCode::storage);
-  if (auto alone = refuse_commits_beside(*path); !alone) return alone;
+  if (auto alone = refuse_unless_whole_alone(*path); !alone) return alone;
   return validate_and_restore_backup(store, folder, copy_path, now);
 }
 

@@ -65,19 +65,23 @@ inline constexpr int kRestartsBeforeHold = 3;
 // The steps of a restore that can fail, in their order, with the codes a
 // failure of each answers. `invalid_backup` is said only of what the file
 // holds: a check that finds it wanting, or SQLite finding its content wrong
-// (a damaged page, a statement that the file's shape or rows refuse). A disk
-// that fills or fails, and any other failure of SQLite or the system, is
-// `storage` at every step. The steps marked "storage" work only on the
-// program's own files and connections, so nothing the file holds can make
-// them fail. Every failure notes why, for the log line beside the answer:
-// `storage` SQLite's or the system's reason, `invalid_backup` the check.
-// `text_of` (backup.cpp) has a case for each step and no default, so a new
-// step does not build until it says which kind it is.
+// (a damaged page, a header that forbids writing the copy of it on the stage,
+// a statement that the file's shape or rows refuse). A disk that fills or
+// fails, a lock, a journal or a folder that cannot be written, and any other
+// failure of SQLite or the system, is `storage` at every step. The steps
+// marked "storage" work only on the program's own files and connections, so
+// nothing the file holds can make them fail. Every failure notes why, for the
+// log line beside the answer: `storage` SQLite's or the system's reason,
+// `invalid_backup` the check. `text_of` and `works_on_the_copied_stage`
+// (backup.cpp) have a case for each step and no default, so a new step does
+// not build until it says which kind it is.
 //
 // A listed backup, and an upload, are refused before any of these steps when
 // the name or the bytes are not acceptable (restore_listed_backup and
-// import_backup_source), and a listed backup whose -wal beside it holds
-// commits that its own file lacks (invalid_backup).
+// import_backup_source), and a listed backup that SQLite reads together
+// with a side file that the restore would leave behind: a -wal beside it
+// that holds commits its own file lacks, or a hot journal that takes back
+// pages its own file holds (invalid_backup).
 enum class RestoreStep : std::uint8_t {
   open_candidate,             // invalid_backup, storage
   distrust_candidate_schema,  // storage

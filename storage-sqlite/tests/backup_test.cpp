@@ -20,6 +20,7 @@
 
 #include "backup_internal.hpp"
 #include "competition_builders.hpp"
+#include "crash_image.hpp"
 #include "failing_disk.hpp"
 #include "fault_harness.hpp"
 #include "file_size_limit.hpp"
@@ -986,7 +987,8 @@ struct HeaderEdit {
 // it, also after a restart. Any other file is refused with the live file
 // untouched, down to its bytes. A header that made the live file read-only,
 // or gave it a text encoding that the live connection refuses, once passed
-// every check and left each later save answering storage.
+// every check and left each later save answering storage; a WAL header that
+// forbids writing was answered storage itself, as if trying again could help.
 TEST_F(Backups, AHeaderThatTheLiveFileCouldNotServeWithIsRefusedAndTheRestRestoreForGood) {
   using enum RestoreStep;
   const std::vector<HeaderEdit> cases = {
@@ -996,6 +998,9 @@ TEST_F(Backups, AHeaderThatTheLiveFileCouldNotServeWithIsRefusedAndTheRestRestor
       {"text encoding 0", 56, {0, 0, 0, 0}, std::nullopt},
       {"text encoding 4", 56, {0, 0, 0, 4}, copy_to_stage},
       {"a WAL header", 18, {2, 2}, std::nullopt},
+      {"a WAL header with write version 3", 18, {3, 2}, copy_to_stage},
+      {"a WAL header with write version 0x82", 18, {0x82, 2}, copy_to_stage},
+      {"a WAL header with write version 255", 18, {255, 2}, copy_to_stage},
       {"a page count of 0", 28, {0, 0, 0, 0}, std::nullopt},
   };
   const auto good = create_backup_file(store(), folder_, kManualBackup, at(kNow));
@@ -1308,6 +1313,111 @@ TEST_F(Backups, ARestoreOfABackupInWalModeLeavesOnlyTheBackupOfWhatItReplaced) {
   EXPECT_EQ(integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
   EXPECT_TRUE(fs::exists(wal_file));
   EXPECT_EQ(tool.integer("SELECT count(*) FROM tournaments WHERE name = 'Tool'"), 1);
+}
+
+// What lies under a journal's name beside a listed backup. SQLite reads the
+// file together with a hot journal, which takes back the pages of a
+// transaction that never committed, so every tool shows the file without
+// them; the restore copies the file alone, and once took them in: a row that
+// was never saved, or half of a transaction. A backup with a hot journal is
+// refused and left as it lies, journal and all; what a transaction that
+// ended leaves beside a file is no reason to refuse it.
+TEST_F(Backups, AListedBackupIsNeverRestoredWithoutItsHotJournal) {
+  const std::string hot_check = "the check for a hot journal beside the backup";
+  const auto hot =
+      crash_image(candidate("hot.sqlite"), "INSERT INTO tournaments (id, name) VALUES ('" +
+                                               test_id(40) + "', 'Never Saved Open')");
+  // A transaction over two tables, of which only the tournament's page had
+  // reached the file.
+  const auto torn = torn_crash_image(
+      candidate("torn.sqlite"),
+      "UPDATE tournaments SET name = 'Torn Open'; UPDATE players SET name = 'Torn'", "tournaments");
+  const auto truncated = committed_image(
+      candidate("truncated.sqlite"),
+      "INSERT INTO tournaments (id, name) VALUES ('" + test_id(41) + "', 'Truncated Open')",
+      "TRUNCATE");
+  const auto persisted = committed_image(
+      candidate("persisted.sqlite"),
+      "INSERT INTO tournaments (id, name) VALUES ('" + test_id(42) + "', 'Persisted Open')",
+      "PERSIST");
+  const auto plain = file_bytes(candidate("plain.sqlite"));
+
+  // The fixtures are what they claim: alone, each hot file passes SQLite's
+  // quick check and shows what never committed; with its journal beside it,
+  // SQLite shows none of it. What the commits left beside theirs is not hot.
+  const std::string never_saved =
+      "SELECT count(*) FROM tournaments WHERE name = 'Never Saved Open'";
+  EXPECT_EQ(shown(candidates_, hot.file, std::nullopt, "PRAGMA quick_check"), "ok");
+  EXPECT_EQ(shown(candidates_, hot.file, std::nullopt, never_saved), "1");
+  EXPECT_EQ(shown(candidates_, hot.file, hot.journal, never_saved), "0");
+  const std::string torn_rows =
+      "SELECT (SELECT count(*) FROM tournaments WHERE name = 'Torn Open') || ' ' || (SELECT "
+      "count(*) FROM players WHERE name = 'Torn') || ' ' || (SELECT count(*) FROM players)";
+  EXPECT_EQ(shown(candidates_, torn.file, std::nullopt, "PRAGMA quick_check"), "ok");
+  EXPECT_EQ(shown(candidates_, torn.file, std::nullopt, torn_rows), "1 0 1");
+  EXPECT_EQ(shown(candidates_, torn.file, torn.journal, torn_rows), "0 0 1");
+  EXPECT_EQ(truncated.journal, "");
+  ASSERT_FALSE(persisted.journal.empty());
+  EXPECT_EQ(persisted.journal[0], '\0');
+
+  const struct {
+    std::string name;
+    std::string file;                    // the listed backup
+    std::optional<std::string> journal;  // the -journal; none: a folder under its name
+    std::optional<std::string> refused_by;
+  } cases[] = {
+      {"a hot journal that takes back a row", hot.file, hot.journal, hot_check},
+      {"a hot journal beside a torn file", torn.file, torn.journal, hot_check},
+      {"a folder under the journal's name", plain, std::nullopt, hot_check},
+      // SQLite deletes a journal beside an empty file instead of playing it
+      // back; the empty file is refused by its own check.
+      {"a hot journal beside an empty file", "", hot.journal, "the schema version check"},
+      {"an empty journal, as a commit in TRUNCATE mode leaves it", truncated.file,
+       truncated.journal, std::nullopt},
+      {"a journal whose header is zeroed, as a commit in PERSIST mode leaves it", persisted.file,
+       persisted.journal, std::nullopt},
+  };
+  fs::create_directories(folder_);
+  const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
+  const auto listed_path = folder_ / listed;
+  const auto journal_path = folder_ / (listed + "-journal");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(listed_path, c.file);
+    if (c.journal) {
+      write_file(journal_path, *c.journal);
+    } else {
+      fs::create_directory(journal_path);
+    }
+    const auto live_bytes = file_bytes(path());
+    const auto folder_before = folder_names(folder_);
+    (void)take_backup_refusal();
+    const auto restored = restore_listed_backup(store(), folder_, listed, at(kNow));
+    // The backup and what lies beside it stay as they were, whatever the answer.
+    EXPECT_TRUE(file_bytes(listed_path) == c.file) << "the backup changed";
+    if (c.journal) {
+      EXPECT_TRUE(file_bytes(journal_path) == *c.journal) << "the journal changed";
+    } else {
+      EXPECT_TRUE(fs::is_directory(journal_path));
+      EXPECT_TRUE(fs::is_empty(journal_path));
+    }
+    if (c.refused_by) {
+      EXPECT_FALSE(restored.has_value()) << "restored";
+      if (!restored) {
+        EXPECT_EQ(restored.error(), ErrorCode::invalid_backup);
+      }
+      EXPECT_EQ(take_backup_refusal().value_or(BackupRefusal{}).check, *c.refused_by);
+      EXPECT_TRUE(file_bytes(path()) == live_bytes) << "the live file changed";
+      EXPECT_EQ(folder_names(folder_), folder_before);
+    } else {
+      EXPECT_TRUE(restored.has_value()) << static_cast<int>(restored.error());
+      const auto alone = candidates_ / "alone.sqlite";
+      write_file(alone, c.file);
+      EXPECT_EQ(dump_difference(dump_of(alone), dump()), "");
+    }
+    fs::remove(listed_path);
+    fs::remove_all(journal_path);
+  }
 }
 
 // A text the file holds that is not UTF-8 makes its row unreadable, so no
@@ -2132,6 +2242,52 @@ TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) 
   EXPECT_EQ(
       scalar("SELECT group_concat(rowid || ' ' || name, ', ' ORDER BY rowid) FROM tournaments"),
       "1 Old Open, 2 Old Cup");
+}
+
+// A stage that is moved away while a restore writes it can no longer be
+// written: SQLite answers read-only, with the code that names a moved file.
+// Only the bare read-only code, which the header that a copy brings makes,
+// is the file's; what the system makes read-only stays storage at every step
+// that writes the stage.
+TEST_F(BackupsOnFailingDisk, AStageThatTheSystemMakesReadOnlyIsStorageAtEveryStep) {
+  const auto upload = file_bytes(older_analysed_candidate());
+  fill(2, "Summer Cup");
+  const auto before = dump();
+  fs::create_directories(folder_);
+  const auto path = folder_ / "upload.sqlite";
+  const auto moved_stage = candidates_ / "moved-stage.sqlite";
+  using enum RestoreStep;
+  for (const RestoreStep step :
+       {copy_to_stage, write_stage, drop_stage_statistics, migrate_stage, renumber_stage_rows}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    write_file(path, upload);
+    std::vector<RestoreStep> reached;
+    BackupEnvironment environment;
+    environment.now = at(kNow);
+    environment.fail_step = [&](RestoreStep at_step) {
+      reached.push_back(at_step);
+      if (at_step != step) return false;
+      for (const auto& name : folder_names(folder_)) {
+        if (name.starts_with("stage-")) fs::rename(folder_ / name, moved_stage);
+      }
+      return false;
+    };
+    (void)take_file_failure();
+    (void)take_backup_refusal();
+    const auto restored = validate_and_restore_backup(store(), folder_, path, environment);
+    ASSERT_TRUE(fs::exists(moved_stage)) << "the stage was not moved";
+    fs::remove(moved_stage);
+    ASSERT_FALSE(restored.has_value());
+    EXPECT_EQ(restored.error(), ErrorCode::storage);
+    EXPECT_EQ(reached.back(), step);
+    EXPECT_EQ(take_backup_refusal(), std::nullopt);
+    const auto failure = take_file_failure();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->reason.starts_with("SQLite error " +
+                                            std::to_string(SQLITE_READONLY_DBMOVED) + ": "))
+        << failure->operation << ": " << failure->reason;
+    expect_only_the_upload_left(before, step);
+  }
 }
 
 // Another program on the same file saves a tournament at every point of a

@@ -14,6 +14,7 @@
 
 #include "build_paths.hpp"
 #include "command_fixture.hpp"
+#include "crash_image.hpp"
 #include "folder_names.hpp"
 #include "invoke_session.hpp"
 #include "spinrok/common/base64.hpp"
@@ -347,13 +348,29 @@ std::string command_line(const std::string& command, const nlohmann::json& args)
   return nlohmann::json{{"command", command}, {"args", args}}.dump() + "\n";
 }
 
+// The line that makes tournament `n` under `name`.
+std::string tournament(std::uint32_t n, const std::string& name) {
+  char id[37];
+  std::snprintf(id, sizeof id, "7a000000-0000-4000-8000-%012u", n);
+  return command_line("create_tournament_with_cover", {{"id", id}, {"name", name}});
+}
+
+// The names of the tournaments that a listing answered, sorted.
+std::vector<std::string> names(const nlohmann::json& listed) {
+  std::vector<std::string> out;
+  for (const auto& t : listed) out.push_back(t["name"]);
+  std::ranges::sort(out);
+  return out;
+}
+
 // A backup whose file header the program could not go on with is refused,
 // restored from the folder or imported, and the program still saves; one it
 // can go on with restores, takes saves in the same run, and its new backups
 // and the organiser's earlier one restore after a restart. Before, a header
 // that made the file read-only, or gave it a text encoding that the running
 // program's connection refuses, was restored with ok and every later save
-// answered storage.
+// answered storage; a WAL header that forbids writing was answered storage
+// itself, as if trying again could help.
 TEST(SpinrokInvoke, ABackupWhoseHeaderTheProgramCouldNotGoOnWithIsRefused) {
   const struct {
     std::string name;
@@ -367,18 +384,10 @@ TEST(SpinrokInvoke, ABackupWhoseHeaderTheProgramCouldNotGoOnWithIsRefused) {
       {"text encoding 0", 56, {0, 0, 0, 0}, true},
       {"text encoding 4", 56, {0, 0, 0, 4}, false},
       {"a WAL header", 18, {2, 2}, true},
+      {"a WAL header with write version 3", 18, {3, 2}, false},
+      {"a WAL header with write version 0x82", 18, {0x82, 2}, false},
+      {"a WAL header with write version 255", 18, {255, 2}, false},
       {"a page count of 0", 28, {0, 0, 0, 0}, true},
-  };
-  const auto tournament = [](std::uint32_t n, const std::string& name) {
-    char id[37];
-    std::snprintf(id, sizeof id, "7a000000-0000-4000-8000-%012u", n);
-    return command_line("create_tournament_with_cover", {{"id", id}, {"name", name}});
-  };
-  const auto names = [](const nlohmann::json& listed) {
-    std::vector<std::string> out;
-    for (const auto& t : listed) out.push_back(t["name"]);
-    std::ranges::sort(out);
-    return out;
   };
   for (const auto& c : cases) {
     for (const bool listed : {true, false}) {
@@ -446,6 +455,107 @@ TEST(SpinrokInvoke, ABackupWhoseHeaderTheProgramCouldNotGoOnWithIsRefused) {
       EXPECT_EQ(restarted[3], nlohmann::json::parse(R"({"ok":null})"));
       EXPECT_TRUE(restarted[4].contains("ok")) << restarted[4];
       EXPECT_EQ(names(restarted[5]["ok"]), (std::vector<std::string>{"Spring Cup", "Spring Open"}));
+    }
+  }
+}
+
+// A listed backup that SQLite reads together with a hot journal is refused,
+// and it, its journal and the live file stay as they were; what a
+// transaction that ended leaves beside a backup does not stop it restoring.
+// Before, the file was restored alone, with rows that never committed.
+TEST(SpinrokInvoke, AListedBackupIsNeverRestoredWithoutItsHotJournal) {
+  // The files beside a backup of the tool's own, made by SQLite.
+  TempFolder work;
+  const auto made = answers_of(run_invoke(work, {"--data-dir", (work / "data").string()},
+                                          tournament(1, "Spring Open") + command_line("create_backup", {})));
+  ASSERT_EQ(made.size(), 2u);
+  const std::string backup = read_file(work / "data" / "backups" / made[1]["ok"]["name"].get<std::string>());
+  const auto copy = [&](const std::string& name) {
+    write_file(work / name, backup);
+    return work / name;
+  };
+  const auto hot = crash_image(copy("hot.sqlite"),
+                               "INSERT INTO tournaments (id, name) VALUES "
+                               "('7a000000-0000-4000-8000-000000000040', 'Never Saved Open')");
+  const auto torn =
+      torn_crash_image(copy("torn.sqlite"),
+                       "UPDATE tournaments SET name = 'Torn Open'; INSERT INTO players (id, name, "
+                       "club) VALUES ('7a000000-0000-4000-8000-000000000041', 'Torn', '')",
+                       "tournaments");
+  const auto truncated = committed_image(
+      copy("truncated.sqlite"),
+      "INSERT INTO tournaments (id, name) VALUES ('7a000000-0000-4000-8000-000000000042', 'Truncated Open')",
+      "TRUNCATE");
+  const auto persisted = committed_image(
+      copy("persisted.sqlite"),
+      "INSERT INTO tournaments (id, name) VALUES ('7a000000-0000-4000-8000-000000000043', 'Persisted Open')",
+      "PERSIST");
+  const std::string tournaments = "SELECT group_concat(name, ', ' ORDER BY name) FROM tournaments";
+  EXPECT_EQ(shown(work.path(), hot.file, std::nullopt, tournaments), "Never Saved Open, Spring Open");
+  EXPECT_EQ(shown(work.path(), hot.file, hot.journal, tournaments), "Spring Open");
+  EXPECT_EQ(shown(work.path(), torn.file, std::nullopt, tournaments), "Torn Open");
+  EXPECT_EQ(shown(work.path(), torn.file, torn.journal, tournaments), "Spring Open");
+
+  const std::string hot_check = "the check for a hot journal beside the backup";
+  const struct {
+    std::string name;
+    std::string file;
+    std::optional<std::string> journal;  // none: a folder under its name
+    std::optional<std::string> refused_by;
+    std::vector<std::string> restored;  // the tournaments a restored file holds
+  } cases[] = {
+      {"a hot journal that takes back a row", hot.file, hot.journal, hot_check, {}},
+      {"a hot journal beside a torn file", torn.file, torn.journal, hot_check, {}},
+      {"a folder under the journal's name", backup, std::nullopt, hot_check, {}},
+      {"a hot journal beside an empty file", "", hot.journal, "the schema version check", {}},
+      {"an empty journal",
+       truncated.file,
+       truncated.journal,
+       std::nullopt,
+       {"Spring Open", "Truncated Open"}},
+      {"a journal whose header is zeroed",
+       persisted.file,
+       persisted.journal,
+       std::nullopt,
+       {"Persisted Open", "Spring Open"}},
+  };
+  const std::string listed = "spinrok-manual-2-7a000000-0000-4000-8000-000000000099.sqlite";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto data = folder / "data";
+    const std::vector<std::string> args = {"--data-dir", data.string()};
+    (void)run_invoke(folder, args, tournament(1, "Spring Open") + tournament(2, "Later"));
+    const auto listed_path = data / "backups" / listed;
+    const auto journal_path = data / "backups" / (listed + "-journal");
+    write_file(listed_path, c.file);
+    if (c.journal) {
+      write_file(journal_path, *c.journal);
+    } else {
+      std::filesystem::create_directory(journal_path);
+    }
+    const auto live = data / "spinrok.sqlite";
+    const auto live_bytes = read_file(live);
+
+    const ToolRun run = run_invoke(folder, args, command_line("restore_backup", {{"name", listed}}));
+    EXPECT_TRUE(read_file(listed_path) == c.file) << "the backup changed";
+    if (c.journal) {
+      EXPECT_TRUE(read_file(journal_path) == *c.journal) << "the journal changed";
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(journal_path));
+    }
+    const auto after = answers_of(run_invoke(folder, args, command_line("list_tournaments", {})));
+    ASSERT_EQ(after.size(), 1u);
+    if (c.refused_by) {
+      EXPECT_EQ(run.out, "{\"err\":\"invalid_backup\"}\n");
+      EXPECT_NE(run.err.find("restore_backup answered invalid_backup: refused by " + *c.refused_by),
+                std::string::npos)
+          << run.err;
+      EXPECT_TRUE(read_file(live) == live_bytes) << "the live file changed";
+      EXPECT_EQ(names(after[0]["ok"]), (std::vector<std::string>{"Later", "Spring Open"}));
+    } else {
+      EXPECT_EQ(run.out, "{\"ok\":null}\n") << run.err;
+      EXPECT_EQ(names(after[0]["ok"]), c.restored);
     }
   }
 }

@@ -157,6 +157,46 @@ describe('the focus keeper', () => {
     expect(document.activeElement?.id).toBe('add');
   });
 
+  // A list whose neighbouring boxes would act on records nobody chose, and
+  // a button whose neighbours lie elsewhere, keep a focus lost in them.
+  it.each([
+    { what: 'a box taken out of its list', focused: 'tick2', change: () => byId('tick2').closest('label')!.remove() },
+    { what: 'a box disabled under it', focused: 'tick2', change: () => byId('tick2').setAttribute('disabled', '') },
+    {
+      what: 'a button disabled by its press',
+      focused: 'submit',
+      change: () => byId('submit').setAttribute('disabled', ''),
+    },
+  ])('keeps the focus of $what in the part of the screen that is its home', async ({ focused, change }) => {
+    page();
+    document.querySelector('form')!.insertAdjacentHTML(
+      'afterbegin',
+      `<div id="picker" data-focus-home>
+         <label><input type="checkbox" id="tick1" /> One</label>
+         <label><input type="checkbox" id="tick2" /> Two</label>
+         <label><input type="checkbox" id="tick3" /> Three</label>
+       </div>`,
+    );
+    byId('submit').outerHTML =
+      '<div id="actions" data-focus-home><button id="submit">Register</button><p>Saved.</p></div>';
+    const state = { busy: true };
+    start(state);
+    const home = byId(focused).closest<HTMLElement>('[data-focus-home]')!;
+    byId(focused).focus();
+    change();
+    await settle();
+    // While a command runs, what it disabled may come back.
+    expect(document.activeElement).not.toHaveProperty('id', 'tick3');
+    state.busy = false;
+    keeper!.check();
+    await settle();
+    expect(document.activeElement).toBe(home);
+    expect(home.getAttribute('tabindex')).toBe('-1');
+    // The home is a stop of the focus only while it has it.
+    byId('search').focus();
+    expect(home.hasAttribute('tabindex')).toBe(false);
+  });
+
   it('leaves the focus on the page when a press on nothing put it there', async () => {
     page();
     start({ busy: false });

@@ -4,8 +4,9 @@
 // list drawn anew, a dialog that closes onto a control that is gone). A
 // keyboard user would then start again from the top of the window. The keeper
 // remembers where the focus was and puts it back once the page is idle: on
-// the same control when it takes focus again, else on its nearest surviving
-// neighbour, else on the screen's heading.
+// the same control when it takes focus again, else on the home of the part of
+// the screen it was in (below), else on its nearest surviving neighbour, else
+// on the screen's heading.
 
 const focusable = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]';
 
@@ -104,6 +105,33 @@ export function neighbourOf(place: Place): HTMLElement | null {
   return null;
 }
 
+// A part of a screen marked `data-focus-home` takes a focus lost inside it
+// itself, rather than handing it to a neighbour: a list whose neighbouring
+// controls act on other records than the one the person was at (the tick box
+// of a player nobody chose), or a button whose neighbours are not where the
+// person is looking. The part is in sight where the lost control was, and
+// takes the focus where it lies, without a scroll; it is a stop of the focus
+// only while it has it.
+export function homeOf(place: Place): HTMLElement | null {
+  const anchor = place.element.isConnected
+    ? place.element
+    : place.steps.find((step) => step.parent.isConnected)?.parent;
+  const home = anchor?.closest<HTMLElement>('[data-focus-home]');
+  const boundary = place.steps.at(-1)?.parent;
+  return home && (!boundary || boundary.contains(home)) ? home : null;
+}
+
+// Gives the focus to a home where it lies; false when it cannot take it.
+function focusHome(home: HTMLElement): boolean {
+  const stop = !home.hasAttribute('tabindex');
+  if (stop) home.tabIndex = -1;
+  if (takesFocus(home)) home.focus({ preventScroll: true });
+  const taken = document.activeElement === home;
+  if (stop && taken) home.addEventListener('blur', () => home.removeAttribute('tabindex'), { once: true });
+  else if (stop) home.removeAttribute('tabindex');
+  return taken;
+}
+
 export interface KeeperOptions {
   // A command or load is under way: what it disabled or took away may come back.
   busy: () => boolean;
@@ -168,6 +196,8 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     // What a command disabled or took away comes back when it ends; the
     // frame looks again then.
     if (options.busy()) return;
+    const home = homeOf(lost);
+    if (home && focusHome(home)) return;
     const next = neighbourOf(lost) ?? options.heading();
     if (!next) return;
     // A heading takes the focus only when told to.

@@ -2,7 +2,9 @@
 // The ticks and prepared pairs of a category's registrations are the
 // organiser's unsaved input: they belong to the category's id, so they stay
 // through whatever the other work tabs do to the page's one tournament list,
-// and go only with another category or a reload the organiser asked for.
+// and go only with another category or a reload the organiser asked for. They
+// hold only players of the directory as last read, so that a press sends
+// what the register button counts.
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -38,6 +40,12 @@ const entryOf = (categoryId: string, ...members: Player[]): Entry => ({
 let entries: Record<string, Entry[]> = {};
 let otherCompleted = false;
 const failOnce = new Set<string>();
+// Players deleted from the directory; and one that another tab deletes just
+// as the next registration reaches the native side.
+const deleted = new Set<string>();
+let deletedAtRegistration: string | null = null;
+// The player groups of each registration that reached the native side.
+const registrations: string[][][] = [];
 // The names of the commands sent, and how many are not answered yet.
 const sent: string[] = [];
 let unanswered = 0;
@@ -68,6 +76,7 @@ function readList(): TournamentSummary {
   };
 }
 
+const byId = (id: string) => players.find((p) => p.id === id)!;
 const categoryIn = (tournament: TournamentSummary, id: string) => tournament.categories.find((c) => c.id === id)!;
 
 function answer(name: string, args: Record<string, unknown>): unknown {
@@ -76,7 +85,17 @@ function answer(name: string, args: Record<string, unknown>): unknown {
     case 'list_tournaments':
       return [readList()];
     case 'list_players':
-      return structuredClone(players);
+      return structuredClone(players.filter((p) => !deleted.has(p.id)));
+    case 'register_entries': {
+      if (deletedAtRegistration) deleted.add(deletedAtRegistration);
+      deletedAtRegistration = null;
+      const groups = args.playerGroups as string[][];
+      if (groups.flat().some((id) => deleted.has(id))) throw 'not_found';
+      registrations.push(groups);
+      const made = groups.map((group) => entryOf(args.categoryId as string, ...group.map(byId)));
+      entries[args.categoryId as string].push(...made);
+      return structuredClone(made);
+    }
     case 'list_entries':
       return structuredClone(entries[args.categoryId as string] ?? []);
     case 'get_category_rules':
@@ -221,6 +240,9 @@ beforeEach(() => {
   otherCompleted = false;
   failOnce.clear();
   sent.length = 0;
+  deleted.clear();
+  deletedAtRegistration = null;
+  registrations.length = 0;
 });
 
 describe('RegistrationsTab keeps what the organiser ticked', { timeout: 30_000 }, () => {
@@ -281,6 +303,96 @@ describe('RegistrationsTab keeps what the organiser ticked', { timeout: 30_000 }
       pairs: [],
       register: 'Register selected (1)',
       dirty: true,
+    });
+  });
+});
+
+// A player ticked or paired, then deleted from the directory in another tab:
+// the ticks and pairs forget the player (a pair whole, its other member free
+// to tick), the button counts what a press sends, and one press registers
+// the others. The deletion is seen when the tab is shown again, or only by
+// the registration itself: by its read of the directory, or by the native
+// side's answer when the deletion came between that read and the write.
+describe('RegistrationsTab forgets a player deleted from the directory', { timeout: 30_000 }, () => {
+  const cases = [
+    {
+      discipline: 'singles',
+      categoryId: singlesId,
+      make: () => tickPlayers('Ana Jović', 'Cvijeta Perić'),
+      gone: 'p-3',
+      left: { ticked: ['Ana Jović (MLA)'], pairs: [], register: 'Register selected (1)', dirty: true },
+      sends: [['p-1']],
+      free: null,
+    },
+    {
+      discipline: 'doubles',
+      categoryId: doublesId,
+      make: async () => {
+        await tickPlayers('Ana Jović', 'Bojan Ilić');
+        await fireEvent.click(screen.getByRole('button', { name: 'Add pair' }));
+        await tickPlayers('Cvijeta Perić', 'Dragan Savić');
+        await fireEvent.click(screen.getByRole('button', { name: 'Add pair' }));
+      },
+      gone: 'p-2',
+      left: {
+        ticked: [],
+        pairs: ['Cvijeta Perić (MLA) / Dragan Savić (MLA)'],
+        register: 'Register selected (1)',
+        dirty: true,
+      },
+      sends: [['p-3', 'p-4']],
+      // The partner of the deleted player.
+      free: 'Ana Jović',
+    },
+  ];
+  const whens = [
+    {
+      when: 'the tab is shown again',
+      delete: async (tab: Awaited<ReturnType<typeof openTab>>, id: string) => {
+        await tab.hidden();
+        deleted.add(id);
+        await tab.shown();
+      },
+      refused: null,
+    },
+    {
+      when: 'the registration reads the directory',
+      delete: async (_tab: unknown, id: string) => {
+        deleted.add(id);
+      },
+      refused: 'One of these players is no longer in the local player directory.',
+    },
+    {
+      when: 'the registration is on its way',
+      delete: async (_tab: unknown, id: string) => {
+        deletedAtRegistration = id;
+      },
+      refused: 'One of these players is no longer in the local player directory.',
+    },
+  ];
+  // What the line beside the register button tells.
+  const told = () => document.querySelector('.register-actions .action-line')!.textContent!.trim();
+  const register = async () => {
+    await fireEvent.click(screen.getByRole('button', { name: /^Register selected/ }));
+    await settled();
+  };
+
+  describe.each(cases)('in a $discipline category', ({ categoryId, make, gone, left, sends, free }) => {
+    it.each(whens)('when $when', async ({ delete: remove, refused }) => {
+      const tab = await openTab(categoryId);
+      await make();
+      await remove(tab, gone);
+      if (refused) {
+        await register();
+        await vi.waitFor(() => expect(told()).toContain(refused));
+      }
+      expect(registrations).toEqual([]);
+      expect(made(tab)).toEqual(left);
+      if (free) expect(box(free)).toMatchObject({ checked: false, disabled: false });
+      await register();
+      await vi.waitFor(() => expect(told()).toBe('Registration saved.'));
+      expect(registrations).toEqual([sends]);
+      expect(made(tab)).toEqual({ ticked: [], pairs: [], register: 'Register selected (0)', dirty: false });
     });
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addPair, dropMembers, registrationGroups, tickBox, toggleTick, type PickerState } from './picker';
+import { addPair, dropPlayers, registrationGroups, tickBox, toggleTick, type PickerState } from './picker';
 
 const state = (over: Partial<PickerState> = {}): PickerState => ({
   doubles: false,
@@ -87,19 +87,18 @@ describe('pairs and groups', () => {
     expect(registrationGroups(s)).toEqual(groups);
   });
 
-  it('drops ticks and whole pairs naming a member of a listed entry', () => {
-    expect(
-      dropMembers(
-        ['a', 'b'],
-        [
-          ['c', 'd'],
-          ['e', 'f'],
-        ],
-        new Set(['b', 'd']),
-      ),
-    ).toEqual({
-      selected: ['a'],
-      pairs: [['e', 'f']],
-    });
+  it('drops ticks and whole pairs naming a player who is gone, and frees the other member of such a pair', () => {
+    const gone = new Set(['b', 'd']);
+    const dropped = dropPlayers(
+      ['a', 'b'],
+      [
+        ['c', 'd'],
+        ['e', 'f'],
+      ],
+      (id) => gone.has(id),
+    );
+    expect(dropped).toEqual({ selected: ['a'], pairs: [['e', 'f']] });
+    // "c" lost the partner of its pair: nothing holds it any more.
+    expect(tickBox(state({ doubles: true, ...dropped }), 'c')).toEqual({ checked: false, disabled: false });
   });
 });

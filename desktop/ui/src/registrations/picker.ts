@@ -50,14 +50,16 @@ export function registrationGroups(state: Pick<PickerState, 'doubles' | 'selecte
   return state.doubles ? state.pairs.map((pair) => [...pair]) : state.selected.map((id) => [id]);
 }
 
-// After a reload: forget ticks and pairs that name a player now in an entry.
-export function dropMembers(
+// Forgets the ticks, and the whole pairs, that name a player for whom `gone`
+// holds: a player now in an entry, or one the directory no longer lists. The
+// other member of such a pair is free to be ticked again.
+export function dropPlayers(
   selected: readonly string[],
   pairs: readonly (readonly string[])[],
-  members: ReadonlySet<string>,
+  gone: (id: string) => boolean,
 ): { selected: string[]; pairs: string[][] } {
   return {
-    selected: selected.filter((id) => !members.has(id)),
-    pairs: pairs.filter((pair) => !pair.some((id) => members.has(id))).map((pair) => [...pair]),
+    selected: selected.filter((id) => !gone(id)),
+    pairs: pairs.filter((pair) => !pair.some(gone)).map((pair) => [...pair]),
   };
 }

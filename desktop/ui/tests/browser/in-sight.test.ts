@@ -428,9 +428,10 @@ describe.each([
       // Where the list over the form grew, the view scrolled by as much.
       await stayed(before);
       await inSight(told, 'the refusal');
-      // No player is left to register: the focus goes to the retry told
-      // with the refusal, in sight, without a scroll.
-      expect(await focusedName(page)).toBe(tr('retry'));
+      // No player is left to register: the focus rests at the register
+      // button's place, which tells the refusal with its retry, in sight,
+      // without a scroll; the retry is the next stop of the Tab key.
+      expect(await page.evaluate(() => document.activeElement?.matches('.form-panel .register-actions'))).toBe(true);
       expect(await focusSeen(page)).toBe('seen');
       await shot('registration-refused');
     });

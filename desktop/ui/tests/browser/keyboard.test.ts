@@ -106,7 +106,7 @@ describe('focus stays in the page', () => {
     await page.context().close();
   });
 
-  it('gives the focus to a neighbour of the register button that a registration disables', async () => {
+  it('keeps the focus at the place of the register button that a registration disables', async () => {
     const page = await openFrame();
     await openCategory(page, 'Kup Vojvodine', 'Kadeti', 'registrations');
     const picker = shown(page).locator('.registration-picker');
@@ -116,16 +116,22 @@ describe('focus stays in the page', () => {
     await shown(page).getByRole('button', { name: 'Register selected (4)' }).focus();
     await page.keyboard.press('Enter');
     await visible(shown(page).getByRole('status').getByText(text('en', 'entrySaved')));
-    // The button stays disabled with nobody ticked: the nearest control
-    // before it, a tick box of the picker, takes the focus, in sight.
-    await focusRests(page, /^checkbox: /, 'after the registration');
+    // The button stays disabled with nobody ticked: the focus rests at its
+    // place, which tells the saved message, in sight and ringed, never on
+    // the box of a player nobody ticked.
+    await focusRests(page, /^div: Register selected \(0\) Registration saved\.$/, 'after the registration');
     expect(
       await page.evaluate(() => {
-        const box = document.activeElement!.getBoundingClientRect();
-        const picker = document.activeElement!.closest('.registration-picker')!.getBoundingClientRect();
-        return box.top >= picker.top && box.bottom <= picker.bottom && box.bottom <= innerHeight;
+        const place = document.activeElement!;
+        const box = place.getBoundingClientRect();
+        return {
+          place: place.matches('.register-actions'),
+          inSight: box.top >= 0 && box.bottom <= innerHeight,
+          ring: getComputedStyle(place).outlineStyle,
+        };
       }),
-    ).toBe(true);
+    ).toEqual({ place: true, inSight: true, ring: 'solid' });
+    await screenshot(page, 'keyboard-registered-en-light-1200x800');
     await page.context().close();
   });
 

@@ -95,8 +95,9 @@ std::expected<std::filesystem::path, ErrorCode> resolve_backup_path(
     const std::filesystem::path& folder, std::string_view name);
 
 // Restores the live database from a listed backup, which stays in place. A
-// backup with a "-wal" beside it that logs commits is refused: SQLite shows
-// the file with them, and only the file itself would be restored.
+// backup with a "-wal" beside it that logs commits, or a hot "-journal", is
+// refused: SQLite shows the file with them, and only the file itself would be
+// restored.
 std::expected<void, ErrorCode> restore_listed_backup(
     Store& store, const std::filesystem::path& folder, std::string_view name,
     const SystemClock& now = std::chrono::system_clock::now);
