@@ -41,15 +41,15 @@ const readyToPress = (page: Page, what: string) =>
 // told; or not met yet.
 type Verdict = 'taken' | 'dropped' | { lost: string } | undefined;
 
-// Sends a key or click once the frame is idle (or a dialog open), and again for as long as the
-// page records that it dropped it: a command may start between the check and
-// the input, and the locked frame (or the control it disabled) then ignores
-// it. An input that was taken is never sent twice, and one that the page lost
-// otherwise (it went to another control, or no click followed the press)
-// fails the journey at once with the input events that the page met. `send`
-// answers false when it sent nothing: the control went from the page before
-// it was pressed. `locked`: sent into a lock that the journey means, without
-// waiting for the frame.
+// Sends a key or click once the frame is idle (or a dialog open), and again
+// for as long as the page records that it dropped it: a command may start
+// between the check and the input, and the locked frame (or the control it
+// disabled) then ignores it. An input that was taken is never sent twice,
+// and one that the page lost otherwise (it went to another control, or no
+// click followed the press) fails the journey at once with the input events
+// that the page met. `send` answers false when it sent nothing: the control
+// went from the page before it was pressed. `locked`: sent into a lock that
+// the journey means, without waiting for the frame.
 async function untilTaken(
   page: Page,
   send: () => Promise<boolean>,
