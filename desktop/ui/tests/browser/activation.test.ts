@@ -33,9 +33,7 @@ describe('a work tab that comes back into view', () => {
   afterAll(() => session?.close());
 
   it('reads the player list and the tournament list again', async () => {
-    await home()
-      .getByRole('button', { name: /Open tournaments/ })
-      .click();
+    await clickTaken(home().getByRole('button', { name: /Open tournaments/ }), 'Open tournaments');
     await visible(home().getByRole('heading', { name: tr('empty') }));
     await clickTaken(home().getByRole('button', { name: tr('playerTab') }), 'the player directory', { opensTab: true });
     await count(page.getByRole('tab'), 1);
@@ -73,9 +71,7 @@ describe('a work tab that comes back into view', () => {
     };
 
     await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
-    await home()
-      .getByRole('button', { name: /Open tournaments/ })
-      .click();
+    await clickTaken(home().getByRole('button', { name: /Open tournaments/ }), 'Open tournaments');
     await clickTaken(home().getByRole('button', { name: 'Open tournament: Kup Vojvodine' }), 'Kup Vojvodine', {
       opensTab: true,
     });

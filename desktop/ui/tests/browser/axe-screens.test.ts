@@ -5,14 +5,14 @@ import { describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { axeViolations } from './axe';
 import {
+  categoryTab,
   clickTaken,
   frameIdle,
   groupsName,
-  openTournament,
   keyboardEvent,
+  openTournament,
   shown,
   tournamentSection,
-  categoryTab,
 } from './keyboard-event';
 import { visible } from './wait';
 
@@ -60,7 +60,7 @@ describe.each([
   it('finds no critical or serious violation on the dashboard and the tournament’s screens', async () => {
     const { page, check, done, main } = await screens();
     await check('dashboard', page.getByRole('heading', { name: tr('chooseMode') }));
-    await page.getByRole('button', { name: tr('openTournaments') }).click();
+    await clickTaken(page.getByRole('button', { name: tr('openTournaments') }), tr('openTournaments'));
     await check('tournaments', main().getByRole('link', { name: /^Kup Vojvodine/ }));
     await openTournament(page, 'Kup Vojvodine');
     await check('overview', main().locator('.category-cards'));

@@ -7,6 +7,7 @@ import type { CashLedger } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text } from '../../src/lib/texts';
 import { dayHost, daySession, recordCommands, screen, showDay } from './day';
+import { checkTaken, clickTaken } from './press';
 import { cashTournament } from './setup';
 import { count, holdCommand, placeIn, until, visible } from './wait';
 
@@ -29,16 +30,16 @@ describe('two cash desks', () => {
     await count(there.locator('tbody tr'), 3);
 
     // The second tab selects both of Ana's categories: 5,01 + 5,00.
-    await box(there, 'Parovi · Doubles').check();
-    await box(there, 'Pojedinačno · Singles').check();
+    await checkTaken(box(there, 'Parovi · Doubles'), "Ana's doubles in the second desk");
+    await checkTaken(box(there, 'Pojedinačno · Singles'), "Ana's singles in the second desk");
     await visible(anaRow(there).getByText(/10\.01/));
 
     // The first tab collects her singles fee.
-    await box(here, 'Pojedinačno · Singles').check();
+    await checkTaken(box(here, 'Pojedinačno · Singles'), "Ana's singles in the first desk");
     await visible(anaRow(here).getByText(/Selected for payment: .*5\.00/));
     const firstRow = () => placeIn(here.locator('tbody tr').first(), here);
     const resting = await firstRow();
-    await collect(here).click();
+    await clickTaken(collect(here), 'Collect: Ana Kovač (MLA)');
     await visible(here.getByText('Record saved.'));
     // The notice moves no row: the next click lands where it was aimed.
     expect(await firstRow()).toEqual(resting);
@@ -46,7 +47,7 @@ describe('two cash desks', () => {
 
     // The second tab still expects 5,00 for the singles: refused, reloaded,
     // both boxes still checked, and only the doubles share left to pay.
-    await collect(there).click();
+    await clickTaken(collect(there), 'Collect: Ana Kovač (MLA)');
     await visible(there.getByRole('alert').getByText(text('en', 'cash_conflict')));
     await visible(anaRow(there).getByText('Paid'));
     expect(await box(there, 'Parovi · Doubles').isChecked()).toBe(true);
@@ -55,7 +56,7 @@ describe('two cash desks', () => {
     await visible(anaRow(there).locator('td.cash-total .amount').getByText(/5\.01/));
     await run.session.screenshot(page, 'cash-conflict');
 
-    await collect(there).click();
+    await clickTaken(collect(there), 'Collect: Ana Kovač (MLA)');
     await visible(there.getByText('Record saved.'));
     await count(anaRow(there).getByText('Paid'), 2);
     // The focus goes back to the row settled in the desk that settled it,
@@ -94,7 +95,7 @@ describe('one cash desk', () => {
     const desk = screen(page);
     const anaRow = desk.locator(`tr[data-player="${ana}"]`);
     await count(desk.locator('tbody tr'), 3);
-    await anaRow.getByRole('checkbox').first().check();
+    await checkTaken(anaRow.getByRole('checkbox').first(), "Ana's first box");
     const controls = [
       ...(await desk.getByRole('checkbox').all()),
       desk.getByRole('searchbox'),
@@ -106,7 +107,7 @@ describe('one cash desk', () => {
 
     // The report reads the ledger; it waits until the test lets it through.
     const release = await holdCommand(page, 'cash_ledger');
-    await desk.getByRole('button', { name: 'CSV' }).click();
+    await clickTaken(desk.getByRole('button', { name: 'CSV' }), 'CSV');
     await release.held();
     await visible(desk.getByText(text('en', 'loading')));
     expect(await enabled()).toEqual(controls.map(() => false));

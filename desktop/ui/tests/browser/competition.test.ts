@@ -9,6 +9,7 @@ import type { CategoryDraw, CompetitionState } from '../../src/lib/records';
 import type { Page } from 'playwright-core';
 import { axeViolations } from './axe';
 import { runModule, savedFiles, screenshotDir, startSession, type PageOptions, type Session } from './harness';
+import { clickTaken } from './press';
 import { category, choose, pageInvoke, playGroups, saveAutomaticDraw, show, type Category, type Invoke } from './setup';
 import { count, disabled, hasText, holdCommand, placeIn, until, visible } from './wait';
 
@@ -38,15 +39,15 @@ describe('draw', () => {
     await show(page, c, 'draw-setup');
 
     await choose(page, 'Add seed', /Ana/);
-    await page.getByRole('button', { name: 'Add seed', exact: true }).click();
+    await clickTaken(page.getByRole('button', { name: 'Add seed', exact: true }), 'Add seed');
     await count(page.locator('.seed-list li'), 1);
 
-    await page.getByRole('button', { name: 'Create arrangement' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Create arrangement' }), 'Create arrangement');
     await visible(page.getByText('Entry arrangement'));
-    await page.getByRole('button', { name: 'Create arrangement' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Create arrangement' }), 'Create arrangement');
     await visible(page.getByText('The new arrangement replaces this draft.'));
     await visible(page.getByRole('button', { name: 'Replace current draft' }));
-    await page.getByRole('button', { name: 'Cancel' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Cancel' }), 'Cancel');
     await visible(page.getByRole('button', { name: 'Create arrangement' }));
 
     // Swap the first places of the two groups.
@@ -61,7 +62,7 @@ describe('draw', () => {
         ['Save draft', 'Draw'].map((name) => placeIn(page.getByRole('button', { name, exact: true }), workspace)),
       );
     const before = await buttons();
-    await page.getByRole('button', { name: 'Save draft' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Save draft' }), 'Save draft');
     await visible(page.getByText('Draft saved.'));
     expect(await buttons()).toEqual(before);
     const saved = await invoke<CategoryDraw>('get_category_draw', {
@@ -83,16 +84,16 @@ describe('draw', () => {
 
     // The saved draw was changed by hand, so the method reads "Manual" now.
     await choose(page, 'Arrangement method', 'Automatic');
-    await page.getByRole('button', { name: 'Create arrangement' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Create arrangement' }), 'Create arrangement');
     // While the arrangement is made, nothing is being saved.
     const release = await holdCommand(page, 'preview_category_draw');
-    await page.getByRole('button', { name: 'Replace current draft' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Replace current draft' }), 'Replace current draft');
     await release.held();
     await disabled(page.locator('.layout-actions button.primary'));
     expect(await page.locator('.layout-actions button.primary').textContent()).toContain('Save draft');
     await release();
     await count(page.getByText('Registrations or rules changed.'), 0);
-    await page.getByRole('button', { name: 'Save draft' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Save draft' }), 'Save draft');
     await visible(page.getByText('Draft saved.'));
 
     // The groups tab: cards, and the pairings of the group of three.
@@ -100,7 +101,7 @@ describe('draw', () => {
     await count(view.locator('.group-card', { hasText: '3 / 3' }), 2);
     // Six entries are left: two groups of three.
     const three = view.locator('.group-card', { hasText: '3 / 3' }).first();
-    await three.getByText('Round-robin pairings').click();
+    await clickTaken(three.getByText('Round-robin pairings'), 'Round-robin pairings');
     await visible(three.getByText('Round 1 / 3'));
     await count(three.locator('.pair'), 1);
     await view.screenshot({ path: join(shots, 'groups-light.png'), fullPage: true });
@@ -141,7 +142,7 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     const page = await host();
     await show(page, c, 'draw-view', { view: 'groups' });
     const card = page.locator('.group-card').nth(big);
-    await card.getByRole('button', { name: 'Ranking' }).click();
+    await clickTaken(card.getByRole('button', { name: 'Ranking' }), 'Ranking');
     // A moved row keeps the focus on its button, so that the keyboard goes
     // on from there and Escape reaches the dialog.
     const ranking = page.locator('dialog.ranking-dialog');
@@ -153,7 +154,7 @@ describe('ties, ranking, lucky losers and the bracket', () => {
       .nth(1)
       .getAttribute('aria-label'))!;
     const up = down.replace('Move down', 'Move up');
-    await ranking.getByRole('button', { name: down }).click();
+    await clickTaken(ranking.getByRole('button', { name: down }), down);
     expect(await focused()).toBe(down);
     await page.keyboard.press('Enter');
     // The last row cannot move down: the focus goes to its other button.
@@ -161,8 +162,8 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     await count(ranking.locator('.ranking-order li').last().getByRole('button', { name: up }), 1);
     await page.keyboard.press('Escape');
     await visible(ranking.getByText('Discard the unsaved order?'));
-    await ranking.getByRole('button', { name: 'Continue' }).click();
-    await page.getByRole('button', { name: 'Save manual order' }).click();
+    await clickTaken(ranking.getByRole('button', { name: 'Continue' }), 'Continue');
+    await clickTaken(page.getByRole('button', { name: 'Save manual order' }), 'Save manual order');
     await visible(card.getByText('Manual'));
     await count(card.locator('tr.qualifying'), 1);
     await count(card.locator('.tie'), 0);
@@ -173,15 +174,15 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     const [first, second] = await lucky
       .getByRole('combobox', { name: /Lucky loser place/ })
       .evaluateAll((nodes) => nodes.map((node) => node.getAttribute('aria-label')!));
-    await lucky.getByRole('combobox', { name: first }).click();
+    await clickTaken(lucky.getByRole('combobox', { name: first }), first);
     const candidate = (
       await lucky.getByRole('listbox', { name: first }).getByRole('option', { name: /^LL / }).first().innerText()
     ).trim();
-    await lucky.getByRole('listbox', { name: first }).getByRole('option', { name: candidate }).click();
-    await lucky.getByRole('combobox', { name: second }).click();
+    await clickTaken(lucky.getByRole('listbox', { name: first }).getByRole('option', { name: candidate }), candidate);
+    await clickTaken(lucky.getByRole('combobox', { name: second }), second);
     await count(lucky.getByRole('listbox', { name: second }).getByRole('option', { name: candidate }), 0);
-    await lucky.getByRole('listbox', { name: second }).getByRole('option', { name: /^LL / }).first().click();
-    await lucky.getByRole('button', { name: 'Save places' }).click();
+    await clickTaken(lucky.getByRole('listbox', { name: second }).getByRole('option', { name: /^LL / }).first(), 'LL ');
+    await clickTaken(lucky.getByRole('button', { name: 'Save places' }), 'Save places');
     await count(lucky.getByText(/^Saved: LL /), 2);
     const state = await invoke<CompetitionState>('get_competition_state', {
       tournamentId: c.tournamentId,
@@ -248,7 +249,7 @@ describe('a large bracket', () => {
   it('walks its slots with Tab in order in the editor, and back with Shift+Tab', async () => {
     const page = await host({ width: 1200, height: 800 });
     await show(page, c, 'draw-view', { view: 'bracket' });
-    await page.getByRole('button', { name: 'Edit', exact: true }).click();
+    await clickTaken(page.getByRole('button', { name: 'Edit', exact: true }), 'Edit');
     const region = page.locator('.bracket-scroll');
     await visible(region.getByRole('button', { name: /^Change slot 1:/ }));
     await region.focus();
@@ -279,7 +280,7 @@ describe('reports', () => {
 
     // Print: a print window opens on the report fragment.
     const before = new Set((await session.windows()).map((window) => window.label));
-    await page.getByRole('button', { name: 'Print / PDF' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Print / PDF' }), 'Print / PDF');
     await until(
       async () => (await session.windows()).filter((window) => !before.has(window.label)).length,
       1,
@@ -293,12 +294,12 @@ describe('reports', () => {
     expect(await sheet.locator('article.report img').count()).toBe(0);
     await visible(sheet.locator('article.report td', { hasText: '<img src=x onerror=alert(1)> (MLA)' }));
     await sheet.pdf({ path: join(shots, 'draw-sheet.pdf'), format: 'A4', printBackground: true });
-    await sheet.locator('.print-button').click();
+    await clickTaken(sheet.locator('.print-button'), "the print window's print");
     await until(async () => (await session.prints()).length, 1, 'prints');
 
-    await page.getByRole('button', { name: 'CSV' }).click();
+    await clickTaken(page.getByRole('button', { name: 'CSV' }), 'CSV');
     await visible(page.getByRole('button', { name: 'Open folder' }));
-    await page.getByRole('button', { name: 'HTML' }).click();
+    await clickTaken(page.getByRole('button', { name: 'HTML' }), 'HTML');
     await until(() => savedFiles(session.exportDir).length, 2, 'saved reports');
     const files = savedFiles(session.exportDir).map((name) => readFileSync(join(session.exportDir, name)));
     const csv = files.find((bytes) => bytes[0] === 0xef)!;

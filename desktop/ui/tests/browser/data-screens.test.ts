@@ -8,7 +8,7 @@ import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageRequests, runModule, startSession, type Session } from './harness';
 import { oversizedPng, pngImage } from './images';
 import { messageOf, refusal, restoreChanged } from './stored-texts';
-import { clickTaken } from './keyboard-event';
+import { checkTaken, clickTaken } from './keyboard-event';
 import { holdCommand, placeIn } from './wait';
 
 interface Shown {
@@ -220,12 +220,12 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
       .setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 180) });
     await page.getByRole('button', { name: t.apply }).waitFor();
     await session.screenshot(page, `crop-dialog-${language}`);
-    await page.getByRole('button', { name: t.apply }).click();
+    await clickTaken(page.getByRole('button', { name: t.apply }), t.apply);
     await expect
       .poll(() => page.locator('.cover-preview img').getAttribute('src'))
       .toMatch(/^data:image\/jpeg;base64,/);
     await session.screenshot(page, `tournament-editor-cover-${language}`);
-    await page.getByRole('button', { name: tr('addTournament') }).click();
+    await clickTaken(page.getByRole('button', { name: tr('addTournament') }), tr('addTournament'));
     await expect.poll(async () => (await handed()).map((h) => h[0])).toEqual(['saved']);
     const saved = (await handed())[0][1] as TournamentSummary;
     expect(saved.cover).toMatch(/^data:image\/jpeg;base64,/);
@@ -248,10 +248,10 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const first = page.locator('[data-screen="0"]');
     const second = page.locator('[data-screen="1"]');
     await first.getByLabel(tr('tournamentName')).fill('Zimski kup 2026');
-    await first.getByRole('button', { name: t.saveChanges }).click();
+    await clickTaken(first.getByRole('button', { name: t.saveChanges }), t.saveChanges);
     await expect.poll(async () => (await handed()).length).toBe(1);
     await second.getByLabel(tr('tournamentName')).fill('Zimski kup — finale');
-    await second.getByRole('button', { name: t.saveChanges }).click();
+    await clickTaken(second.getByRole('button', { name: t.saveChanges }), t.saveChanges);
     await expect.poll(() => alertText(1)).toBe(tr('draw_conflict'));
     // The request was final: the button offers a fresh save, not a retry.
     await expect(second.getByRole('button', { name: t.saveChanges }).isEnabled()).resolves.toBe(true);
@@ -272,7 +272,7 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
       await page.getByLabel(tr(label)).fill('\u200b\ufeff\u200b');
       if (shown.screen === 'PlayerEditor') await page.getByLabel(tr('birthYear')).fill('1990');
       const button = page.getByRole('button', { name: tr(save) });
-      await button.click();
+      await clickTaken(button, tr(save));
       await expect.poll(() => alertText()).toBe(tr('name_required'));
       await session.screenshot(page, `invisible-name-${shown.screen}-${language}`);
       // The save stays where the organiser pressed it, ready for the next try.
@@ -339,7 +339,7 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
       }
       expect(await field.getAttribute('aria-invalid')).toBe('true');
       const button = page.getByRole('button', { name: save });
-      await button.click();
+      await clickTaken(button, save);
       // Beside Save, by the field's caption, and not as a missing name.
       await expect.poll(() => alertText()).toBe(`${tr(label)}: ${told}`);
       expect(await button.evaluate((b) => b === document.activeElement)).toBe(true);
@@ -360,9 +360,9 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await page
       .getByLabel(tr('photo'))
       .setInputFiles({ name: 'face.png', mimeType: 'image/png', buffer: pngImage(300, 200) });
-    await page.getByRole('button', { name: t.apply }).click();
+    await clickTaken(page.getByRole('button', { name: t.apply }), t.apply);
     await expect.poll(() => page.locator('.photo-preview').count()).toBe(1);
-    await page.getByRole('button', { name: tr('savePlayer') }).click();
+    await clickTaken(page.getByRole('button', { name: tr('savePlayer') }), tr('savePlayer'));
     await expect.poll(async () => (await handed()).map((h) => h[0])).toEqual(['saved']);
     await newPlayer(`Bojan 19 ${language}`, 'Spin', 2005);
     await newPlayer(`Cveta ${language}`, 'Vojvodina', 2001);
@@ -387,19 +387,25 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await session.screenshot(page, `player-directory-search-${language}`);
     await page.getByLabel(tr('searchPlayers')).fill('');
 
-    await page.getByRole('button', { name: `${tr('deletePlayer')}: Cveta ${language} (VOJ)` }).click();
-    await page
-      .locator('dialog[open]')
-      .getByRole('button', { name: tr('deletePlayer') })
-      .click();
+    await clickTaken(
+      page.getByRole('button', { name: `${tr('deletePlayer')}: Cveta ${language} (VOJ)` }),
+      `${tr('deletePlayer')}: Cveta ${language} (VOJ)`,
+    );
+    await clickTaken(
+      page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') }),
+      tr('deletePlayer'),
+    );
     await expect.poll(() => page.getByRole('status').textContent()).toBe(tr('playerDeleted'));
     expect(await page.locator('.player-profile', { hasText: `Cveta ${language}` }).count()).toBe(0);
 
-    await page.getByRole('button', { name: `${tr('deletePlayer')}: Dragan ${language}` }).click();
-    await page
-      .locator('dialog[open]')
-      .getByRole('button', { name: tr('deletePlayer') })
-      .click();
+    await clickTaken(
+      page.getByRole('button', { name: `${tr('deletePlayer')}: Dragan ${language}` }),
+      `${tr('deletePlayer')}: Dragan ${language}`,
+    );
+    await clickTaken(
+      page.locator('dialog[open]').getByRole('button', { name: tr('deletePlayer') }),
+      tr('deletePlayer'),
+    );
     await expect.poll(() => alertText()).toBe(tr('player_in_use'));
     expect(await alert().getByRole('button').count()).toBe(0);
     expect(await page.locator('.player-profile', { hasText: `Dragan ${language}` }).count()).toBe(1);
@@ -411,12 +417,12 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await create();
     await page.getByLabel(tr('categoryName')).fill('Juniori');
     await page.getByLabel(tr('categoryFee')).fill('12,345');
-    await page.getByRole('button', { name: tr('addCategory') }).click();
+    await clickTaken(page.getByRole('button', { name: tr('addCategory') }), tr('addCategory'));
     await expect.poll(() => alertText()).toBe(tr('invalid_category_fee'));
     expect((await tournaments()).find((x) => x.id === tournament.id)?.categories).toEqual([]);
 
     await page.getByLabel(tr('categoryFee')).fill('7,5');
-    await page.getByRole('button', { name: tr('addCategory') }).click();
+    await clickTaken(page.getByRole('button', { name: tr('addCategory') }), tr('addCategory'));
     await expect.poll(async () => (await handed()).map((h) => h[0])).toEqual(['saved']);
     const [, summary, categoryId] = (await handed())[0] as [string, TournamentSummary, string];
     const category = summary.categories.find((c) => c.id === categoryId)!;
@@ -427,18 +433,18 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
 
     await create();
     await page.getByLabel(tr('categoryName')).fill('Juniori');
-    await page.getByRole('button', { name: tr('addCategory') }).click();
+    await clickTaken(page.getByRole('button', { name: tr('addCategory') }), tr('addCategory'));
     await expect.poll(() => alertText()).toBe(tr('duplicate_category'));
   });
 
   it('sets an age range in the category settings and saves the rules', async () => {
     const made = await newCategory(await newTournament('Kup pravila'), 'Kadeti', { format: 'groups_knockout' });
     await show({ screen: 'CategorySetup', props: { language, ...made } });
-    await page.getByText(t.ageGroup).click();
+    await clickTaken(page.getByText(t.ageGroup), t.ageGroup);
     await page.getByLabel(t.from).fill('10');
     await page.getByLabel(t.to).fill('12');
     await session.screenshot(page, `category-setup-age-${language}`);
-    await page.getByRole('button', { name: t.saveRules }).click();
+    await clickTaken(page.getByRole('button', { name: t.saveRules }), t.saveRules);
     await expect
       .poll(
         async () =>
@@ -464,16 +470,23 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const outside = await newPlayer(`Spolja ${language}`, 'Mladost', year - 14);
     await show({ screen: 'RegistrationsTab', props: { language, ...made } });
     const entries = () => invoke<Entry[]>('list_entries', { categoryId: made.category.id });
-    for (const player of [inside, outside]) await page.getByRole('checkbox', { name: new RegExp(player.name) }).check();
-    await page.getByRole('button', { name: new RegExp(`${tr('registerSelected')} \\(2\\)`) }).click();
+    for (const player of [inside, outside])
+      await checkTaken(page.getByRole('checkbox', { name: new RegExp(player.name) }), player.name);
+    await clickTaken(
+      page.getByRole('button', { name: new RegExp(`${tr('registerSelected')} \\(2\\)`) }),
+      `${tr('registerSelected')} (2)`,
+    );
     await page.getByRole('heading', { name: t.ageTitle }).waitFor();
     expect(await page.locator('dialog[open]').textContent()).toContain(`Spolja ${language}`);
     await page.keyboard.press('Escape');
     await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
     expect(await entries()).toEqual([]);
 
-    await page.getByRole('button', { name: new RegExp(`${tr('registerSelected')} \\(2\\)`) }).click();
-    await page.getByRole('button', { name: t.exception }).click();
+    await clickTaken(
+      page.getByRole('button', { name: new RegExp(`${tr('registerSelected')} \\(2\\)`) }),
+      `${tr('registerSelected')} (2)`,
+    );
+    await clickTaken(page.getByRole('button', { name: t.exception }), t.exception);
     await expect.poll(async () => (await entries()).length).toBe(2);
     // A registration is told under its button, what a press on an entry
     // leaves beside the entries' title.
@@ -487,7 +500,7 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     const card = page.locator('.entry-card', { hasText: `Spolja ${language}` });
     const resting = await placeIn(card, page.locator('body'));
     const release = await holdCommand(page, 'set_entry_status');
-    await card.getByRole('button', { name: tr('withdrawEntry') }).click();
+    await clickTaken(card.getByRole('button', { name: tr('withdrawEntry') }), tr('withdrawEntry'));
     await release.held();
     await expect.poll(() => entriesLine.textContent()).toBe('');
     expect(await placeIn(card, page.locator('body'))).toEqual(resting);
@@ -495,14 +508,14 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await expect
       .poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status)
       .toBe('withdrawn');
-    await card.getByRole('button', { name: tr('restoreEntry') }).click();
-    await page.getByRole('button', { name: t.exception }).click();
+    await clickTaken(card.getByRole('button', { name: tr('restoreEntry') }), tr('restoreEntry'));
+    await clickTaken(page.getByRole('button', { name: t.exception }), t.exception);
     await expect
       .poll(async () => (await entries()).find((e) => e.members[0].id === outside.id)?.status)
       .toBe('registered');
 
     // Check-in is saved for the whole tournament.
-    await card.getByRole('button', { name: new RegExp(`^${tr('markArrived')}`) }).click();
+    await clickTaken(card.getByRole('button', { name: new RegExp(`^${tr('markArrived')}`) }), tr('markArrived'));
     await expect.poll(() => entriesLine.textContent()).toBe(tr('attendanceUpdated'));
     expect(await card.textContent()).toContain(tr('arrived'));
     expect((await entries()).find((e) => e.members[0].id === outside.id)?.members[0].checked_in).toBe(true);
@@ -516,14 +529,14 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
       players.push(await newPlayer(`${name} ${language}`, 'Spin', 1990));
     await show({ screen: 'RegistrationsTab', props: { language, ...made } });
     const box = (index: number) => page.getByRole('checkbox', { name: new RegExp(players[index].name) });
-    await box(0).check();
-    await box(1).check();
+    await checkTaken(box(0), players[0].name);
+    await checkTaken(box(1), players[1].name);
     await expect(box(2).isDisabled()).resolves.toBe(true);
     const submit = page.getByRole('button', { name: new RegExp(tr('registerSelected')) });
     expect(await submit.textContent()).toContain('(0)');
-    await page.getByRole('button', { name: tr('addPair') }).click();
+    await clickTaken(page.getByRole('button', { name: tr('addPair') }), tr('addPair'));
     expect(await submit.textContent()).toContain('(1)');
-    await submit.click();
+    await clickTaken(submit, 'register the first pair');
     await expect
       .poll(async () =>
         (await invoke<Entry[]>('list_entries', { categoryId: made.category.id })).map((e) =>
@@ -534,12 +547,12 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
 
     // A refused registration keeps its own message when the list cannot be
     // read again after it either.
-    await box(2).check();
-    await box(3).check();
-    await page.getByRole('button', { name: tr('addPair') }).click();
+    await checkTaken(box(2), players[2].name);
+    await checkTaken(box(3), players[3].name);
+    await clickTaken(page.getByRole('button', { name: tr('addPair') }), tr('addPair'));
     await session.fault({ command: 'register_entries', answer: 'already_registered' });
     await session.fault({ command: 'list_entries', answer: 'storage' });
-    await submit.click();
+    await clickTaken(submit, 'register the second pair');
     const refused = page.locator('form').getByRole('alert');
     await expect.poll(() => refused.textContent()).toContain(tr('already_registered'));
     expect(await refused.textContent()).not.toContain(tr('storage'));
@@ -553,12 +566,12 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await expect.poll(() => complete.isEnabled()).toBe(true);
 
     await session.fault({ command: 'change_completion', answer: 'competition_incomplete' });
-    await complete.click();
-    await page.locator('dialog[open]').getByRole('button', { name: t.confirm }).click();
+    await clickTaken(complete, t.completeTournament);
+    await clickTaken(page.locator('dialog[open]').getByRole('button', { name: t.confirm }), t.confirm);
     await expect
       .poll(async () => (await page.locator('dialog[open] [role="alert"]').textContent())?.trim())
       .toBe(tr('competition_incomplete'));
-    await page.locator('dialog[open]').getByRole('button', { name: t.reload }).click();
+    await clickTaken(page.locator('dialog[open]').getByRole('button', { name: t.reload }), t.reload);
     await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
     await expect.poll(() => complete.isEnabled()).toBe(true);
 
@@ -566,13 +579,13 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     // The overview reads the tournament again, which disables the button meanwhile.
     await clickTaken(complete, 'complete the tournament');
     const dialog = page.locator('dialog[open]');
-    await dialog.getByRole('button', { name: t.confirm }).click();
+    await clickTaken(dialog.getByRole('button', { name: t.confirm }), t.confirm);
     await expect.poll(async () => (await dialog.locator('[role="alert"]').textContent())?.trim()).toBe(tr('storage'));
     expect(await dialog.textContent()).toContain(t.notConfirmed);
     await page.keyboard.press('Escape');
     expect(await page.locator('dialog[open]').count()).toBe(1);
     await session.screenshot(page, `completion-retry-${language}`);
-    await dialog.getByRole('button', { name: tr('retry') }).click();
+    await clickTaken(dialog.getByRole('button', { name: tr('retry') }), tr('retry'));
     await expect.poll(() => page.locator('dialog[open]').count()).toBe(0);
     const progress = await invoke<{ completion: { completed_at: string | null; revision: number } }>(
       'get_tournament_progress',

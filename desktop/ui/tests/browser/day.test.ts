@@ -21,6 +21,7 @@ import {
   type DayScreen,
 } from './day';
 import { savedFiles, type PageOptions } from './harness';
+import { checkTaken, clickTaken } from './press';
 import { cashTournament, category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
 import { count, disabled, until, visible } from './wait';
 
@@ -50,7 +51,7 @@ describe('group matches and tables', () => {
 
     const card = matches.locator('.match-card').first();
     const key = (await card.getAttribute('data-match'))!;
-    await card.getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(card.getByRole('button', { name: 'Enter result' }), 'Enter result');
     const dialog = matches.locator('dialog.result-dialog');
     await visible(dialog.getByText('Match result'));
     await count(dialog.locator('.set-row'), 3);
@@ -70,19 +71,19 @@ describe('group matches and tables', () => {
       await table.fill(bad);
       await disabled(dialog.getByRole('button', { name: 'Save result' }));
       await visible(dialog.getByText('Save or revert the table change before saving the result.'));
-      await dialog.getByRole('button', { name: 'Save table' }).click();
+      await clickTaken(dialog.getByRole('button', { name: 'Save table' }), 'Save table');
       await visible(dialog.getByRole('alert').getByText(text('en', 'table_busy')));
     }
     expect(sent.get('change_schedule')).toBeUndefined();
 
     await table.fill('3');
-    await dialog.getByRole('button', { name: 'Save table' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Save table' }), 'Save table');
     await visible(dialog.getByText('Table saved.'));
     const schedule = await run.invoke<ScheduleState>('get_schedule', { tournamentId: c.tournamentId });
     expect(schedule.assignments.map((a) => [a.table, a.scheduled.key])).toEqual([[3, key]]);
 
     // A saved table is no unsaved input: Cancel closes at once.
-    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Cancel' }), 'Cancel');
     await visible(card.getByText('Table 3'));
 
     // Every match of round 2 shares a player with the first match.
@@ -92,17 +93,23 @@ describe('group matches and tables', () => {
       true,
       'round 2',
     );
-    await matches.locator('.match-card').first().getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(
+      matches.locator('.match-card').first().getByRole('button', { name: 'Enter result' }),
+      'Enter result',
+    );
     await table.fill('4');
-    await dialog.getByRole('button', { name: 'Save table' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Save table' }), 'Save table');
     await visible(dialog.getByRole('alert').getByText(text('en', 'player_busy')));
     await dialog.getByLabel('Table number').fill('');
-    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Cancel' }), 'Cancel');
     await dialogClosed(dialog);
 
     // 12:9 is no finished set: the core refuses it.
     await choose(page, 'Round', 'Round 1');
-    await matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(
+      matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Enter result' }),
+      'Enter result',
+    );
     await enterSets(dialog, [
       [12, 9],
       [11, 5],
@@ -139,21 +146,21 @@ describe('a result whose answer is lost', () => {
     const results = screen(page, 1);
     await visible(results.getByText('Group matches are incomplete.'));
     await visible(results.locator('.result-status').getByText('1/12'));
-    await results.getByRole('button', { name: 'Groups' }).click();
+    await clickTaken(results.getByRole('button', { name: 'Groups' }), 'Groups');
     expect(
       await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs()),
     ).toEqual(['groups']);
 
     const card = matches.locator('.match-card', { hasText: 'Ready' }).first();
     const key = (await card.getAttribute('data-match'))!;
-    await card.getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(card.getByRole('button', { name: 'Enter result' }), 'Enter result');
     const dialog = matches.locator('dialog.result-dialog');
     await run.session.fault({ command: 'save_match_result', answer: 'storage', after_commit: true });
     await enterSets(dialog, threeSets(false));
     await visible(dialog.getByRole('alert').getByText(text('en', 'storage')));
     await disabled(dialog.locator('.set-row input').first());
     await disabled(dialog.getByRole('button', { name: 'Cancel' }));
-    await dialog.getByRole('button', { name: 'Try again' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Try again' }), 'Try again');
     await dialogClosed(dialog);
     const requests = (sent.get('save_match_result') ?? []) as { request: { request_id: string } }[];
     expect(requests).toHaveLength(2);
@@ -181,7 +188,10 @@ describe('knockout to completion', () => {
       await choose(page, 'Round', round);
       await count(matches.locator('.match-card'), cards);
       for (let i = 0; i < cards; i++) {
-        await matches.locator('.match-card').nth(i).getByRole('button', { name: 'Enter result' }).click();
+        await clickTaken(
+          matches.locator('.match-card').nth(i).getByRole('button', { name: 'Enter result' }),
+          'Enter result',
+        );
         await enterSets(dialog, threeSets(i === 0));
         await dialogClosed(dialog);
       }
@@ -201,8 +211,8 @@ describe('knockout to completion', () => {
       results.getByText('Losing semifinalists share third place. Other entries share ranges by elimination stage.'),
     );
 
-    await results.getByRole('button', { name: 'Complete category' }).click();
-    await page.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
+    await clickTaken(results.getByRole('button', { name: 'Complete category' }), 'Complete category');
+    await clickTaken(page.getByRole('dialog').getByRole('button', { name: 'Confirm' }), 'Confirm');
     await visible(results.getByRole('heading', { name: 'Final standings' }));
     await visible(results.locator('.pill', { hasText: 'Completed' }));
 
@@ -216,15 +226,15 @@ describe('knockout to completion', () => {
     await show(page, { screen: 'overview', tournamentId: c.tournamentId }, { screen: 'results', ...c });
     const overview = screen(page, 0);
     const results2 = screen(page, 1);
-    await overview.getByRole('button', { name: 'Complete tournament' }).click();
-    await overview.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
+    await clickTaken(overview.getByRole('button', { name: 'Complete tournament' }), 'Complete tournament');
+    await clickTaken(overview.getByRole('dialog').getByRole('button', { name: 'Confirm' }), 'Confirm');
     await visible(results2.getByText('To make corrections, reopen the tournament in Overview first.'));
     await disabled(results2.getByRole('button', { name: 'Reopen' }));
-    await overview.getByRole('button', { name: 'Reopen' }).click();
-    await overview.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
+    await clickTaken(overview.getByRole('button', { name: 'Reopen' }), 'Reopen');
+    await clickTaken(overview.getByRole('dialog').getByRole('button', { name: 'Confirm' }), 'Confirm');
     await count(results2.getByText('To make corrections, reopen the tournament in Overview first.'), 0);
-    await results2.getByRole('button', { name: 'Reopen' }).click();
-    await results2.getByRole('dialog').getByRole('button', { name: 'Confirm' }).click();
+    await clickTaken(results2.getByRole('button', { name: 'Reopen' }), 'Reopen');
+    await clickTaken(results2.getByRole('dialog').getByRole('button', { name: 'Confirm' }), 'Confirm');
     await visible(results2.getByRole('heading', { name: 'Category standings' }));
   });
 });
@@ -275,7 +285,10 @@ describe('correction with impact', () => {
     await show(page, { screen: 'matches', ...c });
     const matches = screen(page);
     await choose(page, 'Round', `Round ${round + 1}`);
-    await matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Edit result' }).click();
+    await clickTaken(
+      matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Edit result' }),
+      'Edit result',
+    );
     const dialog = matches.locator('dialog.result-dialog');
     await enterSets(dialog, threeSets(!secondFirst));
     await visible(dialog.getByText(/This correction changes qualifiers or a winner/));
@@ -284,9 +297,9 @@ describe('correction with impact', () => {
     // changed input is not thrown away without asking.
     await page.keyboard.press('Escape');
     await visible(dialog.getByText('Discard unsaved changes?'));
-    await dialog.getByRole('button', { name: 'Keep editing' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Keep editing' }), 'Keep editing');
     await visible(dialog.getByText(/This correction changes qualifiers or a winner/));
-    await dialog.getByRole('button', { name: 'Confirm correction' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Confirm correction' }), 'Confirm correction');
     await dialogClosed(dialog);
 
     const requests = (sent.get('save_match_result') ?? []) as {
@@ -335,38 +348,38 @@ describe('cash desk', () => {
     // Collect Ana's half of the pair at once.
     const select = (id: string, label: string) =>
       row(id).getByRole('checkbox', { name: `Izaberi kategoriju za naplatu ili povraćaj: ${label} · Parovi · Dubl` });
-    await select(ana, 'Ana Kovač (MLA)').check();
+    await checkTaken(select(ana, 'Ana Kovač (MLA)'), 'the category of Ana Kovač');
     await visible(row(ana).getByText(/Izabrano za naplatu: 5,01/));
-    await row(ana).getByRole('button', { name: 'Naplati: Ana Kovač (MLA)' }).click();
+    await clickTaken(row(ana).getByRole('button', { name: 'Naplati: Ana Kovač (MLA)' }), 'Naplati: Ana Kovač (MLA)');
     await visible(desk.getByText('Zapis je sačuvan.'));
     await visible(row(ana).getByText('Plaćeno'));
 
     // Refund it through the dialog.
-    await select(ana, 'Ana Kovač (MLA)').check();
-    await row(ana).getByRole('button', { name: 'Povraćaj: Ana Kovač (MLA)' }).click();
+    await checkTaken(select(ana, 'Ana Kovač (MLA)'), 'the category of Ana Kovač');
+    await clickTaken(row(ana).getByRole('button', { name: 'Povraćaj: Ana Kovač (MLA)' }), 'Povraćaj: Ana Kovač (MLA)');
     const refund = page.getByRole('dialog');
     await visible(refund.getByText('Potvrdi povraćaj'));
     await visible(refund.getByText(/Povraćaj: 5,01/));
-    await refund.getByRole('button', { name: 'Povraćaj' }).click();
+    await clickTaken(refund.getByRole('button', { name: 'Povraćaj' }), 'Povraćaj');
     await visible(desk.getByText('Zapis je sačuvan.'));
     await visible(row(ana).getByText(/5,01/));
 
     // The answer of Bora's settlement is lost after it was stored.
     await run.session.fault({ command: 'settle_player_cash', answer: 'storage', after_commit: true });
-    await select(bora, 'Bora Ilić').check();
-    await row(bora).getByRole('button', { name: 'Naplati: Bora Ilić' }).click();
+    await checkTaken(select(bora, 'Bora Ilić'), 'the category of Bora Ilić');
+    await clickTaken(row(bora).getByRole('button', { name: 'Naplati: Bora Ilić' }), 'Naplati: Bora Ilić');
     await visible(desk.getByText(text('sr', 'cashRetryHint')));
     await visible(desk.getByRole('alert').getByText(text('sr', 'storage')));
     await disabled(select(bora, 'Bora Ilić'));
     await run.session.screenshot(page, 'day-cash-retry');
-    await desk.locator('.cash-retry').getByRole('button', { name: 'Pokušaj ponovo' }).click();
+    await clickTaken(desk.locator('.cash-retry').getByRole('button', { name: 'Pokušaj ponovo' }), 'Pokušaj ponovo');
     await visible(desk.getByText('Zapis je sačuvan.'));
     await visible(row(bora).getByText('Plaćeno'));
     const ledger = await run.invoke<CashLedger>('cash_ledger', { tournamentId });
     const payments = ledger.records.filter((r) => r.entry_id === pair.id && r.kind === 'payment');
     expect(payments.map((r) => r.amount_minor).sort()).toEqual([500, 501]);
 
-    await desk.getByRole('button', { name: 'CSV' }).click();
+    await clickTaken(desk.getByRole('button', { name: 'CSV' }), 'CSV');
     await until(() => savedFiles(run.session.exportDir).length, 1, 'saved report');
     const bytes = readFileSync(join(run.session.exportDir, savedFiles(run.session.exportDir)[0]));
     expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
@@ -408,7 +421,7 @@ describe('pictures', () => {
             }
             if (name !== 'matches') continue;
             const dialog = screen(page).locator('dialog.result-dialog');
-            await screen(page).locator('.match-card button').first().click();
+            await clickTaken(screen(page).locator('.match-card button').first(), 'the first match');
             await visible(dialog.locator('.set-row'));
             await run.session.screenshot(page, `day-dialog-${theme}-${language}-${width}`);
             await page.keyboard.press('Escape');

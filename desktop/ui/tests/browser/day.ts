@@ -4,6 +4,7 @@
 // through the core.
 import type { Locator, Page } from 'playwright-core';
 import type { MatchPage } from '../../src/lib/records';
+import { clickTaken } from './press';
 import type { DayScreen } from './probes/day-probe';
 import { afterAll, beforeAll } from 'vitest';
 import { runModule, startSession, type PageOptions, type Session } from './harness';
@@ -61,7 +62,7 @@ export async function enterSets(dialog: Locator, sets: [number, number][]) {
     await inputs.nth(0).fill(String(first));
     await inputs.nth(1).fill(String(second));
   }
-  await dialog.getByRole('button', { name: 'Save result' }).click();
+  await clickTaken(dialog.getByRole('button', { name: 'Save result' }), 'Save result');
 }
 
 export const threeSets = (won: boolean): [number, number][] =>

@@ -151,17 +151,17 @@ describe('the result dialog', () => {
       const before = await places();
       expect(await inSight(save)).toBe(true);
       // One set all is no finished match of best of three: the core refuses it.
-      await save.click();
+      await clickTaken(save, w.saveResult);
       await visible(dialog.getByRole('alert').getByText(text(language, 'invalid_result')));
       expect(await places()).toEqual(before);
       expect(await inSight(save)).toBe(true);
       await screenshot(page, `dialogs-result-error-${language}-${theme}-${width}x${height}`);
       // The deciding set, then the save goes through.
-      await dialog.getByRole('button', { name: w.addSet }).click();
+      await clickTaken(dialog.getByRole('button', { name: w.addSet }), w.addSet);
       await rows.nth(2).locator('input').nth(0).fill('11');
       await rows.nth(2).locator('input').nth(1).fill('9');
       expect(await inSight(save)).toBe(true);
-      await save.click();
+      await clickTaken(save, `${w.saveResult} with the deciding set`);
       await until(() => isOpen(dialog), false, 'the result saved');
       await visible(card.getByRole('button', { name: w.edit }));
       await page.context().close();
@@ -245,7 +245,7 @@ describe('the result dialog', () => {
         // Seven sets, typed from the keyboard: each field the Tab key comes
         // to, and each remove button between them, is seen whole, above the bar.
         for (let sets = 5; sets <= 7; sets++) {
-          await add.click();
+          await clickTaken(add, w.addSet);
           await count(rows, sets);
         }
         await rows.first().locator('input').first().focus();
@@ -290,8 +290,8 @@ describe('the result dialog', () => {
 
         // Closed where its sets had scrolled, and opened again: it starts
         // at the top of its body as it did the first time.
-        await dialog.getByRole('button', { name: w.cancel }).click();
-        await dialog.getByRole('button', { name: w.discard, exact: true }).click();
+        await clickTaken(dialog.getByRole('button', { name: w.cancel }), w.cancel);
+        await clickTaken(dialog.getByRole('button', { name: w.discard, exact: true }), w.discard);
         await until(() => isOpen(dialog), false, 'the dialog closed');
         await frameIdle(page, 'the dialog closed');
         await clickTaken(enter, 'the result dialog again');
@@ -431,7 +431,10 @@ const dialogs: {
       return shown(page).locator('.group-card').first().getByRole('button', { name: 'Ranking' });
     },
     edit: async (page) => {
-      await page.locator('dialog.ranking-dialog .ranking-order li').first().getByRole('button').nth(1).click();
+      await clickTaken(
+        page.locator('dialog.ranking-dialog .ranking-order li').first().getByRole('button').nth(1),
+        'the first row moved down',
+      );
     },
   },
   {
@@ -451,9 +454,9 @@ const dialogs: {
       await tournamentSection(page, 'tournamentTab_cash');
       const row = shown(page).locator('tr', { hasText: 'Zoran' });
       await checkTaken(row.getByRole('checkbox').first(), 'the row of Zoran');
-      await row.getByRole('button', { name: /^Collect/ }).click();
+      await clickTaken(row.getByRole('button', { name: /^Collect/ }), 'Collect');
       await visible(shown(page).getByText('Record saved.'));
-      await row.getByRole('checkbox').first().check();
+      await checkTaken(row.getByRole('checkbox').first(), 'the row of Zoran, for the refund');
       return row.getByRole('button', { name: /^Refund/ });
     },
   },
@@ -520,11 +523,13 @@ describe('every dialog keeps its screen in step however it closes', () => {
     await frameFree(page, 'after Escape');
 
     // Opened again the moment after a close that the screen did not make,
-    // before the browser's close event has come.
+    // before the browser's close event has come: a script click, since no
+    // press of the pointer can be timed into the task after the close.
     await open();
     await dialog.evaluate(
       (d, control) => {
         (d as HTMLDialogElement).close();
+        // eslint-disable-next-line no-restricted-syntax -- the opener pressed within the close's own turn of the event loop, which no pointer press reaches
         setTimeout(() => (control as HTMLElement).click());
       },
       await opener.elementHandle(),
@@ -548,11 +553,14 @@ async function swappedBracket(page: Page): Promise<Locator> {
   // random: the first slot's own participant is left out of the choice.
   const first = shown(page).getByRole('button', { name: /^Change slot 1:/ });
   const held = (await first.getAttribute('aria-label'))!.replace(/^Change slot 1: /, '').replace(/ \(.*$/, '');
-  await first.click();
+  await clickTaken(first, 'Change slot 1:');
   const slot = page.locator('dialog[open]');
-  await slot.getByRole('combobox', { name: 'Participant' }).click();
-  await slot.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first().click();
-  await slot.getByRole('button', { name: 'Apply' }).click();
+  await clickTaken(slot.getByRole('combobox', { name: 'Participant' }), 'Participant');
+  await clickTaken(
+    slot.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first(),
+    'another participant',
+  );
+  await clickTaken(slot.getByRole('button', { name: 'Apply' }), 'Apply');
   await until(() => save.isDisabled(), false, 'a change to save');
   return save;
 }
@@ -619,7 +627,7 @@ const questions: {
   {
     name: 'the impact question',
     dialog: (page) => page.locator('dialog[open]').filter({ hasText: 'Change participants' }),
-    open: async (page) => (await swappedBracket(page)).click(),
+    open: async (page) => clickTaken(await swappedBracket(page), 'Save bracket'),
   },
 ];
 

@@ -91,14 +91,13 @@ describe.each([
     }
     await shot('best-of');
     // The rules stay as they were: the draw below is made from them.
-    await list.getByRole('option', { name: '5', exact: true }).click();
+    await clickTaken(list.getByRole('option', { name: '5', exact: true }), '5');
     await count(list, 0);
   });
 
   it('keeps long names inside the slot selects of the draw and shows them whole on focus', async () => {
-    await shown(page)
-      .getByRole('button', { name: language === 'sr' ? 'Napravi raspored' : 'Create arrangement' })
-      .click();
+    const generate = language === 'sr' ? 'Napravi raspored' : 'Create arrangement';
+    await clickTaken(shown(page).getByRole('button', { name: generate }), generate);
     const sections = shown(page).locator('.draw-section');
     await visible(sections.first().getByRole('combobox'));
     const panel = await box(shown(page).locator('.layout-editor'));

@@ -18,8 +18,8 @@ const settings = (page: Page) =>
   }));
 
 async function choose(page: Page, select: string, option: string) {
-  await page.getByRole('combobox', { name: select }).click();
-  await page.getByRole('option', { name: option }).click();
+  await clickTaken(page.getByRole('combobox', { name: select }), select);
+  await clickTaken(page.getByRole('option', { name: option }), option);
 }
 
 it('starts on the dashboard, keeps its settings over a reload and opens work tabs from the home tab', async () => {
@@ -27,7 +27,7 @@ it('starts on the dashboard, keeps its settings over a reload and opens work tab
   await page.getByRole('heading', { name: 'Izaberi način takmičenja' }).waitFor();
 
   // The tournament list of an empty database is shown in the home tab itself.
-  await page.getByRole('button', { name: /Otvori turnire/ }).click();
+  await clickTaken(page.getByRole('button', { name: /Otvori turnire/ }), 'Otvori turnire');
   await page.getByRole('heading', { name: texts.sr.empty }).waitFor();
   expect(await page.getByRole('tab').count()).toBe(0);
 

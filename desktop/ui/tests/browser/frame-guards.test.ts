@@ -2,7 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page, Route as NetworkRoute } from 'playwright-core';
 import { inputSince, interceptRequests, lastInput, pageRequests, startSession, type Session } from './harness';
 import { clickTaken, frameIdle, pressFrameKey, pressOn } from './keyboard-event';
-import { holdCommand, until } from './wait';
+import { commandsSettled, holdCommand, until } from './wait';
 
 let session: Session;
 beforeAll(async () => {
@@ -53,13 +53,13 @@ const visible = (page: Page) => page.locator('[role="tabpanel"]:not([hidden])');
 async function openTournamentList(page: Page) {
   await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
   const list = page.locator('#work-panel-home');
-  await list.getByRole('button', { name: /Open tournaments/ }).click();
+  await clickTaken(list.getByRole('button', { name: /Open tournaments/ }), 'Open tournaments');
   await list.getByRole('heading', { name: 'Tournaments', exact: true, level: 1 }).waitFor();
 }
 
 async function openEditor(page: Page): Promise<Page> {
   await openTournamentList(page);
-  await page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }).click();
+  await clickTaken(page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }), 'Add tournament');
   await visible(page).getByLabel('Tournament name').waitFor();
   return page;
 }
@@ -115,7 +115,7 @@ describe('work tabs, guards and backups', () => {
     const create = visible(page).getByRole('button', { name: 'Create backup' });
     await frameIdle(page, 'the backups read');
     const release = await holdCommand(page, 'create_backup');
-    await create.click();
+    await clickTaken(create, 'Create backup');
     await release.held();
     // The key comes while the backup runs: the frame drops it, and the page's
     // record of the key says that the frame was locked.
@@ -145,16 +145,16 @@ describe('work tabs, guards and backups', () => {
 
     await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
     const closeDialog = page.getByRole('dialog', { name: 'Close tab' });
-    await closeDialog.getByRole('button', { name: 'Cancel' }).click();
+    await clickTaken(closeDialog.getByRole('button', { name: 'Cancel' }), 'Cancel');
     expect(await name.inputValue()).toBe('Spring Open');
 
     await clickTaken(visible(page).getByRole('button', { name: 'Players', exact: true }), 'Players');
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
-    await discard.getByRole('button', { name: 'Stay' }).click();
+    await clickTaken(discard.getByRole('button', { name: 'Stay' }), 'Stay');
     expect(await name.inputValue()).toBe('Spring Open');
 
     await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
-    await closeDialog.getByRole('button', { name: 'Discard and close' }).click();
+    await clickTaken(closeDialog.getByRole('button', { name: 'Discard and close' }), 'Discard and close');
     await expect.poll(() => tabs(page).count()).toBe(0);
   });
 
@@ -163,12 +163,17 @@ describe('work tabs, guards and backups', () => {
     const met = await exitRequestsMet(page);
     await openEditor(page);
     await visible(page).getByLabel('Tournament name').fill('Autumn Cup');
+    // The new tab reads the tournament list as it opens.
+    await commandsSettled(page, 'the editor opened');
     await session.emit('spinrok-exit-request', null);
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
-    await discard.getByRole('button', { name: 'Stay' }).click();
+    await clickTaken(discard.getByRole('button', { name: 'Stay' }), 'Stay');
     expect(exits()).toBe(0);
     await clickTaken(await closeActive(page), 'close the tab', { opensTab: true });
-    await page.getByRole('dialog', { name: 'Close tab' }).getByRole('button', { name: 'Discard and close' }).click();
+    await clickTaken(
+      page.getByRole('dialog', { name: 'Close tab' }).getByRole('button', { name: 'Discard and close' }),
+      'Discard and close',
+    );
 
     // Hold a backup on its way, so that a command is in flight.
     let release!: () => void;
@@ -184,7 +189,7 @@ describe('work tabs, guards and backups', () => {
         opensTab: true,
       },
     );
-    await visible(page).getByRole('button', { name: 'Create backup' }).click();
+    await clickTaken(visible(page).getByRole('button', { name: 'Create backup' }), 'Create backup');
     const since = Date.now();
     await session.emit('spinrok-exit-request', null);
     // Met while the backup is held: the page asked nothing and did not ask to exit.
@@ -196,6 +201,8 @@ describe('work tabs, guards and backups', () => {
     await visible(page).getByText('Backup saved.').waitFor();
     await page.unroute('**/__spinrok/command/create_backup*');
 
+    // The backups are read again after the backup.
+    await commandsSettled(page, 'the backup made');
     await session.emit('spinrok-exit-request', null);
     await expect.poll(exits).toBe(1);
     await page.unroute('**/__spinrok/command/exit_application*');
@@ -211,7 +218,7 @@ describe('work tabs, guards and backups', () => {
       });
     const dialog = page.getByRole('dialog', { name: 'Restore backup' });
     await dialog.getByText('notes.sqlite').waitFor();
-    await dialog.getByRole('button', { name: 'Confirm restore' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Confirm restore' }), 'Confirm restore');
     await visible(page).getByText('Invalid backup or a backup from a newer app version.').waitFor();
     expect(await tabs(page).count()).toBe(1);
   });
@@ -220,12 +227,15 @@ describe('work tabs, guards and backups', () => {
     const backupsTab = tabs(page).first();
     await openEditor(page);
     await visible(page).getByLabel('Tournament name').fill('Unsaved');
-    await backupsTab.click();
-    await visible(page).getByRole('button', { name: 'Restore data' }).first().click();
-    await page.getByRole('dialog', { name: 'Restore backup' }).getByRole('button', { name: 'Confirm restore' }).click();
+    await clickTaken(backupsTab, 'the backups tab', { opensTab: true });
+    await clickTaken(visible(page).getByRole('button', { name: 'Restore data' }).first(), 'Restore data');
+    await clickTaken(
+      page.getByRole('dialog', { name: 'Restore backup' }).getByRole('button', { name: 'Confirm restore' }),
+      'Confirm restore',
+    );
     const discard = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
     const reloaded = page.waitForEvent('load');
-    await discard.getByRole('button', { name: 'Discard and continue' }).click();
+    await clickTaken(discard.getByRole('button', { name: 'Discard and continue' }), 'Discard and continue');
     await reloaded;
     await page.getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
     expect(await tabs(page).count()).toBe(0);
@@ -240,9 +250,9 @@ describe('work tabs, guards and backups', () => {
         .locator('.sidebar-nav button, .sidebar-bottom')
         .evaluateAll((all) => all.map((e) => e.getAttribute('title')));
     expect(await titles()).toEqual([null, null, null, null]);
-    await home.getByRole('button', { name: 'Collapse sidebar' }).click();
+    await clickTaken(home.getByRole('button', { name: 'Collapse sidebar' }), 'Collapse sidebar');
     expect(await titles()).toEqual(['Tournaments', 'Players', 'Backups', 'Local operation']);
-    await home.getByRole('button', { name: 'Expand sidebar' }).click();
+    await clickTaken(home.getByRole('button', { name: 'Expand sidebar' }), 'Expand sidebar');
     expect(await titles()).toEqual([null, null, null, null]);
   });
 
@@ -250,14 +260,14 @@ describe('work tabs, guards and backups', () => {
     await openEditor(page);
     await session.fault({ command: 'create_tournament_with_cover', answer: 'storage' });
     await visible(page).getByLabel('Tournament name').fill('Stuck Open');
-    await visible(page).locator('form button[type="submit"]').click();
+    await clickTaken(visible(page).locator('form button[type="submit"]'), 'save the tournament');
     await visible(page).getByRole('button', { name: 'Try again' }).waitFor();
     // The tab stays busy while the write waits, which locks the frame.
     expect(await page.locator('#work-tab-home').isDisabled()).toBe(true);
 
-    await page.getByRole('button', { name: 'Close window' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Close window' }), 'Close window', { locked: true });
     const question = page.getByRole('dialog', { name: 'A change was not confirmed' });
-    await question.getByRole('button', { name: 'Close anyway' }).click();
+    await clickTaken(question.getByRole('button', { name: 'Close anyway' }), 'Close anyway');
     await expect
       .poll(async () => ((await session.windowOps()) as { op: string }[]).map((op) => op.op))
       .toEqual(expect.arrayContaining(['close', 'destroy']));
@@ -339,8 +349,49 @@ describe("the journeys' own keys and clicks", () => {
     );
   });
 
+  it('fails a click on a control that jumps from under the pointer, which a plain click passes', async () => {
+    // A small button that jumps 20 px down as the pointer comes over it,
+    // once, and leaves the pointer over the dashboard behind it: Playwright
+    // stops the press that finds another element there, and presses again
+    // where the button went. The pointer waits away from it, so that nothing
+    // but the press brings it over.
+    const jumping = async () => {
+      await page.mouse.move(0, 0);
+      await page.evaluate(() => {
+        document.getElementById('jumping')?.remove();
+        const button = document.createElement('button');
+        button.id = 'jumping';
+        button.type = 'button';
+        button.textContent = 'Jumping';
+        button.style.cssText = 'position: fixed; left: 400px; top: 400px; height: 16px; font-size: 10px; z-index: 10';
+        button.addEventListener('pointerenter', () => (button.style.transform = 'translateY(20px)'), { once: true });
+        button.addEventListener(
+          'click',
+          () => (button.dataset.clicks = String(Number(button.dataset.clicks ?? 0) + 1)),
+        );
+        document.body.append(button);
+      });
+      return page.locator('#jumping');
+    };
+    const clicks = () => page.locator('#jumping').getAttribute('data-clicks');
+
+    const failure = await failureOf(clickTaken(await jumping(), 'the jumping button'));
+    expect(failure).toMatch(
+      /^the jumping button: Playwright found another element than the jumping button under the pointer .*; the page met:\n#\d+ pointerdown on [^\n]*, stopped before the page\n/,
+    );
+    // The press that Playwright sent again did land where the button went.
+    expect(await clicks()).toBe('1');
+
+    // eslint-disable-next-line no-restricted-syntax -- the plain click that the judge stands in for, shown to let the jump pass
+    await (await jumping()).click();
+    expect(await clicks()).toBe('1');
+    await page.evaluate(() => document.getElementById('jumping')!.remove());
+  });
+
   it('fails a key that went to another control than the one it was aimed at', async () => {
-    // The focus, given to the button, goes on to the home button at once.
+    // The focus, given to the button, goes on to the home button at once;
+    // it starts on the home button, so that the button's own focus comes.
+    await page.locator('#work-tab-home').focus();
     await openList().evaluate((button: HTMLButtonElement) =>
       button.addEventListener('focus', () => document.getElementById('work-tab-home')!.focus(), { once: true }),
     );

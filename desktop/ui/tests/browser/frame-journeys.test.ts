@@ -60,7 +60,7 @@ describe.each([
   afterAll(() => session?.close());
 
   it('creates a tournament with a cover in a work tab and shows the cover on its card', async () => {
-    await page.getByRole('button', { name: t.openTournaments }).click();
+    await clickTaken(page.getByRole('button', { name: t.openTournaments }), t.openTournaments.source);
     await visible(page.getByRole('heading', { name: tr('empty') }));
     await visible(page.locator('#work-panel-home').getByText(t.listIntro));
     // The home tab shows only the list; the editor opens a work tab.
@@ -76,9 +76,9 @@ describe.each([
     await shown()
       .locator('input[type="file"]')
       .setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: pngImage(320, 200) });
-    await page.getByRole('button', { name: t.apply, exact: true }).click();
+    await clickTaken(page.getByRole('button', { name: t.apply, exact: true }), t.apply);
     await visible(shown().locator('.cover-preview img'));
-    await submit().click();
+    await clickTaken(submit(), 'save the tournament');
 
     await visible(shown().getByRole('heading', { name, level: 1 }));
     await visible(shown().getByText(tr('created')));
@@ -91,7 +91,10 @@ describe.each([
     await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
     await visible(page.locator('#work-panel-home').getByRole('heading', { name: tr('chooseMode') }));
     await count(tabs(), 1);
-    await page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }).click();
+    await clickTaken(
+      page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }),
+      t.openTournaments.source,
+    );
     const card = page.locator('#work-panel-home').getByRole('link', { name });
     await visible(card);
     expect(await card.locator('img').getAttribute('src')).toMatch(/^data:image\/jpeg;base64,/);
@@ -108,7 +111,9 @@ describe.each([
     await clickTaken(section(t.settings), 'the menu of the settings', { opensTab: true, button: 'right' });
     const menu = page.getByRole('menu', { name: tr('workTabs') });
     await visible(menu);
-    await menu.getByRole('menuitem', { name: tr('openInNewTab') }).click();
+    await clickTaken(menu.getByRole('menuitem', { name: tr('openInNewTab') }), tr('openInNewTab'), {
+      opensTab: true,
+    });
     await count(tabs(), 3);
     const stale = shown();
     await visible(stale.getByLabel(tr('tournamentName')));
@@ -119,7 +124,7 @@ describe.each([
     await clickTaken(tabs().nth(0), 'the first tab', { opensTab: true });
     await clickTaken(section(t.settings), 'the settings');
     await shown().getByLabel(tr('tournamentName')).fill(renamed);
-    await shown().locator('form').getByRole('button', { name: t.saveChanges }).click();
+    await clickTaken(shown().locator('form').getByRole('button', { name: t.saveChanges }), t.saveChanges);
     await visible(shown().getByRole('heading', { name: renamed, level: 1 }));
     await until(async () => (await tabs().nth(0).textContent())?.includes(renamed), true, 'renamed tab title');
 
@@ -159,7 +164,7 @@ describe.each([
     await clickTaken(section(tr('tournamentTab_categories')), "the tournament's categories");
     await clickTaken(shown().getByRole('button', { name: tr('addCategory') }), 'a new category');
     await shown().getByLabel(tr('categoryName')).fill(category);
-    await submit().click();
+    await clickTaken(submit(), 'save the category');
     await visible(shown().getByRole('heading', { name: category, level: 1 }));
 
     // Back to the list the way an organiser would at any window size: the
@@ -174,11 +179,14 @@ describe.each([
     await clickTaken(section(tr('tournamentTab_categories')), "the tournament's categories");
     const row = shown().locator('.row', { hasText: category });
     await visible(row);
-    await row.getByRole('button', { name: `${tr('deleteCategory')}: ${category} · ${tr('singles')}` }).click();
+    await clickTaken(
+      row.getByRole('button', { name: `${tr('deleteCategory')}: ${category} · ${tr('singles')}` }),
+      `${tr('deleteCategory')}: ${category} · ${tr('singles')}`,
+    );
     const dialog = page.getByRole('dialog', { name: tr('deleteCategory') });
     await visible(dialog);
     await shot('delete-dialog');
-    await dialog.getByRole('button', { name: tr('deleteCategory') }).click();
+    await clickTaken(dialog.getByRole('button', { name: tr('deleteCategory') }), tr('deleteCategory'));
 
     await count(shown().locator('.row'), 0);
     await visible(shown().getByText(tr('categoryRemoved')));
@@ -186,7 +194,10 @@ describe.each([
     await shot('deleted');
     // The card in the home tab counts the categories of the shared list.
     await clickTaken(page.locator('#work-tab-home'), 'the home tab', { opensTab: true });
-    await page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }).click();
+    await clickTaken(
+      page.locator('#work-panel-home').getByRole('button', { name: t.openTournaments }),
+      t.openTournaments.source,
+    );
     const card = page.locator('#work-panel-home').getByRole('link', { name: renamed });
     await visible(card.getByText(`${tr('categories')}: 0`));
   });

@@ -259,12 +259,15 @@ export function interceptRequests(page: Page): Promise<void> {
 }
 
 // A request to the bridge as the page's own script made it: when it was
-// asked, and when its answer came or it failed (the journeys' clock).
+// asked, and when its answer came or it failed (the journeys' clock); and
+// whether the page has read the answer's body, after which the program
+// counts the command as done within the same turn of its event loop.
 export interface PageRequest {
   path: string;
   asked: number;
   ended?: number;
   outcome?: 'answered' | 'failed';
+  read?: boolean;
 }
 
 // Runs in each page before its own scripts: keeps the page's requests to the
@@ -280,7 +283,11 @@ function recordRequests() {
     const request: PageRequest = { path, asked: Date.now() };
     made.push(request);
     if (made.length > 2_000) made.splice(0, 1_000);
-    const answer = fetch(input, init);
+    const answer = fetch(input, init).then((response) => {
+      const json = response.json.bind(response);
+      response.json = () => json().finally(() => (request.read = true));
+      return response;
+    });
     answer.then(
       () => Object.assign(request, { ended: Date.now(), outcome: 'answered' }),
       () => Object.assign(request, { ended: Date.now(), outcome: 'failed' }),

@@ -135,7 +135,7 @@ describe.each([
     // The rows of a windowed list take their measured places over a few frames.
     const before = await settled(page, () => corners([press, ...around]), `${what}: the rows at rest`);
     const scrolls = await watchScroll(page);
-    await press.click();
+    await clickTaken(press, what);
     await then();
     await visible(told);
     if (!held) await frameIdle(page, what);
@@ -200,7 +200,7 @@ describe.each([
 
     it('tells a collection not confirmed, its retry and the saved notice over the scrolled rows', async () => {
       const player = await lowRow('.cash-desk tr[data-player]', 'data-player');
-      await box(row(player)).check();
+      await checkTaken(box(row(player)), 'the first box of a row far down');
       const around = [row(player), next(player), box(next(player)), desk().getByRole('button', { name: 'CSV' })];
       const line = desk().locator('.toolbar-line');
       await session.fault({ command: 'settle_player_cash', answer: 'storage' });
@@ -212,7 +212,7 @@ describe.each([
       expect(await onTop(retry)).toBe(true);
       await shot('cash-not-confirmed');
       const before = await corners(around);
-      await retry.click();
+      await clickTaken(retry, 'the retry', { locked: true });
       await visible(line.getByRole('status').getByText(tr('cashSaved')));
       await frameIdle(page, 'the retry');
       await drawn(page);
@@ -227,7 +227,7 @@ describe.each([
     it('tells a conflict over the scrolled rows', async () => {
       // Further down than the row collected before.
       const player = await lowRow('.cash-desk tr[data-player]', 'data-player', 0.7);
-      await box(row(player)).check();
+      await checkTaken(box(row(player)), 'the first box of a row far down');
       await session.fault({ command: 'settle_player_cash', answer: 'cash_conflict' });
       await toldInSight(
         collect(row(player)),
@@ -414,7 +414,7 @@ describe.each([
       );
       await drawn(page);
       const before = await tops();
-      await submit().click();
+      await clickTaken(submit(), 'the register button');
       const told = form().getByRole('alert').getByText(tr('already_registered'));
       await visible(told);
       await frameIdle(page, 'refused registration');
@@ -460,7 +460,7 @@ describe.each([
         requestAnimationFrame(watch);
       });
       await session.fault({ command: 'register_entries', answer: 'storage' });
-      await submit().click();
+      await clickTaken(submit(), 'the register button');
       await visible(form().getByRole('alert').getByText(tr('storage')));
       await frameIdle(page, 'refused again');
       await drawn(page);
@@ -504,7 +504,7 @@ describe.each([
         panel().locator('.toolbar-line').getByRole('alert').getByText(tr('player_in_use')),
         panel(),
         'refused delete',
-        { then: () => confirm.click() },
+        { then: () => clickTaken(confirm, 'the delete confirmed') },
       );
       await count(remove, 1);
       await shot('directory-refused');
@@ -593,7 +593,7 @@ describe.each([
       // at its right.
       const boxOf = first().getByRole('checkbox').first();
       await region.evaluate((box) => box.scrollTo({ left: 0, behavior: 'instant' }));
-      await boxOf.check();
+      await checkTaken(boxOf, "the first row's first box");
       await page.mouse.move(0, 0);
       const [cell, tick] = [(await first().locator('td:first-child').boundingBox())!, (await boxOf.boundingBox())!];
       const right = Math.round(cell.x + cell.width);
@@ -719,7 +719,7 @@ describe.each([
 
       // The first row's collect button is in reach, whatever part of the
       // table is scrolled into view.
-      await first().getByRole('checkbox').first().check();
+      await checkTaken(first().getByRole('checkbox').first(), "the first row's first box");
       await first().evaluate((row) => row.scrollIntoView({ block: 'nearest' }));
       const table = desk().locator('.cash-scroll');
       for (const left of [0, 10_000]) {
@@ -729,7 +729,7 @@ describe.each([
         expect(await onTop(collect()), `collect on top with the table at ${left}`).toBe(true);
       }
       await shot('cash-six-categories');
-      await collect().click();
+      await clickTaken(collect(), "the first row's collect");
       await visible(desk().locator('.toolbar-line').getByRole('status').getByText(tr('cashSaved')));
       await frameIdle(page, 'the collection');
       // The focus comes back onto the box collected, which the table at its

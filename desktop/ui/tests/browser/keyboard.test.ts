@@ -15,10 +15,10 @@ import {
   focusRests,
   frameIdle,
   groupsName,
+  keyboardEvent,
   openCategory,
   openPlayers,
   openTournament,
-  keyboardEvent,
   pressFrameKey,
   shown,
   tournamentSection,
@@ -93,7 +93,7 @@ describe('focus stays in the page', () => {
     await visible(dialog);
     // The saved table is told to screen readers.
     await dialog.getByLabel('Table number').fill('7');
-    await dialog.getByRole('button', { name: 'Save table' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Save table' }), 'Save table');
     await visible(dialog.getByRole('status').getByText('Table saved.'));
     for (const row of (await dialog.locator('.set-row').all()).slice(0, 3)) {
       await row.locator('input').nth(0).fill('11');
@@ -111,7 +111,7 @@ describe('focus stays in the page', () => {
     await openCategory(page, 'Kup Vojvodine', 'Kadeti', 'registrations');
     const picker = shown(page).locator('.registration-picker');
     for (const name of ['Igrač A Petrović', 'Igrač B Petrović', 'Igrač C Petrović', 'Igrač D Petrović']) {
-      await picker.locator('.picker-row', { hasText: name }).getByRole('checkbox').check();
+      await checkTaken(picker.locator('.picker-row', { hasText: name }).getByRole('checkbox'), name);
     }
     await shown(page).getByRole('button', { name: 'Register selected (4)' }).focus();
     await page.keyboard.press('Enter');
@@ -298,7 +298,7 @@ describe('what a screen reader hears', () => {
 
   it('hears a tournament card whole, under a heading one level below the page title', async () => {
     const page = await openFrame();
-    await page.getByRole('button', { name: 'Open tournaments' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Open tournaments' }), 'Open tournaments');
     const card = page.locator('#work-panel-home').getByRole('link', { name: /^Kup Vojvodine/ });
     expect(await spoken(card)).toBe(
       'link: Kup Vojvodine 12 registered players Categories: 5 Open tournament: Kup Vojvodine',
@@ -398,18 +398,21 @@ describe('what a screen reader hears', () => {
     await openCategory(page, 'Kup Vojvodine', 'Juniori', 'settings');
     const generate = shown(page).getByRole('button', { name: 'Create arrangement' });
     await clickTaken(generate, 'an arrangement');
-    await shown(page).getByRole('button', { name: 'Replace current draft' }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Replace current draft' }), 'Replace current draft');
     // Each notice's region is there, empty, before its text comes: a region
     // that appears along with its text is not always read out.
     const draftStatus = shown(page).locator('.layout-actions').getByRole('status');
     expect(await draftStatus.count()).toBe(1);
     expect(await draftStatus.textContent()).toBe('');
-    await shown(page).getByRole('button', { name: 'Save draft' }).click();
+    await clickTaken(shown(page).getByRole('button', { name: 'Save draft' }), 'Save draft');
     await visible(draftStatus.getByText('Draft saved.'));
 
     await openCategory(page, 'Kup Vojvodine', 'Veterani', 'results');
     await clickTaken(shown(page).getByRole('button', { name: 'Complete category' }), 'complete the category');
-    await page.getByRole('dialog', { name: 'Complete category' }).getByRole('button', { name: 'Confirm' }).click();
+    await clickTaken(
+      page.getByRole('dialog', { name: 'Complete category' }).getByRole('button', { name: 'Confirm' }),
+      'Confirm',
+    );
     await visible(shown(page).getByRole('status').getByText('Completed category'));
 
     await openTournament(page, 'Kup Novog Sada');
@@ -425,7 +428,7 @@ describe('what a screen reader hears', () => {
     const toolbar = (await shown(page).locator('.list-toolbar').boundingBox())!;
     const count = (await shown(page).locator('.list-toolbar .count').boundingBox())!;
     expect(toolbar.x + toolbar.width - (count.x + count.width)).toBeLessThan(20);
-    await row.getByRole('button', { name: /^Collect/ }).click();
+    await clickTaken(row.getByRole('button', { name: /^Collect/ }), 'Collect');
     await visible(cashStatus.getByText('Record saved.'));
     await page.context().close();
   });
@@ -434,7 +437,7 @@ describe('what a screen reader hears', () => {
 describe('the layout a keyboard and a magnifier need', () => {
   it("leads from a new tab's entry to its first field through the skip link", async () => {
     const page = await openFrame();
-    await page.getByRole('button', { name: 'Open tournaments' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Open tournaments' }), 'Open tournaments');
     await clickTaken(
       page.locator('#work-panel-home').getByRole('button', { name: 'Add tournament' }),
       'a new tournament',
@@ -473,7 +476,10 @@ describe('the layout a keyboard and a magnifier need', () => {
       ['en', 'dark'],
     ] as const) {
       const page = await openFrame({ language, theme, width: 600, height: 400, scale: 2 });
-      await page.getByRole('button', { name: text(language, 'openTournaments') }).click();
+      await clickTaken(
+        page.getByRole('button', { name: text(language, 'openTournaments') }),
+        text(language, 'openTournaments'),
+      );
       const bar = page.locator('#work-panel-home .sidebar');
       await visible(bar);
       expect((await bar.boundingBox())!.width).toBe(600);

@@ -11,7 +11,7 @@ import { playerLabel } from '../../src/lib/players';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { clickTaken, pressFrameKey } from './keyboard-event';
+import { checkTaken, clickTaken, pressFrameKey, uncheckTaken } from './keyboard-event';
 import { settled } from './steady';
 import { holdCommand, overviewRead, until, visible } from './wait';
 
@@ -61,10 +61,12 @@ describe.each([
   const labelOf = (i: number) => playerLabel({ name: nameOf(i), club: clubs[i % clubs.length] });
   // The home button shows the dashboard; from there, the tournament list.
   const openTournaments = () =>
-    page
-      .locator('#work-panel-home')
-      .getByRole('button', { name: language === 'sr' ? /Otvori turnire/ : /Open tournaments/ })
-      .click();
+    clickTaken(
+      page
+        .locator('#work-panel-home')
+        .getByRole('button', { name: language === 'sr' ? /Otvori turnire/ : /Open tournaments/ }),
+      'the tournament list',
+    );
   const editName = (i: number) => `${tr('editPlayer')}: ${labelOf(i)}`;
 
   beforeAll(async () => {
@@ -294,13 +296,13 @@ describe.each([
     // A player found by the search, ticked, counts in the submit button.
     await search.fill(nameOf(230));
     await until(() => picker.locator('.picker-row').count(), 1, 'one player in the picker');
-    await box(230).check();
+    await checkTaken(box(230), nameOf(230));
     await until(
       async () => (await shown().locator('form button[type="submit"]').innerText()).trim(),
       `${tr('registerSelected')} (1)`,
       'one entry to register',
     );
-    await box(230).uncheck();
+    await uncheckTaken(box(230), nameOf(230));
     await search.fill('');
   });
 
@@ -331,9 +333,9 @@ describe.each([
       .evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
     const last = desk.locator(`tr[data-player="${ids[199]}"]`);
     await visible(last);
-    await last.getByRole('checkbox').check();
+    await checkTaken(last.getByRole('checkbox'), labelOf(199));
     expect(await last.getByRole('button', { name: `${tr('pay')}: ${labelOf(199)}` }).isDisabled()).toBe(false);
-    await last.getByRole('checkbox').uncheck();
+    await uncheckTaken(last.getByRole('checkbox'), labelOf(199));
     await shot('cash-end');
     // A row far down by the search.
     await desk.getByRole('searchbox', { name: tr('searchCashPlayers') }).fill(nameOf(150));

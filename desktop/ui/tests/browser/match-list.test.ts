@@ -20,6 +20,7 @@ import {
   threeSets,
 } from './day';
 import type { PageOptions } from './harness';
+import { clickTaken } from './press';
 import { category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
 import { count, disabled, hasText, until, visible } from './wait';
 
@@ -52,7 +53,7 @@ describe('a list of more than one page', () => {
     await visible(matches.getByText('33 matches'));
     await hasText(pager(matches).locator('span'), '1 / 2');
     await disabled(pager(matches).getByRole('button', { name: 'Previous' }));
-    await pager(matches).getByRole('button', { name: 'Next' }).click();
+    await clickTaken(pager(matches).getByRole('button', { name: 'Next' }), 'Next');
     await count(cards, 1);
     await hasText(pager(matches).locator('span'), '2 / 2');
     await disabled(pager(matches).getByRole('button', { name: 'Next' }));
@@ -61,7 +62,7 @@ describe('a list of more than one page', () => {
 
     // A result saved on the second page reloads that page; its three reads
     // go out together, none waiting for another's answer.
-    await cards.first().getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(cards.first().getByRole('button', { name: 'Enter result' }), 'Enter result');
     const dialog = matches.locator('dialog.result-dialog');
     const reads: string[] = [];
     const readName = (url: string) =>
@@ -89,7 +90,7 @@ describe('a list of more than one page', () => {
     await count(cards, 32);
     await hasText(pager(matches).locator('span'), '1 / 2');
     expect(lastPageRequest(sent)).toMatchObject({ group: 0, round: 2, page: 0 });
-    await pager(matches).getByRole('button', { name: 'Next' }).click();
+    await clickTaken(pager(matches).getByRole('button', { name: 'Next' }), 'Next');
     await count(cards, 1);
 
     // Another group starts on its first round and page; 32 matches need no pages.
@@ -108,7 +109,7 @@ describe('a list of more than one page', () => {
     await count(cards, 2);
     await count(cards.getByText('Pending'), 2);
     expect(lastPageRequest(sent)).toMatchObject({ group: 0, round: 0, page: 0, knockout: true });
-    await matches.getByRole('combobox', { name: 'Round', exact: true }).click();
+    await clickTaken(matches.getByRole('combobox', { name: 'Round', exact: true }), 'Round');
     expect(
       await matches.getByRole('listbox', { name: 'Round', exact: true }).getByRole('option').allInnerTexts(),
     ).toEqual(['Semifinals', 'Final']);
@@ -146,15 +147,15 @@ describe('retirements and walkovers', () => {
     const loserLeads: [number, number] = loser === first ? [11, 5] : [5, 11];
     const unfinished: [number, number] = loser === first ? [7, 3] : [3, 7];
 
-    await card.getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(card.getByRole('button', { name: 'Enter result' }), 'Enter result');
     // Best of five: three sets to start with, at most five.
     await count(dialog.locator('.set-row'), 3);
-    await dialog.getByRole('button', { name: 'Add set' }).click();
-    await dialog.getByRole('button', { name: 'Add set' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Add set' }), 'Add set');
+    await clickTaken(dialog.getByRole('button', { name: 'Add set' }), 'Add set');
     await count(dialog.locator('.set-row'), 5);
     await disabled(dialog.getByRole('button', { name: 'Add set' }));
-    await dialog.getByRole('button', { name: 'Remove set 5' }).click();
-    await dialog.getByRole('button', { name: 'Remove set 4' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Remove set 5' }), 'Remove set 5');
+    await clickTaken(dialog.getByRole('button', { name: 'Remove set 4' }), 'Remove set 4');
     // An empty score is refused by the form; nothing is sent.
     await enterSets(dialog, [
       [11, 5],
@@ -162,8 +163,8 @@ describe('retirements and walkovers', () => {
     ]);
     expect(saves()).toHaveLength(0);
     // One set each names no winner: the core refuses the second side.
-    await dialog.getByRole('button', { name: 'Remove set 3' }).click();
-    await dialog.getByRole('button', { name: 'Save result' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Remove set 3' }), 'Remove set 3');
+    await clickTaken(dialog.getByRole('button', { name: 'Save result' }), 'Save result');
     await visible(dialog.getByRole('alert').getByText(text('en', 'invalid_result')));
     expect(saves().map((s) => s.request.result.winner)).toEqual([second]);
 
@@ -213,12 +214,12 @@ describe('retirements and walkovers', () => {
     const semiMatch = await resultFor(run.invoke, c, semiKey, true);
 
     // A walkover sends no sets, even when some were typed before.
-    await semi.getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(semi.getByRole('button', { name: 'Enter result' }), 'Enter result');
     await dialog.locator('.set-row input').first().fill('11');
     await choose(dialog, 'Outcome', 'Walkover');
     await count(dialog.locator('.set-row'), 0);
     await choose(dialog, 'Winner', label(c, semiMatch.second!));
-    await dialog.getByRole('button', { name: 'Save result' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Save result' }), 'Save result');
     await dialogClosed(dialog);
     expect(saves().at(-1)!.request.result).toMatchObject({ outcome: 'walkover', winner: semiMatch.second, sets: [] });
     const walkover = matches.locator(`[data-match="${semiKey}"]`);
@@ -267,15 +268,18 @@ describe('conflicts with another window', () => {
 
     // The dialog is open with a table typed in while the other window saves a
     // result, which changes the schedule.
-    await card.getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(card.getByRole('button', { name: 'Enter result' }), 'Enter result');
     await dialog.locator('.set-row input').first().fill('11');
     const table = dialog.getByLabel('Table number');
     await table.fill('5');
-    await elsewhere.locator(`[data-match="${second}"]`).getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(
+      elsewhere.locator(`[data-match="${second}"]`).getByRole('button', { name: 'Enter result' }),
+      'Enter result',
+    );
     await enterSets(otherDialog, threeSets(true));
     await dialogClosed(otherDialog);
 
-    await dialog.getByRole('button', { name: 'Save table' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Save table' }), 'Save table');
     await visible(dialog.getByRole('alert').getByText(text('en', 'schedule_conflict')));
     await run.session.screenshot(page, 'match-dialog-schedule-conflict');
     // The request is given up, the schedule read again, and the input stays.
@@ -283,7 +287,7 @@ describe('conflicts with another window', () => {
     expect(await table.inputValue()).toBe('5');
     expect(await dialog.locator('.set-row input').first().inputValue()).toBe('11');
     await disabled(dialog.getByRole('button', { name: 'Save result' }));
-    await dialog.getByRole('button', { name: 'Save table' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Save table' }), 'Save table');
     await visible(dialog.getByText('Table saved.'));
     const [refused, accepted] = tableChanges().map((c) => c.request);
     expect(accepted.request_id).not.toBe(refused.request_id);
@@ -296,12 +300,12 @@ describe('conflicts with another window', () => {
     // goes again, locked meanwhile, and the replay answers it.
     await run.session.fault({ command: 'change_schedule', answer: 'storage', after_commit: true });
     await table.fill('');
-    await dialog.getByRole('button', { name: 'Save table' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Save table' }), 'Save table');
     await visible(dialog.getByRole('alert').getByText(text('en', 'storage')));
     await disabled(table);
     await disabled(dialog.getByRole('button', { name: 'Cancel' }));
     await disabled(dialog.getByRole('button', { name: 'Save result' }));
-    await dialog.getByRole('button', { name: 'Try again' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Try again' }), 'Try again');
     await visible(dialog.getByText('Table saved.'));
     const [lost, again] = tableChanges()
       .slice(-2)
@@ -312,18 +316,21 @@ describe('conflicts with another window', () => {
 
     // The other window saves this very match: saving here is refused, and
     // the reload is asked for before the input goes.
-    await elsewhere.locator(`[data-match="${first}"]`).getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(
+      elsewhere.locator(`[data-match="${first}"]`).getByRole('button', { name: 'Enter result' }),
+      'Enter result',
+    );
     await enterSets(otherDialog, threeSets(false));
     await dialogClosed(otherDialog);
     await enterSets(dialog, threeSets(true));
     await visible(dialog.getByRole('alert').getByText(text('en', 'match_conflict')));
-    await dialog.getByRole('button', { name: 'Reload' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Reload' }), 'Reload');
     await visible(dialog.getByText('Discard your input and reload the latest data?'));
     await run.session.screenshot(page, 'match-dialog-reload-question');
-    await dialog.getByRole('button', { name: 'Keep editing' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Keep editing' }), 'Keep editing');
     expect(await dialog.locator('.set-row input').first().inputValue()).toBe('11');
-    await dialog.getByRole('button', { name: 'Reload' }).click();
-    await dialog.getByRole('button', { name: 'Discard', exact: true }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Reload' }), 'Reload');
+    await clickTaken(dialog.getByRole('button', { name: 'Discard', exact: true }), 'Discard');
     await dialogClosed(dialog);
     await visible(card.getByText('Completed'));
     await hasText(card.locator('.winner strong'), '3');
@@ -331,14 +338,14 @@ describe('conflicts with another window', () => {
     expect(stored.result?.winner).toBe(stored.second);
 
     // Cancel and Escape ask before changed input is thrown away.
-    await card.getByRole('button', { name: 'Edit result' }).click();
+    await clickTaken(card.getByRole('button', { name: 'Edit result' }), 'Edit result');
     await dialog.locator('.set-row input').first().fill('9');
-    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Cancel' }), 'Cancel');
     await visible(dialog.getByText('Discard unsaved changes?'));
-    await dialog.getByRole('button', { name: 'Keep editing' }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Keep editing' }), 'Keep editing');
     expect(await dialog.locator('.set-row input').first().inputValue()).toBe('9');
     await page.keyboard.press('Escape');
-    await dialog.getByRole('button', { name: 'Discard', exact: true }).click();
+    await clickTaken(dialog.getByRole('button', { name: 'Discard', exact: true }), 'Discard');
     await dialogClosed(dialog);
     expect((await resultFor(run.invoke, c, first, false)).revision).toBe(stored.revision);
   });
@@ -352,7 +359,10 @@ describe('an unfinished knockout', () => {
     await showDay(page, { screen: 'matches', ...c }, { screen: 'results', ...c });
     const [matches, results] = [screen(page, 0), screen(page, 1)];
     const dialog = matches.locator('dialog.result-dialog');
-    await matches.locator('.match-card').first().getByRole('button', { name: 'Enter result' }).click();
+    await clickTaken(
+      matches.locator('.match-card').first().getByRole('button', { name: 'Enter result' }),
+      'Enter result',
+    );
     await enterSets(dialog, threeSets(true));
     await dialogClosed(dialog);
 
@@ -363,8 +373,8 @@ describe('an unfinished knockout', () => {
       'Knockout matches and the final are incomplete.',
     ]);
     await count(results.getByRole('button', { name: 'Groups' }), 0);
-    await results.getByRole('button', { name: 'Settings' }).click();
-    await results.getByRole('button', { name: 'Matches' }).click();
+    await clickTaken(results.getByRole('button', { name: 'Settings' }), 'Settings');
+    await clickTaken(results.getByRole('button', { name: 'Matches' }), 'Matches');
     expect(
       await page.evaluate(() => (window as unknown as { dayProbe: { tabs(): string[] } }).dayProbe.tabs()),
     ).toEqual(['settings', 'matches']);
@@ -375,8 +385,8 @@ describe('an unfinished knockout', () => {
       entryId: c.entries[3].id,
       status: 'withdrawn',
     });
-    await matches.getByRole('button', { name: 'Refresh' }).click();
-    await results.getByRole('button', { name: 'Refresh' }).click();
+    await clickTaken(matches.getByRole('button', { name: 'Refresh' }), 'Refresh');
+    await clickTaken(results.getByRole('button', { name: 'Refresh' }), 'Refresh');
     await visible(matches.getByRole('alert').getByText(/Save a current draw before entering results\./));
     const buttons = matches.locator('.match-card button');
     await until(
@@ -413,7 +423,7 @@ describe('pictures', () => {
           await count(matches.locator('.match-card'), 32);
           await matches.locator('.match-pagination').scrollIntoViewIfNeeded();
           await run.session.screenshot(page, `match-list-pages-${name}`);
-          await matches.locator('.match-pagination').getByRole('button', { name: w.next }).click();
+          await clickTaken(matches.locator('.match-pagination').getByRole('button', { name: w.next }), w.next);
           await count(matches.locator('.match-card'), 1);
           await run.session.screenshot(page, `match-list-page-2-${name}`);
 
@@ -422,10 +432,10 @@ describe('pictures', () => {
           await visible(retired.locator('.match-set-summary'));
           await run.session.screenshot(page, `match-list-retired-${name}`);
           const dialog = screen(page).locator('dialog.result-dialog');
-          await retired.getByRole('button', { name: w.edit }).click();
+          await clickTaken(retired.getByRole('button', { name: w.edit }), w.edit);
           await count(dialog.locator('.set-row'), 2);
           await dialog.getByLabel(w.table).fill('0');
-          await dialog.getByRole('button', { name: w.save }).click();
+          await clickTaken(dialog.getByRole('button', { name: w.save }), w.save);
           await visible(dialog.getByRole('alert'));
           await run.session.screenshot(page, `match-dialog-retired-${name}`);
           await dialog.evaluate((d) => d.scrollTo(0, d.scrollHeight));

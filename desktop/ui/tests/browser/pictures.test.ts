@@ -6,6 +6,7 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text } from '../../src/lib/texts';
 import { startSession, type Session } from './harness';
+import { clickTaken } from './press';
 import { until, visible } from './wait';
 
 let session: Session;
@@ -79,8 +80,11 @@ describe.each([
     expect(seen.mean).toBeLessThan(12);
     await until(() => onlyCopies(page), true, 'every image shows a copy');
 
-    await page.getByRole('combobox', { name: text('sr', 'theme') }).click();
-    await page.getByRole('option', { name: text('sr', other === 'dark' ? 'themeDark' : 'themeLight') }).click();
+    await clickTaken(page.getByRole('combobox', { name: text('sr', 'theme') }), text('sr', 'theme'));
+    await clickTaken(
+      page.getByRole('option', { name: text('sr', other === 'dark' ? 'themeDark' : 'themeLight') }),
+      text('sr', other === 'dark' ? 'themeDark' : 'themeLight'),
+    );
     await until(
       async () => (await page.evaluate(() => document.documentElement.dataset.theme)) === other && (await isCopy(logo)),
       true,
@@ -96,11 +100,11 @@ describe.each([
 
   it('show the program icon from a copy in the collapsed sidebar', async () => {
     const page = await session.open('index.html', { theme, scale, width: 1200, height: 800 });
-    await page
-      .getByRole('button', { name: text('sr', 'openTournaments') })
-      .first()
-      .click();
-    await page.getByRole('button', { name: text('sr', 'collapseSidebar') }).click();
+    await clickTaken(
+      page.getByRole('button', { name: text('sr', 'openTournaments') }).first(),
+      text('sr', 'openTournaments'),
+    );
+    await clickTaken(page.getByRole('button', { name: text('sr', 'collapseSidebar') }), text('sr', 'collapseSidebar'));
     const icon = page.locator('.sidebar-brand img');
     await until(() => isCopy(icon), true, 'the collapsed sidebar shows the icon copy');
     const seen = await compare(icon, new RegExp(`/icon-${theme}-[^/]*\\.png$`));
@@ -109,8 +113,8 @@ describe.each([
     expect(seen.mean).toBeLessThan(12);
     await until(() => onlyCopies(page), true, 'every image shows a copy');
     await session.screenshot(page, `pictures-${theme}-${scale}-collapsed`);
-    await page.getByRole('button', { name: text('sr', 'expandSidebar') }).click();
-    await page.getByRole('button', { name: 'O aplikaciji' }).click();
+    await clickTaken(page.getByRole('button', { name: text('sr', 'expandSidebar') }), text('sr', 'expandSidebar'));
+    await clickTaken(page.getByRole('button', { name: 'O aplikaciji' }), 'O aplikaciji');
     await until(() => onlyCopies(page), true, 'every image shows a copy');
     await session.screenshot(page, `pictures-${theme}-${scale}-about`);
     await page.context().close();

@@ -5,6 +5,7 @@ import { bracketSvg } from '../../src/reports/bracketSvg';
 import { pageHeight } from '../../src/print/paper';
 import { htmlTable, reportStyle } from '../../src/reports/html';
 import { startSession, type PageOptions, type Session } from './harness';
+import { clickTaken } from './press';
 import { until } from './wait';
 
 let session: Session;
@@ -45,7 +46,7 @@ describe('print view', () => {
 
     expect(await session.prints()).toEqual([]);
     const printed = page.waitForResponse((response) => response.url().includes('/print_report'));
-    await button.click();
+    await clickTaken(button, 'Print / Save PDF');
     await printed;
     expect(await session.prints()).toEqual([label]);
     await expect(page.getByRole('alert').count()).resolves.toBe(0);
@@ -55,7 +56,7 @@ describe('print view', () => {
     const { page } = await openReport(report, { language: 'en' });
     await page.locator('.print-report h1').waitFor();
     await session.fault({ command: 'print_report', answer: 'storage' });
-    await page.getByRole('button', { name: 'Print / Save PDF' }).click();
+    await clickTaken(page.getByRole('button', { name: 'Print / Save PDF' }), 'Print / Save PDF');
     await expect(page.getByRole('alert').textContent()).resolves.toBe(
       'Data could not be saved or loaded. Please try again.',
     );
@@ -94,7 +95,7 @@ describe('print view', () => {
       await view.evaluate((v) => v.scrollTo(0, v.scrollHeight));
       const button = page.getByRole('button', { name: print });
       const printed = page.waitForResponse((response) => response.url().includes('/print_report'));
-      await button.click();
+      await clickTaken(button, print);
       await printed;
       await until(async () => (await session.prints()).at(-1), label, 'the print handed to the desktop');
       const measure = () =>
@@ -154,7 +155,7 @@ describe('print view', () => {
 
       // Printing again takes the failure away, moving nothing, and asks the desktop again.
       const again = page.waitForResponse((response) => response.url().includes('/print_report'));
-      await button.click();
+      await clickTaken(button, `${print}, again`);
       await again;
       await until(
         async () => (await session.prints()).filter((printedLabel) => printedLabel === label).length,
@@ -208,7 +209,7 @@ describe('print view', () => {
         refused.push(`${event.effectiveDirective} ${event.blockedURI}`),
       );
     });
-    await page.locator('#link').click();
+    await clickTaken(page.locator('#link'), "the report's script link");
     await until(
       () => page.evaluate(() => (window as unknown as { __refused: string[] }).__refused.join(', ')),
       'script-src-elem inline',

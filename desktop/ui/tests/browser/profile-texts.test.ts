@@ -86,7 +86,7 @@ describe.each(looks)('a tab in a player profile in $language, $theme, $width×$h
     expect(await city.inputValue()).toBe('Novi\tSad');
     expect(await messageOf(city)).toBe('');
     expect(await city.getAttribute('aria-invalid')).toBeNull();
-    await shown(page).locator('form button[type="submit"]').click();
+    await clickTaken(shown(page).locator('form button[type="submit"]'), 'save the player');
     await saved('the player with a tab in City saved');
     expect((await stored(name))?.city).toBe('Novi\tSad');
   });
@@ -111,7 +111,7 @@ describe.each(looks)('a tab in a player profile in $language, $theme, $width×$h
     await drawn(page);
     const watched = [save, cancel, name, club];
     const before = await corners(watched);
-    await save.click();
+    await clickTaken(save, 'save the player with a tab in the name');
     // Told beside Save, where the person is looking, by the field's caption;
     // and at the field, which may lie out of sight above. Nothing moved, and
     // the focus stayed on Save.
@@ -137,7 +137,7 @@ describe.each(looks)('a tab in a player profile in $language, $theme, $width×$h
     expect(await messageOf(name)).toBe('');
     expect(await name.getAttribute('aria-invalid')).toBeNull();
     expect((await shown(page).getByRole('alert').textContent())?.trim()).toBe('');
-    await save.click();
+    await clickTaken(save, 'save the player mended');
     await saved('the player with the tab taken out saved');
     expect(await stored(`Ana Tabić ${look.language}`)).toBeDefined();
   });
@@ -199,17 +199,17 @@ describe.each(looks)('a tab in a player profile in $language, $theme, $width×$h
     // Save names the first of them beside it, then the next once it is mended.
     const save = shown(page).locator('form button[type="submit"]');
     const alertText = async () => (await shown(page).getByRole('alert').textContent())?.trim();
-    await save.click();
+    await clickTaken(save, 'save the stored player');
     await expect.poll(alertText).toBe(`${tr('club')}: ${w.tabAfter('STK')}`);
     await club.fill('STK Vojvodina');
     await expect.poll(alertText).toBe(`${tr('city')}: ${w.invisibleAfter('Novi')}`);
-    await save.click();
+    await clickTaken(save, 'save the stored player, the club mended');
     await expect.poll(alertText).toBe(`${tr('city')}: ${w.invisibleAfter('Novi')}`);
     await city.fill('Novi Sad');
     await expect.poll(alertText).toBe(`${tr('notes')}: ${w.invisibleAfter('levo')}`);
     await notes.fill('levo\truka\nprvi red');
     await expect.poll(alertText).toBe('');
-    await save.click();
+    await clickTaken(save, 'save the stored player mended');
     await saved('the stored player mended');
     expect(await stored(name)).toMatchObject({
       id: player.id,

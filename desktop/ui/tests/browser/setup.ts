@@ -12,6 +12,7 @@ import type {
   ScheduledMatch,
 } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
+import { clickTaken } from './press';
 
 export type Invoke = <T = unknown>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -248,6 +249,9 @@ export async function show(
 // Picks an option of a SelectControl by its accessible name and option text,
 // in the page or in one screen of it.
 export async function choose(scope: Page | Locator, label: string, option: string | RegExp) {
-  await scope.getByRole('combobox', { name: label, exact: true }).click();
-  await scope.getByRole('listbox', { name: label, exact: true }).getByRole('option', { name: option }).first().click();
+  await clickTaken(scope.getByRole('combobox', { name: label, exact: true }), label);
+  await clickTaken(
+    scope.getByRole('listbox', { name: label, exact: true }).getByRole('option', { name: option }).first(),
+    `${label}: ${option}`,
+  );
 }

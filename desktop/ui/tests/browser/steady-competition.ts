@@ -119,7 +119,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         const controls = [shown(page).getByRole('button', { name: w.refresh, exact: true }), ...around];
         const resting = await corners(controls);
         await fail(command);
-        await controls[0].click();
+        await clickTaken(controls[0], w.refresh);
         await visible(alert(shown(page)));
         await frameIdle(page, 'the read failed');
         await drawn(page);
@@ -149,7 +149,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           beside,
           around = [],
           scope,
-          press = () => pressed.click(),
+          press = () => clickTaken(pressed, `the press that ${command} fails`),
           answer = 'storage',
           reads = tr('retry'),
         }: {
@@ -253,7 +253,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         const around = [add, remove(1), remove(3), save];
         const resting = await corners(around);
         for (const sets of [4, 5]) {
-          await add.click();
+          await clickTaken(add, m.addSet);
           await until(() => rows.count(), sets, `${sets} sets`);
           await drawn(page);
           // Once five are there, "Add set" is disabled and gives the focus on.
@@ -265,14 +265,14 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         // its place is the one the second press removes.
         const third = await corners([remove(3)]);
         for (const sets of [4, 3]) {
-          await page.mouse.click(third[0]!.x + 4, third[0]!.y + 4);
+          await clickTaken(remove(3), `${m.removeSet} 3`, { at: { x: third[0]!.x + 4, y: third[0]!.y + 4 } });
           await until(() => rows.count(), sets, `${sets} sets`);
           await drawn(page);
           expect(moves(resting, await corners(around))).toEqual(still(resting));
           expect(await focusedName(page)).not.toBe('body');
         }
         await shot('sets-removed');
-        await dialog.getByRole('button', { name: m.cancel }).click();
+        await clickTaken(dialog.getByRole('button', { name: m.cancel }), m.cancel);
         await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the dialog closed');
       });
 
@@ -298,9 +298,12 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         const isFocused = (element: Locator) => element.evaluate((el) => el === document.activeElement);
         for (const seeds of [1, 2, 3, 4]) {
           if (seeds < 4) {
-            await choice.click();
-            await page.getByRole('listbox', { name: d.addSeed, exact: true }).getByRole('option').nth(1).click();
-            await add.click();
+            await clickTaken(choice, `the choice of ${d.addSeed}`);
+            await clickTaken(
+              page.getByRole('listbox', { name: d.addSeed, exact: true }).getByRole('option').nth(1),
+              'the first entry offered',
+            );
+            await clickTaken(add, d.addSeed);
           } else {
             // The last from the keyboard: the choice takes the focus from the
             // button that the add disabled, with its ring.
@@ -322,17 +325,17 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
 
         // The first arrangement, then the question to replace it: its banner
         // comes under the button, which stays where it was pressed.
-        await page.mouse.click(aim.x, aim.y);
+        await clickTaken(create, d.generate, { at: aim });
         await visible(setup.locator('.layout-editor'));
         await frameIdle(page, 'the arrangement made');
-        await page.mouse.click(aim.x, aim.y);
+        await clickTaken(create, `${d.generate}, where it was pressed`, { at: aim });
         await visible(setup.getByText(d.replaceHint));
         await drawn(page);
         expect(moves(resting, await corners(around))).toEqual(still(resting));
         expect(await under(create)).toBe(true);
         expect(await label(create)).toBe(d.replace);
         await shot('replace-asked');
-        await setup.getByRole('button', { name: d.cancel, exact: true }).click();
+        await clickTaken(setup.getByRole('button', { name: d.cancel, exact: true }), d.cancel);
         await until(() => label(create), d.generate, 'the question withdrawn');
       });
 
@@ -342,7 +345,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
       it('shows the ring of the focus that Escape gives in the result dialog, before any other key', async () => {
         const dialog = await openResult();
         const score = dialog.locator('.set-row input').first();
-        await score.click();
+        await clickTaken(score, 'the first score');
         await page.keyboard.type('7');
         await page.keyboard.press('Escape');
         const keep = dialog.getByRole('button', { name: m.keep, exact: true });
@@ -362,12 +365,12 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         // Discarded with the pointer; opened again, a click into a score and
         // Escape close it at once, and the focus goes back to the card's button
         // with its ring.
-        await dialog.getByRole('button', { name: m.discard, exact: true }).click();
+        await clickTaken(dialog.getByRole('button', { name: m.discard, exact: true }), m.discard);
         await until(() => dialog.evaluate((el) => (el as HTMLDialogElement).open), false, 'the dialog closed');
         const enter = shown(page).locator('.match-card').first().getByRole('button', { name: m.enter });
-        await enter.click();
+        await clickTaken(enter, m.enter);
         await visible(dialog.locator('.set-row'));
-        await score.click();
+        await clickTaken(score, 'the first score');
         await page.keyboard.press('Escape');
         await until(
           () => dialog.evaluate((el) => (el as HTMLDialogElement).open),
@@ -401,11 +404,11 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         await slot(1).scrollIntoViewIfNeeded();
         const resting = await corners(around);
         // The first slot's participant taken out: a bye in its place.
-        await slot(1).click();
+        await clickTaken(slot(1), `${w.changeSlot} 1`);
         const slotDialog = page.locator('dialog[open]');
-        await slotDialog.getByRole('combobox', { name: w.participant }).click();
-        await slotDialog.getByRole('option', { name: 'BYE', exact: true }).click();
-        await slotDialog.getByRole('button', { name: w.apply }).click();
+        await clickTaken(slotDialog.getByRole('combobox', { name: w.participant }), w.participant);
+        await clickTaken(slotDialog.getByRole('option', { name: 'BYE', exact: true }), 'BYE');
+        await clickTaken(slotDialog.getByRole('button', { name: w.apply }), w.apply);
         await visible(shown(page).getByText(w.unplaced));
         await drawn(page);
         expect(moves(resting, await corners(around))).toEqual(still(resting));
@@ -424,21 +427,24 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         // first slot's own participant is left out of the choice.
         const first = shown(page).getByRole('button', { name: new RegExp(`^${w.changeSlot} 1:`) });
         const held = (await first.getAttribute('aria-label'))!.replace(/^[^:]*: /, '').replace(/ \(.*$/, '');
-        await first.click();
+        await clickTaken(first, `${w.changeSlot} 1`);
         const slotDialog = page.locator('dialog[open]');
-        await slotDialog.getByRole('combobox', { name: w.participant }).click();
-        await slotDialog.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first().click();
-        await slotDialog.getByRole('button', { name: w.apply }).click();
+        await clickTaken(slotDialog.getByRole('combobox', { name: w.participant }), w.participant);
+        await clickTaken(
+          slotDialog.getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first(),
+          'another participant',
+        );
+        await clickTaken(slotDialog.getByRole('button', { name: w.apply }), w.apply);
         await until(() => save.isDisabled(), false, 'a change to save');
         const question = page
           .locator('dialog[open]')
           .filter({ has: page.getByRole('button', { name: w.confirmChange }) });
 
         // The question asked before the first attempt: nothing was tried yet.
-        await save.click();
+        await clickTaken(save, w.saveBracket);
         await visible(question);
         expect(await label(save)).toBe(w.saveBracket);
-        await question.getByRole('button', { name: w.back }).click();
+        await clickTaken(question.getByRole('button', { name: w.back }), w.back);
         await until(() => question.count(), 0, 'the question closed');
         expect(await label(save)).toBe(w.saveBracket);
 
@@ -452,13 +458,14 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           around: [slot],
           scope: shown(page),
           press: async () => {
-            await save.click();
-            await question.getByRole('button', { name: w.confirmChange }).click();
+            await clickTaken(save, w.saveBracket);
+            await clickTaken(question.getByRole('button', { name: w.confirmChange }), w.confirmChange);
           },
         });
         await shot('bracket-save-failed');
-        // The retry goes through and closes the editor.
-        await save.click();
+        // The retry goes through and closes the editor; the write left
+        // unconfirmed holds the frame until then.
+        await clickTaken(save, 'the retry of the bracket', { locked: true });
         await visible(shown(page).getByRole('button', { name: w.edit, exact: true }));
       });
 
@@ -470,7 +477,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         await dialog.getByLabel(m.tableNumber).fill('1');
         await failedSave('change_schedule', { pressed: table, beside: [dialog.getByText(m.tableHint)], scope: dialog });
         await shot('table-save-failed');
-        await table.click();
+        await clickTaken(table, 'the retry of the table');
         await visible(dialog.getByText(m.tableSaved));
 
         for (const [index, set] of (await dialog.locator('.set-row').all()).entries()) {
@@ -486,7 +493,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           scope: dialog,
         });
         await shot('result-save-failed');
-        await save.click();
+        await clickTaken(save, 'the retry of the result');
         await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the result saved');
       });
 
@@ -498,10 +505,10 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           await visible(save);
           await frameIdle(page, 'the places read');
           const place = panel.getByRole('combobox', { name: new RegExp(`^${w.place} `) }).first();
-          await place.click();
+          await clickTaken(place, `the first ${w.place}`);
           const list = page.getByRole('listbox').last();
           // The automatic choice is the first option; any named candidate differs.
-          await list.getByRole('option').nth(2).click();
+          await clickTaken(list.getByRole('option').nth(2), 'a named candidate');
           await until(() => save.isDisabled(), false, 'a choice to save');
           await save.scrollIntoViewIfNeeded();
           // Save is the last of the row, whatever its label.
@@ -513,7 +520,8 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
             scope: panel,
           });
           await shot('places-save-failed');
-          await held.click();
+          // The write left unconfirmed holds the frame until its retry.
+          await clickTaken(held, 'the retry of the places', { locked: true });
           await visible(panel.getByRole('button', { name: w.savePlaces }));
         });
 
@@ -522,13 +530,10 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           const open = shown(page).getByRole('button', { name: w.ranking, exact: true }).first();
           await visible(open);
           await frameIdle(page, 'the groups read');
-          await open.click();
+          await clickTaken(open, w.ranking);
           const dialog = page.locator('dialog.ranking-dialog');
           await visible(dialog.locator('.ranking-order li'));
-          await dialog
-            .getByRole('button', { name: new RegExp(`^${w.up}: `) })
-            .last()
-            .click();
+          await clickTaken(dialog.getByRole('button', { name: new RegExp(`^${w.up}: `) }).last(), `the last ${w.up}`);
           // Save is the last of the row, whatever its label.
           const save = dialog.locator('.dialog-actions button.primary');
           await failedSave('save_group_order', {
@@ -538,7 +543,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
             scope: dialog,
           });
           await shot('ranking-save-failed');
-          await save.click();
+          await clickTaken(save, 'the retry of the order');
           await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the order saved');
         });
       });
@@ -558,7 +563,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           const complete = shown(page).getByRole('button', { name: w.completeCategory });
           await visible(complete);
           await frameIdle(page, 'the results read');
-          await complete.click();
+          await clickTaken(complete, w.completeCategory);
           const dialog = page.locator('dialog.completion-dialog');
           const confirm = dialog.locator('.dialog-actions button.primary');
           const beside = [dialog.getByRole('button', { name: w.cancel })];
@@ -583,7 +588,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
             reads: w.reload,
           });
           await shot('completion-conflict');
-          await confirm.click();
+          await clickTaken(confirm, w.reload);
           await until(dialogOpen, false, 'the dialog closed to read again');
           // The read that follows disables the button while it runs.
           await clickTaken(complete, 'complete the category');
@@ -603,7 +608,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           expect(pending!.y + pending!.height).toBeLessThanOrEqual(opened[0]!.y + opened[0]!.height);
           expect(await boxes([dialog])).toEqual(opened);
           await shot('completion-failed');
-          await confirm.click();
+          await clickTaken(confirm, 'the retry of the completion');
           await until(dialogOpen, false, 'the category completed');
           await visible(shown(page).getByRole('button', { name: w.reopen }));
         });

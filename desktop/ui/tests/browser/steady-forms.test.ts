@@ -74,7 +74,7 @@ describe.each([
     await drawn(page);
     const watched = [control, ...around];
     const before = await corners(watched);
-    await control.click();
+    await clickTaken(control, step);
     await visible(brought);
     if (kept) await until(() => control.isEnabled(), true, `${step}: the control enabled again`);
     else await frameIdle(page, step);
@@ -107,7 +107,7 @@ describe.each([
     const watched = [...below, file];
     const before = await corners(watched);
     await chooser.setInputFiles({ name: `${step}.png`, mimeType: 'image/png', buffer: image });
-    await page.getByRole('button', { name: w.apply }).click();
+    await clickTaken(page.getByRole('button', { name: w.apply }), w.apply);
     const remove = shown(page).getByRole('button', { name: removeName });
     await visible(remove);
     await frameIdle(page, `${step}: chosen`);
@@ -115,7 +115,7 @@ describe.each([
     stayed(`${step}-chosen`, before, await corners(watched));
     expect(await focusedName(page)).not.toBe('body');
     await shot(step);
-    await remove.click();
+    await clickTaken(remove, removeName);
     await frameIdle(page, `${step}: removed`);
     await drawn(page);
     expect(await remove.isVisible()).toBe(false);
@@ -129,7 +129,7 @@ describe.each([
     await session.fault({ command, answer: 'storage' });
     await pressStill(save, around, line('alert', tr('storage')), step, true);
     expect((await save.innerText()).trim()).toBe(tr('retry'));
-    await save.click();
+    await clickTaken(save, `${step}: the retry`, { locked: true });
   }
 
   beforeAll(async () => {
@@ -212,8 +212,8 @@ describe.each([
     await retry.scrollIntoViewIfNeeded();
     await drawn(page);
     const before = await corners([save, cancel, fee]);
-    await retry.click();
-    await page.locator('dialog[open]').getByRole('button', { name: w.discard }).click();
+    await clickTaken(retry, 'the retry that reloads the category');
+    await clickTaken(page.locator('dialog[open]').getByRole('button', { name: w.discard }), w.discard);
     await visible(save);
     await frameIdle(page, 'the category read again');
     await drawn(page);
@@ -264,8 +264,8 @@ describe.each([
     await refused.scrollIntoViewIfNeeded();
     await drawn(page);
     const before = await corners([add, search, first, refused]);
-    await refused.click();
-    await confirm.click();
+    await clickTaken(refused, 'delete Zoran Brisić');
+    await clickTaken(confirm, 'the delete of Zoran Brisić confirmed');
     await visible(line('alert', tr('player_in_use')));
     await frameIdle(page, 'the delete refused');
     await drawn(page);
@@ -279,8 +279,8 @@ describe.each([
     await visible(last);
     await drawn(page);
     const kept = await corners([add, search, last]);
-    await last.click();
-    await confirm.click();
+    await clickTaken(last, 'delete Žarko Poslednji');
+    await clickTaken(confirm, 'the delete of Žarko Poslednji confirmed');
     await visible(line('status', tr('playerDeleted')));
     await frameIdle(page, 'the player deleted');
     await drawn(page);
@@ -296,7 +296,7 @@ describe.each([
     await visible(create);
     await frameIdle(page, 'the backups read');
     // One backup at least, so that the list has a card.
-    await create.click();
+    await clickTaken(create, 'the first backup');
     const card = shown(page).getByRole('button', { name: w.exportCopy }).first();
     await visible(card);
     await frameIdle(page, 'the first backup');
@@ -307,7 +307,7 @@ describe.each([
     // list is asked for once the backup is made, a while after the click.
     const before = await corners([create, check, card]);
     const release = await holdCommand(page, 'list_backups');
-    await create.click();
+    await clickTaken(create, 'a backup while the list is held');
     await release.held();
     await visible(shown(page).getByRole('button', { name: w.exportCopy }).nth(1).or(card));
     await drawn(page);

@@ -9,7 +9,15 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
-import { categoryTab, clickTaken, frameIdle, openTournament, shown, tournamentSection } from './keyboard-event';
+import {
+  categoryTab,
+  checkTaken,
+  clickTaken,
+  frameIdle,
+  openTournament,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
 import { clubTournament, pageInvoke } from './setup';
 import { corners, drawn, focusedName, moves, settled, still, watchScroll } from './steady';
 import { count, until, visible } from './wait';
@@ -47,19 +55,20 @@ describe.each([
   // Presses `press` and waits for `told` and a quiet frame (unless a write
   // not confirmed holds it): every one of `around` is where it was, the tab
   // did not scroll, and the focus is on a control. A press whose label
-  // changes keeps its top, a press that goes is not measured after it.
+  // changes keeps its top, a press that goes is not measured after it; one
+  // that comes while a write not confirmed holds the frame is `locked`.
   async function pressedInPlace(
     press: Locator,
     around: Locator[],
     told: Locator,
     what: string,
-    { held = false, relabelled = false, gone = false } = {},
+    { held = false, relabelled = false, gone = false, locked = false } = {},
   ) {
     await press.scrollIntoViewIfNeeded();
     // The rows of a windowed list take their measured places over a few frames.
     const before = await settled(page, () => corners([press, ...around]), `${what}: the rows at rest`);
     const scrolls = await watchScroll(page);
-    await press.click();
+    await clickTaken(press, what, { locked });
     await visible(told);
     if (!held) await frameIdle(page, what);
     await drawn(page);
@@ -126,7 +135,7 @@ describe.each([
       // Not confirmed: the desk waits for the same write to be sent again.
       { index: 3, answer: 'storage', retry: true },
     ])('keeps the rows where they were when a collection is refused ($answer)', async ({ index, answer, retry }) => {
-      await box(index).check();
+      await checkTaken(box(index), `the first box of row ${index}`);
       await session.fault({ command: 'settle_player_cash', answer });
       const alert = desk()
         .getByRole('alert')
@@ -140,7 +149,7 @@ describe.each([
           .getByRole('button', { name: tr('retry') });
         await visible(desk().getByText(tr('cashRetryHint')));
         const saved = desk().getByRole('status').getByText(tr('cashSaved'));
-        await pressedInPlace(again, around(index), saved, 'retry', { gone: true });
+        await pressedInPlace(again, around(index), saved, 'retry', { gone: true, locked: true });
       } else {
         await pressedInPlace(
           collect(index),
@@ -155,15 +164,15 @@ describe.each([
     it('keeps the rows where they were when a refund is refused', async () => {
       // The row paid in the last case: its amount is refunded.
       const index = 1;
-      await box(index).check();
+      await checkTaken(box(index), `the first box of row ${index}`);
       await refund(index).scrollIntoViewIfNeeded();
       await drawn(page);
       const before = await corners(around(index));
-      await refund(index).click();
+      await clickTaken(refund(index), `the refund of row ${index}`);
       const dialog = page.locator('dialog.refund-dialog');
       await visible(dialog.getByText(tr('confirmCashRefund')));
       await session.fault({ command: 'settle_player_cash', answer: 'invalid_cash' });
-      await dialog.getByRole('button', { name: tr('refund'), exact: true }).click();
+      await clickTaken(dialog.getByRole('button', { name: tr('refund'), exact: true }), tr('refund'));
       await visible(desk().getByRole('alert').getByText(tr('invalid_cash')));
       await frameIdle(page, 'refused refund');
       await drawn(page);
@@ -254,6 +263,7 @@ describe.each([
     await until(() => save.textContent().then((label) => label?.trim()), tr('retry'), 'the retry');
     await pressedInPlace(save, around, tab.getByRole('button', { name: w.saveRules }), 'rules saved', {
       relabelled: true,
+      locked: true,
     });
     await count(tab.getByRole('alert').getByText(tr('storage')), 0);
   });

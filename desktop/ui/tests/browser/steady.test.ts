@@ -11,6 +11,7 @@ import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, startSession, type Session } from './harness';
 import {
   categoryTab,
+  checkTaken,
   clickTaken,
   frameIdle,
   openCategory,
@@ -101,10 +102,18 @@ describe.each([
     const desk = shown(page).locator('.cash-desk');
     await visible(desk.locator('tr[data-player]'));
     await frameIdle(page, 'the cash desk read');
-    // The second and the fifth row, as an organiser goes down the table.
-    for (const index of [1, 4]) {
+    // The second and the fifth row, as an organiser goes down the table; in
+    // each a category after the row's first (the second player's juniors,
+    // the fifth's pair), so that a focus that goes back to where the row
+    // starts is told from one on the box collected.
+    for (const [index, category] of [
+      [1, 1],
+      [4, 2],
+    ]) {
       const row = desk.locator('tr[data-player]').nth(index);
-      await row.getByRole('checkbox').first().check();
+      const ticked = row.getByRole('checkbox').nth(category);
+      const [entry, name] = [await ticked.getAttribute('data-entry'), await ticked.getAttribute('aria-label')];
+      await checkTaken(ticked, `the box of category ${category + 1} in row ${index + 1}`);
       const collect = row.getByRole('button', { name: new RegExp(`^${tr('pay')}: `) });
       await collect.scrollIntoViewIfNeeded();
       // What lies under the pointer and around it: this row and the next two.
@@ -112,7 +121,7 @@ describe.each([
       const targets = [collect, ...around, ...around.map((r) => r.getByRole('checkbox').first())];
       const before = await boxes(targets);
       const scrolls = await watchScroll(page);
-      await collect.click();
+      await clickTaken(collect, "the row's collect");
       await visible(desk.getByRole('status').getByText(tr('cashSaved')));
       await frameIdle(page, 'the collection');
       await until(() => row.getByText(tr('paid')).count(), 1, 'the row paid');
@@ -120,10 +129,21 @@ describe.each([
       expect(await scrolls()).toEqual([]);
       expect(await boxes(targets)).toEqual(before);
       // The collect button is disabled now that nothing is selected: the focus
-      // goes to the row's check box, not to the body nor out of the row.
-      expect(await focusedName(page)).toMatch(
-        new RegExp(`^${tr('selectCashCategory')}: Igrač ${'BE'[index === 1 ? 0 : 1]} Petrović`),
-      );
+      // goes to the box just collected, in this row, where nothing lies over
+      // it; not to the row's first box, the body, nor out of the row.
+      const focus = await row.evaluate((tr) => {
+        const active = document.activeElement as HTMLElement | null;
+        if (!active || active === document.body) return 'body';
+        const { left, top, width, height } = active.getBoundingClientRect();
+        const hit = document.elementFromPoint(left + width / 2, top + height / 2);
+        return {
+          entry: active.dataset.entry,
+          name: active.getAttribute('aria-label'),
+          inRow: tr.contains(active),
+          onTop: hit !== null && active.contains(hit),
+        };
+      });
+      expect(focus).toEqual({ entry, name, inRow: true, onTop: true });
     }
     await shot('cash-collected');
   });
@@ -134,7 +154,7 @@ describe.each([
     await clickTaken(home.getByRole('button', { name: w.openTournaments }), 'the tournament list');
     await clickTaken(home.getByRole('button', { name: tr('addTournament') }), 'a new tournament', { opensTab: true });
     await shown(page).getByLabel(tr('tournamentName')).fill('Kup Bačke');
-    await shown(page).locator('form button[type="submit"]').click();
+    await clickTaken(shown(page).locator('form button[type="submit"]'), 'save the tournament');
     const sections = shown(page).getByRole('navigation', { name: tr('tournamentSections') });
     await visible(shown(page).getByRole('status').getByText(tr('created')));
     await frameIdle(page, 'the tournament saved');
@@ -177,13 +197,13 @@ describe.each([
     const around = [save, shown(page).locator('.draw-section').last()];
     const resting = await corners(around);
     await session.fault({ command: 'save_category_draw', answer: 'storage' });
-    await save.click();
+    await clickTaken(save, w.saveDraft);
     const retry = shown(page).getByRole('button', { name: w.retrySave });
     await visible(shown(page).getByRole('alert').getByText(w.uncertain));
     expect(await corners([retry, around[1]])).toEqual(resting);
     expect(await focusedName(page)).not.toBe('body');
     await shot('draft-failed');
-    await retry.click();
+    await clickTaken(retry, w.retrySave, { locked: true });
     await visible(
       shown(page)
         .getByRole('status')
@@ -203,7 +223,7 @@ describe.each([
     expect(resting.length).toBe(2);
 
     // A table number out of range is refused in the table's own line.
-    await enter.nth(1).click();
+    await clickTaken(enter.nth(1), 'the second match');
     const dialog = page.locator('dialog.result-dialog');
     await visible(dialog.locator('.set-row'));
     const buttons = [
@@ -212,24 +232,24 @@ describe.each([
     ];
     await dialog.getByLabel(w.tableNumber).fill('0');
     const withChange = await boxes(buttons);
-    await buttons[0].click();
+    await clickTaken(buttons[0], w.saveTable);
     await visible(dialog.getByRole('alert').getByText(tr('table_busy')));
     expect(await boxes(buttons)).toEqual(withChange);
     expect(await focusedName(page)).not.toBe('body');
     await shot('table-refused');
     await dialog.getByLabel(w.tableNumber).fill('');
-    await dialog.getByRole('button', { name: w.cancel }).click();
+    await clickTaken(dialog.getByRole('button', { name: w.cancel }), w.cancel);
     await dialogClosed(dialog);
 
     // The first card's result: the cards below keep their places.
-    await enter.first().click();
+    await clickTaken(enter.first(), 'the first match');
     await visible(dialog.locator('.set-row'));
     for (const [index, row] of (await dialog.locator('.set-row').all()).entries()) {
       const inputs = row.locator('input');
       await inputs.nth(0).fill('11');
       await inputs.nth(1).fill(String(index + 3));
     }
-    await dialog.getByRole('button', { name: w.saveResult }).click();
+    await clickTaken(dialog.getByRole('button', { name: w.saveResult }), w.saveResult);
     await dialogClosed(dialog);
     await visible(shown(page).locator('.match-card').first().getByText(w.completed));
     await frameIdle(page, 'the matches read again');
@@ -256,8 +276,8 @@ describe.each([
     await complete.scrollIntoViewIfNeeded();
     const tabs = shown(page).locator('.category-tabs');
     const resting = await corners([tabs, complete]);
-    await complete.click();
-    await page.locator('dialog.completion-dialog').getByRole('button', { name: w.confirm }).click();
+    await clickTaken(complete, w.completeCategory);
+    await clickTaken(page.locator('dialog.completion-dialog').getByRole('button', { name: w.confirm }), w.confirm);
     await visible(shown(page).getByText(w.closed));
     await frameIdle(page, 'the category completed');
     expect(await corners([tabs, shown(page).getByRole('button', { name: w.reopen })])).toEqual(resting);
@@ -272,7 +292,7 @@ describe.each([
     await frameIdle(page, 'the backups read');
     const check = shown(page).getByRole('button', { name: w.check });
     const resting = await boxes([create, check]);
-    await create.click();
+    await clickTaken(create, w.createBackup);
     await visible(shown(page).getByRole('status').getByText(w.backupSaved));
     await frameIdle(page, 'the backup made');
     expect(await boxes([create, check])).toEqual(resting);

@@ -26,6 +26,20 @@ export const hasText = (locator: Locator, text: string) =>
 // what it read.
 export const overviewRead = (panel: Locator) => visible(panel.locator('.tournament-overview .status-line'));
 
+// Until no command of the page is under way: each one it asked has failed,
+// or its answer has been read. The frame refuses an exit or a close while
+// one is, though nothing on the screen shows it: a tab that opens reads the
+// tournament list in the background.
+export const commandsSettled = (page: Page, what: string) =>
+  until(
+    async () =>
+      (await pageRequests(page, null))
+        .filter((request) => request.path.startsWith('/__spinrok/command/'))
+        .every((request) => request.outcome === 'failed' || request.read === true),
+    true,
+    `${what}: no command under way`,
+  );
+
 // A hold on a command: called, it lets the held requests through; `held()`
 // waits until a request of the command has come and is being held.
 export interface Hold {
