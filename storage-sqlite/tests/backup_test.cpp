@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -113,6 +114,19 @@ std::string check_of(RestoreStep step) {
   }
 }
 
+// An environment at kNow whose restore notes in `reached` each step it
+// comes to, and fails a step where `fails` says so.
+BackupEnvironment noting_steps(std::vector<RestoreStep>& reached,
+                               std::function<bool(RestoreStep)> fails = {}) {
+  BackupEnvironment environment;
+  environment.now = at(kNow);
+  environment.fail_step = [&reached, fails = std::move(fails)](RestoreStep step) {
+    reached.push_back(step);
+    return fails && fails(step);
+  };
+  return environment;
+}
+
 // Runs `sql` on the file at `path` as a hand edit would run it: past the
 // triggers that keep history and closed competitions unchanged, which are
 // then put back with their own texts.
@@ -210,13 +224,8 @@ class Backups : public StoreFixture {
   // The step of a restore of `path` that refuses it with invalid_backup.
   RestoreStep refusing_step(const fs::path& path) {
     std::vector<RestoreStep> reached;
-    BackupEnvironment environment;
-    environment.now = at(kNow);
-    environment.fail_step = [&](RestoreStep step) {
-      reached.push_back(step);
-      return false;
-    };
-    const auto restored = validate_and_restore_backup(store(), folder_, path, environment);
+    const auto restored =
+        validate_and_restore_backup(store(), folder_, path, noting_steps(reached));
     EXPECT_FALSE(restored.has_value());
     if (!restored) {
       EXPECT_EQ(restored.error(), ErrorCode::invalid_backup);
@@ -2012,12 +2021,8 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
     const auto path = folder_ / "upload.sqlite";
     write_file(path, std::string(upload.begin(), upload.end()));
     std::vector<RestoreStep> reached;
-    BackupEnvironment environment;
-    environment.now = at(kNow);
-    environment.fail_step = [&](RestoreStep step) {
-      reached.push_back(step);
-      return step == c.step;
-    };
+    const auto environment =
+        noting_steps(reached, [&](RestoreStep step) { return step == c.step; });
     (void)take_backup_refusal();
     (void)take_file_failure();
     EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, environment).error(), c.code);
@@ -2199,10 +2204,7 @@ TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) 
                  std::to_string(static_cast<int>(c.fault)) + " code " + std::to_string(c.code));
     write_file(path, upload);
     std::vector<RestoreStep> reached;
-    BackupEnvironment environment;
-    environment.now = at(kNow);
-    environment.fail_step = [&](RestoreStep step) {
-      reached.push_back(step);
+    const auto environment = noting_steps(reached, [&](RestoreStep step) {
       if (step != c.step) return false;
       if (c.fault != DiskFault::none) {
         disk_->set(c.fault);
@@ -2210,7 +2212,7 @@ TEST_F(BackupsOnFailingDisk, AFullOrFailingDiskAtAnyStepIsStorageWithItsReason) 
         set_system_call_fault([&](std::string_view call) { return call == "write" ? c.code : 0; });
       }
       return false;
-    };
+    });
     (void)take_file_failure();
     (void)take_backup_refusal();
     const auto restored = validate_and_restore_backup(store(), folder_, path, environment);
@@ -2262,16 +2264,13 @@ TEST_F(BackupsOnFailingDisk, AStageThatTheSystemMakesReadOnlyIsStorageAtEverySte
     SCOPED_TRACE(static_cast<int>(step));
     write_file(path, upload);
     std::vector<RestoreStep> reached;
-    BackupEnvironment environment;
-    environment.now = at(kNow);
-    environment.fail_step = [&](RestoreStep at_step) {
-      reached.push_back(at_step);
+    const auto environment = noting_steps(reached, [&](RestoreStep at_step) {
       if (at_step != step) return false;
       for (const auto& name : folder_names(folder_)) {
         if (name.starts_with("stage-")) fs::rename(folder_ / name, moved_stage);
       }
       return false;
-    };
+    });
     (void)take_file_failure();
     (void)take_backup_refusal();
     const auto restored = validate_and_restore_backup(store(), folder_, path, environment);
