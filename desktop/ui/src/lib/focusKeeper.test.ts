@@ -130,17 +130,96 @@ describe('the focus keeper', () => {
     expect(document.activeElement?.id).toBe('open2');
   });
 
-  it('hands the focus to the neighbour of a removed control, or to the heading of a screen drawn anew', async () => {
+  // After a press that disables or takes away its own control, the focus
+  // stays where the person was: never on a neighbour that acts on another
+  // record or leads to another section, never on the body.
+  it.each([
+    {
+      what: "a removed row whose neighbour is another row's control",
+      focused: 'delete2',
+      change: () => byId('r2').remove(),
+      expected: 'list',
+    },
+    {
+      what: 'a disabled save whose neighbour is a section tab',
+      focused: 'save',
+      change: () => byId('save').setAttribute('disabled', ''),
+      expected: 'save-line',
+    },
+    {
+      what: 'a row drawn anew with a control of the same name in its stead',
+      focused: 'delete2',
+      change: () => (byId('r2').outerHTML = '<div class="row" id="r2"><button id="again">Delete 2</button></div>'),
+      expected: 'again',
+    },
+    {
+      what: 'a list drawn anew with one row fewer of that name',
+      focused: 'same2',
+      change: () => byId('same2').closest('.row')!.remove(),
+      expected: 'list',
+    },
+    {
+      what: 'a screen drawn anew',
+      focused: 'delete2',
+      change: () => (document.querySelector('main')!.innerHTML = '<h1 id="other">Other</h1><button>Other</button>'),
+      expected: 'other',
+    },
+  ])('keeps the focus at the place of $what', async ({ focused, change, expected }) => {
+    page();
+    byId('submit').insertAdjacentHTML(
+      'afterend',
+      '<div id="save-line"><button id="save">Save</button></div><nav><button id="section">Draw</button></nav>',
+    );
+    for (const row of document.querySelectorAll('#list .row')) {
+      row.insertAdjacentHTML('beforeend', '<button id="same' + row.id.slice(1) + '">Same</button>');
+    }
+    start({ busy: false });
+    byId(focused).focus();
+    change();
+    await settle();
+    expect(document.activeElement?.id).toBe(expected);
+  });
+
+  it('gives the place no key of its own, and lets Tab go on from it', async () => {
     page();
     start({ busy: false });
     byId('delete2').focus();
     byId('r2').remove();
     await settle();
-    expect(document.activeElement?.id).toBe('open3');
-    document.querySelector('main')!.innerHTML = '<h1 id="other">Other</h1>';
+    const list = byId('list');
+    expect(document.activeElement).toBe(list);
+    const press = (key: string) => {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+      list.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect([' ', 'Enter', 'ArrowDown', 'PageDown', 'End'].map(press)).toEqual([true, true, true, true, true]);
+    expect(press('Tab')).toBe(false);
+    // It is a stop of the focus only while it holds it.
+    byId('search').focus();
+    expect(list.hasAttribute('tabindex')).toBe(false);
+    expect(press(' ')).toBe(false);
+  });
+
+  it('keeps the focus in an open dialog whose own button its command left disabled, once the command ends', async () => {
+    page();
+    byId('only').outerHTML = '<div id="line"><input id="table" /><button id="only">Only</button></div>';
+    // The frame stays locked while the dialog is open; only its command ends.
+    const state = { running: true };
+    keeper = keepFocus({
+      busy: (element) => state.running || !element.closest('dialog[open]'),
+      shown: () => true,
+      heading: () => document.querySelector('main h1'),
+    });
+    byId('only').focus();
+    byId('only').setAttribute('disabled', '');
     await settle();
-    expect(document.activeElement?.id).toBe('other');
-    expect(byId('other').tabIndex).toBe(-1);
+    // While the command runs, what it disabled may come back.
+    expect([byId('only'), document.body]).toContain(document.activeElement);
+    state.running = false;
+    keeper.check();
+    await settle();
+    expect(document.activeElement?.id).toBe('line');
   });
 
   it('focuses a control asked for as soon as it takes the focus', async () => {

@@ -4,9 +4,13 @@
 // list drawn anew, a dialog that closes onto a control that is gone). A
 // keyboard user would then start again from the top of the window. The keeper
 // remembers where the focus was and puts it back once the page is idle: on
-// the same control when it takes focus again, else on the home of the part of
-// the screen it was in (below), else on its nearest surviving neighbour, else
-// on the screen's heading.
+// the same control when it takes focus again (or the one drawn anew in its
+// stead), else at its place: the home of the part of the screen it was in
+// (below), else the nearest part of the page around it that is still there,
+// focused where it lies. Never on a neighbouring control: in a list that is
+// another record's, beside a save it is often another section's, and a key
+// meant for the lost control would act there. A place takes no key of its
+// own; the Tab key goes on from it.
 
 const focusable = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]';
 
@@ -106,35 +110,135 @@ export function neighbourOf(place: Place): HTMLElement | null {
 }
 
 // A part of a screen marked `data-focus-home` takes a focus lost inside it
-// itself, rather than handing it to a neighbour: a list whose neighbouring
-// controls act on other records than the one the person was at (the tick box
-// of a player nobody chose), or a button whose neighbours are not where the
-// person is looking. The part is in sight where the lost control was, and
-// takes the focus where it lies, without a scroll; it is a stop of the focus
-// only while it has it.
+// itself, rather than the nearest part around the lost control: a list
+// whose rows are drawn anew as a person works in it, or a button whose
+// place is the line beside it where its answer is told.
 export function homeOf(place: Place): HTMLElement | null {
-  const anchor = place.element.isConnected
-    ? place.element
-    : place.steps.find((step) => step.parent.isConnected)?.parent;
-  const home = anchor?.closest<HTMLElement>('[data-focus-home]');
+  const home = anchorOf(place)?.closest<HTMLElement>('[data-focus-home]');
   const boundary = place.steps.at(-1)?.parent;
   return home && (!boundary || boundary.contains(home)) ? home : null;
 }
 
-// Gives the focus to a home where it lies; false when it cannot take it.
-function focusHome(home: HTMLElement): boolean {
-  const stop = !home.hasAttribute('tabindex');
-  if (stop) home.tabIndex = -1;
-  if (takesFocus(home)) home.focus({ preventScroll: true });
-  const taken = document.activeElement === home;
-  if (stop && taken) home.addEventListener('blur', () => home.removeAttribute('tabindex'), { once: true });
-  else if (stop) home.removeAttribute('tabindex');
+// The part of the page that the lost control was in and that is still
+// there: the control itself, disabled or hidden, or its nearest ancestor
+// still in the page.
+export function anchorOf(place: Place): Element | undefined {
+  return place.element.isConnected ? place.element : place.steps.find((step) => step.parent.isConnected)?.parent;
+}
+
+function inSight(element: Element): boolean {
+  const box = element.getBoundingClientRect();
+  // jsdom lays nothing out; a browser does, and a box with no height (a
+  // list emptied) shows nothing to hold the focus.
+  if (box.width === 0 || box.height === 0) return typeof element.checkVisibility !== 'function';
+  return box.bottom > 0 && box.right > 0 && box.top < window.innerHeight && box.left < window.innerWidth;
+}
+
+// The nearest part around the lost control that is still there and in
+// sight, inside its dialog, screen or title bar: the row, line or form it
+// stood in, which no key acts on. Null when only the screen itself is left
+// (a screen drawn anew).
+export function placeAround(place: Place): HTMLElement | null {
+  const boundary = place.steps.at(-1)?.parent;
+  const anchor = anchorOf(place);
+  let node = anchor === place.element ? place.element.parentElement : (anchor ?? null);
+  for (; node && node !== boundary && boundary?.contains(node); node = node.parentElement) {
+    if (node instanceof HTMLElement && inSight(node)) return node;
+  }
+  return null;
+}
+
+// A mark that tells a control apart from the others of its kind in its
+// screen: its name, and its place among the controls of that name. A list
+// or view drawn anew draws the same control again as a new element.
+interface Mark {
+  tag: string;
+  name: string;
+  index: number;
+  count: number;
+}
+
+const nameOf = (element: Element) =>
+  element.getAttribute('aria-label') ?? element.getAttribute('name') ?? element.textContent?.trim() ?? '';
+
+function twinsOf(boundary: Element, tag: string, name: string): HTMLElement[] {
+  return [...boundary.querySelectorAll<HTMLElement>(tag)].filter((each) => nameOf(each) === name);
+}
+
+function markOf(element: HTMLElement, boundary: Element | null): Mark | null {
+  if (!boundary) return null;
+  const tag = element.localName;
+  const name = nameOf(element);
+  const twins = twinsOf(boundary, tag, name);
+  return name ? { tag, name, index: twins.indexOf(element), count: twins.length } : null;
+}
+
+// The control drawn anew in the lost one's stead: the same kind and name at
+// the same place among as many of its name. Fewer or more of them (a row
+// deleted, one added) leave the choice open, and a control of another
+// record must not take the focus.
+function twinOf(place: Place, mark: Mark | null): HTMLElement | null {
+  const boundary = place.steps.at(-1)?.parent;
+  if (!mark || !boundary?.isConnected) return null;
+  const twins = twinsOf(boundary, mark.tag, mark.name);
+  const twin = twins.length === mark.count ? twins[mark.index] : undefined;
+  return twin && takesFocus(twin) ? twin : null;
+}
+
+// Marks the element that holds a focus the keeper gave it: the key handler
+// below lets no key act on it.
+const placeMark = 'data-focus-place';
+
+// Gives the focus to a place where it lies; false when it cannot take it.
+// The place is a stop of the focus only while it has it.
+function focusPlace(element: HTMLElement): boolean {
+  const stop = !element.hasAttribute('tabindex');
+  if (stop) element.tabIndex = -1;
+  if (takesFocus(element)) element.focus({ preventScroll: true });
+  const taken = document.activeElement === element;
+  if (taken) {
+    element.setAttribute(placeMark, '');
+    element.addEventListener(
+      'blur',
+      () => {
+        element.removeAttribute(placeMark);
+        if (stop) element.removeAttribute('tabindex');
+      },
+      { once: true },
+    );
+  } else if (stop) element.removeAttribute('tabindex');
   return taken;
 }
 
+// The keys a focused part of the page would answer of its own: Space and
+// the arrows scroll it or the page, Enter may act. A place takes none of
+// them; Tab and the keys with Ctrl, Alt or Meta go on as ever.
+const placeKeys = new Set([
+  ' ',
+  'Spacebar',
+  'Enter',
+  'ArrowUp',
+  'ArrowDown',
+  'ArrowLeft',
+  'ArrowRight',
+  'PageUp',
+  'PageDown',
+  'Home',
+  'End',
+]);
+
+function keyOnPlace(event: KeyboardEvent) {
+  const target = event.target;
+  if (!(target instanceof Element) || !target.hasAttribute(placeMark)) return;
+  if (event.ctrlKey || event.altKey || event.metaKey || !placeKeys.has(event.key)) return;
+  event.preventDefault();
+  event.stopPropagation();
+}
+
 export interface KeeperOptions {
-  // A command or load is under way: what it disabled or took away may come back.
-  busy: () => boolean;
+  // A command or load is under way that what was disabled or taken away at
+  // `element` may come back from.
+  busy: (element: Element) => boolean;
   // Whether the element lies in the shown part of the page (the active tab,
   // the title bar, an open dialog); a hidden tab keeps its focus for later.
   shown: (element: Element) => boolean;
@@ -164,9 +268,10 @@ function fallen(): boolean {
 
 export function keepFocus(options: KeeperOptions): FocusKeeper {
   let place: Place | null = null;
+  let mark: Mark | null = null;
   // Where the focus was before it went into a dialog: a dialog closing onto a
   // control that is gone or disabled hands the focus on from there.
-  let outside: Place | null = null;
+  let outside: { place: Place; mark: Mark | null } | null = null;
   let scheduled = false;
   // The dialog that held the focus, if any: a control of a dialog is taken
   // out of the page with the dialog's content, before the dialog closes.
@@ -174,36 +279,36 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
 
   const remember = (element: HTMLElement) => {
     place = placeOf(element);
+    // The place the keeper gave is no control to draw again.
+    mark = element.matches('button, a[href]') ? markOf(element, place.steps.at(-1)?.parent ?? null) : null;
     placeDialog = element.closest('dialog');
-    if (!placeDialog) outside = place;
+    if (!placeDialog) outside = { place, mark };
   };
 
-  function wanted(): Place | null {
+  function wanted(): { place: Place; mark: Mark | null } | null {
     if (!place) return null;
-    return placeDialog && !(placeDialog.isConnected && placeDialog.open) ? outside : place;
+    return placeDialog && !(placeDialog.isConnected && placeDialog.open) ? outside : { place, mark };
   }
 
   function restore() {
     scheduled = false;
     const lost = wanted();
     if (!lost || !fallen()) return;
-    const anchor = lost.element.isConnected ? lost.element : lost.steps.find((step) => step.parent.isConnected)?.parent;
-    if (anchor && !options.shown(anchor)) return;
-    if (takesFocus(lost.element)) {
-      lost.element.focus({ preventScroll: true });
+    const anchor = anchorOf(lost.place);
+    if (!anchor || !options.shown(anchor)) return;
+    const same = takesFocus(lost.place.element) ? lost.place.element : twinOf(lost.place, lost.mark);
+    if (same) {
+      same.focus({ preventScroll: true });
       return;
     }
     // What a command disabled or took away comes back when it ends; the
     // frame looks again then.
-    if (options.busy()) return;
-    const home = homeOf(lost);
-    if (home && focusHome(home)) return;
-    const next = neighbourOf(lost) ?? options.heading();
-    if (!next) return;
-    // A heading takes the focus only when told to.
-    if (!next.matches(focusable)) next.tabIndex = -1;
-    // Another control than the one in sight before: scrolled to where it is seen.
-    next.focus();
+    if (options.busy(anchor)) return;
+    const around = homeOf(lost.place) ?? placeAround(lost.place);
+    if (around && focusPlace(around)) return;
+    // The whole screen was drawn anew: its heading introduces it.
+    const heading = options.heading();
+    if (heading && focusPlace(heading)) return;
   }
 
   function check() {
@@ -230,6 +335,7 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   });
   document.addEventListener('focusin', focusIn);
   document.addEventListener('pointerdown', pointerDown, true);
+  document.addEventListener('keydown', keyOnPlace, true);
 
   return {
     focus(element) {
@@ -243,6 +349,7 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
       observer.disconnect();
       document.removeEventListener('focusin', focusIn);
       document.removeEventListener('pointerdown', pointerDown, true);
+      document.removeEventListener('keydown', keyOnPlace, true);
     },
   };
 }

@@ -125,7 +125,9 @@ async function pressUntilTaken(page: Page, key: string, what: string, on: Locato
     (seen) => {
       const down = seen.find((event) => event.type === 'keydown' && event.key.toLowerCase() === main);
       if (!down) return undefined;
-      if (down.dialog) throw new Error(`${what}: ${key} came while a dialog was open (on ${down.target})`);
+      // The frame's own keys wait for no dialog; a key on a control may be
+      // meant for one in a dialog.
+      if (frame && down.dialog) throw new Error(`${what}: ${key} came while a dialog was open (on ${down.target})`);
       if (frame && down.locked) return 'dropped';
       if (!on) return 'taken';
       if (down.aimed) return down.aimDisabled ? 'dropped' : 'taken';

@@ -1,0 +1,490 @@
+// Where the focus rests after a press that disables or takes away its own
+// control, on every screen that has such a press: at the control itself when
+// it takes the focus again, else at its place (the row, line or form it stood
+// in, where it lies, with nothing scrolled), or on a control of the same
+// record (the dialog's opener, the entry's other button). Never on the body,
+// out of sight, or on a control of another record or another section, where
+// a key meant for the pressed control would act. The place takes no key:
+// Space and Enter there send no command, open no dialog, change no section
+// and scroll nothing. Every press goes through the recording judge, in a
+// small window in Serbian and a large one in English.
+import type { Locator, Page } from 'playwright-core';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { pageRequests } from './harness';
+import {
+  checkTaken,
+  clickTaken,
+  frameIdle,
+  keyboardEvent,
+  openCategory,
+  openDashboard,
+  openPlayers,
+  openTournament,
+  pressOn,
+  shown,
+  tournamentSection,
+} from './keyboard-event';
+import { addPlayer, pageInvoke, type Invoke } from './setup';
+import { drawn, settled } from './steady';
+import { commandsSettled, until, visible } from './wait';
+
+const looks = [
+  { language: 'sr' as Language, theme: 'light' as const, width: 760, height: 560 },
+  { language: 'en' as Language, theme: 'dark' as const, width: 1200, height: 800 },
+];
+
+// Where the focus came to rest, as the page tells it.
+interface Rest {
+  // The focused element as a person hears it; "body" when the focus fell.
+  focused: string;
+  // A control (rather than a part of the page that holds the focus where
+  // one was), and whether it is the pressed control itself, or one of the
+  // same record.
+  control: boolean;
+  pressed: boolean;
+  // The focused element contains what lies at the pressed control's place.
+  atPlace: boolean;
+  // Some of it lies in the window, on top where it is seen.
+  inSight: boolean;
+}
+
+// What a key could change: the commands sent, the dialogs open, the section
+// shown, and the scroll of every part of the page.
+interface PageState {
+  dialogs: number;
+  section: string;
+  scrolls: string[];
+}
+
+// How far a place may end from where its removed control was: a row's height.
+const nextTo = 48;
+
+function restAt([x, y, pressedName, nextTo]: [number, number, string, number]): Rest {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || active === document.body) {
+    return { focused: 'body', control: false, pressed: false, atPlace: false, inSight: false };
+  }
+  const name = (active.getAttribute('aria-label') ?? active.textContent ?? '').trim().replace(/\s+/g, ' ');
+  const box = active.getBoundingClientRect();
+  const left = Math.max(box.left, 0);
+  const top = Math.max(box.top, 0);
+  const right = Math.min(box.right, innerWidth);
+  const bottom = Math.min(box.bottom, innerHeight);
+  const centre = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+  const hit = document.elementFromPoint(x, y);
+  return {
+    focused: `${active.tagName.toLowerCase()}${active.className ? `.${[...active.classList].join('.')}` : ''}: ${name.slice(0, 80)}`,
+    control: active.matches('button, input, select, textarea, a[href], summary, [role="combobox"]'),
+    pressed: name === pressedName,
+    // What lies where the control was is the place's, or the place, shrunk
+    // by the row that went, ends next to it.
+    atPlace:
+      (hit !== null && active.contains(hit)) ||
+      (x >= box.left && x <= box.right && y >= box.top - nextTo && y <= box.bottom + nextTo),
+    inSight: right > left && bottom > top && centre !== null && active.contains(centre),
+  };
+}
+
+function stateOfPage(): PageState {
+  const tab = document.querySelector('[role="tabpanel"]:not([hidden])');
+  const current = [...(tab?.querySelectorAll('[aria-current="page"], [aria-pressed="true"]') ?? [])].map((el) =>
+    (el.textContent ?? '').trim(),
+  );
+  const scrolls = [...document.querySelectorAll('*')]
+    .filter((el) => el.scrollTop !== 0 || el.scrollLeft !== 0)
+    .map((el) => `${el.tagName.toLowerCase()}.${[...el.classList].join('.')}: ${el.scrollTop},${el.scrollLeft}`);
+  return {
+    dialogs: document.querySelectorAll('dialog[open]').length,
+    section: `${tab?.id} ${tab?.querySelector('h1')?.textContent?.trim()} ${current.join(' | ')}`,
+    scrolls: [`window: ${scrollX},${scrollY}`, ...scrolls],
+  };
+}
+
+describe.each(looks)('the focus after a press in $language, $theme, $width×$height', (look) => {
+  const event = keyboardEvent();
+  const tr = (key: TextKey) => text(look.language, key);
+  const say = (words: { sr: string; en: string }) => words[look.language];
+  let page: Page;
+  let invoke: Invoke;
+  let freePlayer = '';
+
+  beforeAll(async () => {
+    page = await event.openFrame(look);
+    invoke = pageInvoke(page);
+    freePlayer = say({ sr: 'Slobodan Nikolić', en: 'Free Nikolić' });
+    await addPlayer(invoke, freePlayer, 'Mladost');
+  });
+
+  const tab = () => shown(page);
+  const commandCount = async () =>
+    (await pageRequests(page, null)).filter((request) => request.path.startsWith('/__spinrok/command/')).length;
+
+  // Until the page is idle after a press: no command under way, and the frame
+  // idle unless a dialog holds it.
+  async function idle(what: string) {
+    await commandsSettled(page, what);
+    if ((await page.locator('dialog[open]').count()) === 0) await frameIdle(page, what);
+  }
+
+  // Presses `control` once, waits for `done` (what the press does), and
+  // checks where the focus rests: at `place` (the control's own, unless
+  // told: a dialog's button acts on its opener's record) or on a control of
+  // the `same` record, in sight. Then Space and Enter there do nothing.
+  async function pressAndRest(
+    control: Locator,
+    what: string,
+    done: () => Promise<void>,
+    { place = control, same }: { place?: Locator; same?: Locator } = {},
+  ) {
+    await control.scrollIntoViewIfNeeded();
+    await drawn(page);
+    const box = (await place.boundingBox())!;
+    const pressedName = await control.evaluate((el) =>
+      (el.getAttribute('aria-label') ?? el.textContent ?? '').trim().replace(/\s+/g, ' '),
+    );
+
+    await clickTaken(control, what);
+    await done();
+    await idle(what);
+    await until(
+      () => page.evaluate(() => document.activeElement !== document.body && document.activeElement !== null),
+      true,
+      `${what}: the focus back in the page`,
+    );
+    const args: [number, number, string, number] = [box.x + box.width / 2, box.y + box.height / 2, pressedName, nextTo];
+    const rest = await settled(page, () => page.evaluate(restAt, args), `${what}: the focus at rest`);
+    const sameRecord =
+      same !== undefined &&
+      (await same.first().evaluate((el) => el === document.activeElement || el.contains(document.activeElement)));
+    const where = rest.pressed || sameRecord || (!rest.control && rest.atPlace);
+    expect({ what, focused: rest.focused, where, inSight: rest.inSight }).toEqual({
+      what,
+      focused: rest.focused,
+      where: true,
+      inSight: true,
+    });
+    // A control of the same record answers its keys as ever; a place takes none.
+    if (!rest.control) await keysDoNothing(what);
+  }
+
+  // Space, then Enter, on the focus: no command, no dialog, no other
+  // section, nothing scrolled, and the focus where it was.
+  async function keysDoNothing(what: string) {
+    const focused = page.locator(':focus');
+    const name = await focused.evaluate((el) => el.outerHTML.slice(0, 80));
+    const before = { state: await page.evaluate(stateOfPage), commands: await commandCount() };
+    for (const key of [' ', 'Enter']) {
+      await pressOn(focused, key, `${what}: ${key} at the focus`);
+      await drawn(page);
+    }
+    await idle(`${what}: the keys`);
+    await drawn(page);
+    const after = { state: await page.evaluate(stateOfPage), commands: await commandCount() };
+    expect({ what, ...after }).toEqual({ what, ...before });
+    expect(await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80))).toBe(name);
+  }
+
+  // A journey that failed with a dialog open leaves the next one the page.
+  afterEach(async () => {
+    while ((await page.locator('dialog[open]').count()) > 0) await page.keyboard.press('Escape');
+  });
+
+  // The dialog on top, once it is open.
+  const dialog = () => page.locator('dialog[open]').last();
+  const dialogClosed = () => until(() => page.locator('dialog[open]').count(), 0, 'the dialog closed');
+
+  it('keeps the focus in the category list when a category is deleted, or its deletion cancelled', async () => {
+    await openTournament(page, 'Kup Vojvodine');
+    await tournamentSection(page, 'tournamentTab_categories');
+    const remove = tab().getByRole('button', { name: `${tr('deleteCategory')}: Kadeti · ${tr('singles')}` });
+    await clickTaken(remove, 'delete Kadeti');
+    await pressAndRest(
+      dialog().getByRole('button', { name: tr('cancelDelete') }),
+      'cancel the deletion',
+      dialogClosed,
+      {
+        place: remove,
+        same: remove,
+      },
+    );
+    await clickTaken(remove, 'delete Kadeti again');
+    const row = tab().locator('.row', { hasText: 'Kadeti' });
+    await pressAndRest(
+      dialog().getByRole('button', { name: tr('deleteCategory') }),
+      'confirm the deletion',
+      async () => {
+        await dialogClosed();
+        await until(() => row.count(), 0, 'the row of Kadeti gone');
+      },
+      { place: remove },
+    );
+  });
+
+  it('keeps the focus at the draft save of the draw setup', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'settings');
+    const setup = tab().locator('.draw-workspace');
+    await clickTaken(
+      setup.getByRole('button', { name: say({ sr: 'Napravi raspored', en: 'Create arrangement' }) }),
+      'a new arrangement',
+    );
+    await clickTaken(
+      setup.getByRole('button', { name: say({ sr: 'Zameni trenutni nacrt', en: 'Replace current draft' }) }),
+      'replace the draft',
+    );
+    const save = setup.getByRole('button', { name: say({ sr: 'Sačuvaj nacrt', en: 'Save draft' }) });
+    await until(() => save.isEnabled(), true, 'the draft ready to save');
+    await pressAndRest(save, 'save the draft', () =>
+      visible(setup.getByText(say({ sr: 'Nacrt sačuvan.', en: 'Draft saved.' }), { exact: true }).last()),
+    );
+  });
+
+  it('keeps the focus in the result dialog after a table number is saved or cleared, and on the match after a result', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Finale', 'matches');
+    const words = (sr: string, en: string) => say({ sr, en });
+    const enter = tab().getByRole('button', { name: words('Unesi rezultat', 'Enter result') });
+    await clickTaken(enter, 'the final’s result');
+    const table = dialog().getByLabel(words('Broj stola', 'Table number'));
+    const saveTable = dialog().getByRole('button', { name: words('Sačuvaj sto', 'Save table') });
+    const saved = () => visible(dialog().getByText(words('Sto je sačuvan.', 'Table saved.')));
+    await table.fill('4');
+    await pressAndRest(saveTable, 'save table 4', saved);
+    await table.fill('');
+    await pressAndRest(saveTable, 'clear the table', saved);
+    await pressAndRest(
+      dialog().getByRole('button', { name: words('Otkaži', 'Cancel') }),
+      'cancel the result',
+      dialogClosed,
+      {
+        place: enter,
+        same: enter,
+      },
+    );
+  });
+
+  it('keeps the focus on the group’s ranking after its order is saved or cancelled', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Seniori', 'groups');
+    const ranking = tab()
+      .getByRole('button', { name: say({ sr: 'Plasman', en: 'Ranking' }), exact: true })
+      .first();
+    await clickTaken(ranking, 'the first group’s ranking');
+    await pressAndRest(
+      dialog().getByRole('button', { name: say({ sr: 'Otkaži', en: 'Cancel' }) }),
+      'cancel the order',
+      dialogClosed,
+      {
+        place: ranking,
+        same: ranking,
+      },
+    );
+    await clickTaken(ranking, 'the first group’s ranking again');
+    await pressAndRest(
+      dialog().getByRole('button', { name: say({ sr: 'Sačuvaj ručno', en: 'Save manual order' }) }),
+      'save the order',
+      dialogClosed,
+      { place: ranking, same: ranking },
+    );
+  });
+
+  it('keeps the focus on the entry withdrawn or restored', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations');
+    const card = tab().locator('.entry-card').first();
+    const withdraw = card.getByRole('button', { name: new RegExp(`^${tr('withdrawEntry')}: `) });
+    await pressAndRest(
+      withdraw,
+      'withdraw the first entry',
+      () => visible(card.getByRole('button', { name: new RegExp(`^${tr('restoreEntry')}: `) })),
+      {
+        same: card,
+      },
+    );
+    const restore = card.getByRole('button', { name: new RegExp(`^${tr('restoreEntry')}: `) });
+    await pressAndRest(restore, 'restore the first entry', () => visible(withdraw), { same: card });
+  });
+
+  it('keeps the focus at the pairs when a pair is added or removed', async () => {
+    await openCategory(page, 'Kup Novog Sada', 'Parovi', 'registrations');
+    const form = tab().locator('.form-panel');
+    const row = (name: string) => form.locator('.picker-row', { hasText: name });
+    await until(() => row('Igrač A Petrović').locator('input').isEnabled(), true, 'the picker ready');
+    await checkTaken(row('Igrač A Petrović').locator('input'), 'Igrač A');
+    await checkTaken(row('Igrač B Petrović').locator('input'), 'Igrač B');
+    const add = form.getByRole('button', { name: tr('addPair'), exact: true });
+    await pressAndRest(add, 'add the pair', () => visible(form.locator('.pair-row')));
+    const remove = form.getByRole('button', { name: `${tr('removePair')}: 1` });
+    await pressAndRest(remove, 'remove the pair', () => until(() => form.locator('.pair-row').count(), 0, 'no pair'));
+  });
+
+  it('keeps the view and the focus when a refused registration is tried again', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations');
+    const form = tab().locator('.form-panel');
+    const submit = form.locator('button[type="submit"]');
+    const row = (name: string) => form.locator('.picker-row', { hasText: name });
+    await until(() => row('Igrač K Petrović').locator('input').isEnabled(), true, 'the picker ready');
+    await checkTaken(row('Igrač K Petrović').locator('input'), 'Igrač K');
+    await checkTaken(row('Igrač L Petrović').locator('input'), 'Igrač L');
+    // Igrač L is registered meanwhile, as from another work tab.
+    const players = await invoke<{ id: string; name: string }[]>('list_players');
+    const tournaments =
+      await invoke<{ id: string; name: string; categories: { id: string; name: string }[] }[]>('list_tournaments');
+    const cup = tournaments.find((t) => t.name === 'Kup Vojvodine')!;
+    await invoke('register_entries', {
+      tournamentId: cup.id,
+      categoryId: cup.categories.find((c) => c.name === 'Juniori')!.id,
+      playerGroups: [[players.find((p) => p.name === 'Igrač L Petrović')!.id]],
+    });
+    await clickTaken(submit, 'register the two');
+    const retry = form.getByRole('button', { name: tr('retry'), exact: true });
+    await visible(retry);
+    await idle('the refusal');
+    const before = await Promise.all([submit.boundingBox(), form.locator('.registration-picker').boundingBox()]);
+    await pressAndRest(retry, 'try again', () =>
+      visible(tab().locator('.entry-card', { hasText: 'Igrač L Petrović' })),
+    );
+    const after = await Promise.all([submit.boundingBox(), form.locator('.registration-picker').boundingBox()]);
+    expect(after.map((box) => Math.round(box!.y))).toEqual(before.map((box) => Math.round(box!.y)));
+  });
+
+  it('keeps the focus on the match after its result is saved', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Finale', 'matches');
+    const enter = tab().getByRole('button', { name: say({ sr: 'Unesi rezultat', en: 'Enter result' }) });
+    await clickTaken(enter, 'the final’s result');
+    const sets = dialog().locator('.set-row');
+    for (let at = 0; at < 3; at++) {
+      if ((await sets.count()) <= at) {
+        await clickTaken(dialog().getByRole('button', { name: say({ sr: 'Dodaj set', en: 'Add set' }) }), 'a set more');
+      }
+      const inputs = sets.nth(at).locator('input');
+      await inputs.nth(0).fill('11');
+      await inputs.nth(1).fill('7');
+    }
+    // The final's card, whose button reads "Edit result" once it has one.
+    const card = tab().locator('article', { hasText: 'Igrač A Petrović' });
+    await pressAndRest(
+      dialog().getByRole('button', { name: say({ sr: 'Sačuvaj rezultat', en: 'Save result' }) }),
+      'save the result',
+      dialogClosed,
+      { place: enter, same: card },
+    );
+  });
+
+  it('keeps the focus on the completion control when a category is completed and reopened', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Veterani', 'results');
+    const complete = tab().getByRole('button', { name: say({ sr: 'Završi kategoriju', en: 'Complete category' }) });
+    const reopen = tab().getByRole('button', { name: say({ sr: 'Ponovo otvori', en: 'Reopen' }) });
+    const confirm = () => dialog().getByRole('button', { name: say({ sr: 'Potvrdi', en: 'Confirm' }) });
+    await clickTaken(complete, 'complete Veterani');
+    await pressAndRest(
+      confirm(),
+      'confirm the completion',
+      async () => {
+        await dialogClosed();
+        await visible(reopen);
+      },
+      { place: complete, same: reopen },
+    );
+    await clickTaken(reopen, 'reopen Veterani');
+    await pressAndRest(
+      confirm(),
+      'confirm the reopening',
+      async () => {
+        await dialogClosed();
+        await visible(complete);
+      },
+      { place: reopen, same: complete },
+    );
+  });
+
+  it('keeps the focus on the cash desk’s row after a collection and a refund', async () => {
+    await openTournament(page, 'Kup Novog Sada');
+    await tournamentSection(page, 'tournamentTab_cash');
+    const desk = tab().locator('.cash-desk');
+    const row = desk.locator('tr[data-player]').first();
+    await visible(row);
+    await frameIdle(page, 'the cash desk read');
+    await checkTaken(row.getByRole('checkbox').first(), 'the first category of the first row');
+    const collect = row.getByRole('button', { name: new RegExp(`^${tr('pay')}: `) });
+    await pressAndRest(collect, 'collect', () => visible(desk.getByRole('status').getByText(tr('cashSaved'))), {
+      same: row,
+    });
+    await checkTaken(row.getByRole('checkbox').first(), 'the category just paid');
+    const refund = row.getByRole('button', { name: new RegExp(`^${tr('refund')}: `) });
+    await clickTaken(refund, 'refund');
+    await pressAndRest(
+      dialog().getByRole('button', { name: tr('refund'), exact: true }),
+      'confirm the refund',
+      dialogClosed,
+      {
+        place: refund,
+        same: row,
+      },
+    );
+  });
+
+  it('keeps the focus in the player directory when a player is deleted', async () => {
+    await openDashboard(page);
+    await openPlayers(page);
+    const directory = tab();
+    await directory.getByLabel(tr('searchPlayers')).fill(freePlayer);
+    const remove = directory.getByRole('button', { name: new RegExp(`^${tr('deletePlayer')}: ${freePlayer}`) });
+    await visible(remove);
+    await clickTaken(remove, `delete ${freePlayer}`);
+    await pressAndRest(
+      dialog().getByRole('button', { name: tr('deletePlayer'), exact: true }),
+      'confirm the player’s deletion',
+      async () => {
+        await dialogClosed();
+        await until(() => remove.count(), 0, 'the player gone');
+      },
+      { place: remove },
+    );
+  });
+
+  it('keeps the focus on the player directory’s heading after a player is saved', async () => {
+    await openDashboard(page);
+    await openPlayers(page);
+    await tab().getByLabel(tr('searchPlayers')).fill('Ana Kovač');
+    await clickTaken(tab().getByRole('button', { name: new RegExp(`^${tr('editPlayer')}: Ana Kovač`) }), 'edit Ana');
+    const city = tab().getByLabel(tr('city'));
+    await visible(city);
+    await frameIdle(page, 'the player read');
+    await city.fill('Novi Sad');
+    // The directory comes in the editor's stead: its heading introduces it.
+    await pressAndRest(
+      tab().getByRole('button', { name: tr('savePlayer') }),
+      'save the player',
+      () => visible(tab().getByText(tr('playerSaved'))),
+      { same: tab().getByRole('heading', { level: 1 }) },
+    );
+  });
+
+  it('keeps the focus at the register button’s place after a registration', async () => {
+    await openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations');
+    const form = tab().locator('.form-panel');
+    const row = form.locator('.picker-row', { hasText: 'Igrač I Petrović' });
+    await until(() => row.locator('input').isEnabled(), true, 'the picker ready');
+    await checkTaken(row.locator('input'), 'Igrač I');
+    await pressAndRest(form.locator('button[type="submit"]'), 'register Igrač I', () =>
+      visible(form.getByRole('status').getByText(tr('entrySaved'))),
+    );
+  });
+
+  it('keeps the focus at the backups’ create button after a backup', async () => {
+    await openDashboard(page);
+    const home = page.locator('#work-panel-home');
+    await clickTaken(home.getByRole('button', { name: tr('openTournaments') }), 'the tournament list');
+    await clickTaken(
+      home.getByRole('button', { name: say({ sr: 'Rezervne kopije', en: 'Backups' }), exact: true }),
+      'the backups',
+      {
+        opensTab: true,
+      },
+    );
+    const create = tab().getByRole('button', { name: say({ sr: 'Napravi kopiju', en: 'Create backup' }), exact: true });
+    await visible(create);
+    await frameIdle(page, 'the backups read');
+    await pressAndRest(create, 'create a backup', () =>
+      visible(tab().getByText(say({ sr: 'Rezervna kopija je sačuvana.', en: 'Backup saved.' }))),
+    );
+  });
+});
