@@ -388,6 +388,77 @@ describe("the journeys' own keys and clicks", () => {
     await page.evaluate(() => document.getElementById('jumping')!.remove());
   });
 
+  // A press that reloads the page at once, as a restore does: the judge still
+  // tells the press that the page took before it went from one that it lost,
+  // and its record of the press outlives the page. A cover over the whole
+  // window reloads the page as the click (or the key) reaches it, from the
+  // button on it or from the cover itself; a lost press leaves the button
+  // first, hidden as the pointer goes down, or its focus passed on to the
+  // cover's other button.
+  it.each([
+    { name: 'a click that the button took', press: 'click', away: false, went: 'button: Reloading', failure: null },
+    {
+      name: 'a click that went to the cover behind the button',
+      press: 'click',
+      away: true,
+      went: 'div: ElsewhereReloading',
+      failure:
+        /^the reloading button: the click went to div: ElsewhereReloading, not to the control it was aimed at; the page met:\n#\d+ pointerdown on button: Reloading, aimed\n#\d+ pointerup on div: ElsewhereReloading\n#\d+ click on div: ElsewhereReloading/,
+    },
+    { name: 'Enter that the button took', press: 'key', away: false, went: 'button: Reloading', failure: null },
+    {
+      name: 'Enter that went to another button',
+      press: 'key',
+      away: true,
+      went: 'button: Elsewhere',
+      failure:
+        /^the reloading button \(Enter\): Enter went to button: Elsewhere, not to the control it was aimed at; the page met:\n#\d+ focusout on button: Reloading, aimed\n#\d+ keydown Enter on button: Elsewhere/,
+    },
+  ] as const)('tells $name as the page reloads at once', async ({ press, away, went, failure }) => {
+    await page.evaluate(
+      ([press, away]) => {
+        // One left by a case that failed before its reload.
+        document.getElementById('reload-cover')?.remove();
+        const cover = document.createElement('div');
+        cover.id = 'reload-cover';
+        cover.style.cssText =
+          'position: fixed; inset: 0; z-index: 10; display: flex; place-items: center; place-content: center; gap: 40px; background: white';
+        const elsewhere = document.createElement('button');
+        const button = document.createElement('button');
+        for (const [control, name] of [
+          [elsewhere, 'Elsewhere'],
+          [button, 'Reloading'],
+        ] as const) {
+          control.type = 'button';
+          control.id = name.toLowerCase();
+          control.textContent = name;
+          cover.append(control);
+        }
+        cover.addEventListener(press === 'click' ? 'click' : 'keydown', () => location.reload());
+        // Hidden by its own listener, after Playwright has found it under the pointer.
+        if (away && press === 'click') {
+          button.addEventListener('pointerdown', () => (button.style.visibility = 'hidden'), { once: true });
+        }
+        if (away && press === 'key') button.addEventListener('focus', () => elsewhere.focus(), { once: true });
+        document.body.append(cover);
+      },
+      [press, away] as const,
+    );
+    const button = page.locator('#reloading');
+    const from = await lastInput(page);
+    const reloaded = page.waitForEvent('load');
+    const pressing =
+      press === 'click' ? clickTaken(button, 'the reloading button') : pressOn(button, 'Enter', 'the reloading button');
+    expect(await failureOf(pressing)).toMatch(failure ?? /^taken$/);
+    await reloaded;
+    await home().getByRole('heading', { name: 'Choose a competition mode' }).waitFor();
+    expect(await page.locator('#reloading').count()).toBe(0);
+    // Read from the new page: the press, where it went.
+    const type = press === 'click' ? 'click' : 'keydown';
+    const met = (await inputSince(page, from)).filter((event) => event.type === type);
+    expect(met.map(({ target, aimed }) => ({ target, aimed }))).toEqual([{ target: went, aimed: !away }]);
+  });
+
   it('fails a key that went to another control than the one it was aimed at', async () => {
     // The focus, given to the button, goes on to the home button at once;
     // it starts on the home button, so that the button's own focus comes.

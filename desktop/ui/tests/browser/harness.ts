@@ -302,6 +302,9 @@ function recordRequests() {
 // a middle click while it is locked or a dialog is open; its new-tab button is
 // disabled exactly while it is locked. A disabled button gets no click at all.
 export interface InputSeen {
+  // Its place among the page's input events, counted on across the page's
+  // documents in the journey's record (and within its document as the page
+  // reports it).
   seq: number;
   type: 'keydown' | 'pointerdown' | 'pointerup' | 'click' | 'auxclick' | 'contextmenu' | 'focusout';
   key: string;
@@ -322,18 +325,95 @@ export interface InputSeen {
   reached: boolean;
 }
 
-// Runs in each page before its own scripts: keeps the keys and clicks that
+// What a page reports of its input: an event as it came, or that an event
+// reported before went on to the page's own listeners, each numbered within
+// its document. A call without a report is a journey's mark (`reportsIn`).
+type InputReport = { document: string; event: InputSeen } | { document: string; reached: number };
+
+// The name under which the journey's side takes the page's reports.
+const inputBinding = '__spinrokTestInput';
+
+// The input events that a page's documents reported, kept on the journey's
+// side in the order they came: a press that reloads the page takes the page's
+// own state with it, but not this account of what the press met. The newest
+// 1,000 to 2,000 are kept.
+class InputRecord {
+  #kept: { from: string; event: InputSeen }[] = [];
+  #last = 0;
+
+  take(report: InputReport | undefined) {
+    if (!report) return;
+    if ('event' in report) {
+      this.#kept.push({
+        from: `${report.document} ${report.event.seq}`,
+        event: { ...report.event, seq: ++this.#last },
+      });
+      if (this.#kept.length > 2_000) this.#kept.splice(0, 1_000);
+      return;
+    }
+    const from = `${report.document} ${report.reached}`;
+    for (let i = this.#kept.length - 1; i >= 0; i--) {
+      if (this.#kept[i].from === from) {
+        this.#kept[i].event.reached = true;
+        return;
+      }
+    }
+  }
+
+  get last() {
+    return this.#last;
+  }
+
+  since(after: number): InputSeen[] {
+    return this.#kept.filter(({ event }) => event.seq > after).map(({ event }) => ({ ...event }));
+  }
+}
+
+const inputRecords = new WeakMap<Page, InputRecord>();
+
+function inputRecord(page: Page): InputRecord {
+  let record = inputRecords.get(page);
+  if (!record) {
+    record = new InputRecord();
+    inputRecords.set(page, record);
+  }
+  return record;
+}
+
+// The page's record, once it holds every event that the page had reported
+// when it was asked: the page's reports come in the order it made them, and
+// the page's answer to a mark comes once the mark, the last of them, has been
+// taken. A document that the page leaves meanwhile (a press reloaded it) goes
+// with the mark unanswered, and the next one is asked.
+async function reportsIn(page: Page): Promise<InputRecord> {
+  const end = Date.now() + 10_000;
+  for (;;) {
+    try {
+      await page.evaluate((name) => (window as unknown as Record<string, () => Promise<void>>)[name](), inputBinding);
+      return inputRecord(page);
+    } catch (failure) {
+      const left = failure instanceof Error && failure.message.includes('Execution context was destroyed');
+      if (!left || Date.now() > end) throw failure;
+    }
+  }
+}
+
+// Runs in each page before its own scripts: reports the keys and clicks that
 // came, each with the state that the page's own handlers met, so that a
 // journey can tell a key or click that the page took from one it dropped.
 // Its listeners catch each event on the window before any of the page's (and
 // before Playwright's own), and see on the document whether it went on. Of
 // the focus leaving, only the aimed control's is kept: whether the aimed
-// control was disabled as the focus left it.
-function recordInput() {
-  const seen: InputSeen[] = [];
+// control was disabled as the focus left it. Each report leaves as the event
+// comes, so that a press which reloads the page at once has told it all.
+function recordInput(binding: string) {
+  // The journeys press in the window's own document, never in a frame.
+  if (window !== window.top) return;
+  const report = (window as unknown as Record<string, (report: InputReport) => Promise<void>>)[binding];
+  const send = (message: InputReport) => void report(message).catch(() => {});
+  const documentId = `${performance.timeOrigin} ${Math.random()}`;
   let last = 0;
-  const held = new WeakMap<Event, InputSeen>();
-  Object.defineProperty(window, '__spinrokTestInput', { value: { seen, last: () => last } });
+  const held = new WeakMap<Event, number>();
   const controls = 'button, input, select, textarea, a, [role="link"], [role="tab"], [role="menuitem"]';
   const isDisabled = (control: Element | null | undefined) =>
     control !== null &&
@@ -359,13 +439,12 @@ function recordInput() {
       disabled: isDisabled(target?.closest(controls)),
       reached: event.type === 'focusout',
     };
-    seen.push(entry);
-    held.set(event, entry);
-    if (seen.length > 2_000) seen.splice(0, 1_000);
+    if (!entry.reached) held.set(event, entry.seq);
+    send({ document: documentId, event: entry });
   };
   const reached = (event: Event) => {
-    const entry = held.get(event);
-    if (entry) entry.reached = true;
+    const seq = held.get(event);
+    if (seq !== undefined) send({ document: documentId, reached: seq });
   };
   for (const type of ['keydown', 'pointerdown', 'pointerup', 'click', 'auxclick', 'contextmenu', 'focusout']) {
     window.addEventListener(type, record, true);
@@ -391,21 +470,13 @@ export const describeInput = (event: InputSeen) =>
   (event.reached ? '' : ', stopped before the page');
 
 // The number of the last input event that the page has met.
-export function lastInput(page: Page): Promise<number> {
-  return page.evaluate(() =>
-    (window as unknown as { __spinrokTestInput: { last(): number } }).__spinrokTestInput.last(),
-  );
+export async function lastInput(page: Page): Promise<number> {
+  return (await reportsIn(page)).last;
 }
 
 // The input events that the page met after the one numbered `after`.
-export function inputSince(page: Page, after: number): Promise<InputSeen[]> {
-  return page.evaluate(
-    (after) =>
-      (window as unknown as { __spinrokTestInput: { seen: InputSeen[] } }).__spinrokTestInput.seen.filter(
-        (event) => event.seq > after,
-      ),
-    after,
-  );
+export async function inputSince(page: Page, after: number): Promise<InputSeen[]> {
+  return (await reportsIn(page)).since(after);
 }
 
 // The page's requests (to `path`, or all of them) asked at or after `since`,
@@ -531,7 +602,9 @@ export async function startSession(): Promise<Session> {
           for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
         }, settings);
         await context.addInitScript(recordRequests);
-        await context.addInitScript(recordInput);
+        // Before the recorder, so that each document has it from its start.
+        await context.exposeBinding(inputBinding, ({ page }, report?: InputReport) => inputRecord(page).take(report));
+        await context.addInitScript(recordInput, inputBinding);
         const page = await context.newPage();
         traces.set(page, trace);
         const reports = new RequestLog();
