@@ -180,6 +180,23 @@ describe('the focus keeper', () => {
     expect(document.activeElement?.id).toBe(expected);
   });
 
+  it('holds the focus in the content of a screen drawn anew until its heading comes', async () => {
+    page();
+    keeper = keepFocus({
+      busy: () => false,
+      shown: () => true,
+      heading: () => document.querySelector<HTMLElement>('main h1') ?? document.querySelector('main'),
+    });
+    const main = document.querySelector('main')!;
+    byId('delete2').focus();
+    main.innerHTML = '';
+    await settle();
+    expect(document.activeElement).toBe(main);
+    main.innerHTML = '<h1 id="players">Players</h1><button>Add</button>';
+    await settle();
+    expect(document.activeElement?.id).toBe('players');
+  });
+
   it('gives the place no key of its own, and lets Tab go on from it', async () => {
     page();
     start({ busy: false });

@@ -242,7 +242,8 @@ export interface KeeperOptions {
   // Whether the element lies in the shown part of the page (the active tab,
   // the title bar, an open dialog); a hidden tab keeps its focus for later.
   shown: (element: Element) => boolean;
-  // Where the focus goes when nothing near the lost control can take it.
+  // Where the focus goes when nothing near the lost control can take it:
+  // the heading of the shown screen, or its content while it has none yet.
   heading: () => HTMLElement | null;
 }
 
@@ -276,8 +277,12 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   // The dialog that held the focus, if any: a control of a dialog is taken
   // out of the page with the dialog's content, before the dialog closes.
   let placeDialog: HTMLDialogElement | null = null;
+  // The screen's content, holding the focus until the screen drawn in there
+  // has the heading that introduces it (its module may come a moment later).
+  let standIn: HTMLElement | null = null;
 
   const remember = (element: HTMLElement) => {
+    if (element !== standIn) standIn = null;
     place = placeOf(element);
     // The place the keeper gave is no control to draw again.
     mark = element.matches('button, a[href]') ? markOf(element, place.steps.at(-1)?.parent ?? null) : null;
@@ -292,6 +297,12 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
 
   function restore() {
     scheduled = false;
+    if (standIn) {
+      const heading = options.heading();
+      if (document.activeElement !== standIn) standIn = null;
+      else if (heading && heading !== standIn && focusPlace(heading)) standIn = null;
+      return;
+    }
     const lost = wanted();
     if (!lost || !fallen()) return;
     const anchor = anchorOf(lost.place);
@@ -308,11 +319,11 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     if (around && focusPlace(around)) return;
     // The whole screen was drawn anew: its heading introduces it.
     const heading = options.heading();
-    if (heading && focusPlace(heading)) return;
+    if (heading && focusPlace(heading) && !heading.matches('h1, h2, h3, h4, h5, h6')) standIn = heading;
   }
 
   function check() {
-    if (scheduled || !place || !fallen()) return;
+    if (scheduled || (!standIn && (!place || !fallen()))) return;
     scheduled = true;
     queueMicrotask(restore);
   }

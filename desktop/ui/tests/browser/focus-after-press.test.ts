@@ -166,6 +166,10 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     });
     // A control of the same record answers its keys as ever; a place takes none.
     if (!rest.control) await keysDoNothing(what);
+    await event.screenshot(
+      page,
+      `focus-after-press-${look.language}-${look.theme}-${look.width}-${what.replace(/\W+/g, '-')}`,
+    );
   }
 
   // Space, then Enter, on the focus: no command, no dialog, no other
@@ -375,6 +379,16 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     const confirm = () => dialog().getByRole('button', { name: say({ sr: 'Potvrdi', en: 'Confirm' }) });
     await clickTaken(complete, 'complete Veterani');
     await pressAndRest(
+      dialog().getByRole('button', { name: say({ sr: 'Otkaži', en: 'Cancel' }) }),
+      'cancel the completion',
+      dialogClosed,
+      {
+        place: complete,
+        same: complete,
+      },
+    );
+    await clickTaken(complete, 'complete Veterani again');
+    await pressAndRest(
       confirm(),
       'confirm the completion',
       async () => {
@@ -410,6 +424,11 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     await checkTaken(row.getByRole('checkbox').first(), 'the category just paid');
     const refund = row.getByRole('button', { name: new RegExp(`^${tr('refund')}: `) });
     await clickTaken(refund, 'refund');
+    await pressAndRest(dialog().getByRole('button', { name: tr('cancelDelete') }), 'cancel the refund', dialogClosed, {
+      place: refund,
+      same: row,
+    });
+    await clickTaken(refund, 'refund again');
     await pressAndRest(
       dialog().getByRole('button', { name: tr('refund'), exact: true }),
       'confirm the refund',
@@ -429,6 +448,16 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     const remove = directory.getByRole('button', { name: new RegExp(`^${tr('deletePlayer')}: ${freePlayer}`) });
     await visible(remove);
     await clickTaken(remove, `delete ${freePlayer}`);
+    await pressAndRest(
+      dialog().getByRole('button', { name: tr('cancelDelete') }),
+      'cancel the player’s deletion',
+      dialogClosed,
+      {
+        place: remove,
+        same: remove,
+      },
+    );
+    await clickTaken(remove, `delete ${freePlayer} again`);
     await pressAndRest(
       dialog().getByRole('button', { name: tr('deletePlayer'), exact: true }),
       'confirm the player’s deletion',
@@ -456,6 +485,11 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
       () => visible(tab().getByText(tr('playerSaved'))),
       { same: tab().getByRole('heading', { level: 1 }) },
     );
+    expect(
+      await tab()
+        .getByRole('heading', { level: 1 })
+        .evaluate((h1) => h1 === document.activeElement),
+    ).toBe(true);
   });
 
   it('keeps the focus at the register button’s place after a registration', async () => {
