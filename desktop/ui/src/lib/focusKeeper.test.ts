@@ -175,6 +175,8 @@ describe('the focus keeper', () => {
     }
     start({ busy: false });
     byId(focused).focus();
+    // The press that does the change.
+    byId(focused).click();
     change();
     await settle();
     expect(document.activeElement?.id).toBe(expected);

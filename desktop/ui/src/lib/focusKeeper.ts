@@ -267,12 +267,17 @@ function fallen(): boolean {
   );
 }
 
+// Where the focus was, and the mark of its control, taken as it was pressed.
+interface Spot {
+  place: Place;
+  mark: Mark | null;
+}
+
 export function keepFocus(options: KeeperOptions): FocusKeeper {
-  let place: Place | null = null;
-  let mark: Mark | null = null;
+  let spot: Spot | null = null;
   // Where the focus was before it went into a dialog: a dialog closing onto a
   // control that is gone or disabled hands the focus on from there.
-  let outside: { place: Place; mark: Mark | null } | null = null;
+  let outside: Spot | null = null;
   let scheduled = false;
   // The dialog that held the focus, if any: a control of a dialog is taken
   // out of the page with the dialog's content, before the dialog closes.
@@ -283,16 +288,25 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
 
   const remember = (element: HTMLElement) => {
     if (element !== standIn) standIn = null;
-    place = placeOf(element);
-    // The place the keeper gave is no control to draw again.
-    mark = element.matches('button, a[href]') ? markOf(element, place.steps.at(-1)?.parent ?? null) : null;
+    spot = { place: placeOf(element), mark: null };
     placeDialog = element.closest('dialog');
-    if (!placeDialog) outside = { place, mark };
+    if (!placeDialog) outside = spot;
   };
 
-  function wanted(): { place: Place; mark: Mark | null } | null {
-    if (!place) return null;
-    return placeDialog && !(placeDialog.isConnected && placeDialog.open) ? outside : { place, mark };
+  // A press on the focused control marks it, before the press changes the
+  // page, so that the control drawn again in its stead is known. Only a
+  // press: the mark reads the screen's controls of that name.
+  const pressed = (event: Event) => {
+    const element = spot?.place.element;
+    if (!spot || !element?.isConnected || !element.matches('button, a[href]')) return;
+    if (!(event.target instanceof Node) || !element.contains(event.target)) return;
+    if (event instanceof KeyboardEvent && event.key !== 'Enter' && event.key !== ' ') return;
+    spot.mark = markOf(element, spot.place.steps.at(-1)?.parent ?? null);
+  };
+
+  function wanted(): Spot | null {
+    if (!spot) return null;
+    return placeDialog && !(placeDialog.isConnected && placeDialog.open) ? outside : spot;
   }
 
   function restore() {
@@ -323,7 +337,7 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   }
 
   function check() {
-    if (scheduled || (!standIn && (!place || !fallen()))) return;
+    if (scheduled || (!standIn && (!spot || !fallen()))) return;
     scheduled = true;
     queueMicrotask(restore);
   }
@@ -335,7 +349,7 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   // purpose: the keeper lets it be.
   const pointerDown = (event: PointerEvent) => {
     const hit = (event.target as Element | null)?.closest?.(focusable);
-    if (!takesFocus(hit)) place = outside = null;
+    if (!takesFocus(hit)) spot = outside = null;
   };
   const observer = new MutationObserver(check);
   observer.observe(document.documentElement, {
@@ -347,6 +361,8 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   document.addEventListener('focusin', focusIn);
   document.addEventListener('pointerdown', pointerDown, true);
   document.addEventListener('keydown', keyOnPlace, true);
+  document.addEventListener('keydown', pressed, true);
+  document.addEventListener('click', pressed, true);
 
   return {
     focus(element) {
@@ -361,6 +377,8 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
       document.removeEventListener('focusin', focusIn);
       document.removeEventListener('pointerdown', pointerDown, true);
       document.removeEventListener('keydown', keyOnPlace, true);
+      document.removeEventListener('keydown', pressed, true);
+      document.removeEventListener('click', pressed, true);
     },
   };
 }
