@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
 #include "page_pointer.hpp"
@@ -253,6 +254,37 @@ void PageDriver::tap(KeySym key, const std::string& what, std::initializer_list<
   if (!poll_script(view(), "return window.__keysUp?.count ?? 0;", kScriptSeconds,
                    [&](const json& count) { return count.is_number() && count.get<int>() >= wanted; }))
     check(false, what + ": the page has the key");
+}
+
+void PageDriver::wheel(const std::string& locate, int notches, const std::string& what) {
+  // Every step of the wheel that reaches the page is counted.
+  const json at = step(
+      "if (!window.__wheels) { window.__wheels = { count: 0 };"
+      "  addEventListener('wheel', () => window.__wheels.count++, { capture: true, passive: true }); }"
+      "const box = (await (" +
+          locate +
+          ")).getBoundingClientRect();"
+          "return { x: box.x + box.width / 2, y: box.y + box.height / 2, count: window.__wheels.count };",
+      what + " (aim)");
+  if (!at.is_object()) return;
+  const auto [x, y] = screen_point(window(), view(), at["x"].get<double>(), at["y"].get<double>());
+  Pointer pointer;
+  pointer.move(x, y);
+  // X reports the wheel as buttons 4 (up) and 5 (down).
+  const unsigned button = notches > 0 ? 5 : 4;
+  for (int notch = 0; notch < std::abs(notches); ++notch) {
+    pointer.button(true, button);
+    pointer.button(false, button);
+  }
+  step("await d.until(() => window.__wheels.count >= " +
+           std::to_string(at["count"].get<int>() + std::abs(notches)) +
+           ", 'the wheel');"
+           "const scrolls = () => [...document.querySelectorAll('*')].map((e) => e.scrollTop).join();"
+           "let seen = scrolls();"
+           "await d.until(async () => { await d.frame(); await d.frame(); const now = scrolls();"
+           "  const still = now === seen; seen = now; return still; }, 'the scroll at rest');"
+           "return null;",
+       what);
 }
 
 void PageDriver::to_front() {

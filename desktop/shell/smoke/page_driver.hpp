@@ -56,6 +56,11 @@ class PageDriver {
   // named by `what`.
   void tap(KeySym key, const std::string& what, std::initializer_list<KeySym> modifiers = {});
 
+  // Turns the mouse wheel `notches` steps down (up where negative) with the
+  // pointer over the middle of the element that `locate` finds, and waits
+  // until the page has had every step and its scroll has come to rest.
+  void wheel(const std::string& locate, int notches, const std::string& what);
+
   // Brings the window over every other one on the display, as a person does
   // before working in it: the benchmarks run several programs on one
   // display, with no window manager, and a press goes to the window on top.

@@ -892,6 +892,7 @@ int main(int argc, char** argv) {
       {"cash-desk", [&](Application& app) { probe::cash_desk(app, screenshot_path); }},
       {"registrations", [&](Application& app) { probe::registrations(app, screenshot_path); }},
       {"control-look", [&](Application& app) { probe::control_look(app, screenshot_path); }},
+      {"focus-after-press", [&](Application& app) { probe::focus_after_press(app, screenshot_path); }},
       {"paper", [&](Application& app) { probe::paper(app, screenshot_path); }},
       {"print-failure",
        [&](Application& app) {

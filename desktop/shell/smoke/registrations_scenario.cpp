@@ -1,14 +1,17 @@
 // The registrations of a category in the real window, at 760 × 560 and
 // 1200 × 800: a registration refused because another tab registered the
 // ticked player meanwhile moves nothing under the pointer, tells the refusal
-// in sight, and leaves the focus on a control in sight; and a registration
-// of two players ticked far down a long picker moves nothing either, and
-// leaves the focus in sight, off the boxes of players nobody ticked.
+// in sight, and leaves the focus on a control in sight, and its "Try again"
+// reads the entries again moving nothing either; and a registration of two
+// players ticked far down a long picker moves nothing, and leaves the focus
+// in sight on the register button's line, off the boxes of players nobody
+// ticked, where Space and Enter do nothing.
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "focus_rest.hpp"
 #include "page_driver.hpp"
 #include "page_pointer.hpp"
 #include "tournament_scenario.hpp"
@@ -52,14 +55,15 @@ struct Look {
   // when it is pressed. In the narrow window the refusal is told beside it;
   // in the wide one the form's column is narrow, and it is told under it.
   int width, height, foot;
-  std::string language, theme, open_tournaments, sections, categories, refused, saved;
+  std::string language, theme, open_tournaments, sections, categories, refused, saved, retry;
 };
 
 const std::vector<Look> kLooks = {
     {760, 560, 37, "sr", "dark", "Otvori turnire", "Delovi turnira", "Kategorije",
-     "Jedan od izabranih igrača je već prijavljen u ovoj kategoriji.", "Prijava je sačuvana."},
+     "Jedan od izabranih igrača je već prijavljen u ovoj kategoriji.", "Prijava je sačuvana.",
+     "Pokušaj ponovo"},
     {1200, 800, 80, "en", "light", "Open tournaments", "Tournament sections", "Categories",
-     "One of these players is already registered in this category.", "Registration saved."},
+     "One of these players is already registered in this category.", "Registration saved.", "Try again"},
 };
 
 // The submit button and what lies around it, as the page has them.
@@ -110,16 +114,6 @@ void tick_taken_elsewhere(PageDriver& page, const json& ids, const std::string& 
       what + ": the player registered elsewhere");
 }
 
-// The page once a registration's answer is told: the frame idle, and the
-// focus that fell from the disabled button put back, as the page does once
-// it is idle (one that stays fallen is what the check then reads), drawn.
-const char* const kSettled = R"JS(
-  await d.unlocked();
-  await d.until(() => { const a = document.activeElement; return a && a !== document.body && !a.matches(':disabled'); },
-    'the focus on a control').catch(() => null);
-  await d.frame(); await d.frame();
-)JS";
-
 // What holds the focus (`active`), its box (`own`), whether it is what lies
 // at its own centre and whether it lies in the window's view.
 const char* const kFocused = R"JS(
@@ -145,8 +139,50 @@ void press_register_at_foot(PageDriver& page, const Look& look, const std::strin
                 "await d.frame(); window.__before = " +
                 measure + "; return null;",
             what + ": the register button near the window's foot");
-  page.press("d.panel().querySelector('.form-panel button[type=\"submit\"]')", what + ": press register",
-             false);
+  const std::string submit = "d.panel().querySelector('.form-panel button[type=\"submit\"]')";
+  note_place(page, submit, what);
+  page.press(submit, what + ": press register", false);
+}
+
+// Whether each of the boxes `after` lies where the same of `before` did, give
+// or take the part of a pixel that a scroll cannot take.
+bool unmoved(const json& before, const json& after) {
+  bool still = after.size() == before.size();
+  for (std::size_t i = 0; still && i < after.size(); ++i) {
+    for (int axis = 0; axis < 2; ++axis)
+      still = still && std::abs(after[i][axis].get<int>() - before[i][axis].get<int>()) <= 1;
+  }
+  return still;
+}
+
+// "Try again" after a refusal, pressed where it is told beside the register
+// button once the organiser has scrolled the page on a little with the wheel
+// (in the wide window the entries beside the form run on below it): the
+// entries are read again meanwhile, and the button, the picker and the form's
+// heading stay where they were, once the entries have come and once the focus
+// rests, which it does where "Try again" was, in sight.
+void tried_again(PageDriver& page, const Look& look, const std::string& what,
+                 const std::filesystem::path& pictures) {
+  const std::string actions = "d.panel().querySelector('.form-panel .register-actions')";
+  const std::string retry = "d.enabled(" + actions + ", " + js(look.retry) + ")";
+  page.wheel(actions, 3, what + ": the page scrolled on with the wheel");
+  page.step("window.__before = window.__boxes(); return null;", what + ": before " + look.retry);
+  note_place(page, retry, what + ": " + look.retry);
+  page.press(retry, what + ": press " + look.retry, false);
+  const json read = page.step("await d.until(() => !d.control(" + actions + ", " + js(look.retry) +
+                                  ") && d.panel().querySelector('.registration-summary') && "
+                                  "d.panel().querySelector('.picker-row input:not(:disabled)'), 'the entries "
+                                  "and the players read again'); return window.__boxes();",
+                              what + ": the entries are read again");
+  const json rest =
+      focus_rest(page, what + ", tried again", "{ before: window.__before, boxes: window.__boxes() }");
+  page.picture(pictures /
+               ("registrations-tried-again-" + look.language + "-" + std::to_string(look.width) + ".png"));
+  if (!read.is_array() || !rest.is_object()) return;
+  check(unmoved(rest["before"], read) && unmoved(rest["before"], rest["boxes"]),
+        what + ": " + look.retry + " moves neither the button, the picker nor the form's heading (" +
+            rest["before"].dump() + " → " + read.dump() + " → " + rest["boxes"].dump() + ")");
+  check_rest(rest, what + ", tried again");
 }
 
 void refused_in(PageDriver& page, const Look& look, const json& ids, const std::filesystem::path& pictures) {
@@ -173,21 +209,15 @@ void refused_in(PageDriver& page, const Look& look, const json& ids, const std::
   if (!after.is_object()) return;
   std::cerr << "      " << what << ": " << after.dump() << std::endl;
   // The list over the form may grow (the entry made elsewhere): the view then
-  // scrolls by as much, and what is seen stays, give or take the part of a
-  // pixel that a scroll cannot take.
-  bool still = after["after"].size() == after["before"].size();
-  for (std::size_t i = 0; still && i < after["after"].size(); ++i) {
-    for (int axis = 0; axis < 2; ++axis) {
-      still =
-          still && std::abs(after["after"][i][axis].get<int>() - after["before"][i][axis].get<int>()) <= 1;
-    }
-  }
-  check(still, what + ": the button, the picker and the form's heading stay where they were");
+  // scrolls by as much, and what is seen stays.
+  check(unmoved(after["before"], after["after"]),
+        what + ": the button, the picker and the form's heading stay where they were");
   check(after["underPointer"] == true, what + ": the pointer still finds the register button");
   check(after["alert"][1].get<double>() <= after["bottom"].get<double>(),
         what + ": the refusal is told in sight");
   check(after["focus"] != "body" && after["focusOnTop"] == true && after["focusInView"] == true,
         what + ": the focus rests on a control in sight (" + after["focus"].dump() + ")");
+  tried_again(page, look, what, pictures);
 }
 
 // Both languages of the looks above in the small window, each in the other
@@ -408,6 +438,14 @@ void registered_in(PageDriver& page, const Look& look, const std::filesystem::pa
         what + ": the focused control is the one under its own centre (" + after["focus"].dump() + ")");
   check(after["inView"] == true,
         what + ": the focused control lies in the window's view (" + after["box"].dump() + ")");
+  // The button, disabled with nothing ticked, leaves the focus to its line,
+  // which takes no key: a Space there scrolled the page.
+  const json rest = focus_rest(page, what, "{ line: active.matches('.register-actions') }");
+  check_rest(rest, what);
+  check(rest.value("line", false), what + ": the focus rests on the register button's line");
+  keys_do_nothing(page, what);
+  page.picture(pictures / ("registrations-saved-keys-" + look.language + "-" + look.theme + "-" +
+                           std::to_string(look.width) + ".png"));
 }
 
 }  // namespace

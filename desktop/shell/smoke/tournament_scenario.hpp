@@ -72,12 +72,26 @@ void cash_desk(Application& app, const std::filesystem::path& pictures);
 // The registrations of a category at 760 × 560 (Serbian, dark) and
 // 1200 × 800 (English, light): a registration refused because the ticked
 // player was registered meanwhile moves nothing under the pointer, is told
-// in sight, and leaves the focus on a control in sight. Then, from a picker
-// of 40 players with 10 registered, two players ticked down the list and
-// registered, at 760 × 560 in both languages and at 1200 × 800 in English:
-// the register button, the picker and the page stay, and the focus rests in
-// sight, never on a player's box. Keeps a picture of each in `pictures`.
+// in sight, and leaves the focus on a control in sight; "Try again", pressed
+// once the page is scrolled on a little, reads the entries again and moves
+// neither the register button nor the picker, and the focus rests where it
+// was pressed. Then, from a picker of 40 players with 10 registered, two
+// players ticked down the list and registered, at 760 × 560 in both
+// languages and at 1200 × 800 in English: the register button, the picker and
+// the page stay, the focus rests in sight on the button's line, never on a
+// player's box, and Space and Enter there scroll and send nothing. Keeps a
+// picture of each in `pictures`.
 void registrations(Application& app, const std::filesystem::path& pictures);
+
+// Where the focus rests after a press that takes away or disables its own
+// control, at 760 × 560 (Serbian, dark) and 1200 × 800 (English, light): a
+// category deleted from the middle of a tournament's 21, through its
+// question, and a new arrangement saved in place of a knockout's draft. The
+// focus rests at the pressed control's place, in sight, on no control of
+// another category nor on the draw's button beside the save, and Space and
+// Enter there send nothing, open nothing and scroll nothing. Keeps a picture
+// of each step in `pictures`.
+void focus_after_press(Application& app, const std::filesystem::path& pictures);
 
 // The base controls as WebKitGTK draws them, at 1200 × 800 in Serbian (dark)
 // and English (light): a check box of the registrations in the theme's
