@@ -159,6 +159,24 @@ describe('the focus keeper', () => {
       expected: 'list',
     },
     {
+      what: 'a list drawn anew with as many of that name, the pressed one not the first of them',
+      focused: 'same2',
+      change: () =>
+        (byId('list').innerHTML = [1, 2, 3]
+          .map((n) => `<div class="row"><button id="new${n}">Same</button></div>`)
+          .join('')),
+      expected: 'new2',
+    },
+    {
+      what: 'a removed row whose next row takes its label',
+      focused: 'delete2',
+      change: () => {
+        byId('r2').remove();
+        byId('delete3').textContent = 'Delete 2';
+      },
+      expected: 'list',
+    },
+    {
       what: 'a screen drawn anew',
       focused: 'delete2',
       change: () => (document.querySelector('main')!.innerHTML = '<h1 id="other">Other</h1><button>Other</button>'),
@@ -199,7 +217,108 @@ describe('the focus keeper', () => {
     expect(document.activeElement?.id).toBe('players');
   });
 
-  it('gives the place no key of its own, and lets Tab go on from it', async () => {
+  // Buttons named by the position of their row: the row that follows a
+  // removed one is renumbered, and its button reads as the removed one did.
+  it('keeps the focus off the next row of a list whose labels count its rows', async () => {
+    page();
+    byId('list').innerHTML = [1, 2]
+      .map(
+        (n) =>
+          `<div class="row" id="pair${n}"><span>Pair ${n}</span><button id="remove${n}">Remove pair: ${n}</button></div>`,
+      )
+      .join('');
+    start({ busy: false });
+    byId('remove1').focus();
+    byId('remove1').click();
+    byId('pair1').remove();
+    byId('remove2').textContent = 'Remove pair: 1';
+    await settle();
+    expect(document.activeElement?.id).toBe('list');
+    // Enter there removes nothing more.
+    const enter = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+    byId('list').dispatchEvent(enter);
+    expect(enter.defaultPrevented).toBe(true);
+  });
+
+  // From a place the Tab key goes on from where the lost control stood, in
+  // the page or round an open dialog, as it would have from the control.
+  it.each([
+    {
+      what: 'a removed row, forwards',
+      focused: 'delete2',
+      change: () => byId('r2').remove(),
+      place: 'list',
+      back: false,
+      expected: 'open3',
+    },
+    {
+      what: 'a removed row, backwards',
+      focused: 'delete2',
+      change: () => byId('r2').remove(),
+      place: 'list',
+      back: true,
+      expected: 'delete1',
+    },
+    {
+      what: 'the last row removed, forwards past the list',
+      focused: 'delete3',
+      change: () => byId('r3').remove(),
+      place: 'list',
+      back: false,
+      expected: 'search',
+    },
+    {
+      what: 'a control removed from the middle of its row',
+      focused: 'open2',
+      change: () => byId('open2').remove(),
+      place: 'r2',
+      back: true,
+      expected: 'delete1',
+    },
+    {
+      what: 'a disabled save, forwards',
+      focused: 'save',
+      change: () => byId('save').setAttribute('disabled', ''),
+      place: 'save-line',
+      back: false,
+      expected: 'section',
+    },
+    {
+      what: 'a disabled save, backwards',
+      focused: 'save',
+      change: () => byId('save').setAttribute('disabled', ''),
+      place: 'save-line',
+      back: true,
+      expected: 'submit',
+    },
+    {
+      what: 'a dialog’s last control disabled, round to its first',
+      focused: 'only',
+      change: () => byId('only').setAttribute('disabled', ''),
+      place: 'line',
+      back: false,
+      expected: 'table',
+    },
+  ])('lets Tab go on from where the control of $what stood', async ({ focused, change, place, back, expected }) => {
+    page();
+    byId('submit').insertAdjacentHTML(
+      'afterend',
+      '<div id="save-line"><button id="save">Save</button><p>Saved.</p></div><nav><button id="section">Draw</button></nav>',
+    );
+    byId('only').outerHTML = '<div id="line"><input id="table" /><button id="only">Only</button><p>Saved.</p></div>';
+    start({ busy: false });
+    byId(focused).focus();
+    byId(focused).click();
+    change();
+    await settle();
+    expect(document.activeElement?.id).toBe(place);
+    const tab = new KeyboardEvent('keydown', { key: 'Tab', shiftKey: back, bubbles: true, cancelable: true });
+    document.activeElement!.dispatchEvent(tab);
+    expect(tab.defaultPrevented).toBe(true);
+    expect(document.activeElement?.id).toBe(expected);
+  });
+
+  it('gives the place no key of its own', async () => {
     page();
     start({ busy: false });
     byId('delete2').focus();
@@ -213,7 +332,6 @@ describe('the focus keeper', () => {
       return event.defaultPrevented;
     };
     expect([' ', 'Enter', 'ArrowDown', 'PageDown', 'End'].map(press)).toEqual([true, true, true, true, true]);
-    expect(press('Tab')).toBe(false);
     // It is a stop of the focus only while it holds it.
     byId('search').focus();
     expect(list.hasAttribute('tabindex')).toBe(false);

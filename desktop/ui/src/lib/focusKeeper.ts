@@ -10,7 +10,10 @@
 // focused where it lies. Never on a neighbouring control: in a list that is
 // another record's, beside a save it is often another section's, and a key
 // meant for the lost control would act there. A place takes no key of its
-// own; the Tab key goes on from it.
+// own; the Tab key goes on from where the lost control stood, as it would
+// have from the control itself.
+
+import { isTab } from './keyboardFocus';
 
 const focusable = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]';
 
@@ -156,33 +159,77 @@ interface Mark {
   name: string;
   index: number;
   count: number;
+  // The controls of its kind on the screen at the press. None of them is
+  // the lost one drawn anew, whatever it reads now: in a list whose labels
+  // count its rows, the next row's button takes the removed row's label.
+  present: WeakSet<Element>;
 }
 
 const nameOf = (element: Element) =>
   element.getAttribute('aria-label') ?? element.getAttribute('name') ?? element.textContent?.trim() ?? '';
 
-function twinsOf(boundary: Element, tag: string, name: string): HTMLElement[] {
-  return [...boundary.querySelectorAll<HTMLElement>(tag)].filter((each) => nameOf(each) === name);
-}
-
 function markOf(element: HTMLElement, boundary: Element | null): Mark | null {
   if (!boundary) return null;
   const tag = element.localName;
   const name = nameOf(element);
-  const twins = twinsOf(boundary, tag, name);
-  return name ? { tag, name, index: twins.indexOf(element), count: twins.length } : null;
+  const all = [...boundary.querySelectorAll<HTMLElement>(tag)];
+  const twins = all.filter((each) => nameOf(each) === name);
+  return name ? { tag, name, index: twins.indexOf(element), count: twins.length, present: new WeakSet(all) } : null;
 }
 
-// The control drawn anew in the lost one's stead: the same kind and name at
-// the same place among as many of its name. Fewer or more of them (a row
-// deleted, one added) leave the choice open, and a control of another
-// record must not take the focus.
+// The control drawn anew in the lost one's stead: a new element of the same
+// kind and name, at the same place among as many of its name. Fewer or more
+// of them (a row deleted, one added) leave the choice open, and a control of
+// another record must not take the focus.
 function twinOf(place: Place, mark: Mark | null): HTMLElement | null {
   const boundary = place.steps.at(-1)?.parent;
   if (!mark || !boundary?.isConnected) return null;
-  const twins = twinsOf(boundary, mark.tag, mark.name);
+  const twins = [...boundary.querySelectorAll<HTMLElement>(mark.tag)].filter((each) => nameOf(each) === mark.name);
   const twin = twins.length === mark.count ? twins[mark.index] : undefined;
-  return twin && takesFocus(twin) ? twin : null;
+  return twin && !mark.present.has(twin) && takesFocus(twin) ? twin : null;
+}
+
+// The point of the page where the lost control stood, as a collapsed range:
+// before the node that followed it, or after the one that preceded it, in
+// the nearest part around it that is still there; at the start of that part
+// when all it held was drawn anew. The control itself, disabled or hidden,
+// is the point when it is still there. Null when nothing around it is left.
+function pointsOf(place: Place): { before: Range; after: Range } | null {
+  const range = () => document.createRange();
+  const { element } = place;
+  if (element.isConnected) {
+    const before = range();
+    const after = range();
+    before.setStartBefore(element);
+    after.setStartAfter(element);
+    return { before, after };
+  }
+  const step = place.steps.find((each) => each.parent.isConnected);
+  if (!step) return null;
+  const point = range();
+  if (step.after?.parentNode === step.parent) point.setStartBefore(step.after);
+  else if (step.before?.parentNode === step.parent) point.setStartAfter(step.before);
+  else point.setStart(step.parent, 0);
+  return { before: point, after: point };
+}
+
+// The control that the Tab key reaches from where the lost control stood:
+// the first after it in `scope` (with Shift, the last before it), or null
+// when there is none.
+export function tabFrom(place: Place, back: boolean, scope: Element): HTMLElement | null {
+  const points = pointsOf(place);
+  if (!points) return null;
+  const stops = [...scope.querySelectorAll(focusable)].filter(inTabOrder);
+  // A control lies after a point when the start of its content does.
+  return back
+    ? (stops.reverse().find((stop) => points.before.comparePoint(stop, 0) < 0) ?? null)
+    : (stops.find((stop) => points.after.comparePoint(stop, 0) > 0) ?? null);
+}
+
+// The first control of `scope` that the Tab key stops at, or with `back`
+// its last.
+function edgeStop(scope: Element, back: boolean): HTMLElement | null {
+  return (back ? lastIn : firstIn)(scope);
 }
 
 // Marks the element that holds a focus the keeper gave it: the key handler
@@ -212,7 +259,8 @@ function focusPlace(element: HTMLElement): boolean {
 
 // The keys a focused part of the page would answer of its own: Space and
 // the arrows scroll it or the page, Enter may act. A place takes none of
-// them; Tab and the keys with Ctrl, Alt or Meta go on as ever.
+// them; the keys with Ctrl, Alt or Meta go on as ever, and so does Tab,
+// from where the lost control stood (below).
 const placeKeys = new Set([
   ' ',
   'Spacebar',
@@ -226,14 +274,6 @@ const placeKeys = new Set([
   'Home',
   'End',
 ]);
-
-function keyOnPlace(event: KeyboardEvent) {
-  const target = event.target;
-  if (!(target instanceof Element) || !target.hasAttribute(placeMark)) return;
-  if (event.ctrlKey || event.altKey || event.metaKey || !placeKeys.has(event.key)) return;
-  event.preventDefault();
-  event.stopPropagation();
-}
 
 export interface KeeperOptions {
   // A command or load is under way that what was disabled or taken away at
@@ -285,6 +325,10 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   // The screen's content, holding the focus until the screen drawn in there
   // has the heading that introduces it (its module may come a moment later).
   let standIn: HTMLElement | null = null;
+  // The place that holds the focus in a lost control's stead, and that
+  // control: the Tab key goes on from where it stood, not from the first
+  // control of the place (which may lie at the top of a long list).
+  let resting: { element: HTMLElement; lost: Place } | null = null;
 
   const remember = (element: HTMLElement) => {
     if (element !== standIn) standIn = null;
@@ -330,11 +374,36 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     // frame looks again then.
     if (options.busy(anchor)) return;
     const around = homeOf(lost.place) ?? placeAround(lost.place);
-    if (around && focusPlace(around)) return;
-    // The whole screen was drawn anew: its heading introduces it.
+    if (around && focusPlace(around)) {
+      resting = { element: around, lost: lost.place };
+      return;
+    }
+    // The whole screen was drawn anew: its heading introduces it, and the
+    // Tab key goes on from there.
+    resting = null;
     const heading = options.heading();
     if (heading && focusPlace(heading) && !heading.matches('h1, h2, h3, h4, h5, h6')) standIn = heading;
   }
+
+  const keyOnPlace = (event: KeyboardEvent) => {
+    const target = event.target;
+    if (!(target instanceof HTMLElement) || !target.hasAttribute(placeMark)) return;
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (isTab(event)) {
+      if (resting?.element !== target || event.defaultPrevented) return;
+      // In a dialog the key goes round its controls.
+      const dialog = target.closest('dialog[open]');
+      const next =
+        tabFrom(resting.lost, event.shiftKey, dialog ?? document.body) ?? (dialog && edgeStop(dialog, event.shiftKey));
+      if (!next) return;
+      event.preventDefault();
+      next.focus();
+      return;
+    }
+    if (!placeKeys.has(event.key)) return;
+    event.preventDefault();
+    event.stopPropagation();
+  };
 
   function check() {
     if (scheduled || (!standIn && (!spot || !fallen()))) return;

@@ -1,13 +1,17 @@
 // Where the focus rests after a press that disables or takes away its own
 // control, on every screen that has such a press: at the control itself when
-// it takes the focus again, else at its place (the row, line or form it stood
-// in, where it lies, with nothing scrolled), or on a control of the same
-// record (the dialog's opener, the entry's other button). Never on the body,
-// out of sight, or on a control of another record or another section, where
-// a key meant for the pressed control would act. The place takes no key:
-// Space and Enter there send no command, open no dialog, change no section
-// and scroll nothing. Every press goes through the recording judge, in a
-// small window in Serbian and a large one in English.
+// it takes the focus again (or the one drawn anew in its stead), else at its
+// place (the row, line or form it stood in, where it lies), or on a control
+// of the same record (the dialog's opener, the entry's other button). Never
+// on the body, out of sight, or on a control of another record or another
+// section, where a key meant for the pressed control would act: not even one
+// that now reads as the pressed one did. The focus is given where it lies:
+// nothing scrolls for it. The place takes no key: Space and Enter there send
+// no command, open no dialog, change no section and scroll nothing; Tab and
+// Shift+Tab go on from where the pressed control stood. Every press goes
+// through the recording judge, in a small window in Serbian and a large one
+// in English.
+import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
@@ -15,6 +19,7 @@ import { pageRequests } from './harness';
 import {
   checkTaken,
   clickTaken,
+  focused,
   frameIdle,
   keyboardEvent,
   openCategory,
@@ -23,10 +28,11 @@ import {
   openTournament,
   pressOn,
   shown,
+  spokenName,
   tournamentSection,
 } from './keyboard-event';
-import { addPlayer, pageInvoke, type Invoke } from './setup';
-import { drawn, settled } from './steady';
+import { addPlayer, knockoutCategories, pageInvoke, type Invoke } from './setup';
+import { drawn, focusSeen, settled } from './steady';
 import { commandsSettled, until, visible } from './wait';
 
 const looks = [
@@ -66,6 +72,10 @@ function restAt([x, y, pressedName, nextTo]: [number, number, string, number]): 
     return { focused: 'body', control: false, pressed: false, atPlace: false, inSight: false };
   }
   const name = (active.getAttribute('aria-label') ?? active.textContent ?? '').trim().replace(/\s+/g, ' ');
+  // A control that was on the screen beside the pressed one is never it,
+  // whatever it reads now: in a list whose labels count its rows, the next
+  // row's button takes the removed row's label.
+  const present = (window as unknown as { __pressWatch: PressWatch }).__pressWatch.others.has(active);
   const box = active.getBoundingClientRect();
   const left = Math.max(box.left, 0);
   const top = Math.max(box.top, 0);
@@ -76,7 +86,7 @@ function restAt([x, y, pressedName, nextTo]: [number, number, string, number]): 
   return {
     focused: `${active.tagName.toLowerCase()}${active.className ? `.${[...active.classList].join('.')}` : ''}: ${name.slice(0, 80)}`,
     control: active.matches('button, input, select, textarea, a[href], summary, [role="combobox"]'),
-    pressed: name === pressedName,
+    pressed: name === pressedName && !present,
     // What lies where the control was is the place's, or the place, shrunk
     // by the row that went, ends next to it.
     atPlace:
@@ -84,6 +94,64 @@ function restAt([x, y, pressedName, nextTo]: [number, number, string, number]): 
       (x >= box.left && x <= box.right && y >= box.top - nextTo && y <= box.bottom + nextTo),
     inSight: right > left && bottom > top && centre !== null && active.contains(centre),
   };
+}
+
+// What the page saw of a press, kept in the page from just before it: the
+// elements that were there beside the pressed control, and every scroll
+// that a focus given from the press on made.
+interface PressWatch {
+  others: WeakSet<Element>;
+  pressed: boolean;
+  scrolledByFocus: string[];
+  stop(): void;
+}
+
+// Watches the press on `pressed` from its click on (the first moment the
+// page meets it): each focus the page gives, and whether it scrolled the
+// window or a box around the element focused. A part of the page focused
+// otherwise than where it lies is scrolled into view before any focus
+// event comes, so the focus call itself is watched. What the press itself
+// moves (a list that shortens the page under its scroll, a dialog's opener
+// brought in whole with its ring) is no focus's doing.
+function watchPress(pressed: Element) {
+  const around = (element: Element) => {
+    const boxes: string[] = [`window ${scrollX},${scrollY}`];
+    for (let box = element.parentElement; box; box = box.parentElement) {
+      boxes.push(`${box.tagName.toLowerCase()}.${[...box.classList].join('.')} ${box.scrollTop},${box.scrollLeft}`);
+    }
+    return boxes;
+  };
+  const focus = HTMLElement.prototype.focus;
+  HTMLElement.prototype.focus = function (this: HTMLElement, options?: FocusOptions) {
+    if (!watch.pressed) return focus.call(this, options);
+    const before = around(this);
+    focus.call(this, options);
+    const after = around(this);
+    const moved = after.filter((box, at) => box !== before[at]);
+    const name = `${this.tagName.toLowerCase()}.${[...this.classList].join('.')}`;
+    if (moved.length > 0) watch.scrolledByFocus.push(`${name}: ${moved.join('; ')}`);
+  };
+  const click = (event: Event) => {
+    if (event.target instanceof Node && pressed.contains(event.target)) watch.pressed = true;
+  };
+  const watch: PressWatch = {
+    others: new WeakSet([...document.querySelectorAll('*')].filter((el) => el !== pressed)),
+    pressed: false,
+    scrolledByFocus: [],
+    stop: () => {
+      HTMLElement.prototype.focus = focus;
+      window.removeEventListener('click', click, true);
+    },
+  };
+  window.addEventListener('click', click, true);
+  (window as unknown as { __pressWatch: PressWatch }).__pressWatch = watch;
+}
+
+// What the watch saw; it ends.
+function pressWatched() {
+  const watch = (window as unknown as { __pressWatch: PressWatch }).__pressWatch;
+  watch.stop();
+  return { pressed: watch.pressed, scrolledByFocus: watch.scrolledByFocus };
 }
 
 function stateOfPage(): PageState {
@@ -130,7 +198,8 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
   // Presses `control` once, waits for `done` (what the press does), and
   // checks where the focus rests: at `place` (the control's own, unless
   // told: a dialog's button acts on its opener's record) or on a control of
-  // the `same` record, in sight. Then Space and Enter there do nothing.
+  // the `same` record, in sight, given without scrolling anything. Then
+  // Space and Enter there do nothing.
   async function pressAndRest(
     control: Locator,
     what: string,
@@ -144,6 +213,7 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
       (el.getAttribute('aria-label') ?? el.textContent ?? '').trim().replace(/\s+/g, ' '),
     );
 
+    await control.evaluate(watchPress);
     await clickTaken(control, what);
     await done();
     await idle(what);
@@ -154,6 +224,7 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     );
     const args: [number, number, string, number] = [box.x + box.width / 2, box.y + box.height / 2, pressedName, nextTo];
     const rest = await settled(page, () => page.evaluate(restAt, args), `${what}: the focus at rest`);
+    const watched = await page.evaluate(pressWatched);
     const sameRecord =
       same !== undefined &&
       (await same.first().evaluate((el) => el === document.activeElement || el.contains(document.activeElement)));
@@ -164,6 +235,9 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
       where: true,
       inSight: true,
     });
+    // A place is focused where it lies: scrolled into view, it would jump
+    // from under the eye.
+    expect({ what, ...watched }).toEqual({ what, pressed: true, scrolledByFocus: [] });
     // A control of the same record answers its keys as ever; a place takes none.
     if (!rest.control) await keysDoNothing(what);
     await event.screenshot(
@@ -189,9 +263,86 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     expect(await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80))).toBe(name);
   }
 
-  // A journey that failed with a dialog open leaves the next one the page.
+  // Tab, or Shift+Tab, from a place that holds the focus: the focus goes on
+  // to `next`, the control after (or before) where the pressed one stood,
+  // in sight, and nothing scrolls for it: not to the top of the place, where
+  // its own first control lies.
+  async function tabFromPlace(key: 'Tab' | 'Shift+Tab', what: string, next: Locator) {
+    const place = page.locator(':focus');
+    const from = await place.evaluate((el) => el.outerHTML.slice(0, 80));
+    const before = await page.evaluate(stateOfPage);
+    await pressOn(place, key, what);
+    await until(
+      () => page.evaluate((from) => document.activeElement?.outerHTML.slice(0, 80) !== from, from),
+      true,
+      `${what}: the focus gone on`,
+    );
+    const rest = await settled(
+      page,
+      async () => ({
+        focused: await focused(page),
+        onNext: await next.evaluate((el) => el === document.activeElement),
+        seen: await focusSeen(page),
+        scrolls: (await page.evaluate(stateOfPage)).scrolls,
+      }),
+      `${what}: the focus at rest`,
+    );
+    expect({ what, ...rest }).toEqual({
+      what,
+      focused: await spokenName(next),
+      onNext: true,
+      seen: 'seen',
+      scrolls: before.scrolls,
+    });
+    await event.screenshot(
+      page,
+      `focus-after-press-${look.language}-${look.theme}-${look.width}-${what.replace(/\W+/g, '-')}`,
+    );
+  }
+
+  // Turns the mouse wheel by `dy` over `at` (a point of it in sight), and
+  // waits until `box` has scrolled by as much and come to rest.
+  async function wheelOver(box: Locator, at: Locator, dy: number, what: string) {
+    const from = await box.evaluate((el) => el.scrollTop);
+    const spot = await at.evaluate((el) => {
+      const own = el.getBoundingClientRect();
+      const top = Math.max(own.top, 0);
+      const bottom = Math.min(own.bottom, innerHeight);
+      return { x: own.left + own.width / 2, y: (top + bottom) / 2 };
+    });
+    await page.mouse.move(spot.x, spot.y);
+    await page.mouse.wheel(0, dy);
+    const to = await settled(
+      page,
+      async () => {
+        await until(async () => (await box.evaluate((el) => el.scrollTop)) !== from, true, `${what}: the wheel taken`);
+        return box.evaluate((el) => el.scrollTop);
+      },
+      `${what}: the scroll at rest`,
+    );
+    expect({ what, by: Math.round(to - from) }).toEqual({ what, by: Math.round(dy) });
+  }
+
+  // The real window's engine has no scroll anchoring, which in Chromium
+  // keeps what is in view in place while the content above it changes: a
+  // journey that must see what the real window shows turns it off.
+  const noAnchoring = 'journey-no-anchoring';
+  const anchoringOff = () =>
+    page.evaluate((id) => {
+      const style = document.createElement('style');
+      style.id = id;
+      style.textContent = '.workspace-scroll { overflow-anchor: none; }';
+      document.head.append(style);
+    }, noAnchoring);
+
+  // A journey that failed with a dialog open leaves the next one the page,
+  // and as the browser draws it.
   afterEach(async () => {
     while ((await page.locator('dialog[open]').count()) > 0) await page.keyboard.press('Escape');
+    await page.evaluate((id) => {
+      document.getElementById(id)?.remove();
+      (window as unknown as { __pressWatch?: PressWatch }).__pressWatch?.stop();
+    }, noAnchoring);
   });
 
   // The dialog on top, once it is open.
@@ -225,22 +376,70 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     );
   });
 
-  it('keeps the focus at the draft save of the draw setup', async () => {
+  it('goes on with Tab and Shift+Tab from where a deleted category stood in a long list', async () => {
+    const tournamentId = randomUUID();
+    await invoke('create_tournament_with_cover', { id: tournamentId, name: 'Kup Zrenjanina', cover: null });
+    const names = Array.from({ length: 20 }, (_, at) => `Kategorija ${String(at + 1).padStart(2, '0')}`);
+    await knockoutCategories(
+      invoke,
+      tournamentId,
+      names.map((name) => [name, 'singles', 0] as const),
+    );
+    await openTournament(page, 'Kup Zrenjanina');
+    await tournamentSection(page, 'tournamentTab_categories');
+    const open = (name: string) => tab().locator('.row .open', { hasText: name });
+    const remove = (name: string) =>
+      tab().getByRole('button', { name: `${tr('deleteCategory')}: ${name} · ${tr('singles')}` });
+    // One deletion in the middle for each way, each from the place it
+    // leaves: Tab goes to the next category's first control, Shift+Tab to
+    // the last control of the one before. Then the first category, with the
+    // top of the list in the window: the list, which then holds the focus,
+    // runs on far below the window, and would be scrolled to its top were it
+    // focused otherwise than where it lies.
+    for (const [gone, key, next] of [
+      ['Kategorija 12', 'Tab', open('Kategorija 13')],
+      ['Kategorija 06', 'Shift+Tab', remove('Kategorija 05')],
+      ['Kategorija 01', 'Tab', open('Kategorija 02')],
+    ] as const) {
+      await clickTaken(remove(gone), `delete ${gone}`);
+      await pressAndRest(
+        dialog().getByRole('button', { name: tr('deleteCategory') }),
+        `confirm the deletion of ${gone}`,
+        async () => {
+          await dialogClosed();
+          await until(() => tab().locator('.row', { hasText: gone }).count(), 0, `the row of ${gone} gone`);
+        },
+        { place: remove(gone) },
+      );
+      await tabFromPlace(key, `${key} from where ${gone} stood`, next);
+    }
+  });
+
+  it('keeps the focus at the draft save of the draw setup, from where Tab and Shift+Tab go on', async () => {
     await openCategory(page, 'Kup Vojvodine', 'Juniori', 'settings');
     const setup = tab().locator('.draw-workspace');
-    await clickTaken(
-      setup.getByRole('button', { name: say({ sr: 'Napravi raspored', en: 'Create arrangement' }) }),
-      'a new arrangement',
-    );
-    await clickTaken(
-      setup.getByRole('button', { name: say({ sr: 'Zameni trenutni nacrt', en: 'Replace current draft' }) }),
-      'replace the draft',
-    );
     const save = setup.getByRole('button', { name: say({ sr: 'Sačuvaj nacrt', en: 'Save draft' }) });
-    await until(() => save.isEnabled(), true, 'the draft ready to save');
-    await pressAndRest(save, 'save the draft', () =>
-      visible(setup.getByText(say({ sr: 'Nacrt sačuvan.', en: 'Draft saved.' }), { exact: true }).last()),
-    );
+    // The controls beside the save in the page: the view of the draw, which
+    // the save enables, and the last place of the arrangement.
+    const next = {
+      Tab: setup.getByRole('button', { name: tr('draw'), exact: true }),
+      'Shift+Tab': setup.locator('.draw-sections').getByRole('combobox').last(),
+    };
+    for (const key of ['Tab', 'Shift+Tab'] as const) {
+      await clickTaken(
+        setup.getByRole('button', { name: say({ sr: 'Napravi raspored', en: 'Create arrangement' }) }),
+        'a new arrangement',
+      );
+      await clickTaken(
+        setup.getByRole('button', { name: say({ sr: 'Zameni trenutni nacrt', en: 'Replace current draft' }) }),
+        'replace the draft',
+      );
+      await until(() => save.isEnabled(), true, 'the draft ready to save');
+      await pressAndRest(save, `save the draft, then ${key}`, () =>
+        visible(setup.getByText(say({ sr: 'Nacrt sačuvan.', en: 'Draft saved.' }), { exact: true }).last()),
+      );
+      await tabFromPlace(key, `${key} after the draft saved`, next[key]);
+    }
   });
 
   it('keeps the focus in the result dialog after a table number is saved or cleared, and on the match after a result', async () => {
@@ -319,6 +518,39 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     await pressAndRest(remove, 'remove the pair', () => until(() => form.locator('.pair-row').count(), 0, 'no pair'));
   });
 
+  it('keeps the focus off the other pair when the first of two is removed', async () => {
+    await openCategory(page, 'Kup Novog Sada', 'Parovi', 'registrations');
+    const form = tab().locator('.form-panel');
+    const row = (name: string) => form.locator('.picker-row', { hasText: name });
+    const pairs = form.locator('.pair-row');
+    const add = form.getByRole('button', { name: tr('addPair'), exact: true });
+    await until(() => row('Igrač C Petrović').locator('input').isEnabled(), true, 'the picker ready');
+    for (const [first, second] of [
+      ['C', 'D'],
+      ['E', 'F'],
+    ]) {
+      await checkTaken(row(`Igrač ${first} Petrović`).locator('input'), `Igrač ${first}`);
+      await checkTaken(row(`Igrač ${second} Petrović`).locator('input'), `Igrač ${second}`);
+      await clickTaken(add, `the pair ${first} and ${second}`);
+    }
+    await until(() => pairs.count(), 2, 'two pairs prepared');
+    // The second pair's button stays, and reads as the first's did: Space
+    // and Enter at the focus must not remove that pair too.
+    await pressAndRest(
+      form.getByRole('button', { name: `${tr('removePair')}: 1` }),
+      'remove the first of two pairs',
+      () => until(() => pairs.count(), 1, 'one pair left'),
+    );
+    const names = (labels: string[]) => labels.map((label) => label.replace(/ \(\w+\)/g, ''));
+    expect({
+      onPair: await page.evaluate(() => document.activeElement?.closest('.pair-row') !== null),
+      pairs: names(await pairs.allInnerTexts()),
+    }).toEqual({ onPair: false, pairs: ['Igrač E Petrović / Igrač F Petrović'] });
+    // The form left as the other journeys find it.
+    await clickTaken(form.getByRole('button', { name: `${tr('removePair')}: 1` }), 'the second pair');
+    await until(() => pairs.count(), 0, 'no pair');
+  });
+
   it('keeps the view and the focus when a refused registration is tried again', async () => {
     await openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations');
     const form = tab().locator('.form-panel');
@@ -341,12 +573,52 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     const retry = form.getByRole('button', { name: tr('retry'), exact: true });
     await visible(retry);
     await idle('the refusal');
-    const before = await Promise.all([submit.boundingBox(), form.locator('.registration-picker').boundingBox()]);
-    await pressAndRest(retry, 'try again', () =>
-      visible(tab().locator('.entry-card', { hasText: 'Igrač L Petrović' })),
+    // As a person left the view with the wheel: the work area at the form's
+    // foot, the entries above it scrolled out, at least in part, and the
+    // picker part of the way down its list. The entries are read again over the
+    // retry: a panel that lost their height meanwhile would shorten the page
+    // under the scroll, and everything in view would jump.
+    await anchoringOff();
+    const area = tab().locator('.workspace-scroll');
+    const picker = form.locator('.registration-picker');
+    const scrollTop = (box: Locator) => box.evaluate((el) => el.scrollTop);
+    const footRoom = await area.evaluate((el) => el.scrollHeight - el.clientHeight - el.scrollTop);
+    await wheelOver(area, submit, footRoom, 'the work area to the form’s foot');
+    await wheelOver(picker, picker, -100, 'the picker up a little');
+    const view = () =>
+      Promise.all([
+        submit.boundingBox(),
+        picker.boundingBox(),
+        form.getByRole('heading', { name: tr('register') }).boundingBox(),
+      ]).then((boxes) => boxes.map((box) => ({ x: box!.x, y: box!.y })));
+    const before = { view: await view(), picker: await scrollTop(picker) };
+    expect({
+      entriesOut: await tab()
+        .locator('.players-section > .panel')
+        .first()
+        .evaluate((panel, top) => panel.getBoundingClientRect().top < top, (await area.boundingBox())!.y),
+      pickerDown: before.picker > 0,
+      areaAtFoot: await area.evaluate((el) => el.scrollHeight - el.clientHeight - el.scrollTop < 1),
+    }).toEqual({ entriesOut: true, pickerDown: true, areaAtFoot: true });
+    await pressAndRest(
+      retry,
+      'try again',
+      () => visible(tab().locator('.entry-card', { hasText: 'Igrač L Petrović' })),
+      {
+        place: submit,
+      },
     );
-    const after = await Promise.all([submit.boundingBox(), form.locator('.registration-picker').boundingBox()]);
-    expect(after.map((box) => Math.round(box!.y))).toEqual(before.map((box) => Math.round(box!.y)));
+    // The register button, the picker and the form's heading where they
+    // were, and the picker's list as far down, within a pixel.
+    const after = { view: await view(), picker: await scrollTop(picker) };
+    const near = (d: number) => (Math.abs(d) <= 1 ? 0 : Math.round(d));
+    expect({
+      moved: after.view.map((box, at) => ({
+        dx: near(box.x - before.view[at].x),
+        dy: near(box.y - before.view[at].y),
+      })),
+      picker: near(after.picker - before.picker),
+    }).toEqual({ moved: before.view.map(() => ({ dx: 0, dy: 0 })), picker: 0 });
   });
 
   it('keeps the focus on the match after its result is saved', async () => {
