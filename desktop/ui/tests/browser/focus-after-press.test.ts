@@ -467,10 +467,14 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
 
   it('keeps the focus on the group’s ranking after its order is saved or cancelled', async () => {
     await openCategory(page, 'Kup Vojvodine', 'Seniori', 'groups');
+    // The last group, far down the page: the groups are read again after
+    // the save, and a view that lost their height meanwhile would drop the
+    // page's scroll, as the real window does, with no anchor to hold it.
+    await anchoringOff();
     const ranking = tab()
       .getByRole('button', { name: say({ sr: 'Plasman', en: 'Ranking' }), exact: true })
-      .first();
-    await clickTaken(ranking, 'the first group’s ranking');
+      .last();
+    await clickTaken(ranking, 'the last group’s ranking');
     await pressAndRest(
       dialog().getByRole('button', { name: say({ sr: 'Otkaži', en: 'Cancel' }) }),
       'cancel the order',
@@ -480,7 +484,7 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
         same: ranking,
       },
     );
-    await clickTaken(ranking, 'the first group’s ranking again');
+    await clickTaken(ranking, 'the last group’s ranking again');
     await pressAndRest(
       dialog().getByRole('button', { name: say({ sr: 'Sačuvaj ručno', en: 'Save manual order' }) }),
       'save the order',
