@@ -2,8 +2,10 @@
 // edit the rules of one category. The tab whose save comes second is refused,
 // and reads the rules again through the unsaved-changes question, so that
 // its next save builds on the other tab's change instead of meeting the same
-// refusal for as long as its edits stand.
-import type { Page } from 'playwright-core';
+// refusal for as long as its edits stand. The reload is offered beside the
+// refusal, at the form's foot where the save was pressed: in a small window
+// the toolbar's own lies out of sight above.
+import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CategoryConfiguration } from '../../src/lib/records';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
@@ -11,6 +13,7 @@ import { pageFailures, pageRequests, startSession, type Session } from './harnes
 import { openCategory, shown } from './keyboard-event';
 import { clickTaken } from './press';
 import { category, pageInvoke, type Category, type Invoke } from './setup';
+import { corners, drawn, moves, settled, still } from './steady';
 import { count, until, visible } from './wait';
 
 const local = {
@@ -30,123 +33,219 @@ const local = {
   },
 };
 
+// Where a control lies as a person sees it: its box inside the window and
+// inside the visible part of every box that scrolls it, and itself (or a part
+// of it) under the pointer at its centre.
+function inSight(control: Element): boolean {
+  const box = control.getBoundingClientRect();
+  if (box.width === 0 || box.height === 0) return false;
+  let [left, top, right, bottom] = [0, 0, innerWidth, innerHeight];
+  for (let around = control.parentElement; around; around = around.parentElement) {
+    const { overflowX, overflowY } = getComputedStyle(around);
+    if (overflowX === 'visible' && overflowY === 'visible') continue;
+    const frame = around.getBoundingClientRect();
+    left = Math.max(left, frame.left + around.clientLeft);
+    top = Math.max(top, frame.top + around.clientTop);
+    right = Math.min(right, frame.left + around.clientLeft + around.clientWidth);
+    bottom = Math.min(bottom, frame.top + around.clientTop + around.clientHeight);
+  }
+  if (box.left < left || box.top < top || box.right > right || box.bottom > bottom) return false;
+  const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+  return hit !== null && control.contains(hit);
+}
+
+// The focused element, where it is not the body: its name, and whether it
+// lies in sight.
+function focusRest(): { focused: string; inSight: boolean } {
+  const active = document.activeElement;
+  if (!active || active === document.body) return { focused: 'body', inSight: false };
+  const name = (active.getAttribute('aria-label') ?? active.textContent ?? '').trim().replace(/\s+/g, ' ');
+  const box = active.getBoundingClientRect();
+  const [left, top] = [Math.max(box.left, 0), Math.max(box.top, 0)];
+  const [right, bottom] = [Math.min(box.right, innerWidth), Math.min(box.bottom, innerHeight)];
+  const hit = right > left && bottom > top ? document.elementFromPoint((left + right) / 2, (top + bottom) / 2) : null;
+  return {
+    focused: `${active.tagName.toLowerCase()}: ${name.slice(0, 60)}`,
+    inSight: hit !== null && active.contains(hit),
+  };
+}
+
 describe.each([
   { language: 'sr' as Language, theme: 'light' as const, width: 1200, height: 800 },
   { language: 'en' as Language, theme: 'dark' as const, width: 760, height: 560 },
-])('rules of one category in two work tabs, $language, $theme', ({ language, theme, width, height }) => {
-  const tr = (key: TextKey) => text(language, key);
-  const t = local[language];
-  let session: Session;
-  let page: Page;
-  let invoke: Invoke;
-  let made: Category;
-  let failures: string[] = [];
+  { language: 'sr' as Language, theme: 'light' as const, width: 760, height: 560 },
+])(
+  'rules of one category in two work tabs, $language, $theme, $width×$height',
+  ({ language, theme, width, height }) => {
+    const tr = (key: TextKey) => text(language, key);
+    const t = local[language];
+    const small = width < 1000;
+    let session: Session;
+    let page: Page;
+    let invoke: Invoke;
+    let made: Category;
+    let failures: string[] = [];
 
-  const setup = () => shown(page).locator('.category-setup');
-  const reload = () => setup().getByRole('button', { name: t.reload });
-  const save = () => setup().getByRole('button', { name: t.save });
-  const points = () => setup().getByLabel(tr('pointsToWin'));
-  const groups = () => setup().getByLabel(tr('groupCount'));
-  const refusal = async () => (await setup().locator('form').getByRole('alert').textContent())?.trim();
-  // Groups and points to win a set, as one text that a wait can compare.
-  const fields = async () => `${await groups().inputValue()}/${await points().inputValue()}`;
-  const stored = async () => {
-    const { rules } = await invoke<CategoryConfiguration>('get_category_rules', {
-      tournamentId: made.tournamentId,
-      categoryId: made.categoryId,
+    const setup = () => shown(page).locator('.category-setup');
+    // The toolbar's reload, at the top of the tab, and the one told with a
+    // refusal, in the line beside the save at the form's foot.
+    const reload = () => setup().locator('.setup-toolbar').getByRole('button', { name: t.reload });
+    const alert = () => setup().locator('form').getByRole('alert');
+    const besideRefusal = () => alert().getByRole('button', { name: t.reload });
+    const save = () => setup().getByRole('button', { name: t.save });
+    const points = () => setup().getByLabel(tr('pointsToWin'));
+    const groups = () => setup().getByLabel(tr('groupCount'));
+    const refusal = async () => (await alert().textContent())?.trim();
+    // Groups and points to win a set, as one text that a wait can compare.
+    const fields = async () => `${await groups().inputValue()}/${await points().inputValue()}`;
+    const stored = async () => {
+      const { rules } = await invoke<CategoryConfiguration>('get_category_rules', {
+        tournamentId: made.tournamentId,
+        categoryId: made.categoryId,
+      });
+      return `${rules.group_count}/${rules.points_to_win}`;
+    };
+    const seen = (control: Locator) => control.evaluate(inSight);
+    const rest = () => page.evaluate(focusRest);
+    const scrolled = () =>
+      page.evaluate(() => document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!.scrollTop);
+    const toTab = (id: string, what: string) => clickTaken(page.locator(`#${id}`), what, { opensTab: true });
+    const shot = (step: string) => session.screenshot(page, `rules-conflict-${language}-${theme}-${width}-${step}`);
+
+    beforeAll(async () => {
+      session = await startSession();
+      page = await session.open('index.html', { language, theme, width, height });
+      failures = pageFailures(page);
+      invoke = pageInvoke(page);
+      made = await category(invoke, 'groups_knockout', ['Ana Petrović', 'Bora Jovanović']);
     });
-    return `${rules.group_count}/${rules.points_to_win}`;
-  };
-  const toTab = (id: string, what: string) => clickTaken(page.locator(`#${id}`), what, { opensTab: true });
-  const shot = (step: string) => session.screenshot(page, `rules-conflict-${language}-${theme}-${step}`);
+    afterAll(() => session?.close());
 
-  beforeAll(async () => {
-    session = await startSession();
-    page = await session.open('index.html', { language, theme, width, height });
-    failures = pageFailures(page);
-    invoke = pageInvoke(page);
-    made = await category(invoke, 'groups_knockout', ['Ana Petrović', 'Bora Jovanović']);
-  });
-  afterAll(() => session?.close());
+    it('reloads rules that another tab saved over unsaved edits, from beside the refusal, through the question, and saves on top of them', async () => {
+      await openCategory(page, 'Kup Vojvodine', 'Seniori', 'settings');
+      await until(fields, '2/11', 'the rules as created');
+      const first = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
 
-  it('reloads rules that another tab saved over unsaved edits, through the question, and saves on top of them', async () => {
-    await openCategory(page, 'Kup Vojvodine', 'Seniori', 'settings');
-    await until(fields, '2/11', 'the rules as created');
-    const first = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
+      // The same settings in a second work tab, from the frame's menu.
+      await clickTaken(
+        shown(page)
+          .locator('.category-tabs')
+          .getByRole('button', { name: tr('settings'), exact: true }),
+        'the menu of the settings',
+        { opensTab: true, button: 'right' },
+      );
+      const menu = page.getByRole('menu', { name: tr('workTabs') });
+      await visible(menu);
+      await clickTaken(menu.getByRole('menuitem', { name: tr('openInNewTab') }), tr('openInNewTab'), {
+        opensTab: true,
+      });
+      await count(page.getByRole('tab'), 2);
+      const second = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
+      expect(second).not.toBe(first);
+      await until(fields, '2/11', 'the rules in the second tab');
 
-    // The same settings in a second work tab, from the frame's menu.
-    await clickTaken(
-      shown(page)
-        .locator('.category-tabs')
-        .getByRole('button', { name: tr('settings'), exact: true }),
-      'the menu of the settings',
-      { opensTab: true, button: 'right' },
-    );
-    const menu = page.getByRole('menu', { name: tr('workTabs') });
-    await visible(menu);
-    await clickTaken(menu.getByRole('menuitem', { name: tr('openInNewTab') }), tr('openInNewTab'), {
-      opensTab: true,
+      // An edit in the first tab: with changes and no refusal, the reload
+      // would only throw them away, so it is not offered.
+      await toTab(first, 'the first tab');
+      await points().fill('15');
+      await until(() => reload().isDisabled(), true, 'reload held over unsaved rules');
+
+      // The second tab saves a change of its own first.
+      await toTab(second, 'the second tab');
+      await groups().fill('3');
+      await clickTaken(save(), 'the save in the second tab');
+      await until(stored, '3/11', "the second tab's rules stored");
+
+      // The first tab's save is refused: the line beside it tells why, and
+      // offers the reload after its text, where the person pressed the save.
+      await toTab(first, 'the first tab');
+      expect(await fields()).toBe('2/15');
+      // The person has the form's foot before them, as they scrolled to it.
+      await save().evaluate((button) => button.scrollIntoView({ block: 'center' }));
+      await clickTaken(save(), 'the stale save');
+      await until(async () => (await refusal())?.startsWith(tr('draw_conflict')), true, 'the refusal told');
+      await until(refusal, `${tr('draw_conflict')}${t.reload}`, 'the reload told beside the refusal');
+      await until(() => besideRefusal().isEnabled(), true, 'the reload beside the refusal offered');
+      await until(() => reload().isEnabled(), true, "the toolbar's reload offered too");
+      await drawn(page);
+      expect(await seen(besideRefusal())).toBe(true);
+      // In a small window the toolbar's reload lies far above, out of sight:
+      // without the one beside the refusal, the way on is not seen.
+      if (small) expect(await seen(reload())).toBe(false);
+      await shot('refused');
+
+      // What lies on the screen around the reload, which the reload must not
+      // move: the fields, the save, the draw setup below.
+      const around = () => [points(), groups(), save(), setup().locator('.draw-workspace').first()];
+      const before = await corners(around());
+      const scroll = await scrolled();
+      const box = (await besideRefusal().boundingBox())!;
+      const pressedAt = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+
+      // "Stay" keeps the edits and reads nothing; the focus comes back to the
+      // reload that asked.
+      const since = Date.now();
+      const question = page.getByRole('dialog', { name: t.discard });
+      await clickTaken(besideRefusal(), 'the reload beside the refusal');
+      await visible(question);
+      await shot('question');
+      await clickTaken(question.getByRole('button', { name: t.stay }), t.stay);
+      await until(() => question.isVisible(), false, 'the question closed');
+      expect(await fields()).toBe('2/15');
+      expect(await refusal()).toBe(`${tr('draw_conflict')}${t.reload}`);
+      expect(await besideRefusal().isEnabled()).toBe(true);
+      expect(await pageRequests(page, '/__spinrok/command/get_category_rules', since)).toEqual([]);
+      expect(await settled(page, rest, 'the focus after "stay"')).toEqual({
+        focused: `button: ${t.reload}`,
+        inSight: true,
+      });
+      expect(await besideRefusal().evaluate((button) => button === document.activeElement)).toBe(true);
+      expect(moves(before, await corners(around()))).toEqual(still(before));
+
+      // "Discard and continue" reads the rules the second tab saved. The
+      // refusal and its button go; nothing else moves, and the focus stays
+      // where the button was, in sight.
+      await clickTaken(besideRefusal(), 'the reload beside the refusal again');
+      await visible(question);
+      await clickTaken(question.getByRole('button', { name: t.go }), t.go);
+      await until(fields, '3/11', 'the rules read again');
+      expect(await refusal()).toBe('');
+      expect(await besideRefusal().count()).toBe(0);
+      expect(await reload().isEnabled()).toBe(true);
+      const after = await settled(page, rest, 'the focus after the reload');
+      await shot('reloaded');
+      // The focus at the button's place, in the line beside the save.
+      const atPlace = await setup()
+        .locator('form .form-actions')
+        .evaluate(
+          (foot, [x, y]) => {
+            const active = document.activeElement!;
+            const box = active.getBoundingClientRect();
+            return foot.contains(active) && x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+          },
+          [pressedAt.x, pressedAt.y],
+        );
+      expect({
+        ...after,
+        atPlace,
+        scroll: await scrolled(),
+        moved: moves(before, await corners(around())),
+      }).toEqual({ focused: after.focused, inSight: true, atPlace: true, scroll, moved: still(before) });
+      expect(after.focused).not.toBe('body');
+
+      // The edit made again is saved on top of the other tab's change; the
+      // refusal is over, so unsaved rules hold the reload again.
+      await points().fill('15');
+      await until(() => reload().isDisabled(), true, 'reload held over the new edit');
+      await clickTaken(save(), 'the save after the reload');
+      await until(stored, '3/15', 'both changes stored');
+      await until(() => save().isDisabled(), true, 'the saved rules taken');
+      expect(await refusal()).toBe('');
+      expect(await fields()).toBe('3/15');
     });
-    await count(page.getByRole('tab'), 2);
-    const second = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
-    expect(second).not.toBe(first);
-    await until(fields, '2/11', 'the rules in the second tab');
 
-    // An edit in the first tab: with changes and no refusal, the reload
-    // would only throw them away, so it is not offered.
-    await toTab(first, 'the first tab');
-    await points().fill('15');
-    await until(() => reload().isDisabled(), true, 'reload held over unsaved rules');
-
-    // The second tab saves a change of its own first.
-    await toTab(second, 'the second tab');
-    await groups().fill('3');
-    await clickTaken(save(), 'the save in the second tab');
-    await until(stored, '3/11', "the second tab's rules stored");
-
-    // The first tab's save is refused, and its rules can be read again.
-    await toTab(first, 'the first tab');
-    expect(await fields()).toBe('2/15');
-    await clickTaken(save(), 'the stale save');
-    await until(refusal, tr('draw_conflict'), 'the refusal told');
-    await until(() => reload().isEnabled(), true, 'reload offered after the refusal');
-    await shot('refused');
-    await reload().scrollIntoViewIfNeeded();
-    await shot('reload-offered');
-
-    // "Stay" keeps the edits and reads nothing.
-    const since = Date.now();
-    const question = page.getByRole('dialog', { name: t.discard });
-    await clickTaken(reload(), 'reload over the edits');
-    await visible(question);
-    await shot('question');
-    await clickTaken(question.getByRole('button', { name: t.stay }), t.stay);
-    await until(() => question.isVisible(), false, 'the question closed');
-    expect(await fields()).toBe('2/15');
-    expect(await refusal()).toBe(tr('draw_conflict'));
-    expect(await reload().isEnabled()).toBe(true);
-    expect(await pageRequests(page, '/__spinrok/command/get_category_rules', since)).toEqual([]);
-
-    // "Discard and continue" reads the rules the second tab saved.
-    await clickTaken(reload(), 'reload over the edits');
-    await visible(question);
-    await clickTaken(question.getByRole('button', { name: t.go }), t.go);
-    await until(fields, '3/11', 'the rules read again');
-    expect(await refusal()).toBe('');
-    expect(await reload().isEnabled()).toBe(true);
-
-    // The edit made again is saved on top of the other tab's change; the
-    // refusal is over, so unsaved rules hold the reload again.
-    await points().fill('15');
-    await until(() => reload().isDisabled(), true, 'reload held over the new edit');
-    await clickTaken(save(), 'the save after the reload');
-    await until(stored, '3/15', 'both changes stored');
-    await until(() => save().isDisabled(), true, 'the saved rules taken');
-    expect(await refusal()).toBe('');
-    expect(await fields()).toBe('3/15');
-  });
-
-  it('raised no errors in the page', () => {
-    expect(failures).toEqual([]);
-  });
-});
+    it('raised no errors in the page', () => {
+      expect(failures).toEqual([]);
+    });
+  },
+);
