@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,6 @@ const std::vector<Words> kRuns = {
     {"en", "light", "Open tournaments", "Categories", "Matches", "Registrations", "Enter result",
      "Keep editing", "Discard"},
 };
-
-using Rgb = std::array<int, 3>;
 
 // The colour drawn on the screen at a point of the page.
 std::optional<Rgb> colour_at(PageDriver& page, double x, double y) {
@@ -61,27 +58,6 @@ double contrast(const Rgb& a, const Rgb& b) {
   const double la = luminance(a);
   const double lb = luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// Within a few steps of each channel: what the page asked for, as drawn.
-bool near(const Rgb& seen, const Rgb& wanted) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(seen[i] - wanted[i]) > 6) return false;
-  return true;
-}
-
-std::string hex(const std::optional<Rgb>& c) {
-  if (!c) return "nothing";
-  char out[8];
-  std::snprintf(out, sizeof out, "#%02x%02x%02x", (*c)[0], (*c)[1], (*c)[2]);
-  return out;
-}
-
-// The theme's token as the colour the page draws: "#rrggbb".
-Rgb token(const json& value) {
-  unsigned r = 0, g = 0, b = 0;
-  std::sscanf(value.get<std::string>().c_str(), " #%2x%2x%2x", &r, &g, &b);
-  return {static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)};
 }
 
 // Until the page has drawn what it just changed, and the drawing reached X.
@@ -113,10 +89,10 @@ void ring_shown(PageDriver& page, const std::string& wanted, const json& tokens,
   const auto& box = focus["box"];
   const auto ring =
       colour_at(page, box[0].get<double>() + box[2].get<double>() / 2, std::floor(box[1].get<double>()) - 4);
-  const Rgb primary = token(tokens["--primary"]);
-  if (!ring || !near(*ring, primary))
+  const Rgb primary = token_colour(tokens["--primary"]);
+  if (!ring || !near_colour(*ring, primary))
     std::cerr << "      drew " << hex(ring) << ", the ring is " << tokens["--primary"] << std::endl;
-  check(ring && near(*ring, primary), what + ": the ring is drawn");
+  check(ring && near_colour(*ring, primary), what + ": the ring is drawn");
 }
 
 // A field of the result dialog clicked into with the pointer, a digit typed
@@ -175,11 +151,11 @@ void check_box(PageDriver& page, const Words& w, const json& tokens, const std::
   page.picture(pictures / ("check-box-" + w.theme + ".png"));
   const std::string look = w.language + ", " + w.theme + ": ";
   const auto inside = colour_at(page, x + width / 2, y + height / 2);
-  const Rgb field = token(tokens["--background"]);
-  if (!inside || !near(*inside, field))
+  const Rgb field = token_colour(tokens["--background"]);
+  if (!inside || !near_colour(*inside, field))
     std::cerr << "      drew " << hex(inside) << ", the field colour is " << tokens["--background"]
               << std::endl;
-  check(inside && near(*inside, field), look + "an unticked box is drawn in the theme's field colour");
+  check(inside && near_colour(*inside, field), look + "an unticked box is drawn in the theme's field colour");
   // The border's line, whichever row it falls on, against the row 4 px above.
   const auto row = colour_at(page, x + width / 2, std::floor(y) - 4);
   double best = 0;
@@ -194,11 +170,11 @@ void check_box(PageDriver& page, const Words& w, const json& tokens, const std::
   drawn(page);
   page.picture(pictures / ("check-box-" + w.theme + "-ticked.png"));
   const auto ticked = colour_at(page, x + 3, y + 3);
-  const Rgb primary = token(tokens["--primary"]);
-  if (!ticked || !near(*ticked, primary))
+  const Rgb primary = token_colour(tokens["--primary"]);
+  if (!ticked || !near_colour(*ticked, primary))
     std::cerr << "      drew " << hex(ticked) << ", the primary colour is " << tokens["--primary"]
               << std::endl;
-  check(ticked && near(*ticked, primary), look + "a ticked box is filled with the primary colour");
+  check(ticked && near_colour(*ticked, primary), look + "a ticked box is filled with the primary colour");
   // Unticked again: nothing unsaved holds the next reload.
   page.press("d.panel().querySelector('.picker-row input[type=\"checkbox\"]:checked:not(:disabled)')",
              w.language + ": untick the box");

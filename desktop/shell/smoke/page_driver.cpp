@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -125,6 +126,25 @@ const char* const kHelpers = R"JS((() => {
 }  // namespace
 
 std::string js(const json& value) { return value.dump(); }
+
+Rgb token_colour(const json& value) {
+  unsigned r = 0, g = 0, b = 0;
+  std::sscanf(value.get<std::string>().c_str(), " #%2x%2x%2x", &r, &g, &b);
+  return {static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)};
+}
+
+bool near_colour(const Rgb& seen, const Rgb& wanted) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(seen[i] - wanted[i]) > 6) return false;
+  return true;
+}
+
+std::string hex(const std::optional<Rgb>& colour) {
+  if (!colour) return "nothing";
+  char out[8];
+  std::snprintf(out, sizeof out, "#%02x%02x%02x", (*colour)[0], (*colour)[1], (*colour)[2]);
+  return out;
+}
 
 PageDriver::PageDriver(Application& app, std::string label, double patience_seconds)
     : app_(app), label_(std::move(label)), patience_seconds_(patience_seconds) {}

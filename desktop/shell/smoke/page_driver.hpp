@@ -3,6 +3,7 @@
 // fields), presses through the X pointer, and pictures of the window.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -93,5 +94,17 @@ bool resize_to(GtkWindow* window, WebKitWebView* view, int width, int height);
 
 // A JSON text for a script.
 std::string js(const json& value);
+
+// A colour drawn on the screen: red, green and blue.
+using Rgb = std::array<int, 3>;
+
+// A colour token of the theme as the page gives it ("#rrggbb").
+Rgb token_colour(const json& value);
+
+// Within a few steps of each channel: what the page asked for, as drawn.
+bool near_colour(const Rgb& seen, const Rgb& wanted);
+
+// "#rrggbb", or "nothing" where no colour was read.
+std::string hex(const std::optional<Rgb>& colour);
 
 }  // namespace spinrok::probe

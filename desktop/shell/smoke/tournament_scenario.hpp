@@ -84,13 +84,17 @@ void cash_desk(Application& app, const std::filesystem::path& pictures);
 void registrations(Application& app, const std::filesystem::path& pictures);
 
 // Where the focus rests after a press that takes away or disables its own
-// control, at 760 × 560 (Serbian, dark) and 1200 × 800 (English, light): a
-// category deleted from the middle of a tournament's 21, through its
-// question, and a new arrangement saved in place of a knockout's draft. The
-// focus rests at the pressed control's place, in sight, on no control of
-// another category nor on the draw's button beside the save, and Space and
-// Enter there send nothing, open nothing and scroll nothing. Keeps a picture
-// of each step in `pictures`.
+// control, at 760 × 560 (Serbian, dark; English, light) and 1200 × 800
+// (English, light): a category deleted from the middle of a tournament's 21
+// through its question, twice; a new arrangement saved in place of a
+// knockout's draft; and the first of two prepared pairs of a doubles category
+// removed with Enter. The focus rests at the pressed control's place, in
+// sight, on no control of another category, nor on the draw's button beside
+// the save or another pair's button, and Space and Enter there send nothing,
+// open nothing and scroll nothing; Tab and Shift+Tab go on from where the
+// deleted category stood, scrolling nothing. A section tab reached with Tab,
+// in the tournament's strip and in a category's, shows its focus ring whole.
+// Keeps a picture of each step in `pictures`.
 void focus_after_press(Application& app, const std::filesystem::path& pictures);
 
 // The base controls as WebKitGTK draws them, at 1200 × 800 in Serbian (dark)
