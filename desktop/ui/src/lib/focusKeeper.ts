@@ -216,7 +216,7 @@ function pointsOf(place: Place): { before: Range; after: Range } | null {
 // The control that the Tab key reaches from where the lost control stood:
 // the first after it in `scope` (with Shift, the last before it), or null
 // when there is none.
-export function tabFrom(place: Place, back: boolean, scope: Element): HTMLElement | null {
+function tabFrom(place: Place, back: boolean, scope: Element): HTMLElement | null {
   const points = pointsOf(place);
   if (!points) return null;
   const stops = [...scope.querySelectorAll(focusable)].filter(inTabOrder);
@@ -224,12 +224,6 @@ export function tabFrom(place: Place, back: boolean, scope: Element): HTMLElemen
   return back
     ? (stops.reverse().find((stop) => points.before.comparePoint(stop, 0) < 0) ?? null)
     : (stops.find((stop) => points.after.comparePoint(stop, 0) > 0) ?? null);
-}
-
-// The first control of `scope` that the Tab key stops at, or with `back`
-// its last.
-function edgeStop(scope: Element, back: boolean): HTMLElement | null {
-  return (back ? lastIn : firstIn)(scope);
 }
 
 // Marks the element that holds a focus the keeper gave it: the key handler
@@ -394,7 +388,8 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
       // In a dialog the key goes round its controls.
       const dialog = target.closest('dialog[open]');
       const next =
-        tabFrom(resting.lost, event.shiftKey, dialog ?? document.body) ?? (dialog && edgeStop(dialog, event.shiftKey));
+        tabFrom(resting.lost, event.shiftKey, dialog ?? document.body) ??
+        (dialog && (event.shiftKey ? lastIn : firstIn)(dialog));
       if (!next) return;
       event.preventDefault();
       next.focus();
