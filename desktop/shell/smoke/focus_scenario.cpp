@@ -5,7 +5,11 @@
 // sight, never on the body nor on a control of another category, of the
 // next step or of another pair (whose keys would act there), and Space and
 // Enter at that place do nothing at all; Tab and Shift+Tab go on from where
-// the deleted category stood, whatever WebKitGTK names the key. And a
+// the deleted category stood, whatever WebKitGTK names the key. The same
+// after rules reloaded from beside their refusal, far down the settings,
+// where the rules read again move nothing; and a group's order saved far
+// down the groups, which are read again without losing the page's scroll,
+// leaves the focus on that group's ranking button, drawn anew. And a
 // section tab reached with the Tab key shows its focus ring whole, uncut by
 // its strip, which scrolls sideways.
 
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,8 @@ struct Look {
   std::string open_tournaments, sections, categories, delete_category;
   std::string settings, generate, replace, save_draft, draft_saved, draw;
   std::string add_pair, remove_pair, cash, category_sections, matches;
+  std::string groups, ranking, save_order, points, win_by;
+  std::string save_rules, reload_rules, draw_conflict, stay, discard;
 };
 
 const Look kSerbian = {.width = 760,
@@ -51,7 +58,19 @@ const Look kSerbian = {.width = 760,
                        .remove_pair = "Ukloni par",
                        .cash = "Blagajna",
                        .category_sections = "Delovi kategorije",
-                       .matches = "Mečevi"};
+                       .matches = "Mečevi",
+                       .groups = "Grupe",
+                       .ranking = "Plasman",
+                       .save_order = "Sačuvaj ručno",
+                       .points = "Poena za set",
+                       .win_by = "Potrebna razlika",
+                       .save_rules = "Sačuvaj pravila",
+                       .reload_rules = "Učitaj pravila",
+                       .draw_conflict =
+                           "Podaci su promenjeni u drugom radnom prostoru. "
+                           "Učitaj trenutno stanje.",
+                       .stay = "Ostani",
+                       .discard = "Odbaci i nastavi"};
 
 const Look kEnglish = {.width = 1200,
                        .height = 800,
@@ -71,7 +90,17 @@ const Look kEnglish = {.width = 1200,
                        .remove_pair = "Remove pair",
                        .cash = "Cash desk",
                        .category_sections = "Category sections",
-                       .matches = "Matches"};
+                       .matches = "Matches",
+                       .groups = "Groups",
+                       .ranking = "Ranking",
+                       .save_order = "Save manual order",
+                       .points = "Points to win a set",
+                       .win_by = "Winning margin",
+                       .save_rules = "Save rules",
+                       .reload_rules = "Reload rules",
+                       .draw_conflict = "Data changed in another workspace. Reload the current state.",
+                       .stay = "Stay",
+                       .discard = "Discard and continue"};
 
 // Serbian in the small window, English in the small and in the wide one:
 // the small window is where a strip of tabs scrolls and a list runs on
@@ -469,6 +498,11 @@ void ring_whole(PageDriver& page, const std::string& what, const std::filesystem
                              " all round (" + (told.empty() ? "it does" : told) + ")");
 }
 
+// The navigation strip named `sections` in the shown work tab.
+std::string strip_of(const std::string& sections) {
+  return "d.panel().querySelector(" + js("nav[aria-label=" + js(sections) + "]") + ")";
+}
+
 // Until the section's content (`content`, a selector) shows and the tabs of
 // `strip` (an expression over `d`) are all enabled over two frames: the
 // section's reads, which disable them, are over, and the focus that a
@@ -496,9 +530,7 @@ void section_shown(PageDriver& page, const std::string& strip, const std::string
 // content draws outside it.
 void section_rings(PageDriver& page, const Look& w, const std::filesystem::path& pictures) {
   const std::string look = name_of(w) + ", a section tab's ring";
-  const auto strip = [](const std::string& sections) {
-    return "d.panel().querySelector(" + js("nav[aria-label=" + js(sections) + "]") + ")";
-  };
+  const auto strip = strip_of;
   open_tournament_section(page, w.open_tournaments, "Veliki turnir", w.sections, w.categories);
   section_shown(page, strip(w.sections), ".row button.open", look + ": " + w.categories);
   if (tab_to(page, "d.control(" + strip(w.sections) + ", " + js(w.cash) + ")", look + ": " + w.cash))
@@ -516,6 +548,376 @@ void section_rings(PageDriver& page, const Look& w, const std::filesystem::path&
     ring_whole(page, look + ": " + w.matches, pictures / ("focus-" + name_of(w) + "-ring-category.png"));
 }
 
+// A tournament of two groups-and-knockout categories: "Seniori", three
+// groups of four played to their end, each match won by the player drawn
+// first, which leaves exact ties that only an order saved by hand settles;
+// and "Juniori", eight players and no draw yet, whose rules are edited.
+// Answers the ids of Juniori.
+std::string groups_script() {
+  return club_tournament_script(
+      "Kup Vojvodine", "[]",
+      "Array.from({ length: 20 }, (_, i) => [`Igrač ${String.fromCharCode(65 + i)} Petrović`, "
+      "['Mladost', 'Partizan', 'Vojvodina'][i % 3]])",
+      R"JS(
+  const category = async (name, entries, group_count) => {
+    const categoryId = crypto.randomUUID();
+    await call('create_category_with_rules', { tournamentId, categoryId, name, discipline: 'singles',
+      format: 'groups_knockout', feeMinor: 0, rules: { ...rules, group_count } });
+    await call('register_entries', { tournamentId, categoryId,
+      playerGroups: players.slice(0, entries).map((id) => [id]) });
+    return { tournamentId, categoryId };
+  };
+  const seniors = await category('Seniori', 12, 3);
+  const settings = { group_count: 3, qualifiers_per_group: 2 };
+  const draft = await call('preview_category_draw', { ...seniors, mode: 'automatic', settings, seeds: [] });
+  const draw = await call('save_category_draw', { tournamentId,
+    draw: { ...draft, id: crypto.randomUUID(), revision: 0 }, expectedRevision: 0 });
+  const won = { first: 11, second: 5 };
+  for (let group = 0; group < draw.sections.length; group++) {
+    const first = await call('get_match_page', { ...seniors, group, round: 0, page: 0, knockout: false });
+    for (let round = 0; round < first.round_count; round++) {
+      const page = await call('get_match_page', { ...seniors, group, round, page: 0, knockout: false });
+      for (const match of page.matches) {
+        if (match.result) continue;
+        await call('save_match_result', { request: {
+          request_id: crypto.randomUUID(), tournament_id: tournamentId, category_id: seniors.categoryId,
+          draw_id: draw.id, rules_revision: page.rules_revision, key: match.key, expected_revision: match.revision,
+          result: { first: match.first, second: match.second, winner: match.first, outcome: 'played',
+            sets: [won, won, won], rules: page.rules },
+          invalidate_downstream: false } });
+      }
+    }
+  }
+  return await category('Juniori', 8, 2);
+)JS");
+}
+
+// Whether an element lies in sight as a person sees it: its box within the
+// window and within the visible part of every box around it that cuts what
+// overflows it (up to the open dialog it lies in, which the page draws over
+// everything), and itself, or a part of it, at its centre.
+const char* const kInSight = R"JS(
+  const inSight = (el) => {
+    if (!el || !d.shown(el)) return false;
+    const box = el.getBoundingClientRect();
+    let [left, top, right, bottom] = [0, 0, innerWidth, innerHeight];
+    for (let around = el.parentElement; around; around = around.parentElement) {
+      const style = getComputedStyle(around);
+      if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
+        const frame = around.getBoundingClientRect();
+        left = Math.max(left, frame.left + around.clientLeft);
+        top = Math.max(top, frame.top + around.clientTop);
+        right = Math.min(right, frame.left + around.clientLeft + around.clientWidth);
+        bottom = Math.min(bottom, frame.top + around.clientTop + around.clientHeight);
+      }
+      if (around.localName === 'dialog' && around.open) break;
+    }
+    if (box.left < left - 0.5 || box.top < top - 0.5 || box.right > right + 0.5 || box.bottom > bottom + 0.5)
+      return false;
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return !!hit && el.contains(hit);
+  };
+  const area = d.panel().querySelector('.workspace-scroll');
+)JS";
+
+// Turns the mouse wheel over the work area, as a person scrolls to a control,
+// until the centre of the element that `element` finds lies nearest to
+// `target` (a script's height in the window): one notch shows how far a
+// notch goes, then as many more as bring it there. Answers whether it lies
+// within half a notch of it.
+bool wheel_to(PageDriver& page, const std::string& element, const std::string& target,
+              const std::string& what) {
+  const std::string area = "d.panel().querySelector('.workspace-scroll')";
+  const std::string measure = "const el = await (" + element +
+                              ");"
+                              "const box = el.getBoundingClientRect();"
+                              "return { off: box.top + box.height / 2 - (" +
+                              target + "), scroll: " + area + ".scrollTop };";
+  const json first = page.step(measure, what + ": where it lies");
+  if (!first.is_object()) return false;
+  page.wheel(area, first["off"].get<double>() > 0 ? 1 : -1, what + ": a notch of the wheel");
+  const json second = page.step(measure, what + ": where a notch took it");
+  if (!second.is_object()) return false;
+  const double notch = std::abs(second["scroll"].get<double>() - first["scroll"].get<double>());
+  check(notch > 0, what + ": a notch of the wheel scrolls the work area");
+  if (notch <= 0) return false;
+  const int more = static_cast<int>(std::lround(second["off"].get<double>() / notch));
+  if (more != 0) page.wheel(area, more, what + ": " + std::to_string(more) + " notches more");
+  const json now = page.step(measure, what + ": where the wheel took it");
+  if (!now.is_object()) return false;
+  std::cerr << "      " << what << ": a notch is " << notch << " px, " << now["off"].get<double>()
+            << " px from the target" << std::endl;
+  const bool there = std::abs(now["off"].get<double>()) <= notch / 2 + 1;
+  check(there, what + ": the wheel brings it within half a notch of the target (" + now.dump() + ")");
+  return there;
+}
+
+// The settings of Juniori, a groups-and-knockout category, in the small
+// window: "Points to win a set" changed, while the rules are saved
+// meanwhile elsewhere with another change (as another work tab does), then
+// "Save rules", which the wheel has brought to the middle of the view. The
+// refusal is told beside the save with its reload, in sight, where the
+// toolbar's reload lies out of sight above. That reload asks first: "Stay"
+// keeps the edit, sends nothing and gives the focus back to it; consent
+// reads the rules, the other change with them, scrolls and moves nothing,
+// and the focus rests in sight where the button was, where Space and Enter
+// do nothing and Tab goes on into the draw setup below, not to the toolbar.
+void rules_reloaded(PageDriver& page, const Look& w, const std::filesystem::path& pictures, const json& ids) {
+  const std::string look = name_of(w) + ", rules reloaded from beside their refusal";
+  const std::string shot = "focus-" + name_of(w) + "-rules";
+  open_tournament_section(page, w.open_tournaments, "Kup Vojvodine", w.sections, w.categories);
+  page.press(
+      "d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => "
+      "d.text(b).includes('Juniori')))",
+      look + ": open Juniori");
+  page.press("d.until(() => " + strip_of(w.category_sections) +
+                 ", 'the tabs').then((tabs) => d.enabled(tabs, " + js(w.settings) + "))",
+             look + ": its settings");
+  section_shown(page, strip_of(w.category_sections), ".category-setup form .form-actions",
+                look + ": " + w.settings);
+  // What the steps read, each a script's expression over `d`.
+  const std::string setup = "d.panel().querySelector('.category-setup')";
+  const auto field = [&](const std::string& caption) {
+    return "d.field(" + setup + ", " + js(caption) + ")";
+  };
+  const std::string toolbar =
+      "d.control(" + setup + ".querySelector('.setup-toolbar'), " + js(w.reload_rules) + ")";
+  const std::string refusal = setup + ".querySelector('form .form-actions [role=\"alert\"]')";
+  const std::string save = setup + ".querySelector('form .form-actions button[type=\"submit\"]')";
+  const std::string question = "document.querySelector('dialog[aria-labelledby=\"discard-changes-title\"]')";
+  const std::string values = "[" + field(w.points) + ".value, " + field(w.win_by) + ".value]";
+  const std::string still =
+      std::string(kInSight) + "const save = " + save +
+      ";"
+      "const box = save.getBoundingClientRect();"
+      "return { scroll: area.scrollTop, save: [box.left, box.top, box.right, box.bottom] };";
+
+  // However the steps end, no edit is left to hold the next reload of the
+  // page: a step that failed midway leaves the field as it was read.
+  const json original = page.step(
+      "return (await d.until(() => " + field(w.points) + ", " + js("the field " + w.points) + ")).value;",
+      look + ": " + w.points + " as read");
+  struct Undo {
+    PageDriver& page;
+    std::string script;
+    ~Undo() { page.step(script, "no edit of the rules left"); }
+  } undo{page, original.is_string() ? "const f = " + field(w.points) +
+                                          "; if (f && !f.disabled && f.value !== " + js(original) +
+                                          ") d.type(f, " + js(original) + "); return null;"
+                                    : "return null;"};
+
+  // The edit, typed into the field as a person does.
+  page.press("d.until(() => { const f = " + field(w.points) + "; return f && !f.disabled ? f : null; }, " +
+                 js("the field " + w.points) + ")",
+             look + ": click into " + w.points);
+  page.tap(XK_a, look + ": select the points", {XK_Control_L});
+  page.tap(XK_1, look + ": type 1");
+  page.tap(XK_3, look + ": type 3");
+  page.step("await d.until(() => " + field(w.points) + ".value === '13' && " + toolbar +
+                ".disabled, 'the edit taken'); return null;",
+            look + ": " + w.points + " is 13, the toolbar's reload held over it");
+  // Meanwhile the rules are saved elsewhere, on the revision this tab read.
+  const json other = page.step(replaced(R"JS(
+    const call = (name, args) => __SPINROK__.invoke(name, args);
+    const { rules, revision } = await call('get_category_rules', IDS);
+    const saved = await call('save_category_rules', { ...IDS, rules: { ...rules, win_by: rules.win_by + 1 },
+      expectedRevision: revision, invalidateDownstream: false });
+    return [String(rules.points_to_win), String(saved.rules.win_by), String(rules.win_by)];
+  )JS",
+                                        "IDS", js(ids)),
+                               look + ": the rules saved elsewhere with another winning margin");
+  if (!other.is_array()) return;
+  const json stored = json::array({other[0], other[1]});
+  const json edited = json::array({"13", other[2]});
+
+  if (!wheel_to(page, save, "innerHeight / 2", look + ": \"" + w.save_rules + "\" to the middle of the view"))
+    return;
+  page.press(save, look + ": " + w.save_rules, false);
+  const json told =
+      page.step(std::string(kSettled) + kInSight + "const refusal = () => " + refusal +
+                    "; const toolbar = " + toolbar + "; const reload = " + js(w.reload_rules) + ";" + R"JS(
+    const line = await d.until(() => {
+      const button = refusal() && d.control(refusal(), reload);
+      return button && !button.disabled ? refusal() : null;
+    }, 'the refusal told with its reload');
+    await d.frame();
+    window.__beside = d.control(line, reload);
+    return { text: d.squash(line.textContent), beside: inSight(window.__beside), toolbar: inSight(toolbar),
+      toolbarEnabled: !toolbar.disabled };
+  )JS",
+                look + ": the refusal");
+  page.picture(pictures / (shot + "-refused.png"));
+  if (!told.is_object()) return;
+  std::cerr << "      " << look << ": " << told.dump() << std::endl;
+  check(told["text"].get<std::string>().starts_with(w.draw_conflict) &&
+            told["text"].get<std::string>().ends_with(w.reload_rules),
+        look + ": the refusal is told beside the save, its reload after it (" + told["text"].dump() + ")");
+  check(told["beside"] == true, look + ": the reload beside the refusal lies in sight");
+  check(told["toolbar"] == false && told["toolbarEnabled"] == true,
+        look + ": the toolbar's reload, offered too, lies out of sight above");
+  const json before = page.step(still, look + ": the view before the reload");
+
+  // Asked, and stayed: the edit stands, nothing is read, and the focus is
+  // back on the reload that asked.
+  note_place(page, "window.__beside", look);
+  page.press("window.__beside", look + ": " + w.reload_rules + " beside the refusal", false);
+  const json asked =
+      page.step(std::string(kInSight) + "const question = " + question +
+                    ";"
+                    "await d.until(() => question?.open, 'the question'); await d.frame();"
+                    "return { stay: inSight(d.control(question, " +
+                    js(w.stay) + ")), go: inSight(d.control(question, " + js(w.discard) + ")) };",
+                look + ": the question");
+  page.picture(pictures / (shot + "-question.png"));
+  check_eq(asked, json({{"stay", true}, {"go", true}}), look + ": the question's buttons lie in sight");
+  page.press("d.enabled(" + question + ", " + js(w.stay) + ")", look + ": " + w.stay, false);
+  page.step("await d.until(() => !" + question + ".open, 'the question closed'); return null;",
+            look + ": the question closes");
+  const json stayed = focus_rest(
+      page, look + " (" + w.stay + ")",
+      "{ same: active === window.__beside && window.__beside.isConnected, values: " + values + " }");
+  check_rest(stayed, look + " (" + w.stay + ")");
+  if (stayed.is_object()) {
+    check(stayed["same"] == true, look + ": after \"" + w.stay +
+                                      "\" the focus is back on the reload beside the refusal (" +
+                                      stayed.value("focused", "") + ")");
+    check(stayed["sent"].empty(),
+          look + ": \"" + w.stay + "\" sends nothing (" + stayed["sent"].dump() + ")");
+    check_eq(stayed["values"], edited, look + ": \"" + w.stay + "\" keeps the edit");
+  }
+  check_eq(page.step(still, look + ": the view after \"" + w.stay + "\""), before,
+           look + ": \"" + w.stay + "\" scrolls and moves nothing");
+
+  // Asked again, and consented: the rules saved elsewhere are read.
+  note_place(page, "window.__beside", look);
+  page.press("window.__beside", look + ": " + w.reload_rules + " beside the refusal again", false);
+  page.step("await d.until(() => " + question + "?.open, 'the question'); return null;",
+            look + ": the question again");
+  page.press("d.enabled(" + question + ", " + js(w.discard) + ")", look + ": " + w.discard, false);
+  page.step("await d.until(() => !" + question + ".open && JSON.stringify(" + values +
+                ") === " + js(stored.dump()) + " && !" + field(w.points) + ".disabled && !" + refusal +
+                ".textContent.trim(), 'the rules read again'); return null;",
+            look + ": the rules saved elsewhere show");
+  const json rest = focus_rest(
+      page, look,
+      "{ inFoot: !!active.closest('.category-setup form .form-actions'), values: " + values + " }");
+  page.picture(pictures / (shot + "-reloaded.png"));
+  check_rest(rest, look);
+  if (!rest.is_object()) return;
+  check(sent(rest, "get_category_rules"), look + ": the rules are read (" + rest["sent"].dump() + ")");
+  check_eq(rest["values"], stored, look + ": the form shows the rules saved elsewhere");
+  check(!rest.value("control", true) && rest.value("inFoot", false),
+        look + ": the focus rests in the line beside the save, on no control (" + rest.value("focused", "") +
+            ")");
+  const json after = page.step(still, look + ": the view after the reload");
+  if (before.is_object() && after.is_object()) {
+    bool kept = std::abs(after["scroll"].get<double>() - before["scroll"].get<double>()) <= 1;
+    for (int i = 0; i < 4; ++i)
+      kept = kept && std::abs(after["save"][i].get<double>() - before["save"][i].get<double>()) <= 1;
+    check(kept, look + ": the reload scrolls nothing and moves the save nowhere (" + before.dump() + " → " +
+                    after.dump() + ")");
+  }
+  keys_do_nothing(page, look);
+
+  // Tab goes on from where the button stood: to the first control after it
+  // in the page, in the draw setup below.
+  const json next = page.step(std::string(kSettled) + R"JS(
+    const foot = d.panel().querySelector('.category-setup form .form-actions');
+    const native = 'button, input, select, textarea, a[href], summary, [tabindex]';
+    window.__next = [...document.querySelectorAll(native)].find((el) =>
+      (foot.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) && !foot.contains(el) &&
+      el.tabIndex >= 0 && !el.matches(':disabled') && d.shown(el) && !el.closest('[inert]') &&
+      getComputedStyle(el).visibility !== 'hidden') ?? null;
+    return window.__next && { name: d.named(window.__next).slice(0, 60),
+      inDrawSetup: !!window.__next.closest('.category-setup .draw-workspace') };
+  )JS",
+                              look + ": the control after the line beside the save");
+  if (!next.is_object()) return check(false, look + ": a control follows the rules form");
+  check(next["inDrawSetup"] == true,
+        look + ": the control after the rules form is in the draw setup (" + next["name"].dump() + ")");
+  if (tab_to(page, "window.__next", look + ": Tab to " + next["name"].get<std::string>())) {
+    const json reached =
+        page.step(std::string(kInSight) + "return { seen: inSight(document.activeElement), toolbar: " +
+                      "document.activeElement === " + toolbar + " };",
+                  look + ": where Tab went");
+    check_eq(reached, json({{"seen", true}, {"toolbar", false}}),
+             look + ": Tab goes to a control in sight below, not to the toolbar's reload above");
+  }
+  page.picture(pictures / (shot + "-tab.png"));
+}
+
+// The groups of Seniori in the small window, their last group's "Ranking"
+// brought near the window's foot with the wheel and pressed, and the order
+// saved by hand in its dialog: the groups are read again, and the focus is
+// on that group's "Ranking", drawn anew, in sight, never on another group's;
+// the page keeps its scroll.
+void group_order_saved(PageDriver& page, const Look& w, const std::filesystem::path& pictures) {
+  const std::string look = name_of(w) + ", a group's order saved";
+  const std::string shot = "focus-" + name_of(w) + "-group-order";
+  open_tournament_section(page, w.open_tournaments, "Kup Vojvodine", w.sections, w.categories);
+  page.press(
+      "d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => "
+      "d.text(b).includes('Seniori')))",
+      look + ": open Seniori");
+  page.press("d.until(() => " + strip_of(w.category_sections) +
+                 ", 'the tabs').then((tabs) => d.enabled(tabs, " + js(w.groups) + "))",
+             look + ": its groups");
+  section_shown(page, strip_of(w.category_sections), ".draw-view .standings-status button",
+                look + ": " + w.groups);
+  // The groups' ranking buttons, in their order.
+  const std::string rankings =
+      "[...d.panel().querySelectorAll('.draw-view .standings-status button')].filter((b) => "
+      "d.named(b) === " +
+      js(w.ranking) + ")";
+  const std::string last =
+      "d.until(() => { const all = " + rankings +
+      "; return all.length === 3 && !all[2].disabled ? all[2] : null; }, 'the last ranking')";
+  if (!wheel_to(page, last, "innerHeight - 80",
+                look + ": the last group's \"" + w.ranking + "\" near the foot"))
+    return;
+  const json before = page.step(std::string(kInSight) + "window.__ranking = await (" + last +
+                                    ");"
+                                    "return { seen: inSight(window.__ranking), scroll: area.scrollTop };",
+                                look + ": the last group's \"" + w.ranking + "\"");
+  page.picture(pictures / (shot + "-before.png"));
+  if (!before.is_object()) return;
+  check(before["seen"] == true, look + ": the last group's \"" + w.ranking + "\" lies in sight");
+  note_place(page, "window.__ranking", look);
+  page.press("window.__ranking", look + ": the last group's \"" + w.ranking + "\"", false);
+  const std::string dialog = "document.querySelector('dialog[aria-labelledby=\"ranking-title\"]')";
+  page.step("await d.until(() => " + dialog + "?.open, 'the ranking dialog'); return null;",
+            look + ": the group's ranking dialog");
+  page.picture(pictures / (shot + "-dialog.png"));
+  page.press("d.enabled(" + dialog + ", " + js(w.save_order) + ")", look + ": " + w.save_order, false);
+  // Saved, and the groups read again: the button pressed gave way to one
+  // drawn anew.
+  page.step(
+      "await d.until(() => !" + dialog + ".open && !window.__ranking.isConnected && " + rankings +
+          ".length === 3 && window.__commands.sent.slice(window.__place.sent).includes('save_group_order'), "
+          "'the order saved and the groups read again'); return null;",
+      look + ": the order is saved");
+  const json rest = focus_rest(page, look, "{ at: " + rankings + R"JS(.indexOf(active),
+    scroll: d.panel().querySelector('.workspace-scroll').scrollTop,
+    end: (({ scrollHeight, clientHeight }) => scrollHeight - clientHeight)(d.panel().querySelector('.workspace-scroll')) }
+  )JS");
+  page.picture(pictures / (shot + "-saved.png"));
+  if (!rest.is_object()) return;
+  std::cerr << "      " << look << ": " << rest.dump() << std::endl;
+  check(rest.value("focused", "body") != "body", look + ": the focus is in the page, not on its body");
+  check(rest.value("inSight", false), look + ": the focus lies in sight (" + rest.value("focused", "") + ")");
+  check(sent(rest, "save_group_order"), look + ": the order is sent (" + rest["sent"].dump() + ")");
+  check_eq(rest["at"], json(2),
+           look + ": the focus is on the last group's \"" + w.ranking + "\", drawn anew, no other's (" +
+               rest.value("focused", "") + ")");
+  // The first order saved by hand settles the group's ties, and its rows,
+  // shorter without their marks, end the page sooner: the scroll, near the
+  // end, keeps all of itself that the page still has.
+  const double kept = std::min(before["scroll"].get<double>(), rest["end"].get<double>());
+  check(std::abs(rest["scroll"].get<double>() - kept) <= 3,
+        look + ": the page keeps its scroll (" + before["scroll"].dump() + " → " + rest["scroll"].dump() +
+            ", the page's end at " + rest["end"].dump() + ")");
+}
+
 }  // namespace
 
 void focus_after_press(Application& app, const std::filesystem::path& pictures) {
@@ -529,8 +931,22 @@ void focus_after_press(Application& app, const std::filesystem::path& pictures) 
            json(26), "the doubles have 26 players");
   page.step(prepare_category_script("knockout", 4), "prepare a knockout of four with its draw",
             prepare_category_seconds(4));
+  // Twenty players, two categories and their entries, a draw and its 18
+  // group matches played, each read and saved.
+  const json juniors =
+      page.step(groups_script(), "prepare a tournament of two groups-and-knockout categories",
+                seconds_for_records(20 + 2 + 2 + 2 + 12 + 18));
+  check(juniors.is_object(), "the groups-and-knockout categories are made");
+  using Steps = std::function<void(PageDriver&, const Look&, const std::filesystem::path&)>;
+  const Steps rules = [&](PageDriver& on, const Look& w, const std::filesystem::path& at) {
+    rules_reloaded(on, w, at, juniors);
+  };
   for (const Look& w : looks()) {
-    for (const auto steps : {categories_deleted, draft_saved, pairs_removed, section_rings}) {
+    std::vector<Steps> all = {categories_deleted, draft_saved, pairs_removed, section_rings};
+    // The small window, where the save and the groups lie far below the
+    // top of the page.
+    if (w.width == 760) all.insert(all.end(), {group_order_saved, rules});
+    for (const auto& steps : all) {
       check(resize_to(page.window(), page.view(), w.width, w.height), name_of(w) + ": the window's size");
       check(reload_with(page.view(), w.language, w.theme),
             name_of(w) + ": the page in its language and theme");

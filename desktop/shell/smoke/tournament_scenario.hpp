@@ -94,6 +94,16 @@ void registrations(Application& app, const std::filesystem::path& pictures);
 // open nothing and scroll nothing; Tab and Shift+Tab go on from where the
 // deleted category stood, scrolling nothing. A section tab reached with Tab,
 // in the tournament's strip and in a category's, shows its focus ring whole.
+// In the small window, in both languages: a rules save refused because the
+// rules were saved meanwhile elsewhere, the save brought to the middle of
+// the view by the wheel, tells the refusal with a reload beside it, in sight
+// where the toolbar's lies out of sight above; "Stay" at its question keeps
+// the edit, sends nothing and gives the focus back to it, and consent reads
+// the rules, scrolling nothing, the focus resting in sight where the button
+// was, where Space and Enter do nothing and Tab goes on into the draw setup
+// below. And a group's order saved by hand from its "Ranking", brought near
+// the window's foot by the wheel: the groups, read again, keep the page's
+// scroll, and the focus is on that group's "Ranking", in sight.
 // Keeps a picture of each step in `pictures`.
 void focus_after_press(Application& app, const std::filesystem::path& pictures);
 
