@@ -903,6 +903,7 @@ int main(int argc, char** argv) {
       {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
       {"dialog-keys", [&](Application& app) { probe::dialog_keys(app, screenshot_path); }},
       {"selects", [&](Application& app) { probe::selects(app, screenshot_path); }},
+      {"question-focus", [&](Application& app) { probe::question_focus(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
