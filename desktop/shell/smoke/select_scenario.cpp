@@ -42,16 +42,20 @@ struct Select {
   int pick = 0;
   // A caption stands just before the control, which a click must leave closed.
   bool captioned = false;
+  // The option chosen is clicked once more.
+  bool again = false;
   // The option shown at first is chosen again at the end.
   bool restore = true;
 };
 
-// A screen of the program, reached from a page loaded afresh, and its selects
-// under `root` (an expression over `d`). `skip` (a CSS selector) marks a part
-// whose selects another screen takes; `leave` makes the screen clean again,
-// so that the page may load anew without a question.
+// A screen of the program and its selects under `root` (an expression over
+// `d`), reached from a page loaded afresh (`fresh`) or from the screen
+// before. `skip` (a CSS selector) marks a part whose selects another screen
+// takes; `leave` makes the screen clean again, so that the page may load
+// anew without a question.
 struct Screen {
   std::string name;
+  bool fresh;
   std::string root;
   std::function<void(PageDriver&)> reach;
   std::vector<Select> selects;
@@ -69,6 +73,13 @@ void open_category(PageDriver& page, const std::string& name, const std::string&
   page.press("d.until(() => { const b = d.panel().querySelector('.category-tabs [data-tab=" + js(tab) +
                  "]'); return b && !b.disabled ? b : null; }, 'the tab " + tab + "')",
              "open the tab " + tab + " of " + name);
+}
+
+// Another tab of the category shown.
+void open_tab(PageDriver& page, const std::string& tab) {
+  page.press("d.until(() => { const b = d.panel().querySelector('.category-tabs [data-tab=" + js(tab) +
+                 "]'); return b && !b.disabled ? b : null; }, 'the tab " + tab + "')",
+             "open the tab " + tab);
 }
 
 void press_named(PageDriver& page, const std::string& root, const std::string& name) {
@@ -122,14 +133,19 @@ std::string prepare_script() {
 )JS");
 }
 
+// Each kind of select once, screen after screen, from the header over a new
+// category to the knockout's settings, draft and bracket editor, and the
+// groups' settings, registrations, matches and result dialog.
 const std::vector<Screen> kScreens = {
     {"the header",
+     true,
      "d.panel().querySelector('.workspace-header')",
      [](PageDriver&) {},
      {{.names = "/^Tema$/"}, {.names = "/^(Jezik|Language)$/"}},
      nullptr,
      ""},
     {"a new category",
+     false,
      "d.panel().querySelector('main form')",
      [](PageDriver& page) {
        open_tournament_section(page, "Otvori turnire", "Veliki turnir", "Delovi turnira", "Kategorije");
@@ -141,6 +157,7 @@ const std::vector<Screen> kScreens = {
      nullptr,
      ""},
     {"the rules and seeds of a knockout",
+     true,
      kMain,
      [](PageDriver& page) { open_category(page, "Mladi", "settings"); },
      {{.names = "/^Pravilo trećeg mesta$/", .captioned = true},
@@ -149,24 +166,25 @@ const std::vector<Screen> kScreens = {
      nullptr,
      ""},
     {"the draft of a knockout",
+     false,
      kMain,
      [](PageDriver& page) {
-       open_category(page, "Mladi", "settings");
        press_named(page, kMain, "Napravi raspored");
        page.step("await d.until(() => d.panel().querySelector('.layout-editor'), 'the draft'); return null;",
                  "the draft shows");
      },
      // "Par 1 · Pozicija 2".
-     {{.names = "/^Kostur · Pozicija \\d+$/", .pick = 1, .captioned = true}},
+     {{.names = "/^Kostur · Pozicija \\d+$/", .pick = 1, .captioned = true, .again = true}},
      [](PageDriver& page) {
        press_named(page, kMain, "Sačuvaj nacrt");
        page.step("await d.sees(d.panel(), 'Nacrt sačuvan.'); return null;", "the draft is saved");
      },
      ""},
     {"the slot of the bracket editor",
+     false,
      "d.panel().querySelector('dialog[open]')",
      [](PageDriver& page) {
-       open_category(page, "Mladi", "draw");
+       open_tab(page, "draw");
        press_named(page, kMain, "Uredi");
        page.press("d.until(() => d.control(d.panel(), /^Promeni mesto 1:/), 'the first slot')",
                   "open the first slot");
@@ -180,42 +198,41 @@ const std::vector<Screen> kScreens = {
      },
      ""},
     {"the rules and places of groups",
+     true,
      kMain,
      [](PageDriver& page) { open_category(page, "Seniori", "settings"); },
      {{.names = "/^Lucky loser režim$/", .captioned = true},
-      {.names = "/^Pravilo trećeg mesta$/", .captioned = true},
-      {.names = "/^Meč na najviše setova$/", .captioned = true},
       {.names = "/^Redosled za izjednačenje \\d$/", .captioned = true},
-      {.names = "/^Lucky loser mesto \\d+$/", .captioned = true},
-      {.names = "/^Način raspoređivanja$/", .captioned = true},
-      {.names = "/^Dodaj nosioca$/"}},
+      {.names = "/^Lucky loser mesto \\d+$/", .captioned = true}},
      nullptr,
      // The slots of a saved draw with results: those of the knockout's
      // draft are the same control, chosen where a draft is saved without
      // touching any result.
      ".layout-editor"},
     {"the registrations",
+     false,
      kMain,
-     [](PageDriver& page) { open_category(page, "Seniori", "registrations"); },
+     [](PageDriver& page) { open_tab(page, "registrations"); },
      {{.names = "/^Prikaži prijave$/", .captioned = true}},
      nullptr,
      ""},
     {"the match filters",
+     false,
      kMain,
-     [](PageDriver& page) { open_category(page, "Seniori", "matches"); },
+     [](PageDriver& page) { open_tab(page, "matches"); },
      {{.names = "/^Faza$/"}, {.names = "/^Grupa$/"}, {.names = "/^Kolo$/"}},
      nullptr,
      ""},
     {"the result dialog",
+     false,
      "d.panel().querySelector('dialog.result-dialog[open]')",
      [](PageDriver& page) {
-       open_category(page, "Seniori", "matches");
        page.press(
            "d.until(() => d.panel().querySelector('.match-card'), 'a match').then((card) => "
            "d.enabled(card, 'Ispravi rezultat'))",
            "open the result dialog");
      },
-     // The outcome stays a retirement, so that the winner is asked.
+     // The outcome stays a walkover, so that the winner is asked.
      {{.names = "/^Ishod$/", .captioned = true, .restore = false},
       {.names = "/^Pobednik$/", .captioned = true}},
      [](PageDriver& page) {
@@ -273,8 +290,8 @@ bool choose_by_pointer(PageDriver& page, const std::string& pick, const std::str
 const std::string kAnother = "(all) => all.findLast((o) => o.getAttribute('aria-selected') !== 'true')";
 const std::string kChosen = "(all) => all.find((o) => o.getAttribute('aria-selected') === 'true')";
 
-// The select of `screen` that `select` names: another option, the chosen one
-// again, the caption, and the first option again.
+// The select of `screen` that `select` names: another option, where asked
+// the chosen one again, the caption, and the first option again.
 void select_by_pointer(PageDriver& page, const Screen& screen, const Select& select) {
   const std::string matching = "(() => { const root = " + screen.root +
                                "; return root ? d.all(root, '[role=\"combobox\"]').filter((el) => " +
@@ -291,9 +308,8 @@ void select_by_pointer(PageDriver& page, const Screen& screen, const Select& sel
   const std::string what = screen.name + ", \"" + found["name"].get<std::string>() + "\"";
   check(found["open"] == false, what + ": closed at first");
   const std::string first = found["shown"].get<std::string>();
-  if (!choose_by_pointer(page, kAnother, what) ||
-      !choose_by_pointer(page, kChosen, what + ", its chosen option"))
-    return;
+  if (!choose_by_pointer(page, kAnother, what)) return;
+  if (select.again && !choose_by_pointer(page, kChosen, what + ", its chosen option")) return;
   if (select.captioned) {
     const json caption = page.step(
         "const caption = window.__select.closest('.select-control')?.previousElementSibling;"
@@ -346,7 +362,7 @@ void selects(Application& app, const std::filesystem::path& pictures) {
   check_eq(groups, json::array({3, 3, 3}), "three groups of three");
   check(resize_to(page.window(), page.view(), 1200, 800), "the window is 1200 × 800");
   for (const Screen& screen : kScreens) {
-    check(reload_with(page.view(), "sr", "light"), screen.name + ": the page loaded anew");
+    if (screen.fresh) check(reload_with(page.view(), "sr", "light"), screen.name + ": the page loaded anew");
     const int before = failures;
     screen.reach(page);
     if (failures != before) continue;
