@@ -4,6 +4,8 @@
 
 #include "dialog_scenario.hpp"
 
+#include <X11/keysym.h>
+
 #include <string>
 #include <vector>
 
@@ -393,7 +395,140 @@ void in_each_look(Application& app, const std::filesystem::path& pictures,
   }
 }
 
+// A category of two groups of four whose group matches are played in a
+// strict order (the entry registered earlier wins) and whose semifinals are
+// played: the match of group A between its second and its third, turned
+// round, changes the qualifiers. Answers that match's key, its round (from
+// 0) and whether its first side is the one that must win it now.
+std::string qualifiers_swapped_script() {
+  return club_tournament_script(
+      "Veliki turnir", "[]",
+      "Array.from({ length: 8 }, (_, i) => [`Igrač ${String.fromCharCode(65 + i)}`, "
+      "['Mladost', 'Partizan', 'Vojvodina'][i % 3]])",
+      R"JS(
+  const categoryId = crypto.randomUUID();
+  const ids = { tournamentId, categoryId };
+  await call('create_category_with_rules', { ...ids, name: 'Otvoreno', discipline: 'singles',
+    format: 'groups_knockout', feeMinor: 0, rules });
+  const entries = await call('register_entries', { ...ids, playerGroups: players.map((id) => [id]) });
+  const rank = new Map(entries.map((entry, at) => [entry.id, at]));
+  const settings = { group_count: 2, qualifiers_per_group: 2 };
+  const draft = await call('preview_category_draw', { ...ids, mode: 'automatic', settings, seeds: [] });
+  const draw = await call('save_category_draw', { tournamentId,
+    draw: { ...draft, id: crypto.randomUUID(), revision: 0 }, expectedRevision: 0 });
+  const play = async (page, match) => {
+    const firstWins = rank.get(match.first) < rank.get(match.second);
+    const set = firstWins ? { first: 11, second: 5 } : { first: 5, second: 11 };
+    await call('save_match_result', { request: {
+      request_id: crypto.randomUUID(), tournament_id: tournamentId, category_id: categoryId, draw_id: draw.id,
+      rules_revision: page.rules_revision, key: match.key, expected_revision: match.revision,
+      result: { first: match.first, second: match.second, winner: firstWins ? match.first : match.second,
+        outcome: 'played', sets: [set, set, set], rules: page.rules },
+      invalidate_downstream: false } });
+  };
+  const pages = async (group, knockout) => {
+    const first = await call('get_match_page', { ...ids, group, round: 0, page: 0, knockout });
+    const all = [];
+    for (let round = 0; round < (knockout ? 1 : first.round_count); round++)
+      all.push(await call('get_match_page', { ...ids, group, round, page: 0, knockout }));
+    return all;
+  };
+  for (let group = 0; group < 2; group++)
+    for (const page of await pages(group, false)) for (const match of page.matches) await play(page, match);
+  for (const page of await pages(0, true)) for (const match of page.matches) await play(page, match);
+  const [, second, third] = [...draw.sections[0]].sort((a, b) => rank.get(a) - rank.get(b));
+  for (const [round, page] of (await pages(0, false)).entries()) {
+    const match = page.matches.find((m) => [m.first, m.second].includes(second) && [m.first, m.second].includes(third));
+    if (match) return { key: match.key, round, firstWins: match.first === third };
+  }
+  return null;
+)JS");
+}
+
+// The correction's question in the result dialog, answered "back" with the
+// real pointer: the focus is on what asked it.
+void question_focus_in(PageDriver& page, const json& match, const std::filesystem::path& pictures) {
+  const std::string dialog = kDialog;
+  open_tournament_section(page, "Otvori turnire", "Veliki turnir", "Delovi turnira", "Kategorije");
+  page.press(
+      "d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => "
+      "d.text(b).includes('Otvoreno')))",
+      "open the category");
+  page.press(
+      "d.until(() => d.panel().querySelector('.category-tabs'), 'the tabs').then((p) => d.enabled(p, "
+      "'Mečevi'))",
+      "open the matches");
+  page.choose("d.panel()", "Kolo", "Kolo " + std::to_string(match["round"].get<int>() + 1),
+              "choose the round");
+  page.press("d.until(() => d.panel().querySelector('[data-match=' + JSON.stringify(" + js(match["key"]) +
+                 ") + ']')).then((card) => d.enabled(card, 'Ispravi rezultat'))",
+             "open the result dialog of the match");
+  const std::string won = match["firstWins"] == true ? "[11, 5]" : "[5, 11]";
+  page.step(
+      "const x = await d.until(() => { const x = " + dialog +
+          "; return x?.open && x.querySelectorAll('.set-row').length === 3 ? x : null; }, 'the dialog');"
+          "for (const row of x.querySelectorAll('.set-row')) {"
+          "  const [a, b] = row.querySelectorAll('input'); d.type(a, " +
+          won + "[0]); d.type(b, " + won +
+          "[1]); }"
+          "return null;",
+      "turn the match round");
+  // Where the focus is once the dialog shows `shows` and has drawn it.
+  const auto focus_once = [&](const std::string& shows, const std::string& what) {
+    return page.step("const x = " + dialog + "; await d.sees(x, " + js(shows) +
+                         "); await d.frame(); await d.frame();"
+                         "const active = document.activeElement;"
+                         "return { name: active === document.body ? 'body' : d.named(active), "
+                         "discard: d.text(x).includes('Odbaci nesačuvane izmene?') };",
+                     what);
+  };
+  const std::string impact = "Ispravka menja prolaznike ili pobednika";
+  page.press("d.enabled(" + dialog + ", 'Sačuvaj rezultat')", "save the correction");
+  check_eq(focus_once(impact, "the correction asks")["name"], json("Vrati se na unos"),
+           "the question's own button has the focus");
+  page.picture(pictures / "question-focus-impact.png");
+
+  page.press("d.enabled(" + dialog + ", 'Vrati se na unos')", "back to editing");
+  const json back = focus_once("Broj stola", "back to editing");
+  check_eq(back["name"], json("Sačuvaj rezultat"),
+           "\"Vrati se na unos\" gives the focus back to \"Sačuvaj rezultat\"");
+  page.picture(pictures / "question-focus-back.png");
+  page.tap(XK_Return, "Enter where the focus came back");
+  const json again = focus_once(impact, "Enter asks again");
+  check_eq(again, json{{"name", "Vrati se na unos"}, {"discard", false}},
+           "Enter saves again, which asks the correction's question, not whether to discard");
+  if (again != json{{"name", "Vrati se na unos"}, {"discard", false}}) return;
+
+  page.press("d.enabled(" + dialog + ", 'Vrati se na unos')", "back to editing again");
+  focus_once("Broj stola", "back to editing again");
+  page.press("d.enabled(" + dialog + ", 'Otkaži')", "cancel the changed input");
+  check_eq(focus_once("Odbaci nesačuvane izmene?", "the discard question")["name"], json("Nastavi unos"),
+           "the discard question's own button has the focus");
+  page.press("d.enabled(" + dialog + ", 'Nastavi unos')", "keep editing");
+  check_eq(focus_once("Broj stola", "keep editing")["name"], json("Otkaži"),
+           "\"Nastavi unos\" gives the focus back to \"Otkaži\"");
+  page.press("d.enabled(" + dialog + ", 'Otkaži')", "cancel again");
+  page.press("d.enabled(" + dialog + ", 'Odbaci')", "discard");
+  page.step("await d.until(() => !" + dialog + ".open, 'the dialog closed'); return null;",
+            "the dialog closes");
+}
+
 }  // namespace
+
+void question_focus(Application& app, const std::filesystem::path& pictures) {
+  std::filesystem::create_directories(pictures);
+  check(wait_for_page(app, "main"), "the program's page loads");
+  PageDriver page(app, "main");
+  // A tournament, eight players, a category and its entries, a draw, and its
+  // twelve group matches and two semifinals played, each of their pages read.
+  const json match = page.step(qualifiers_swapped_script(), "prepare two played groups and semifinals",
+                               seconds_for_records(1 + 8 + 1 + 8 + 2 + 14 + 14));
+  check(match.is_object(), "the match that changes the qualifiers is found");
+  if (!match.is_object()) return;
+  check(resize_to(page.window(), page.view(), 1200, 800), "the window is 1200 × 800");
+  check(reload_with(page.view(), "sr", "light"), "the page in Serbian");
+  question_focus_in(page, match, pictures);
+}
 
 void dialog_keys(Application& app, const std::filesystem::path& pictures) {
   in_each_look(app, pictures, keys_in_window);

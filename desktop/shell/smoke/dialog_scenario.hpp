@@ -26,4 +26,12 @@ void result_dialog(Application& app, const std::filesystem::path& pictures);
 // dialog in `pictures`.
 void dialog_keys(Application& app, const std::filesystem::path& pictures);
 
+// The question of a correction that changes a group's qualifiers, asked in
+// the result dialog at 1200 × 800 in Serbian: "Vrati se na unos" gives the
+// focus back to "Sačuvaj rezultat", which asked it, and Enter there asks
+// again; "Nastavi unos" in the discard question that "Otkaži" asked gives the
+// focus back to "Otkaži". Keeps a picture of the question and of the form
+// it gave way to in `pictures`.
+void question_focus(Application& app, const std::filesystem::path& pictures);
+
 }  // namespace spinrok::probe

@@ -32,6 +32,7 @@
 #include "page_driver.hpp"
 #include "page_pointer.hpp"
 #include "probe_support.hpp"
+#include "select_scenario.hpp"
 #include "spinrok/commands/print_reports.hpp"
 #include "start_scenario.hpp"
 #include "tournament_scenario.hpp"
@@ -901,6 +902,8 @@ int main(int argc, char** argv) {
        }},
       {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
       {"dialog-keys", [&](Application& app) { probe::dialog_keys(app, screenshot_path); }},
+      {"selects", [&](Application& app) { probe::selects(app, screenshot_path); }},
+      {"question-focus", [&](Application& app) { probe::question_focus(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};

@@ -163,6 +163,17 @@ describe('ties, ranking, lucky losers and the bracket', () => {
     await page.keyboard.press('Escape');
     await visible(ranking.getByText('Discard the unsaved order?'));
     await clickTaken(ranking.getByRole('button', { name: 'Continue' }), 'Continue');
+    // The question gives the focus back to what asked it: the row's button
+    // that had it at the Escape, or Cancel.
+    await until(focused, up, 'the focus back on the row');
+    await clickTaken(ranking.getByRole('button', { name: 'Cancel' }), 'Cancel');
+    await visible(ranking.getByText('Discard the unsaved order?'));
+    await clickTaken(ranking.getByRole('button', { name: 'Continue' }), 'Continue');
+    await until(
+      () => page.evaluate(() => document.activeElement?.textContent?.trim()),
+      'Cancel',
+      'the focus on Cancel',
+    );
     await clickTaken(page.getByRole('button', { name: 'Save manual order' }), 'Save manual order');
     await visible(card.getByText('Manual'));
     await count(card.locator('tr.qualifying'), 1);

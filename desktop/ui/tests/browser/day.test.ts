@@ -12,7 +12,9 @@ import {
   daySession,
   dialogClosed,
   enterSets,
+  openResult,
   playKnockoutRound,
+  qualifiersSwapped,
   recordCommands,
   resultFor,
   screen,
@@ -22,7 +24,7 @@ import {
 } from './day';
 import { savedFiles, type PageOptions } from './harness';
 import { checkTaken, clickTaken } from './press';
-import { cashTournament, category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
+import { cashTournament, category, choose, saveAutomaticDraw, type Category } from './setup';
 import { count, disabled, until, visible } from './wait';
 
 const run = daySession();
@@ -241,35 +243,8 @@ describe('knockout to completion', () => {
 
 describe('correction with impact', () => {
   it('asks, resends under a new request id and leaves the dependent knockout matches waiting', async () => {
-    const c = await category(
-      run.invoke,
-      'groups_knockout',
-      ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'],
-      { group_count: 2, qualifiers_per_group: 2 },
-    );
-    const draw = await saveAutomaticDraw(run.invoke, c, { group_count: 2, qualifiers_per_group: 2 });
-    // A strict order in every group: the earlier registered entry wins.
-    const rank = new Map(c.entries.map((entry, index) => [entry.id, index]));
-    await playGroups(run.invoke, c, draw, (_, a, b) => (rank.get(a)! < rank.get(b)! ? a : b));
-    await playKnockoutRound(run.invoke, c, draw.id, 0, true);
-
-    // Second and third of group A swap by turning their match round.
-    const group = draw.sections[0] as string[];
-    const ordered = [...group].sort((a, b) => rank.get(a)! - rank.get(b)!);
-    const [second, third] = [ordered[1], ordered[2]];
+    const { c, key, round, second, secondFirst } = await qualifiersSwapped(run.invoke);
     const ids = { tournamentId: c.tournamentId, categoryId: c.categoryId };
-    let round = 0;
-    let key: string;
-    let secondFirst: boolean;
-    for (; ; round++) {
-      const p = await run.invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout: false });
-      const m = p.matches.find((x) => [x.first, x.second].includes(second) && [x.first, x.second].includes(third));
-      if (m) {
-        key = m.key;
-        secondFirst = m.first === second;
-        break;
-      }
-    }
 
     const knockoutBefore = await run.invoke<MatchPage>('get_match_page', {
       ...ids,
@@ -282,14 +257,8 @@ describe('correction with impact', () => {
 
     const page = await host();
     const sent = recordCommands(page);
-    await show(page, { screen: 'matches', ...c });
+    const dialog = await openResult(page, c, key, round);
     const matches = screen(page);
-    await choose(page, 'Round', `Round ${round + 1}`);
-    await clickTaken(
-      matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Edit result' }),
-      'Edit result',
-    );
-    const dialog = matches.locator('dialog.result-dialog');
     await enterSets(dialog, threeSets(!secondFirst));
     await visible(dialog.getByText(/This correction changes qualifiers or a winner/));
     await run.session.screenshot(page, 'day-impact-question');

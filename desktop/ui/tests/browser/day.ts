@@ -8,7 +8,16 @@ import { clickTaken } from './press';
 import type { DayScreen } from './probes/day-probe';
 import { afterAll, beforeAll } from 'vitest';
 import { runModule, startSession, type PageOptions, type Session } from './harness';
-import { pageInvoke, saveResult, type Category, type Invoke } from './setup';
+import {
+  category,
+  choose,
+  pageInvoke,
+  playGroups,
+  saveAutomaticDraw,
+  saveResult,
+  type Category,
+  type Invoke,
+} from './setup';
 import { until } from './wait';
 
 export type { DayScreen } from './probes/day-probe';
@@ -55,6 +64,19 @@ export function recordCommands(page: Page): Map<string, unknown[]> {
   return sent;
 }
 
+// Shows the matches of `c` at the round (from 0) of the match `key` and
+// opens its result dialog; answers the dialog.
+export async function openResult(page: Page, c: Category, key: string, round: number): Promise<Locator> {
+  await showDay(page, { screen: 'matches', ...c });
+  await choose(page, 'Round', `Round ${round + 1}`);
+  const matches = screen(page);
+  await clickTaken(
+    matches.locator(`[data-match="${key}"]`).getByRole('button', { name: 'Edit result' }),
+    'Edit result',
+  );
+  return matches.locator('dialog.result-dialog');
+}
+
 // Fills the open result dialog's sets and saves.
 export async function enterSets(dialog: Locator, sets: [number, number][]) {
   for (const [index, [first, second]] of sets.entries()) {
@@ -89,5 +111,30 @@ export async function playKnockoutRound(invoke: Invoke, c: Category, drawId: str
   for (const match of page.matches) {
     if (match.bye || match.result || !match.first || !match.second) continue;
     await saveResult(invoke, c, drawId, page, match, match.first);
+  }
+}
+
+// Two groups of four played in a strict order (the earlier registered entry
+// wins) and the semifinals played: the match of group A between its second
+// and its third, turned round, changes the qualifiers, and its correction
+// asks before it clears a semifinal. Answers the match's key and round (from
+// 0), the second of the group and whether that entry is the match's first side.
+export async function qualifiersSwapped(invoke: Invoke) {
+  const c = await category(invoke, 'groups_knockout', ['Ana', 'Bora', 'Cane', 'Dule', 'Ema', 'Fića', 'Goca', 'Hana'], {
+    group_count: 2,
+    qualifiers_per_group: 2,
+  });
+  const draw = await saveAutomaticDraw(invoke, c, { group_count: 2, qualifiers_per_group: 2 });
+  const rank = new Map(c.entries.map((entry, index) => [entry.id, index]));
+  await playGroups(invoke, c, draw, (_, a, b) => (rank.get(a)! < rank.get(b)! ? a : b));
+  await playKnockoutRound(invoke, c, draw.id, 0, true);
+  const ordered = [...(draw.sections[0] as string[])].sort((a, b) => rank.get(a)! - rank.get(b)!);
+  const [second, third] = [ordered[1], ordered[2]];
+  const ids = { tournamentId: c.tournamentId, categoryId: c.categoryId };
+  for (let round = 0; ; round++) {
+    const page = await invoke<MatchPage>('get_match_page', { ...ids, group: 0, round, page: 0, knockout: false });
+    const match = page.matches.find((m) => [m.first, m.second].includes(second) && [m.first, m.second].includes(third));
+    if (match) return { c, key: match.key, round, second, secondFirst: match.first === second };
+    if (round >= page.round_count) throw new Error('no match between the second and the third');
   }
 }

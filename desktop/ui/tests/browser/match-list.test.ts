@@ -13,6 +13,8 @@ import {
   daySession,
   dialogClosed,
   enterSets,
+  openResult,
+  qualifiersSwapped,
   recordCommands,
   resultFor,
   screen,
@@ -20,7 +22,8 @@ import {
   threeSets,
 } from './day';
 import type { PageOptions } from './harness';
-import { clickTaken } from './press';
+import { focusRests } from './keyboard-event';
+import { clickTaken, pressKey } from './press';
 import { category, choose, playGroups, saveAutomaticDraw, type Category } from './setup';
 import { count, disabled, hasText, until, visible } from './wait';
 
@@ -348,6 +351,55 @@ describe('conflicts with another window', () => {
     await clickTaken(dialog.getByRole('button', { name: 'Discard', exact: true }), 'Discard');
     await dialogClosed(dialog);
     expect((await resultFor(run.invoke, c, first, false)).revision).toBe(stored.revision);
+  });
+});
+
+describe('a question of the result dialog', () => {
+  // The impact question, asked by "Save result", and the discard question,
+  // asked by "Cancel" or by Escape from the impact question: each, answered
+  // "back", gives the focus to the control that asked it, and a key pressed
+  // there asks again.
+  it('gives the focus back to the control that asked it', async () => {
+    const { c, key, round, secondFirst } = await qualifiersSwapped(run.invoke);
+    const page = await host();
+    const sent = recordCommands(page);
+    const dialog = await openResult(page, c, key, round);
+    const impact = dialog.getByText(/This correction changes qualifiers or a winner/);
+    const discard = dialog.getByText('Discard unsaved changes?');
+    const saves = () => sent.get('save_match_result')?.length ?? 0;
+    // Sent by a click on "Save result".
+    await enterSets(dialog, threeSets(!secondFirst));
+    await visible(impact);
+    await focusRests(page, 'button: Back to editing', 'the impact question');
+
+    await clickTaken(dialog.getByRole('button', { name: 'Back to editing' }), 'Back to editing');
+    await focusRests(page, 'button: Save result', 'back from the impact question');
+    await pressKey(page, 'Enter', 'Enter on the control that asked');
+    await visible(impact);
+    expect(saves()).toBe(2);
+    await count(discard, 0);
+    await focusRests(page, 'button: Back to editing', 'the impact question asked again');
+
+    // A question asked from a question: Escape from the impact question
+    // asks before the input goes, and "Keep editing" goes back to it.
+    await pressKey(page, 'Escape', 'Escape on the impact question');
+    await visible(discard);
+    await focusRests(page, 'button: Keep editing', 'the discard question');
+    await clickTaken(dialog.getByRole('button', { name: 'Keep editing' }), 'Keep editing');
+    await visible(impact);
+    await focusRests(page, 'button: Back to editing', 'back from the discard question');
+    await clickTaken(dialog.getByRole('button', { name: 'Back to editing' }), 'Back to editing');
+    await focusRests(page, 'button: Save result', 'back from the impact question again');
+
+    await clickTaken(dialog.getByRole('button', { name: 'Cancel' }), 'Cancel');
+    await visible(discard);
+    await clickTaken(dialog.getByRole('button', { name: 'Keep editing' }), 'Keep editing');
+    await focusRests(page, 'button: Cancel', 'back from the question that Cancel asked');
+    await pressKey(page, 'Enter', 'Enter on Cancel');
+    await visible(discard);
+    await clickTaken(dialog.getByRole('button', { name: 'Discard', exact: true }), 'Discard');
+    await dialogClosed(dialog);
+    expect(saves()).toBe(2);
   });
 });
 

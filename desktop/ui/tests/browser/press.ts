@@ -147,6 +147,10 @@ async function pressUntilTaken(page: Page, key: string, what: string, on: Locato
 export const pressFrameKey = (page: Page, key: string, what = key, on?: Locator) =>
   pressUntilTaken(page, key, what, on, true);
 
+// `key` pressed wherever the focus is, as a person goes on from the control
+// the page left it on, until the page takes it.
+export const pressKey = (page: Page, key: string, what: string) => pressUntilTaken(page, key, what, undefined, false);
+
 // `key` pressed on `control` (focused first) until the control takes it: a
 // command that starts meanwhile disables it, and the key then goes nowhere.
 export const pressOn = (control: Locator, key: string, what: string) =>
