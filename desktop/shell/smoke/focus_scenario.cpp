@@ -6,6 +6,9 @@
 // next step or of another pair (whose keys would act there), and Space and
 // Enter at that place do nothing at all; Tab and Shift+Tab go on from where
 // the deleted category stood, whatever WebKitGTK names the key. The same
+// for a player deleted far down the directory, which draws only the rows
+// near the view: Tab and Shift+Tab reach the players beside where the row
+// stood, and the view jumps nowhere. The same
 // after rules reloaded from beside their refusal, far down the settings,
 // where the rules read again move nothing; and a group's order saved far
 // down the groups, which are read again without losing the page's scroll,
@@ -38,6 +41,7 @@ struct Look {
   std::string add_pair, remove_pair, cash, category_sections, matches;
   std::string groups, ranking, save_order, points, win_by;
   std::string save_rules, reload_rules, draw_conflict, stay, discard;
+  std::string players, delete_player, edit_player;
 };
 
 const Look kSerbian = {.width = 760,
@@ -70,7 +74,10 @@ const Look kSerbian = {.width = 760,
                            "Podaci su promenjeni u drugom radnom prostoru. "
                            "Učitaj trenutno stanje.",
                        .stay = "Ostani",
-                       .discard = "Odbaci i nastavi"};
+                       .discard = "Odbaci i nastavi",
+                       .players = "Igrači",
+                       .delete_player = "Obriši",
+                       .edit_player = "Izmeni profil"};
 
 const Look kEnglish = {.width = 1200,
                        .height = 800,
@@ -100,7 +107,10 @@ const Look kEnglish = {.width = 1200,
                        .reload_rules = "Reload rules",
                        .draw_conflict = "Data changed in another workspace. Reload the current state.",
                        .stay = "Stay",
-                       .discard = "Discard and continue"};
+                       .discard = "Discard and continue",
+                       .players = "Players",
+                       .delete_player = "Delete",
+                       .edit_player = "Edit profile"};
 
 // Serbian in the small window, English in the small and in the wide one:
 // the small window is where a strip of tabs scrolls and a list runs on
@@ -152,6 +162,49 @@ bool tab_to(PageDriver& page, const std::string& target, const std::string& what
   return at["there"] == true;
 }
 
+// Where the focus rests once a row's deletion (the command `command`) has
+// gone through: at the row's place, in sight, on no control nor in the row
+// (`row`, a selector) of another `record`; and Space and Enter there do
+// nothing. False when the page told nothing of where it rests.
+bool rests_after_deletion(PageDriver& page, const std::string& look, const std::string& row,
+                          const std::string& command, const std::string& record,
+                          const std::filesystem::path& pictures, const std::string& shot) {
+  const json rest = focus_rest(page, look, "{ inRow: !!active.closest(" + js(row) + ") }");
+  page.picture(pictures / (shot + ".png"));
+  check_rest(rest, look);
+  if (!rest.is_object()) return false;
+  check(sent(rest, command), look + ": the deletion is sent (" + rest["sent"].dump() + ")");
+  check(!rest.value("control", true) && !rest.value("inRow", true),
+        look + ": the focus is on no control, nor in the row of another " + record + " (" +
+            rest.value("focused", "") + ")");
+  keys_do_nothing(page, look);
+  page.picture(pictures / (shot + "-keys.png"));
+  return true;
+}
+
+// The work area's scroll, once still, as `area`.
+const char* const kAreaAtRest = R"JS(
+  const area = d.panel().querySelector('.workspace-scroll');
+  let seen = area.scrollTop;
+  await d.until(async () => {
+    await d.frame();
+    const still = area.scrollTop === seen;
+    seen = area.scrollTop;
+    return still;
+  }, 'the work area at rest');
+)JS";
+
+// Tab, with `back` Shift+Tab, on the real keyboard at the place that holds
+// the focus; answers the key's name.
+std::string tab_at_place(PageDriver& page, const std::string& look, bool back) {
+  const std::string key = back ? "Shift+Tab" : "Tab";
+  if (back)
+    page.tap(XK_Tab, look + ": " + key + " at the place", {XK_Shift_L});
+  else
+    page.tap(XK_Tab, look + ": " + key + " at the place");
+  return key;
+}
+
 // The category in the middle of the list deleted through its question: the
 // focus rests where its row was, on no control of another category. Then
 // Tab (with `back`, Shift+Tab) goes on from where the deleted row stood: to
@@ -191,31 +244,11 @@ void category_deleted(PageDriver& page, const Look& w, const std::filesystem::pa
                 ".open && !d.all(d.panel(), '.row .open strong').some((s) => d.squash(s.textContent) === " +
                 js(name) + "), 'the row gone'); return null;",
             look + ": " + name + " is deleted");
-  const json rest = focus_rest(page, look, "{ inRow: !!active.closest('.row') }");
-  page.picture(pictures / (shot + ".png"));
-  check_rest(rest, look);
-  if (!rest.is_object()) return;
-  check(sent(rest, "delete_category"), look + ": the deletion is sent (" + rest["sent"].dump() + ")");
-  check(!rest.value("control", true) && !rest.value("inRow", true),
-        look + ": the focus is on no control, nor in the row of another category (" +
-            rest.value("focused", "") + ")");
-  keys_do_nothing(page, look);
-  page.picture(pictures / (shot + "-keys.png"));
+  if (!rests_after_deletion(page, look, ".row", "delete_category", "category", pictures, shot)) return;
 
-  // The work area's scroll, once still.
-  const char* const kScroll = R"JS(
-    const area = d.panel().querySelector('.workspace-scroll');
-    let seen = area.scrollTop;
-    await d.until(async () => {
-      await d.frame();
-      const still = area.scrollTop === seen;
-      seen = area.scrollTop;
-      return still;
-    }, 'the work area at rest');
-  )JS";
   // What the key is named in the page, for the log: WebKitGTK names
   // Shift+Tab "Unidentified".
-  const json scroll = page.step(std::string(kScroll) + R"JS(
+  const json scroll = page.step(std::string(kAreaAtRest) + R"JS(
     window.__tabKey = null;
     addEventListener('keydown', (e) => {
       if (e.key !== 'Shift' && !window.__tabKey) window.__tabKey = [e.key, e.code, e.shiftKey];
@@ -223,12 +256,8 @@ void category_deleted(PageDriver& page, const Look& w, const std::filesystem::pa
     return area.scrollTop;
   )JS",
                                 look + ": the list's scroll");
-  const std::string key = back ? "Shift+Tab" : "Tab";
-  if (back)
-    page.tap(XK_Tab, look + ": " + key + " at the place", {XK_Shift_L});
-  else
-    page.tap(XK_Tab, look + ": " + key + " at the place");
-  const json went = page.step(std::string(kSettled) + kScroll + R"JS(
+  const std::string key = tab_at_place(page, look, back);
+  const json went = page.step(std::string(kSettled) + kAreaAtRest + R"JS(
     const active = document.activeElement;
     const row = active.closest('.row');
     const controls = row ? [...row.querySelectorAll('button')] : [];
@@ -261,6 +290,100 @@ void categories_deleted(PageDriver& page, const Look& w, const std::filesystem::
   open_tournament_section(page, w.open_tournaments, "Kup Bačke", w.sections, w.categories);
   category_deleted(page, w, pictures, false);
   category_deleted(page, w, pictures, true);
+}
+
+// Forty-five players who play in no category, after the directory's others
+// in its order: the directory runs on far below the view at either size.
+std::string players_script() {
+  return club_tournament_script(
+      "Kup Zrenjanina", "[]",
+      "Array.from({ length: 45 }, (_, i) => [`Zorica Ristić ${String(i + 1).padStart(2, '0')}`, 'STK'])",
+      "return players.length;");
+}
+
+// A player far down the directory deleted through its question: the seventh
+// of the last players drawn once the list is scrolled to its end, brought
+// to the middle of the view. The focus rests where its row was, on no
+// control of another player. Then Tab (with `back`, Shift+Tab) goes on from
+// where the row stood: to "Edit profile" of the player after it (or
+// "Delete" of the one before), in sight, the view jumping nowhere: the work
+// area keeps its scroll, but for what the row took with it.
+void player_deleted(PageDriver& page, const Look& w, const std::filesystem::path& pictures, bool back) {
+  const std::string look = name_of(w) + ", a player deleted far down the directory" + (back ? " again" : "");
+  const std::string shot = "focus-" + name_of(w) + (back ? "-player-deleted-again" : "-player-deleted");
+  const json victim = page.step(replaced(R"JS(
+    const list = await d.until(() => d.panel().querySelector('.player-rows article') &&
+      d.panel().querySelector('.player-rows'), 'the directory');
+    const area = d.panel().querySelector('.workspace-scroll');
+    area.scrollTo({ top: area.scrollHeight, behavior: 'instant' });
+    const removeOf = (row) => row.querySelector(`[aria-label^=${JSON.stringify(DELETE)}]`);
+    const label = (row) => d.named(removeOf(row)).slice(DELETE.length);
+    const rows = await d.until(() => {
+      const drawn = d.all(list, 'article').filter((row) => label(row).startsWith('Zorica'));
+      return drawn.length >= 9 && label(drawn.at(-1)) === label(d.all(list, 'article').at(-1)) ? drawn : null;
+    }, 'the last players drawn');
+    const at = rows.length - 7;
+    const remove = removeOf(rows[at]);
+    remove.scrollIntoView({ block: 'center' });
+    await d.frame();
+    window.__remove = remove;
+    const all = d.all(list, 'article');
+    return { name: label(rows[at]), before: label(rows[at - 1]), after: label(rows[at + 1]),
+      below: all.length - all.indexOf(rows[at]) - 1, scroll: area.scrollTop,
+      height: Math.round(rows[at].getBoundingClientRect().height) };
+  )JS",
+                                         "DELETE", js(w.delete_player + ": ")),
+                                look + ": a player far down the directory");
+  if (!victim.is_object()) return;
+  const std::string name = victim["name"];
+  const int height = victim["height"].get<int>();
+  std::cerr << "      " << look << ": " << victim.dump() << std::endl;
+  note_place(page, "window.__remove", look, height);
+  page.press("window.__remove", look + ": ask to delete " + name, false);
+  const std::string dialog = "document.querySelector('dialog[aria-labelledby=\"delete-player-title\"]')";
+  page.step("await d.until(() => " + dialog + "?.open, 'the question'); return null;",
+            look + ": the question");
+  page.press("d.enabled(" + dialog + ", " + js(w.delete_player) + ")", look + ": confirm the deletion",
+             false);
+  page.step("await d.until(() => !" + dialog +
+                ".open && !d.all(d.panel(), '.player-rows button').some((b) => " +
+                "d.named(b) === " + js(w.delete_player + ": " + name) + "), 'the row gone'); return null;",
+            look + ": " + name + " is deleted");
+  if (!rests_after_deletion(page, look, "article", "delete_player", "player", pictures, shot)) return;
+
+  const std::string key = tab_at_place(page, look, back);
+  const json went = page.step(std::string(kSettled) + kAreaAtRest + R"JS(
+    const active = document.activeElement;
+    const box = active.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+    return { focused: active === document.body ? 'body' : d.named(active).slice(0, 80),
+      inSight: !!hit && active.contains(hit), scroll: area.scrollTop };
+  )JS",
+                              look + ": where " + key + " took the focus");
+  page.picture(pictures / (shot + "-" + (back ? "shift-tab" : "tab") + ".png"));
+  if (!went.is_object()) return;
+  std::cerr << "      " << look << ": " << key << " " << went.dump() << std::endl;
+  const std::string wanted = back ? w.delete_player + ": " + victim["before"].get<std::string>()
+                                  : w.edit_player + ": " + victim["after"].get<std::string>();
+  check_eq(went["focused"], json(wanted),
+           look + ": " + key + " goes to the " +
+               (back ? "last control of the player before" : "first control of the player after") +
+               " the deleted one");
+  check(went["inSight"] == true, look + ": the control " + key + " reached lies in sight");
+  const double moved = std::abs(went["scroll"].get<double>() - victim["scroll"].get<double>());
+  check(moved <= height + 1, look + ": the view jumps nowhere (" + victim["scroll"].dump() + " → " +
+                                 went["scroll"].dump() + ", the row " + std::to_string(height) + " px high)");
+}
+
+// Twice a player far down the directory deleted: Tab from the first
+// deletion's place takes the focus away from it, so Shift+Tab goes from the
+// second's.
+void players_deleted(PageDriver& page, const Look& w, const std::filesystem::path& pictures) {
+  page.press("d.until(() => d.control(d.panel(), new RegExp(" + js(w.open_tournaments) + ")))",
+             name_of(w) + ": open the tournaments");
+  page.open_tab("d.enabled(d.panel(), " + js(w.players) + ")", name_of(w) + ": the player directory");
+  player_deleted(page, w, pictures, false);
+  player_deleted(page, w, pictures, true);
 }
 
 // A new arrangement made in place of the saved draw and saved: the focus
@@ -926,6 +1049,8 @@ void focus_after_press(Application& app, const std::filesystem::path& pictures) 
   PageDriver page(app, "main");
   check_eq(page.step(categories_script(), "prepare a tournament of 21 categories", seconds_for_records(22)),
            json(21), "the tournament has 21 categories");
+  check_eq(page.step(players_script(), "prepare 45 players who play nowhere", seconds_for_records(1 + 45)),
+           json(45), "the directory has 45 players more");
   check_eq(page.step(pairs_script(), "prepare a doubles category of eight pairs",
                      seconds_for_records(1 + 1 + 26 + 8)),
            json(26), "the doubles have 26 players");
@@ -942,7 +1067,7 @@ void focus_after_press(Application& app, const std::filesystem::path& pictures) 
     rules_reloaded(on, w, at, juniors);
   };
   for (const Look& w : looks()) {
-    std::vector<Steps> all = {categories_deleted, draft_saved, pairs_removed, section_rings};
+    std::vector<Steps> all = {categories_deleted, players_deleted, draft_saved, pairs_removed, section_rings};
     // The small window, where the save and the groups lie far below the
     // top of the page.
     if (w.width == 760) all.insert(all.end(), {group_order_saved, rules});

@@ -92,7 +92,10 @@ void registrations(Application& app, const std::filesystem::path& pictures);
 // sight, on no control of another category, nor on the draw's button beside
 // the save or another pair's button, and Space and Enter there send nothing,
 // open nothing and scroll nothing; Tab and Shift+Tab go on from where the
-// deleted category stood, scrolling nothing. A section tab reached with Tab,
+// deleted category stood, scrolling nothing. A player deleted far down the
+// directory of some hundred, twice: the focus rests where its row was, and
+// Tab and Shift+Tab reach the players either side of where it stood, the
+// view jumping nowhere. A section tab reached with Tab,
 // in the tournament's strip and in a category's, shows its focus ring whole.
 // In the small window, in both languages: a rules save refused because the
 // rules were saved meanwhile elsewhere, the save brought to the middle of

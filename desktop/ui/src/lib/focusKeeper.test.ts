@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import { keepFocus, neighbourOf, placeOf, type FocusKeeper } from './focusKeeper';
+import { keepFocus, keyRows, neighbourOf, placeOf, type FocusKeeper } from './focusKeeper';
 
 // A screen with a list of rows and a dialog, as the tabs draw them.
 function page(): void {
@@ -22,6 +22,75 @@ function page(): void {
 }
 
 const byId = (id: string) => document.getElementById(id)!;
+
+const rowOf = (n: number) =>
+  `<div class="row" id="r${n}" data-key="${n}"><button id="open${n}">Open ${n}</button>` +
+  `<button id="delete${n}">Delete ${n}</button></div>`;
+
+// The list's rows as a framework draws them: each between marks of its own,
+// which go with it when it is taken away.
+function markedRows(): void {
+  byId('list').innerHTML = [1, 2, 3].map((n) => `<!--row-->${rowOf(n)}<!--/row-->`).join('');
+}
+
+// A part of the screen that gives way to another in its place, as an
+// editor closes onto the view it edited: a toolbar before it, the report's
+// buttons, and the marks of the branch that draws one or the other.
+function partsInView(): void {
+  byId('list').insertAdjacentHTML(
+    'afterend',
+    `<div id="view"><div class="toolbar"><button id="reload">Reload</button></div>` +
+      `<div class="reports"><button id="html">HTML</button></div>` +
+      `<!--branch--><section id="editor"><button id="save-bracket">Save bracket</button></section><!--/branch-->` +
+      `<!--if--></div>`,
+  );
+}
+
+function bracketInEditorsStead(): void {
+  const view = byId('view');
+  for (const node of [...view.childNodes].filter((each) => each.nodeType === Node.COMMENT_NODE).slice(0, 2)) {
+    node.remove();
+  }
+  byId('editor').remove();
+  view.lastChild!.before(
+    document.createComment('branch'),
+    Object.assign(document.createElement('section'), { innerHTML: '<div id="bracket" tabindex="0"></div>' }),
+    document.createComment('/branch'),
+  );
+}
+
+// A list of six rows that draws only some of them, as a windowed list
+// does, and each drawing anew: the keeper learns the order of all of them
+// from their keys, and the list draws a row that the Tab key goes to.
+const windowed = {
+  keys: ['1', '2', '3', '4', '5', '6'],
+  drawn: [] as number[],
+  draw(rows: number[]) {
+    this.drawn = rows;
+    byId('list').innerHTML = rows.map(rowOf).join('');
+  },
+  // Draws the rows in `rows` only, and makes the keeper know them.
+  start(rows: number[]) {
+    this.keys = ['1', '2', '3', '4', '5', '6'];
+    this.draw(rows);
+    keyRows(byId('list'), {
+      keyOf: (node) =>
+        node instanceof Element ? (node.closest('[data-key]')?.getAttribute('data-key') ?? undefined) : undefined,
+      keys: () => this.keys,
+      reach: async (key, back) => {
+        const n = Number(key);
+        this.draw([...new Set([...this.drawn, n])].sort());
+        byId(back ? `delete${n}` : `open${n}`).focus();
+        return true;
+      },
+    });
+  },
+  // Takes row `n` out of the list, and draws the rows left anew.
+  remove(n: number) {
+    this.keys = this.keys.filter((key) => key !== String(n));
+    this.draw(this.drawn.filter((each) => each !== n));
+  },
+};
 
 describe('the nearest control that survives', () => {
   afterEach(() => (document.body.innerHTML = ''));
@@ -88,6 +157,14 @@ describe('the focus keeper', () => {
   });
 
   const settle = () => new Promise((done) => setTimeout(done));
+
+  // Focuses the control and presses it; the press makes the change.
+  async function pressWith(focused: string, change: () => void) {
+    byId(focused).focus();
+    byId(focused).click();
+    change();
+    await settle();
+  }
 
   function start(state: { busy: boolean }) {
     keeper = keepFocus({
@@ -192,11 +269,7 @@ describe('the focus keeper', () => {
       row.insertAdjacentHTML('beforeend', '<button id="same' + row.id.slice(1) + '">Same</button>');
     }
     start({ busy: false });
-    byId(focused).focus();
-    // The press that does the change.
-    byId(focused).click();
-    change();
-    await settle();
+    await pressWith(focused, change);
     expect(document.activeElement?.id).toBe(expected);
   });
 
@@ -240,9 +313,22 @@ describe('the focus keeper', () => {
     expect(enter.defaultPrevented).toBe(true);
   });
 
+  interface TabCase {
+    what: string;
+    setup?: () => void;
+    focused: string;
+    change: () => void;
+    place: string;
+    back: boolean;
+    expected: string;
+  }
+
   // From a place the Tab key goes on from where the lost control stood, in
-  // the page or round an open dialog, as it would have from the control.
-  it.each([
+  // the page or round an open dialog, as it would have from the control: in
+  // a list, to the row after a removed one (with Shift, the row before it),
+  // drawn first where it was not; where a part gave way to another, into
+  // that part (with Shift, to what stands before it).
+  it.each<TabCase>([
     {
       what: 'a removed row, forwards',
       focused: 'delete2',
@@ -299,24 +385,81 @@ describe('the focus keeper', () => {
       back: false,
       expected: 'table',
     },
-  ])('lets Tab go on from where the control of $what stood', async ({ focused, change, place, back, expected }) => {
-    page();
-    byId('submit').insertAdjacentHTML(
-      'afterend',
-      '<div id="save-line"><button id="save">Save</button><p>Saved.</p></div><nav><button id="section">Draw</button></nav>',
-    );
-    byId('only').outerHTML = '<div id="line"><input id="table" /><button id="only">Only</button><p>Saved.</p></div>';
-    start({ busy: false });
-    byId(focused).focus();
-    byId(focused).click();
-    change();
-    await settle();
-    expect(document.activeElement?.id).toBe(place);
-    const tab = new KeyboardEvent('keydown', { key: 'Tab', shiftKey: back, bubbles: true, cancelable: true });
-    document.activeElement!.dispatchEvent(tab);
-    expect(tab.defaultPrevented).toBe(true);
-    expect(document.activeElement?.id).toBe(expected);
-  });
+    ...[
+      { back: false, expected: 'open3' },
+      { back: true, expected: 'delete1' },
+    ].map(({ back, expected }) => ({
+      what: `a removed row that took its marks along, ${back ? 'backwards' : 'forwards'}`,
+      setup: markedRows,
+      focused: 'delete2',
+      change: () => {
+        const row = byId('r2');
+        row.previousSibling!.remove();
+        row.nextSibling!.remove();
+        row.remove();
+      },
+      place: 'list',
+      back,
+      expected,
+    })),
+    ...[
+      { back: false, expected: 'bracket' },
+      { back: true, expected: 'html' },
+    ].map(({ back, expected }) => ({
+      what: `a part that gave way to another, ${back ? 'backwards' : 'forwards'}`,
+      setup: partsInView,
+      focused: 'save-bracket',
+      change: bracketInEditorsStead,
+      place: 'view',
+      back,
+      expected,
+    })),
+    ...[
+      { drawn: [1, 2, 3, 4, 5, 6], back: false, expected: 'open4' },
+      { drawn: [1, 2, 3, 4, 5, 6], back: true, expected: 'delete2' },
+      { drawn: [3], back: false, expected: 'open4' },
+      { drawn: [3], back: true, expected: 'delete2' },
+    ].map(({ drawn, back, expected }) => ({
+      what:
+        `a removed row of a windowed list ${drawn.length > 1 ? 'drawn anew' : 'whose neighbours were not drawn'}, ` +
+        (back ? 'backwards' : 'forwards'),
+      setup: () => windowed.start(drawn),
+      focused: 'delete3',
+      change: () => windowed.remove(3),
+      place: 'list',
+      back,
+      expected,
+    })),
+    {
+      what: 'the last row removed from a windowed list, forwards past the list',
+      setup: () => windowed.start([4, 5, 6]),
+      focused: 'delete6',
+      change: () => windowed.remove(6),
+      place: 'list',
+      back: false,
+      expected: 'search',
+    },
+  ])(
+    'lets Tab go on from where the control of $what stood',
+    async ({ setup, focused, change, place, back, expected }) => {
+      page();
+      byId('submit').insertAdjacentHTML(
+        'afterend',
+        '<div id="save-line"><button id="save">Save</button><p>Saved.</p></div><nav><button id="section">Draw</button></nav>',
+      );
+      byId('only').outerHTML = '<div id="line"><input id="table" /><button id="only">Only</button><p>Saved.</p></div>';
+      setup?.();
+      start({ busy: false });
+      await pressWith(focused, change);
+      expect(document.activeElement?.id).toBe(place);
+      const tab = new KeyboardEvent('keydown', { key: 'Tab', shiftKey: back, bubbles: true, cancelable: true });
+      document.activeElement!.dispatchEvent(tab);
+      expect(tab.defaultPrevented).toBe(true);
+      // A row that is not drawn is drawn first.
+      await settle();
+      expect(document.activeElement?.id).toBe(expected);
+    },
+  );
 
   it('gives the place no key of its own', async () => {
     page();

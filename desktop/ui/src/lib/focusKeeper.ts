@@ -14,6 +14,7 @@
 // have from the control itself.
 
 import { isTab } from './keyboardFocus';
+import { revealNearest } from './ui/tabReveal';
 
 const focusable = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]';
 
@@ -46,16 +47,54 @@ function lastIn(node: Node): HTMLElement | null {
 }
 
 // One step of the way from the focused element up to its screen: the parent
-// and the element's neighbours inside it at the time the focus came.
+// and the nodes beside the element inside it at the time the focus came,
+// nearest first. The nearest of them that is still there tells where the
+// element stood: a part drawn by a list or a view takes its own marks along
+// when it goes (a framework draws one before or after each row and each
+// branch), and the row or part drawn in its stead brings new ones.
 interface Step {
   parent: Element;
-  before: Node | null;
-  after: Node | null;
+  before: Node[];
+  after: Node[];
+}
+
+// A list that draws only the rows near the view tells the keeper of all its
+// rows: the key of the row a node lies in, every row's key in order, drawn
+// or not, and a way to the first control of a row (with `back`, its last),
+// or of the nearest row beyond it that holds one, drawn first where it is
+// not, focused and brought into view by the least scroll. `reach` answers
+// false when no row from there on holds a control. The rows beside a
+// removed one are often not drawn, and a row drawn anew is a new element:
+// only the keys tell where the removed row stood.
+export interface RowOrder {
+  keyOf(node: Node): string | undefined;
+  keys(): readonly string[];
+  reach(key: string, back: boolean): Promise<boolean>;
+}
+
+const rowOrders = new WeakMap<Element, RowOrder>();
+
+// Makes `list`, the element that holds the rows, known as keyed by `order`;
+// answers the way to forget it.
+export function keyRows(list: Element, order: RowOrder): () => void {
+  rowOrders.set(list, order);
+  return () => {
+    if (rowOrders.get(list) === order) rowOrders.delete(list);
+  };
+}
+
+// The row of a keyed list that the focused element stood in, and the keys of
+// the list as they were then.
+interface Row {
+  list: Element;
+  key: string;
+  keys: readonly string[];
 }
 
 export interface Place {
   element: HTMLElement;
   steps: Step[];
+  row?: Row | null;
 }
 
 // The part of the page that a neighbour must come from: the open dialog, the
@@ -64,16 +103,39 @@ export function boundaryOf(element: Element): Element | null {
   return element.closest('dialog, main, .titlebar, [role="tabpanel"]');
 }
 
+// The nodes from `start` on, one after another by `next`.
+function run(start: Node | null, next: (node: Node) => Node | null): Node[] {
+  const nodes: Node[] = [];
+  for (let node = start; node; node = next(node)) nodes.push(node);
+  return nodes;
+}
+
+// The row of `list`, if it is a keyed list, that holds the element.
+function rowIn(list: Element, element: Element): Row | null {
+  const order = rowOrders.get(list);
+  const key = order?.keyOf(element);
+  return order && key !== undefined ? { list, key, keys: order.keys() } : null;
+}
+
 export function placeOf(element: HTMLElement): Place {
   const steps: Step[] = [];
   const boundary = boundaryOf(element);
+  let row: Row | null = null;
   let node: Element = element;
   while (node.parentElement && node !== boundary) {
-    steps.push({ parent: node.parentElement, before: node.previousSibling, after: node.nextSibling });
+    steps.push({
+      parent: node.parentElement,
+      before: run(node.previousSibling, (each) => each.previousSibling),
+      after: run(node.nextSibling, (each) => each.nextSibling),
+    });
     node = node.parentElement;
+    row ??= rowIn(node, element);
   }
-  return { element, steps };
+  return { element, steps, row };
 }
+
+// The nearest of the nodes that is still in `parent`.
+const nearest = (nodes: Node[], parent: Element) => nodes.find((node) => node.parentNode === parent) ?? null;
 
 function siblingsAfter(start: Node | null, parent: Element): HTMLElement | null {
   if (!start || start.parentNode !== parent) return null;
@@ -99,12 +161,13 @@ function siblingsBefore(start: Node | null, parent: Element): HTMLElement | null
 export function neighbourOf(place: Place): HTMLElement | null {
   for (const [at, step] of place.steps.entries()) {
     if (!step.parent.isConnected) continue;
-    const found = siblingsAfter(step.after, step.parent) ?? siblingsBefore(step.before, step.parent);
+    const after = nearest(step.after, step.parent);
+    const before = nearest(step.before, step.parent);
+    const found = siblingsAfter(after, step.parent) ?? siblingsBefore(before, step.parent);
     if (found) return found;
     // The neighbours were drawn anew: the first control of the part that
     // stayed. A whole screen drawn anew is introduced by its heading instead.
-    const redrawn = step.before?.parentNode !== step.parent && step.after?.parentNode !== step.parent;
-    if (redrawn && at < place.steps.length - 1) {
+    if (!after && !before && at < place.steps.length - 1) {
       const inside = firstIn(step.parent);
       if (inside) return inside;
     }
@@ -190,10 +253,13 @@ function twinOf(place: Place, mark: Mark | null): HTMLElement | null {
 }
 
 // The point of the page where the lost control stood, as a collapsed range:
-// before the node that followed it, or after the one that preceded it, in
-// the nearest part around it that is still there; at the start of that part
-// when all it held was drawn anew. The control itself, disabled or hidden,
-// is the point when it is still there. Null when nothing around it is left.
+// after the nearest node that preceded it and is still there, in the
+// nearest part around it that is still there, else before the nearest that
+// followed it; at the start of that part when all it held was drawn anew.
+// What a part drawn in the lost one's stead brings comes after the nodes
+// that preceded it, so that the Tab key goes into it. The control itself,
+// disabled or hidden, is the point when it is still there. Null when
+// nothing around it is left.
 function pointsOf(place: Place): { before: Range; after: Range } | null {
   const range = () => document.createRange();
   const { element } = place;
@@ -207,23 +273,65 @@ function pointsOf(place: Place): { before: Range; after: Range } | null {
   const step = place.steps.find((each) => each.parent.isConnected);
   if (!step) return null;
   const point = range();
-  if (step.after?.parentNode === step.parent) point.setStartBefore(step.after);
-  else if (step.before?.parentNode === step.parent) point.setStartAfter(step.before);
+  const before = nearest(step.before, step.parent);
+  const after = nearest(step.after, step.parent);
+  if (before) point.setStartAfter(before);
+  else if (after) point.setStartBefore(after);
   else point.setStart(step.parent, 0);
   return { before: point, after: point };
 }
 
-// The control that the Tab key reaches from where the lost control stood:
-// the first after it in `scope` (with Shift, the last before it), or null
-// when there is none.
-function tabFrom(place: Place, back: boolean, scope: Element): HTMLElement | null {
-  const points = pointsOf(place);
-  if (!points) return null;
+// The control that the Tab key reaches from the points: the first after
+// them in `scope` (with Shift, the last before them), or null when there is
+// none.
+function stopFrom(points: { before: Range; after: Range }, back: boolean, scope: Element): HTMLElement | null {
   const stops = [...scope.querySelectorAll(focusable)].filter(inTabOrder);
   // A control lies after a point when the start of its content does.
   return back
     ? (stops.reverse().find((stop) => points.before.comparePoint(stop, 0) < 0) ?? null)
     : (stops.find((stop) => points.after.comparePoint(stop, 0) > 0) ?? null);
+}
+
+// The control that the Tab key reaches from where the lost control stood,
+// or null when there is none.
+function tabFrom(place: Place, back: boolean, scope: Element): HTMLElement | null {
+  const points = pointsOf(place);
+  return points && stopFrom(points, back, scope);
+}
+
+// The Tab key from where a row of a keyed list stood, once the row has left
+// the list: on to the nearest row after it that is still there (with Shift,
+// the nearest before it), which the list draws when it is not drawn, and
+// past the list when no row on that side holds a control. Answers whether
+// the focus went anywhere; null while the row is still in the list, where
+// the page's own order tells the way.
+function tabPastRow(row: Row, back: boolean, scope: Element): Promise<boolean> | null {
+  const order = row.list.isConnected ? rowOrders.get(row.list) : undefined;
+  if (!order) return null;
+  const now = new Set(order.keys());
+  const at = row.keys.indexOf(row.key);
+  if (at < 0 || now.has(row.key)) return null;
+  const step = back ? -1 : 1;
+  let next: string | undefined;
+  for (let i = at + step; i >= 0 && i < row.keys.length && next === undefined; i += step) {
+    if (now.has(row.keys[i])) next = row.keys[i];
+  }
+  const past = () => {
+    const point = document.createRange();
+    if (back) point.setStartBefore(row.list);
+    else point.setStartAfter(row.list);
+    const stop = stopFrom({ before: point, after: point }, back, scope);
+    if (stop) moveTo(stop);
+    return stop !== null;
+  };
+  return next === undefined ? Promise.resolve(past()) : order.reach(next, back).then((went) => went || past());
+}
+
+// Gives the focus to a control as the Tab key would, by the least scroll
+// that shows it whole.
+function moveTo(control: HTMLElement): void {
+  control.focus({ preventScroll: true });
+  revealNearest(control);
 }
 
 // Marks the element that holds a focus the keeper gave it: the key handler
@@ -387,12 +495,22 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
       if (resting?.element !== target || event.defaultPrevented) return;
       // In a dialog the key goes round its controls.
       const dialog = target.closest('dialog[open]');
-      const next =
-        tabFrom(resting.lost, event.shiftKey, dialog ?? document.body) ??
-        (dialog && (event.shiftKey ? lastIn : firstIn)(dialog));
+      const scope = dialog ?? document.body;
+      const round = () => dialog && (event.shiftKey ? lastIn : firstIn)(dialog);
+      const row = resting.lost.row;
+      const past = row && tabPastRow(row, event.shiftKey, scope);
+      if (past) {
+        event.preventDefault();
+        void past.then((went) => {
+          const first = went ? null : round();
+          if (first) moveTo(first);
+        });
+        return;
+      }
+      const next = tabFrom(resting.lost, event.shiftKey, scope) ?? round();
       if (!next) return;
       event.preventDefault();
-      next.focus();
+      moveTo(next);
       return;
     }
     if (!placeKeys.has(event.key)) return;

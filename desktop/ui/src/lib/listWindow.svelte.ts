@@ -16,8 +16,9 @@
 // reach the layout through `#measured`, and the rest serves the handlers.
 /* eslint-disable svelte/prefer-svelte-reactivity */
 
-import { tick } from 'svelte';
+import { tick, untrack } from 'svelte';
 import type { Attachment } from 'svelte/attachments';
+import { keyRows } from './focusKeeper';
 import { isTab } from './keyboardFocus';
 import { covers, listParts, missedStop, rowOffsets, rowsIn, widened, type Band } from './windowing';
 import { revealNearest } from './ui/tabReveal';
@@ -153,6 +154,13 @@ export class ListWindow<T> {
       setTimeout(() => (this.#tabbing = 0));
     };
     const onFocus = (event: FocusEvent) => this.#focused(event);
+    // The focus keeper goes on from where a removed row stood by the keys:
+    // the rows beside it may not be drawn.
+    const forgetRows = keyRows(element, {
+      keyOf: (node) => this.#keyOf(node),
+      keys: () => untrack(() => this.#layout.keys),
+      reach: (key, back) => this.#reach(key, back),
+    });
     document.addEventListener('scroll', onScroll, { capture: true, passive: true });
     window.addEventListener('resize', onResize);
     document.addEventListener('keydown', onKey, true);
@@ -164,6 +172,7 @@ export class ListWindow<T> {
     }
     this.#follow();
     return () => {
+      forgetRows();
       document.removeEventListener('scroll', onScroll, { capture: true });
       window.removeEventListener('resize', onResize);
       document.removeEventListener('keydown', onKey, true);
@@ -302,11 +311,8 @@ export class ListWindow<T> {
     const element = this.#element;
     if (!element || !node) return null;
     if (element.contains(node)) {
-      for (let el: Node | null = node; el && el !== element; el = el.parentNode) {
-        const key = el instanceof Element ? this.#keys.get(el) : undefined;
-        if (key !== undefined) return this.#layout.index.get(key) ?? null;
-      }
-      return null;
+      const key = this.#keyOf(node);
+      return key === undefined ? null : (this.#layout.index.get(key) ?? null);
     }
     const position = element.compareDocumentPosition(node);
     if (position & Node.DOCUMENT_POSITION_CONTAINS) {
@@ -315,6 +321,15 @@ export class ListWindow<T> {
     if (position & Node.DOCUMENT_POSITION_PRECEDING) return -1;
     if (position & Node.DOCUMENT_POSITION_FOLLOWING) return this.#layout.keys.length;
     return null;
+  }
+
+  // The key of the drawn row that holds the node.
+  #keyOf(node: Node): string | undefined {
+    for (let el: Node | null = node; el && el !== this.#element; el = el.parentNode) {
+      const key = el instanceof Element ? this.#keys.get(el) : undefined;
+      if (key !== undefined) return key;
+    }
+    return undefined;
   }
 
   #focused(event: FocusEvent): void {
@@ -353,10 +368,39 @@ export class ListWindow<T> {
   }
 
   async #enter(row: number, direction: number, fallback: HTMLElement): Promise<void> {
-    const { offsets, keys } = this.#layout;
-    if (row < 0 || row >= keys.length) return;
+    if (row < 0 || row >= this.#layout.keys.length) return;
     // The focus this moves is the key's, already placed in order.
     this.#tabbing = 0;
+    const next = await this.#controlFrom(row, direction);
+    this.#focus(next ?? (fallback.isConnected ? fallback : null));
+  }
+
+  // The first control of the row `key` (with `back`, its last), or of the
+  // nearest row after it (before it) that holds one, focused; the row drawn
+  // first when it is not. False when no row from there on holds a control.
+  async #reach(key: string, back: boolean): Promise<boolean> {
+    const row = this.#layout.index.get(key);
+    if (row === undefined) return false;
+    const drawn = this.#rows.get(key);
+    const controls = drawn ? controlsIn(drawn) : [];
+    const next = (back ? controls.at(-1) : controls[0]) ?? (await this.#controlFrom(row, back ? -1 : 1));
+    this.#focus(next);
+    return next !== null;
+  }
+
+  // Focuses the control, in view by the least scroll, as the key's own moves
+  // are. The move is told to the list as no Tab of its own.
+  #focus(target: HTMLElement | null): void {
+    this.#tabbing = 0;
+    target?.focus({ preventScroll: true });
+    if (target) revealNearest(target);
+    this.#follow();
+  }
+
+  // Draws the rows from `row` on (`direction` -1: up to it) and answers the
+  // first (the last) control in them that the Tab key stops at.
+  async #controlFrom(row: number, direction: number): Promise<HTMLElement | null> {
+    const { offsets } = this.#layout;
     const height = this.#view.bottom - this.#view.top;
     this.#view =
       direction > 0
@@ -376,11 +420,6 @@ export class ListWindow<T> {
       .map((part) => this.#rows.get(part.key))
       .filter((el): el is HTMLElement => el !== undefined);
     const controls = rows.flatMap(controlsIn);
-    const next = direction > 0 ? controls[0] : controls.at(-1);
-    // In view by the least scroll, as the key's own moves are.
-    const target = next ?? (fallback.isConnected ? fallback : null);
-    target?.focus({ preventScroll: true });
-    if (target) revealNearest(target);
-    this.#follow();
+    return (direction > 0 ? controls[0] : controls.at(-1)) ?? null;
   }
 }

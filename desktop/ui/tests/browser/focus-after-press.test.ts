@@ -14,6 +14,8 @@
 import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { membersLabel, playerLabel } from '../../src/lib/players';
+import type { Entry, Player } from '../../src/lib/records';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageRequests } from './harness';
 import {
@@ -31,7 +33,15 @@ import {
   spokenName,
   tournamentSection,
 } from './keyboard-event';
-import { addPlayer, knockoutCategories, pageInvoke, type Invoke } from './setup';
+import {
+  addPlayer,
+  category as makeCategory,
+  choose,
+  knockoutCategories,
+  pageInvoke,
+  saveAutomaticDraw,
+  type Invoke,
+} from './setup';
 import { drawn, focusSeen, settled } from './steady';
 import { commandsSettled, until, visible } from './wait';
 
@@ -796,5 +806,258 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     await pressAndRest(create, 'create a backup', () =>
       visible(tab().getByText(say({ sr: 'Rezervna kopija je sačuvana.', en: 'Backup saved.' }))),
     );
+  });
+
+  // The work area's scroll, which a press that takes a row away moves by no
+  // more than the row's height (the page ends that much sooner), and the Tab
+  // key after it by no more than it takes to show the control it reaches.
+  const areaScroll = () =>
+    tab()
+      .locator('.workspace-scroll')
+      .evaluate((el) => el.scrollTop);
+  async function movedWithin(what: string, from: number, removed: number) {
+    const moved = Math.abs((await areaScroll()) - from);
+    expect({ what, moved: moved <= removed + 1 ? 'within what went' : moved }).toEqual({
+      what,
+      moved: 'within what went',
+    });
+  }
+
+  // Scrolls the work area to where the `at`th of the `count` rows of the
+  // windowed `list` lies, by the list's full height, and waits until the
+  // list has drawn `row` there.
+  async function scrollToRow(list: Locator, at: number, count: number, row: Locator) {
+    await list.evaluate(
+      (el, [at, count]) => {
+        const area = el.closest('.workspace-scroll')!;
+        const top = el.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
+        area.scrollTo({
+          top: top + (el.getBoundingClientRect().height * (at + 0.5)) / count - area.clientHeight / 2,
+          behavior: 'instant',
+        });
+      },
+      [at, count],
+    );
+    await visible(row);
+  }
+
+  it('goes on with Tab and Shift+Tab from where a player stood far down the directory', async () => {
+    const first = say({ sr: 'Zorica Ristić', en: 'Zoe Rowe' });
+    for (let at = 1; at <= 45; at++) await addPlayer(invoke, `${first} ${String(at).padStart(2, '0')}`, 'STK');
+    await openDashboard(page);
+    await openPlayers(page);
+    await anchoringOff();
+    const directory = tab();
+    const remove = (label: string) => directory.getByRole('button', { name: `${tr('deletePlayer')}: ${label}` });
+    const edit = (label: string) => directory.getByRole('button', { name: `${tr('editPlayer')}: ${label}` });
+    const list = directory.locator('.player-rows');
+    const area = directory.locator('.workspace-scroll');
+    // A player far down the list, each way, from the place the deletion
+    // leaves: Tab to the next player's first control, Shift+Tab to the last
+    // control of the one before, drawn and brought into sight as the key
+    // brings any control where the view had been scrolled away from the
+    // row, with the wheel, after its delete button took the focus.
+    for (const [number, key, away] of [
+      [40, 'Tab', false],
+      [35, 'Shift+Tab', false],
+      [30, 'Tab', true],
+      [8, 'Shift+Tab', true],
+    ] as const) {
+      const labels = (await invoke<Player[]>('list_players')).map(playerLabel);
+      const gone = playerLabel({ name: `${first} ${String(number).padStart(2, '0')}`, club: 'STK' });
+      const at = labels.indexOf(gone);
+      // Well below the rows of the first view, in either window.
+      expect({ gone, farDown: at >= 20 }).toEqual({ gone, farDown: true });
+      const next = key === 'Tab' ? edit(labels[at + 1]) : remove(labels[at - 1]);
+      const what = `${key} from where ${gone} stood${away ? ', the view scrolled away' : ''}`;
+      const row = directory
+        .locator('.player-profile')
+        .filter({ has: page.getByRole('button', { name: `${tr('deletePlayer')}: ${gone}` }) });
+      await scrollToRow(list, at, labels.length, row);
+      const removed = (await row.boundingBox())!.height;
+      if (away) {
+        await remove(gone).scrollIntoViewIfNeeded();
+        await drawn(page);
+        await remove(gone).evaluate((el) => (el as HTMLElement).focus());
+        // Away from the row the way the key then goes: to the top for Tab,
+        // so that the next row comes in from below, to the end for Shift+Tab.
+        const end = await area.evaluate((el) => el.scrollHeight - el.clientHeight);
+        const by = key === 'Tab' ? -(await areaScroll()) : end - (await areaScroll());
+        await wheelOver(area, list, by, `${what}: the view away`);
+        expect({ what, neighbourDrawn: await next.count() }).toEqual({ what, neighbourDrawn: 0 });
+        await pressOn(remove(gone), 'Enter', `delete ${gone}`);
+      } else {
+        await clickTaken(remove(gone), `delete ${gone}`);
+      }
+      const from = await areaScroll();
+      await pressAndRest(
+        dialog().getByRole('button', { name: tr('deletePlayer'), exact: true }),
+        `confirm the deletion of ${gone}${away ? ' out of sight' : ''}`,
+        async () => {
+          await dialogClosed();
+          await until(() => remove(gone).count(), 0, `${gone} gone`);
+        },
+        { place: away ? list : remove(gone) },
+      );
+      if (!away) {
+        await tabFromPlace(key, what, next);
+        await movedWithin(what, from, removed);
+        continue;
+      }
+      // Not drawn at the press: the list draws it, and the least scroll
+      // brings it in, at the foot of the view coming from below, at its head
+      // under the bar over the rows coming from above, its ring whole.
+      await pressOn(page.locator(':focus'), key, what);
+      await until(() => next.count(), 1, `${what}: the neighbour drawn`);
+      const rest = await settled(
+        page,
+        async () => ({
+          onNext: await next.evaluate((el) => el === document.activeElement),
+          seen: await focusSeen(page),
+          edge: await next.evaluate((el, down) => {
+            const own = el.getBoundingClientRect();
+            const scroller = el.closest('.workspace-scroll')!.getBoundingClientRect();
+            const bar = el.closest('.panel')!.querySelector('.list-toolbar')?.getBoundingClientRect();
+            const gap = down ? Math.min(scroller.bottom, innerHeight) - own.bottom : own.top - (bar?.bottom ?? 0);
+            return gap >= 0 && gap <= 16 ? 'at the edge' : gap;
+          }, key === 'Tab'),
+        }),
+        `${what}: the focus at rest`,
+      );
+      expect({ what, ...rest }).toEqual({ what, onNext: true, seen: 'seen', edge: 'at the edge' });
+      await event.screenshot(
+        page,
+        `focus-after-press-${look.language}-${look.theme}-${look.width}-${what.replace(/\W+/g, '-')}`,
+      );
+    }
+  });
+
+  // Under each filter of the registrations: the entry that a press takes out
+  // of the list shown, or that stays in it with its button relabelled. Tab
+  // goes to the first control of the entry after it, Shift+Tab to the last
+  // control of the one before (or of the entry itself, where it stayed).
+  it.each([
+    { filter: 'registered', label: 'activeRegistrations', leaves: true },
+    { filter: 'withdrawn', label: 'withdrawnRegistrations', leaves: true },
+    { filter: 'all', label: 'allRegistrations', leaves: false },
+  ] as const)(
+    'goes on with Tab and Shift+Tab from where an entry stood, shown under $filter',
+    async ({ filter, label, leaves }) => {
+      const tournamentName = `${say({ sr: 'Kup Sombora', en: 'Sombor Cup' })} ${filter}`;
+      const names = Array.from(
+        { length: 24 },
+        (_, at) => `${say({ sr: 'Zlata Pavlović', en: 'Zlata Paul' })} ${filter} ${String(at + 1).padStart(2, '0')}`,
+      );
+      const made = await makeCategory(invoke, 'knockout', names, {}, { tournament: tournamentName });
+      // Every third entry withdrawn, so that each filter shows a list of its own.
+      for (const entry of made.entries.filter((_, at) => at % 3 === 2)) {
+        await invoke('set_entry_status', { tournamentId: made.tournamentId, entryId: entry.id, status: 'withdrawn' });
+      }
+      await openCategory(page, tournamentName, 'Seniori', 'registrations');
+      await anchoringOff();
+      const panel = tab().locator('.players-section > .panel').first();
+      await visible(panel.locator('.entry-card'));
+      await frameIdle(page, 'the entries read');
+      await choose(panel, tr('entryFilter'), tr(label));
+      const card = (entry: Entry) => panel.locator(`.entry-card[data-entry="${entry.id}"]`);
+      for (const [nth, key] of [
+        [3, 'Tab'],
+        [5, 'Shift+Tab'],
+      ] as const) {
+        const entries = await invoke<Entry[]>('list_entries', { categoryId: made.categoryId });
+        const shownEntries = filter === 'all' ? entries : entries.filter((entry) => entry.status === filter);
+        const target = shownEntries[nth];
+        const gone = membersLabel(target.members);
+        const [press, then] =
+          target.status === 'withdrawn'
+            ? (['restoreEntry', 'withdrawEntry'] as const)
+            : (['withdrawEntry', 'restoreEntry'] as const);
+        const button = card(target).getByRole('button', { name: `${tr(press)}: ${gone}` });
+        const next =
+          key === 'Tab'
+            ? card(shownEntries[nth + 1])
+                .getByRole('button')
+                .first()
+            : leaves
+              ? card(shownEntries[nth - 1])
+                  .getByRole('button')
+                  .last()
+              : card(target).getByRole('button').first();
+        const what = `${key} from where ${gone} stood`;
+        await scrollToRow(panel.locator('.entry-card').first().locator('..'), nth, shownEntries.length, card(target));
+        await button.scrollIntoViewIfNeeded();
+        await drawn(page);
+        const removed = leaves ? (await card(target).boundingBox())!.height : 0;
+        const from = await areaScroll();
+        await pressAndRest(
+          button,
+          `${tr(press)}: ${gone}`,
+          () =>
+            leaves
+              ? until(() => card(target).count(), 0, `${gone} out of the list`)
+              : visible(card(target).getByRole('button', { name: `${tr(then)}: ${gone}` })),
+          leaves ? {} : { same: card(target) },
+        );
+        await tabFromPlace(key, what, next);
+        await movedWithin(what, from, removed);
+      }
+    },
+  );
+
+  it('goes on with Tab and Shift+Tab from where the bracket editor stood after its save', async () => {
+    const words = (sr: string, en: string) => say({ sr, en });
+    const tournamentName = words('Kup Kikinde', 'Kikinda Cup');
+    const names = ['A', 'B', 'C', 'D'].map((letter) => `Zvonko ${letter} ${tournamentName}`);
+    const made = await makeCategory(invoke, 'knockout', names, {}, { tournament: tournamentName });
+    await saveAutomaticDraw(invoke, made, { group_count: 2, qualifiers_per_group: 2 });
+    await openCategory(page, tournamentName, 'Seniori', 'draw');
+    await anchoringOff();
+    const view = tab().locator('.draw-view');
+    // The controls either side of the editor: the bracket that takes its
+    // place, and the report's last button before it.
+    const next = {
+      Tab: view.getByRole('region', {
+        name: words('Nokaut kostur — horizontalni skrol', 'Knockout bracket — horizontal scrolling'),
+      }),
+      'Shift+Tab': view.getByRole('button', { name: 'HTML', exact: true }),
+    };
+    for (const key of ['Tab', 'Shift+Tab'] as const) {
+      await visible(next.Tab);
+      await frameIdle(page, 'the draw read');
+      await clickTaken(view.getByRole('button', { name: words('Uredi', 'Edit'), exact: true }), 'the bracket editor');
+      const editor = view.locator('.bracket-editor');
+      const save = editor.getByRole('button', { name: words('Sačuvaj žreb', 'Save bracket') });
+      // Two participants swap places. The draw is made at random: the first
+      // slot's own participant is left out of the choice.
+      const first = editor.getByRole('button', { name: new RegExp(`^${words('Promeni mesto', 'Change slot')} 1:`) });
+      const held = (await first.getAttribute('aria-label'))!.replace(/^[^:]*: /, '').replace(/ \(.*$/, '');
+      await clickTaken(first, 'the first slot');
+      await clickTaken(dialog().getByRole('combobox', { name: words('Učesnik', 'Participant') }), 'the participants');
+      await clickTaken(
+        dialog().getByRole('option').filter({ hasNotText: 'BYE' }).filter({ hasNotText: held }).first(),
+        'another participant',
+      );
+      await clickTaken(dialog().getByRole('button', { name: words('Primeni', 'Apply') }), 'apply');
+      await until(() => save.isEnabled(), true, 'a change to save');
+      // What goes with the editor: all of it over the bracket.
+      const removed = await editor.evaluate(
+        (el) => el.querySelector('.bracket-scroll')!.getBoundingClientRect().top - el.getBoundingClientRect().top,
+      );
+      await clickTaken(save, 'save the bracket');
+      const from = await areaScroll();
+      await pressAndRest(
+        dialog().getByRole('button', { name: words('Potvrdi promenu', 'Confirm change') }),
+        `save the bracket, then ${key}`,
+        async () => {
+          await dialogClosed();
+          await until(() => editor.count(), 0, 'the editor closed');
+          await visible(next.Tab);
+        },
+        { place: save },
+      );
+      const what = `${key} from where the bracket editor stood`;
+      await tabFromPlace(key, what, next[key]);
+      await movedWithin(what, from, removed);
+    }
   });
 });
