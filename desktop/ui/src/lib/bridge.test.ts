@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { inApp, invoke, invokeText, listen, outsideProgramText } from './bridge';
+import { commandsInFlight, inApp, invoke, invokeText, listen, onCommandsInFlight, outsideProgramText } from './bridge';
 
 describe('bridge outside the program', () => {
   it('refuses every command with its own text and ignores listeners', async () => {
@@ -14,7 +14,6 @@ describe('bridge outside the program', () => {
 
 describe('commands in flight', () => {
   it('counts a command from sending until its answer or refusal', async () => {
-    const { commandsInFlight, onCommandsInFlight } = await import('./bridge');
     const pending: { resolve: (value: unknown) => void; reject: (value: unknown) => void }[] = [];
     window.__SPINROK__ = {
       inApp: true,

@@ -16,9 +16,6 @@ import { installDialogs } from '../test/dialogs';
 import { player } from '../test/players';
 import WorkTabHost from '../test/WorkTabHost.svelte';
 import RegistrationsTab from './RegistrationsTab.svelte';
-// Loaded with the file, not in a test's time: the Shell's own import of the
-// category page, with every tab of it, then finds it ready.
-import '../tournaments/CategoryView.svelte';
 
 const tournamentId = 't-1';
 const singlesId = 'c-singles';
@@ -105,6 +102,17 @@ function answer(name: string, args: Record<string, unknown>): unknown {
   }
 }
 
+// The category page, with every tab of it, is loaded with the file, and each
+// test's Shell is handed that module. Under Vitest every `import()`, even of a
+// module loaded already, is a request to the main Vitest process, which on a
+// busy machine answers it only after the modules it is building for the other
+// test files: a page that waits for it takes seconds to appear.
+vi.mock('../frame/screens', async (importOriginal) => {
+  const screens = await importOriginal<typeof import('../frame/screens')>();
+  const categoryPage = await screens.categoryView();
+  return { ...screens, categoryView: async () => categoryPage };
+});
+
 vi.mock('../lib/bridge', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../lib/bridge')>()),
   inApp: () => true,
@@ -167,8 +175,9 @@ const box = (name: string) => screen.getByRole<HTMLInputElement>('checkbox', { n
 
 async function tickPlayers(...who: string[]) {
   for (const name of who) {
-    await fireEvent.click(box(name));
-    expect(box(name).checked, `${name} ticked`).toBe(true);
+    const input = box(name);
+    await fireEvent.click(input);
+    expect(input, `${name} ticked`).toMatchObject({ isConnected: true, checked: true });
   }
 }
 
