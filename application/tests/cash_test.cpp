@@ -38,7 +38,9 @@ TEST_F(CashUseCase, AmountsFromOneToAThousandMillion) {
   }
   EXPECT_TRUE(record(2, 1).has_value());
   EXPECT_TRUE(record(3, 1'000'000'000, "", CashKind::payment).has_value());
-  EXPECT_EQ(store.list_cash(kTestTournament)->size(), 2u);
+  const auto stored = store.list_cash(kTestTournament);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 2u);
 }
 
 TEST_F(CashUseCase, NotesAreTrimmedAndHoldAtMostFiveHundredCharacters) {

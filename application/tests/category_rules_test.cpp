@@ -39,6 +39,13 @@ class CategoryRulesUseCases : public UseCaseTest {
     return update_category_with_rules(store, kTestTournament, id, name, Discipline::singles,
                                       CompetitionFormat::knockout, 100, rules, expected, false);
   }
+
+  // The revision of a category's stored rules; a refused read fails the test.
+  std::uint32_t rules_revision(const Uuid& id) {
+    const auto configuration = store.get_category_rules(id);
+    EXPECT_TRUE(configuration.has_value());
+    return configuration ? configuration->revision : 0;
+  }
 };
 
 TEST_F(CategoryRulesUseCases, CreationStoresTheCategoryAndItsFirstConfiguration) {
@@ -50,6 +57,7 @@ TEST_F(CategoryRulesUseCases, CreationStoresTheCategoryAndItsFirstConfiguration)
   EXPECT_EQ(category.fee_minor, 100);
   EXPECT_EQ(store.load_tournament(kTestTournament), created);
   const auto configuration = store.get_category_rules(kCategory);
+  ASSERT_TRUE(configuration.has_value());
   EXPECT_EQ(configuration->revision, 1u);
   EXPECT_EQ(configuration->rules, bronze_rules());
 }
@@ -78,7 +86,7 @@ TEST_F(CategoryRulesUseCases, ARepeatedCreationMustMatchInEverything) {
   const auto again = create("  Seniori\t", 100, bronze_rules());
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again, store.load_tournament(kTestTournament));  // as stored, with the later category
-  EXPECT_EQ(store.get_category_rules(kCategory)->revision, 1u);
+  EXPECT_EQ(rules_revision(kCategory), 1u);
 
   EXPECT_EQ(create("SENIORI", 100, bronze_rules()), std::unexpected(ErrorCode::draw_conflict));
   EXPECT_EQ(create("Seniori", 101, bronze_rules()), std::unexpected(ErrorCode::draw_conflict));
@@ -115,15 +123,15 @@ TEST_F(CategoryRulesUseCases, UpdateChecksAndReloads) {
   // Nothing changes: no revision is compared, nothing written.
   const auto same = update("Seniori", 7);
   ASSERT_TRUE(same.has_value());
-  EXPECT_EQ(store.get_category_rules(kCategory)->revision, 1u);
+  EXPECT_EQ(rules_revision(kCategory), 1u);
 
   EXPECT_EQ(update("SENIORI", 0), std::unexpected(ErrorCode::draw_conflict));  // stale revision
   const auto renamed = update(" SENIORI ", 1, bronze_rules());
   ASSERT_TRUE(renamed.has_value());
   EXPECT_EQ(renamed->categories[0].name, "SENIORI");
   EXPECT_EQ(renamed, store.load_tournament(kTestTournament));
-  EXPECT_EQ(store.get_category_rules(kCategory)->revision, 2u);
-  EXPECT_EQ(store.get_category_rules(other)->revision, 1u);
+  EXPECT_EQ(rules_revision(kCategory), 2u);
+  EXPECT_EQ(rules_revision(other), 1u);
 }
 
 TEST_F(CategoryRulesUseCases, RulesAreReadForAnActiveCategoryOfTheTournamentOnly) {

@@ -129,7 +129,9 @@ TEST_F(DrawUseCases, ARepeatOfASupersededSaveIsStillAnsweredFromStorage) {
   ASSERT_TRUE(store.set_entry_status(kTestTournament, entries[0].id, EntryStatus::withdrawn).has_value());
   EXPECT_EQ(save(first), saved_first);
   EXPECT_EQ(store.find_draw(first.id).value(), *saved_first);
-  EXPECT_EQ(store.get_category_draw(knockout).value()->revision, 2u);
+  const auto latest = store.get_category_draw(knockout);
+  ASSERT_TRUE(latest.has_value() && latest->has_value());
+  EXPECT_EQ((*latest)->revision, 2u);
 }
 
 TEST_F(DrawUseCases, ANewDrawNamesTheRevisionItReplaces) {

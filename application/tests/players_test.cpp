@@ -67,7 +67,9 @@ TEST_F(PlayerUseCase, ChecksInTheirOrder) {
   EXPECT_EQ(save(1, "Ana", photo), std::unexpected(ErrorCode::invalid_profile));
   photo.photo = testing_jpeg::data_url(testing_jpeg::encode_jpeg(testing_jpeg::jpeg_spec(64, 64)));
   EXPECT_TRUE(save(1, "Ana", photo).has_value());
-  EXPECT_TRUE(save(2, "Ana", profile_born(1900), *store.get_player(kPlayer)).has_value());
+  const auto stored = store.get_player(kPlayer);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE(save(2, "Ana", profile_born(1900), *stored).has_value());
 }
 
 TEST_F(PlayerUseCase, ChangesNameTheCopyTheyStartedFrom) {

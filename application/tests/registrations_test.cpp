@@ -28,7 +28,7 @@ class Registrations : public testing::Test {
     auto tournament =
         add_category(store, new_id, kTournament, name, discipline, CompetitionFormat::knockout, 0);
     EXPECT_TRUE(tournament.has_value());
-    return tournament->categories.back().id;
+    return tournament ? tournament->categories.back().id : Uuid();
   }
 
   void insert_players(std::uint64_t first, std::uint64_t last) { save_test_players(store, first, last); }
@@ -52,7 +52,7 @@ TEST_F(Registrations, OneEntryIsAnsweredAsStorageListsIt) {
   EXPECT_EQ(entry->category_id, singles);
   EXPECT_EQ(entry->status, EntryStatus::registered);
   EXPECT_EQ(entry->members, (std::vector<EntryMember>{{player_id(2), "Igra\u010d 2", "STK 2", false}}));
-  EXPECT_EQ(store.list_entries(singles)->front(), *entry);
+  EXPECT_EQ(store.list_entries(singles), std::vector<Entry>{*entry});
 
   const auto pair = enter(doubles, {player_id(3), player_id(1)});
   ASSERT_TRUE(pair.has_value());

@@ -56,7 +56,9 @@ TEST_F(TournamentUseCases, ARepeatedCreationAnswersTheTournamentAsStoredNow) {
   const auto again = create_tournament_with_cover(store, kTournament, " Kup ", std::nullopt);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->categories.size(), 1u);
-  EXPECT_EQ(store.list_tournaments()->size(), 1u);
+  const auto listed = store.list_tournaments();
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(listed->size(), 1u);
 }
 
 TEST_F(TournamentUseCases, TheSameIdWithOtherContentIsAConflict) {
@@ -65,7 +67,9 @@ TEST_F(TournamentUseCases, TheSameIdWithOtherContentIsAConflict) {
             std::unexpected(ErrorCode::draw_conflict));
   EXPECT_EQ(create_tournament_with_cover(store, kTournament, "Kup", cover_image()),
             std::unexpected(ErrorCode::draw_conflict));
-  EXPECT_EQ(store.load_tournament(kTournament)->name, "Kup");
+  const auto stored = store.load_tournament(kTournament);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->name, "Kup");
 }
 
 TEST_F(TournamentUseCases, ChecksComeBeforeTheRepeat) {
@@ -76,7 +80,9 @@ TEST_F(TournamentUseCases, ChecksComeBeforeTheRepeat) {
             std::unexpected(ErrorCode::name_required));
   EXPECT_EQ(create_tournament_with_cover(store, kOther, std::string(121, 'a'), std::nullopt),
             std::unexpected(ErrorCode::name_too_long));
-  EXPECT_EQ(store.list_tournaments()->size(), 1u);
+  const auto listed = store.list_tournaments();
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(listed->size(), 1u);
 }
 
 TEST_F(TournamentUseCases, AddCategoryChecksTheFeeFirstAndAppendsTheCategory) {
@@ -99,7 +105,9 @@ TEST_F(TournamentUseCases, AddCategoryChecksTheFeeFirstAndAppendsTheCategory) {
   EXPECT_EQ(last.discipline, Discipline::doubles);
   EXPECT_EQ(last.fee_minor, 1'000'000'000);
   EXPECT_FALSE(last.archived);
-  EXPECT_EQ(store.load_tournament(kTournament)->categories, added->categories);
+  const auto stored = store.load_tournament(kTournament);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->categories, added->categories);
 }
 
 TEST_F(TournamentUseCases, CategoryNamesAreTakenPerDisciplineWhateverTheLetterCase) {

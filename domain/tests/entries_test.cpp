@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "result_printer.hpp"
 #include "test_jpeg.hpp"
 
 namespace spinrok {
@@ -107,20 +108,24 @@ TEST(NewTournament, BuildsAnEmptyTournamentWithTheTrimmedName) {
   expected.name = "Spring Open";
   EXPECT_EQ(*tournament, expected);
 
-  EXPECT_EQ(new_tournament(" ", ids.source()).error(), ValidationError::name_required);
-  EXPECT_EQ(new_tournament("\u200B\uFEFF", ids.source()).error(), ValidationError::name_required);
-  EXPECT_EQ(new_tournament(std::string("Spring\0Open", 11), ids.source()).error(),
-            ValidationError::name_required);
-  EXPECT_EQ(new_tournament(repeat("x", 121), ids.source()).error(), ValidationError::name_too_long);
+  EXPECT_EQ(new_tournament(" ", ids.source()), std::unexpected(ValidationError::name_required));
+  EXPECT_EQ(new_tournament("\u200B\uFEFF", ids.source()),
+            std::unexpected(ValidationError::name_required));
+  EXPECT_EQ(new_tournament(std::string("Spring\0Open", 11), ids.source()),
+            std::unexpected(ValidationError::name_required));
+  EXPECT_EQ(new_tournament(repeat("x", 121), ids.source()),
+            std::unexpected(ValidationError::name_too_long));
 }
 
 class AddCategory : public testing::Test {
  protected:
   AddCategory() {
-    tournament = *new_tournament("Cup", ids.source());
+    auto made = new_tournament("Cup", ids.source());
+    EXPECT_TRUE(made.has_value());
+    if (made) tournament = std::move(*made);
     EXPECT_TRUE(add("Open", Discipline::singles));
     EXPECT_TRUE(add("Veterans", Discipline::singles));
-    tournament.categories.back().archived = true;
+    if (!tournament.categories.empty()) tournament.categories.back().archived = true;
   }
   Check add(std::string_view name, Discipline discipline,
             CompetitionFormat format = CompetitionFormat::knockout) {
@@ -181,13 +186,17 @@ TEST(NewPlayer, ChecksTheNameBeforeTheClub) {
   EXPECT_EQ(player->club, "");
   EXPECT_EQ(player->profile, PlayerProfile{});
 
-  EXPECT_EQ(new_player("", repeat("c", 121), ids.source()).error(), ValidationError::name_required);
-  EXPECT_EQ(new_player("Ana", repeat("c", 121), ids.source()).error(),
-            ValidationError::name_too_long);
-  EXPECT_EQ(new_player("Ana", " STK Vojvodina ", ids.source())->club, "STK Vojvodina");
-  EXPECT_EQ(new_player("\uFEFF", "STK", ids.source()).error(), ValidationError::name_required);
-  EXPECT_EQ(new_player("Ana", std::string("STK\0", 4), ids.source()).error(),
-            ValidationError::name_required);
+  EXPECT_EQ(new_player("", repeat("c", 121), ids.source()),
+            std::unexpected(ValidationError::name_required));
+  EXPECT_EQ(new_player("Ana", repeat("c", 121), ids.source()),
+            std::unexpected(ValidationError::name_too_long));
+  const auto trimmed = new_player("Ana", " STK Vojvodina ", ids.source());
+  ASSERT_TRUE(trimmed.has_value());
+  EXPECT_EQ(trimmed->club, "STK Vojvodina");
+  EXPECT_EQ(new_player("\uFEFF", "STK", ids.source()),
+            std::unexpected(ValidationError::name_required));
+  EXPECT_EQ(new_player("Ana", std::string("STK\0", 4), ids.source()),
+            std::unexpected(ValidationError::name_required));
 }
 
 constexpr int kYear = 2026;

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "result_printer.hpp"
+
 namespace spinrok {
 namespace {
 
@@ -134,7 +136,7 @@ TEST(ValidateMatchResult, IgnoresTheGroupSettingsOfTheCopiedRules) {
   result.rules.qualifiers_per_group = 0;
   EXPECT_TRUE(validate_match_result(result).has_value());
   result.rules.ranking.pop_back();
-  EXPECT_EQ(validate_match_result(result).error(), ValidationError::invalid_rules);
+  EXPECT_EQ(validate_match_result(result), std::unexpected(ValidationError::invalid_rules));
 }
 
 }  // namespace

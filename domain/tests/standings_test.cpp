@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "competition_fixtures.hpp"
@@ -125,6 +127,117 @@ TEST(GroupStandings, AnEmptyRankingLeavesEqualWinsTied) {
   const auto standing = standing_of(slots_of({A, B, C}), {beat(A, B), beat(B, C), beat(C, A)}, {});
   EXPECT_EQ(order_of(standing), ids({A, B, C}));
   EXPECT_FALSE(standing.resolved);
+}
+
+// --- tie-break orders -------------------------------------------------------------------
+//
+// Groups of four, A B C D in slot order, with real results under the default
+// scoring (best of 5, 11 points, win by 2), each set as the winner saw it. In
+// each group the tied entries' figures differ between the group table and the
+// mini-table, and between sets and points, so each of the six orders the
+// rules allow gives the order that only its own criteria, judged in their own
+// tables, lead to.
+
+MatchResult won(int winner, int loser, std::vector<SetScore> sets) {
+  return result(static_cast<std::uint64_t>(winner), static_cast<std::uint64_t>(loser), true,
+                std::move(sets));
+}
+
+std::vector<SetScore> three(std::uint16_t winner, std::uint16_t loser) {
+  return {{winner, loser}, {winner, loser}, {winner, loser}};
+}
+
+std::vector<Uuid> ids_of(std::string_view letters) {
+  std::vector<Uuid> list;
+  for (char c : letters) list.push_back(entry_id(static_cast<std::uint64_t>(c - 'A' + 1)));
+  return list;
+}
+
+struct TieBreakCase {
+  const char* name;
+  std::vector<MatchResult> results;
+  // The expected order under [H S P], [H P S], [S H P], [P H S], [S P H], [P S H]
+  // (H head_to_head, S set_ratio, P point_ratio).
+  std::array<std::string_view, 6> expected;
+};
+
+const std::vector<RankingCriterion> kOrders[] = {
+    {head_to_head, set_ratio, point_ratio}, {head_to_head, point_ratio, set_ratio},
+    {set_ratio, head_to_head, point_ratio}, {point_ratio, head_to_head, set_ratio},
+    {set_ratio, point_ratio, head_to_head}, {point_ratio, set_ratio, head_to_head}};
+
+std::string order_name(const std::vector<RankingCriterion>& ranking) {
+  std::string name;
+  for (auto c : ranking) name += c == head_to_head ? 'H' : c == set_ratio ? 'S' : 'P';
+  return name;
+}
+
+TEST(GroupStandings, EachTieBreakOrderJudgesItsCriteriaInTheirOwnTables) {
+  const TieBreakCase cases[] = {
+      // A and B two wins each, A beat B 3-2 on fewer points. Group table: sets
+      // A 8:7, B 8:3; points A 143:107, B 127:106. Their match: points A 40:49.
+      // C and D, one win each, go C then D on every criterion.
+      {"two tied, every criterion pulls its own way",
+       {won(A, B, {{3, 11}, {4, 11}, {11, 9}, {11, 9}, {11, 9}}),
+        won(A, C, {{9, 11}, {9, 11}, {11, 0}, {11, 0}, {11, 0}}),
+        won(D, A, {{0, 11}, {0, 11}, {12, 10}, {12, 10}, {12, 10}}), won(B, C, three(13, 11)),
+        won(B, D, three(13, 11)), won(C, D, three(11, 2))},
+       {"ABCD", "ABCD", "BACD", "ABCD", "BACD", "ABCD"}},
+      // B beat A; both 6:3 in sets over the group, A 93:48 and B 93:75 in
+      // points: the criterion after a level set ratio decides.
+      {"two tied, level on sets in the group",
+       {won(B, A, three(11, 9)), won(A, C, three(11, 0)), won(A, D, three(11, 5)),
+        won(B, C, three(11, 5)), won(D, B, three(11, 9)), won(C, D, three(11, 0))},
+       {"BACD", "BACD", "BACD", "ABCD", "ABCD", "ABCD"}},
+      // B beat A; both 6:3 and 93:75 over the group: head-to-head decides
+      // wherever it stands, and B, after A in the slots, goes first.
+      {"two tied, only head-to-head apart",
+       {won(B, A, three(11, 9)), won(A, C, three(11, 9)), won(A, D, three(11, 5)),
+        won(B, C, three(11, 5)), won(D, B, three(11, 9)), won(C, D, three(11, 7))},
+       {"BACD", "BACD", "BACD", "BACD", "BACD", "BACD"}},
+      // A beat B, B beat C, C beat A, and each beat D: one win each among the
+      // three. Among them sets A 4:3, B 3:5, C 5:4 and points A 71:69,
+      // B 78:55, C 64:89; over the group sets A 7:5, B 6:5, C 8:4 and points
+      // A 122:91, B 117:88, C 97:89.
+      {"three in a circle, every table and criterion apart",
+       {won(A, B, three(11, 9)), won(B, C, {{9, 11}, {9, 11}, {11, 0}, {11, 0}, {11, 0}}),
+        won(C, A, {{11, 9}, {11, 9}, {9, 11}, {11, 9}}),
+        won(A, D, {{11, 0}, {11, 0}, {9, 11}, {9, 11}, {11, 0}}), won(B, D, three(13, 11)),
+        won(C, D, three(11, 0))},
+       {"ACBD", "BACD", "CABD", "ABCD", "CABD", "ABCD"}},
+      // Every match among the three 3-1, each 3-0 over D: sets 4:4 among them
+      // and 7:4 over the group, so only the points part them, A 62:74,
+      // B 76:68, C 62:58 among them and A 95:74, B 115:101, C 95:73 over the
+      // group.
+      {"three in a circle, only the points apart",
+       {won(A, B, {{11, 9}, {11, 9}, {9, 11}, {11, 9}}),
+        won(B, C, {{11, 5}, {11, 5}, {5, 11}, {11, 5}}),
+        won(C, A, {{11, 3}, {11, 3}, {3, 11}, {11, 3}}), won(A, D, three(11, 0)),
+        won(B, D, three(13, 11)), won(C, D, three(11, 5))},
+       {"BCAD", "BCAD", "BCAD", "CABD", "CABD", "CABD"}},
+      // Every match of the three, D's included, as many points won as lost:
+      // only the sets part them, C 5:4, A 4:4, B 4:5 among them and A 7:5,
+      // C 8:6, B 7:6 over the group.
+      {"three in a circle, only the sets apart",
+       {won(A, B, {{11, 9}, {11, 9}, {5, 11}, {11, 9}}),
+        won(B, C, {{11, 9}, {11, 9}, {8, 11}, {8, 11}, {11, 9}}),
+        won(C, A, {{11, 8}, {11, 8}, {2, 11}, {11, 8}}),
+        won(A, D, {{11, 9}, {11, 9}, {5, 11}, {11, 9}}),
+        won(B, D, {{12, 10}, {12, 10}, {5, 11}, {12, 10}}),
+        won(C, D, {{8, 11}, {11, 9}, {8, 11}, {11, 9}, {11, 9}})},
+       {"CABD", "CABD", "ACBD", "CABD", "ACBD", "ACBD"}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& r : c.results) {
+      ASSERT_TRUE(validate_match_result(r).has_value()) << c.name << ": a result that cannot be";
+    }
+    for (std::size_t k = 0; k < std::size(kOrders); ++k) {
+      const auto standing = standing_of(slots_of({A, B, C, D}), c.results, kOrders[k]);
+      EXPECT_EQ(order_of(standing), ids_of(c.expected[k]))
+          << c.name << ", " << order_name(kOrders[k]) << ": expected " << c.expected[k];
+      EXPECT_TRUE(standing.resolved) << c.name << ", " << order_name(kOrders[k]);
+    }
+  }
 }
 
 // --- counting -----------------------------------------------------------------------------

@@ -239,13 +239,13 @@ class Backups : public StoreFixture {
   void expect_refused_as_upload_and_as_listed_backup(const fs::path& path, RestoreStep step) {
     EXPECT_EQ(static_cast<int>(refusing_step(path)), static_cast<int>(step));
     (void)take_backup_refusal();
-    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
-              ErrorCode::invalid_backup);
+    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)),
+              std::unexpected(ErrorCode::invalid_backup));
     EXPECT_EQ(take_backup_refusal().value_or(BackupRefusal{}).check, check_of(step));
     const std::string listed = "spinrok-manual-1-" + test_id(77) + ".sqlite";
     fs::copy_file(path, folder_ / listed);
-    EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)).error(),
-              ErrorCode::invalid_backup);
+    EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow)),
+              std::unexpected(ErrorCode::invalid_backup));
     EXPECT_EQ(take_backup_refusal().value_or(BackupRefusal{}).check, check_of(step));
     fs::remove(folder_ / listed);
   }
@@ -370,7 +370,7 @@ TEST(BackupListing, ListsRegularBackupFilesNewestFirstWithGreaterNamesFirstOnTie
 TEST(BackupListing, AFolderThatCannotBeListedIsStorage) {
   TempDir dir;
   write_file(dir / "backups", "a file where the folder should be");
-  EXPECT_EQ(list_backup_files(dir / "backups").error(), ErrorCode::storage);
+  EXPECT_EQ(list_backup_files(dir / "backups"), std::unexpected(ErrorCode::storage));
 }
 
 TEST(BackupListing, ResolvesOnlyListedBackups) {
@@ -390,7 +390,7 @@ TEST(BackupListing, ResolvesOnlyListedBackups) {
         "spinrok-dangling.sqlite", "spinrok-missing.sqlite", "../backups/spinrok-manual-1.sqlite",
         "spinrok-manual-1.SQLITE", ".sqlite"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(resolve_backup_path(folder, name).error(), ErrorCode::invalid_backup);
+    EXPECT_EQ(resolve_backup_path(folder, name), std::unexpected(ErrorCode::invalid_backup));
   }
 }
 
@@ -441,8 +441,8 @@ TEST_F(Backups, AFailedCopyLeavesNoFileBehind) {
   BackupEnvironment environment;
   environment.now = at(kNow);
   environment.pacing.busy_limit = 50ms;
-  EXPECT_EQ(create_backup_file(store(), folder_, kManualBackup, environment).error(),
-            ErrorCode::storage);
+  EXPECT_EQ(create_backup_file(store(), folder_, kManualBackup, environment),
+            std::unexpected(ErrorCode::storage));
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
   other.exec("ROLLBACK");
 }
@@ -451,26 +451,26 @@ TEST_F(Backups, AFailedCopyLeavesNoFileBehind) {
 // a name that no sweep takes.
 TEST_F(Backups, AKindThatTheProgramDoesNotMakeMakesNoBackup) {
   for (const char* kind : {"weekly", "Manual", "auto-", ""}) {
-    EXPECT_EQ(create_backup_file(store(), folder_, kind, at(kNow)).error(),
-              ErrorCode::invalid_backup)
+    EXPECT_EQ(create_backup_file(store(), folder_, kind, at(kNow)),
+              std::unexpected(ErrorCode::invalid_backup))
         << kind;
   }
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
 
 TEST_F(Backups, AClockBefore1970MakesNoBackup) {
-  EXPECT_EQ(create_backup_file(store(), folder_, kManualBackup, at(-1)).error(),
-            ErrorCode::storage);
-  EXPECT_EQ(run_automatic_backup(store(), folder_, at(-1)).error(), ErrorCode::storage);
+  EXPECT_EQ(create_backup_file(store(), folder_, kManualBackup, at(-1)),
+            std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(run_automatic_backup(store(), folder_, at(-1)), std::unexpected(ErrorCode::storage));
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
 
 TEST_F(Backups, AFolderThatCannotBeCreatedIsStorage) {
   write_file(folder_, "a file where the folder should be");
-  EXPECT_EQ(create_backup_file(store(), folder_ / "inner", kManualBackup, at(kNow)).error(),
-            ErrorCode::storage);
-  EXPECT_EQ(import_backup_bytes(store(), folder_ / "inner", bytes_of(path()), at(kNow)).error(),
-            ErrorCode::storage);
+  EXPECT_EQ(create_backup_file(store(), folder_ / "inner", kManualBackup, at(kNow)),
+            std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(import_backup_bytes(store(), folder_ / "inner", bytes_of(path()), at(kNow)),
+            std::unexpected(ErrorCode::storage));
 }
 
 // ---------------------------------------------------------------------------
@@ -505,6 +505,7 @@ TEST_F(Backups, ACopyIntoAFileThatAReaderHoldsGivesUpAfterItsBoundAndKeepsTheTar
   EXPECT_EQ(dump_of(target_path), before);
   // Once the reader has gone, the same copy goes through.
   auto again = Connection::open(target_path.string());
+  ASSERT_TRUE(again.has_value());
   ASSERT_TRUE(copy_database(db(), *again).has_value());
   EXPECT_EQ(testing_support::dump(*again), dump());
 }
@@ -615,7 +616,9 @@ TEST_F(Backups, ARestoreBringsBackTheBackupAndKeepsABackupOfWhatItReplaced) {
 
   ASSERT_TRUE(restore_listed_backup(store(), folder_, made->name, at(kNow + 60)).has_value());
   EXPECT_EQ(dump_difference(backed_up, dump()), "");
-  EXPECT_EQ(store().list_tournaments()->size(), 1u);
+  const auto restored = store().list_tournaments();
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->size(), 1u);
   EXPECT_EQ(integer("PRAGMA foreign_keys"), 1);
 
   // Exactly one new file: the backup of the replaced content.
@@ -628,7 +631,9 @@ TEST_F(Backups, ARestoreBringsBackTheBackupAndKeepsABackupOfWhatItReplaced) {
 
   // The store keeps working on the restored content.
   fill(3, "Autumn Cup");
-  EXPECT_EQ(store().list_tournaments()->size(), 2u);
+  const auto filled = store().list_tournaments();
+  ASSERT_TRUE(filled.has_value());
+  EXPECT_EQ(filled->size(), 2u);
 }
 
 TEST_F(Backups, AnUnlistedNameRestoresNothing) {
@@ -636,8 +641,8 @@ TEST_F(Backups, AnUnlistedNameRestoresNothing) {
   exec("VACUUM INTO '" + (folder_ / "a.sqlite").string() + "'");
   const auto before = dump();
   for (const char* name : {"a.sqlite", "spinrok-missing.sqlite", "../spinrok.sqlite"}) {
-    EXPECT_EQ(restore_listed_backup(store(), folder_, name, at(kNow)).error(),
-              ErrorCode::invalid_backup);
+    EXPECT_EQ(restore_listed_backup(store(), folder_, name, at(kNow)),
+              std::unexpected(ErrorCode::invalid_backup));
   }
   EXPECT_EQ(dump(), before);
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{"a.sqlite"});
@@ -689,8 +694,8 @@ TEST_F(Backups, AnImportWhoseFirstPieceIsNoDatabaseReadsNoMore) {
                               ++reads;
                               std::fill(into.begin(), into.end(), std::uint8_t{'x'});
                             }};
-  EXPECT_EQ(import_backup_source(store(), folder_, source, at(kNow)).error(),
-            ErrorCode::invalid_backup);
+  EXPECT_EQ(import_backup_source(store(), folder_, source, at(kNow)),
+            std::unexpected(ErrorCode::invalid_backup));
   EXPECT_EQ(reads, 1u);
   EXPECT_FALSE(fs::exists(folder_));
   EXPECT_EQ(dump(), before);
@@ -708,8 +713,8 @@ TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {
   for (const auto& bytes : refused) {
     SCOPED_TRACE(bytes.size());
     const std::vector<std::uint8_t> upload(bytes.begin(), bytes.end());
-    EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)).error(),
-              ErrorCode::invalid_backup);
+    EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)),
+              std::unexpected(ErrorCode::invalid_backup));
   }
   // One byte over the limit; the pages are never touched, so they cost nothing.
   const std::size_t too_many = kMaxImportBytes + 1;
@@ -717,9 +722,8 @@ TEST_F(Backups, ImportedBytesOfTheWrongSizeOrHeaderTouchNothing) {
   ASSERT_NE(pages, MAP_FAILED);
   EXPECT_EQ(
       import_backup_bytes(store(), folder_,
-                          std::span(static_cast<const std::uint8_t*>(pages), too_many), at(kNow))
-          .error(),
-      ErrorCode::invalid_backup);
+                          std::span(static_cast<const std::uint8_t*>(pages), too_many), at(kNow)),
+      std::unexpected(ErrorCode::invalid_backup));
   munmap(pages, too_many);
   EXPECT_FALSE(fs::exists(folder_));
   EXPECT_EQ(dump(), before);
@@ -843,8 +847,8 @@ TEST_F(Backups, CraftedCandidatesAreRefusedWithoutASideEffect) {
     const auto path = candidate("candidate.sqlite", c.sql);
     if (c.bytes) write_file(path, c.bytes(file_bytes(path)));
     (void)take_backup_refusal();
-    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)).error(),
-              ErrorCode::invalid_backup);
+    EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(path), at(kNow)),
+              std::unexpected(ErrorCode::invalid_backup));
     const auto refusal = take_backup_refusal();
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->check, check_of(c.refused_at));
@@ -1147,8 +1151,8 @@ TEST_F(Backups, AVersion7BackupThatBreaksAForeignKeyFailsItsMigration) {
              test_id(2) + "', '" + test_id(3) + "');");
   }
   const auto before = dump();
-  EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, at(kNow)).error(),
-            ErrorCode::invalid_backup);
+  EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, at(kNow)),
+            std::unexpected(ErrorCode::invalid_backup));
   EXPECT_EQ(dump(), before);
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
 }
@@ -1202,7 +1206,9 @@ TEST_F(Backups, AWalBackupLeavesTheLiveFileInItsOwnModeAndLaterRestoresWork) {
   EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
   EXPECT_EQ(scalar("PRAGMA quick_check"), "ok");
   // The earlier backup and one before-restore backup of each restore.
-  EXPECT_EQ(list_backup_files(folder_)->size(), 3u);
+  const auto listed = list_backup_files(folder_);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(listed->size(), 3u);
   fill(3, "Autumn Cup");
 }
 
@@ -1303,8 +1309,8 @@ TEST_F(Backups, ARestoreOfABackupInWalModeLeavesOnlyTheBackupOfWhatItReplaced) {
   const auto live = dump();
   const auto before = folder_names(folder_);
   (void)take_backup_refusal();
-  EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow + 1)).error(),
-            ErrorCode::invalid_backup);
+  EXPECT_EQ(restore_listed_backup(store(), folder_, listed, at(kNow + 1)),
+            std::unexpected(ErrorCode::invalid_backup));
   EXPECT_EQ(take_backup_refusal(),
             (BackupRefusal{"the check for commits in the -wal beside the backup", ""}));
   EXPECT_EQ(dump(), live);
@@ -1438,8 +1444,8 @@ TEST_F(Backups, ARestoredTextThatIsNotUtf8RefusesTheBackup) {
   const auto before = dump();
   const auto bad_name = candidate(
       "name.sqlite", "UPDATE tournaments SET name = CAST(x'5370726f6e67ff4f70656e' AS TEXT);");
-  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(bad_name), at(kNow)).error(),
-            ErrorCode::invalid_backup);
+  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(bad_name), at(kNow)),
+            std::unexpected(ErrorCode::invalid_backup));
   EXPECT_EQ(dump(), before);
 
   // A player's club, which no tournament read meets.
@@ -1450,8 +1456,8 @@ TEST_F(Backups, ARestoredTextThatIsNotUtf8RefusesTheBackup) {
     RawDb check(bad_club);
     ASSERT_EQ(check.scalar("PRAGMA quick_check"), "ok");
   }
-  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(bad_club), at(kNow + 60)).error(),
-            ErrorCode::invalid_backup);
+  EXPECT_EQ(import_backup_bytes(store(), folder_, bytes_of(bad_club), at(kNow + 60)),
+            std::unexpected(ErrorCode::invalid_backup));
   EXPECT_EQ(dump(), before);
   EXPECT_TRUE(store().list_players().has_value());
   EXPECT_EQ(folder_names(folder_), std::vector<std::string>{});
@@ -1961,7 +1967,9 @@ TEST_F(Backups, AStartUpSweepLeavesTheFilesOfAnotherProcessAtWork) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation failed";
     EXPECT_EQ(transient_names(), std::vector<std::string>{});
   }
-  EXPECT_EQ(list_backup_files(folder_)->size(), 2u);
+  const auto listed = list_backup_files(folder_);
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(listed->size(), 2u);
 
   // An import killed half way: its files stay while it lives, and go after.
   std::vector<std::string> left;
@@ -2025,7 +2033,8 @@ TEST_F(Backups, AFailureAtAnyStepLeavesTheLiveDatabaseAndNoTransientFile) {
         noting_steps(reached, [&](RestoreStep step) { return step == c.step; });
     (void)take_backup_refusal();
     (void)take_file_failure();
-    EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, environment).error(), c.code);
+    EXPECT_EQ(validate_and_restore_backup(store(), folder_, path, environment),
+              std::unexpected(c.code));
     EXPECT_EQ(reached.back(), c.step);
     // Each failure leaves its reason for the log, and only the one its code calls for.
     const auto refusal = take_backup_refusal();
@@ -2050,7 +2059,8 @@ TEST_F(Backups, ARestoreIntoAFileThatAViewerReadsGivesUpAndKeepsTheLiveContent) 
   // waits out its bound instead of hanging the program. Nothing was replaced,
   // so no before-restore backup was made either.
   (void)take_file_failure();
-  EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)).error(), ErrorCode::storage);
+  EXPECT_EQ(import_backup_bytes(store(), folder_, upload, at(kNow)),
+            std::unexpected(ErrorCode::storage));
   const auto failure = take_file_failure();
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->operation, "copy a backup into the live database");
@@ -2074,7 +2084,8 @@ TEST_F(Backups, ARestoreKeptOutOfTheLiveFileNotesSqlitesReason) {
   environment.now = at(kNow);
   environment.pacing.busy_limit = 50ms;
   (void)take_file_failure();
-  EXPECT_EQ(import_backup_bytes(store(), folder_, upload, environment).error(), ErrorCode::storage);
+  EXPECT_EQ(import_backup_bytes(store(), folder_, upload, environment),
+            std::unexpected(ErrorCode::storage));
   EXPECT_EQ(take_file_failure(), (FileFailure{"copy a backup into the live database",
                                               "SQLite error 5: database is locked"}));
   other.exec("ROLLBACK");
@@ -2091,8 +2102,8 @@ TEST_F(Backups, ABackupBeforeARestoreThatCannotBeWrittenKeepsTheSystemsReason) {
   fs::create_directories(folder_);
   set_system_call_fault([](std::string_view call) { return call == "write" ? ENOSPC : 0; });
   (void)take_file_failure();
-  EXPECT_EQ(validate_and_restore_backup(store(), folder_, upload, at(kNow)).error(),
-            ErrorCode::storage);
+  EXPECT_EQ(validate_and_restore_backup(store(), folder_, upload, at(kNow)),
+            std::unexpected(ErrorCode::storage));
   set_system_call_fault({});
   EXPECT_EQ(take_file_failure(), (FileFailure{"write a file", "No space left on device"}));
   EXPECT_EQ(dump(), before);

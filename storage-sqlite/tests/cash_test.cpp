@@ -112,6 +112,7 @@ class Cash : public StoreFixture {
     const auto ledger = store().cash_ledger(test_uuid(entry / 100));
     EXPECT_TRUE(ledger.has_value());
     std::vector<std::string> lines;
+    if (!ledger) return lines;
     for (const auto& r : ledger->records) {
       if (r.entry_id != test_uuid(entry) || r.note == kFeeNote) continue;
       static const char* const kinds[] = {"charge", "discount", "payment", "refund"};
@@ -129,6 +130,13 @@ class Cash : public StoreFixture {
   }
 
   std::int64_t settlements() { return integer("SELECT count(*) FROM cash_settlements"); }
+
+  // The number of a tournament's cash records; a refused read fails the test.
+  std::size_t records_of(std::uint32_t tournament) {
+    const auto listed = store().list_cash(test_uuid(tournament));
+    EXPECT_TRUE(listed.has_value());
+    return listed ? listed->size() : 0;
+  }
 
   void complete_tournament(std::uint32_t id) {
     exec("UPDATE tournaments SET completed_at = '2025-01-01T00:00:00.000Z' WHERE id = '" +
@@ -158,7 +166,8 @@ TEST_F(Cash, RecordsAreListedInTheOrderStoredWithTheirTimeStamps) {
   }
   EXPECT_EQ((*listed)[3], (CashRecord{test_uuid(1), test_uuid(104), CashKind::charge, 700, "Shirt",
                                       (*listed)[3].created_at}));
-  EXPECT_EQ(store().list_cash(test_uuid(2))->size(), 0u) << "tournament 2 has no fee";
+  EXPECT_EQ(store().list_cash(test_uuid(2)), std::vector<CashRecord>{})
+      << "tournament 2 has no fee";
   const auto ledger = store().cash_ledger(test_uuid(1));
   ASSERT_TRUE(ledger.has_value());
   EXPECT_EQ(ledger->records, *listed);
@@ -177,12 +186,12 @@ TEST_F(Cash, ARecordSentAgainWritesNothingAndAnotherUnderItsIdIsRefused) {
       cash(1, 104, CashKind::charge, 700, "Shirt "), cash(1, 104, CashKind::charge, 701, "Shirt"),
       cash(1, 104, CashKind::discount, 700, "Shirt"), cash(1, 105, CashKind::charge, 700, "Shirt")};
   for (const auto& c : changed) {
-    EXPECT_EQ(store().record_cash(test_uuid(1), c).error(), ErrorCode::invalid_cash);
+    EXPECT_EQ(store().record_cash(test_uuid(1), c), std::unexpected(ErrorCode::invalid_cash));
   }
   // Another tournament's record id is not looked for: the insert itself fails.
   ASSERT_TRUE(store().record_cash(test_uuid(2), cash(2, 201, CashKind::charge, 5)).has_value());
-  EXPECT_EQ(record(2, 104, CashKind::charge, 5).error(), ErrorCode::storage);
-  EXPECT_EQ(store().list_cash(test_uuid(1))->size(), 4u);
+  EXPECT_EQ(record(2, 104, CashKind::charge, 5), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(records_of(1), 4u);
 }
 
 TEST_F(Cash, TheCashRulesBoundEveryEntry) {
@@ -214,19 +223,19 @@ TEST_F(Cash, TheCashRulesBoundEveryEntry) {
     if (s.accepted) {
       EXPECT_TRUE(result.has_value());
     } else {
-      EXPECT_EQ(result.error(), ErrorCode::invalid_cash);
+      EXPECT_EQ(result, std::unexpected(ErrorCode::invalid_cash));
       EXPECT_EQ(dump(), before);
     }
   }
 }
 
 TEST_F(Cash, EntriesAndTournamentsThatDoNotMatchAreNotFound) {
-  EXPECT_EQ(record(1, 201, CashKind::charge, 5).error(), ErrorCode::not_found);
-  EXPECT_EQ(record(1, 999, CashKind::charge, 5).error(), ErrorCode::not_found);
-  EXPECT_EQ(store().list_cash(test_uuid(9)).error(), ErrorCode::not_found);
-  EXPECT_EQ(store().cash_ledger(test_uuid(9)).error(), ErrorCode::not_found);
-  EXPECT_EQ(settle(50, 1, {201}, true).error(), ErrorCode::not_found);
-  EXPECT_EQ(settle(50, 3, {102}, true).error(), ErrorCode::not_found) << "not a member";
+  EXPECT_EQ(record(1, 201, CashKind::charge, 5), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(record(1, 999, CashKind::charge, 5), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().list_cash(test_uuid(9)), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().cash_ledger(test_uuid(9)), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(settle(50, 1, {201}, true), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(settle(50, 3, {102}, true), std::unexpected(ErrorCode::not_found)) << "not a member";
   EXPECT_EQ(settlements(), 0);
   const auto ledger = store().cash_ledger(test_uuid(2));
   ASSERT_TRUE(ledger.has_value());
@@ -248,16 +257,16 @@ TEST_F(Cash, AStoredHistoryThatBreaksTheRulesIsStorage) {
   // Written past the rules, as only a damaged file could hold it.
   exec("INSERT INTO cash_records (id, entry_id, kind, amount_minor, note) VALUES ('" + test_id(1) +
        "', '" + test_id(102) + "', 'refund', 5, '')");
-  EXPECT_EQ(record(2, 102, CashKind::charge, 5).error(), ErrorCode::storage);
-  EXPECT_EQ(settle(50, 1, {102}, true).error(), ErrorCode::storage);
+  EXPECT_EQ(record(2, 102, CashKind::charge, 5), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(settle(50, 1, {102}, true), std::unexpected(ErrorCode::storage));
   // An entry with a sound history is unaffected by another's.
   EXPECT_TRUE(record(3, 104, CashKind::charge, 5).has_value());
   exec(
       "PRAGMA ignore_check_constraints = ON;"
       "INSERT INTO cash_records (id, entry_id, kind, amount_minor, note) VALUES ('not-a-uuid', '" +
       test_id(104) + "', 'charge', 5, '')");
-  EXPECT_EQ(store().list_cash(test_uuid(1)).error(), ErrorCode::storage);
-  EXPECT_EQ(record(4, 104, CashKind::charge, 5).error(), ErrorCode::storage);
+  EXPECT_EQ(store().list_cash(test_uuid(1)), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(record(4, 104, CashKind::charge, 5), std::unexpected(ErrorCode::storage));
 }
 
 TEST_F(Cash, EveryAppendOnlyTableRefusesUpdatesAndDeletes) {
@@ -321,9 +330,9 @@ TEST_F(Cash, PooledPaymentsAreSharedBeforeWhatEachMemberOwes) {
 
 TEST_F(Cash, APlayerWhoHasPaidTheirPartGetsNoRecordButASettlementRow) {
   ASSERT_TRUE(settle(50, 1, {105, 102}, true).has_value());
-  const auto records = store().list_cash(test_uuid(1))->size();
+  const auto records = records_of(1);
   ASSERT_TRUE(settle(51, 1, {102, 105}, true, Expected{{105, 0}, {102, 0}}).has_value());
-  EXPECT_EQ(store().list_cash(test_uuid(1))->size(), records);
+  EXPECT_EQ(records_of(1), records);
   EXPECT_EQ(settlements(), 2);
   // A later discount leaves the player overpaid: a payment is then 0, not
   // negative.
@@ -368,8 +377,8 @@ TEST_F(Cash, ARepeatInAnyOrderWritesNothingAndAChangedRepeatIsRefused) {
   };
   for (const auto& c : changed) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(settle(50, c.player, c.entries, c.paid, c.expected, c.tournament).error(),
-              ErrorCode::invalid_cash);
+    EXPECT_EQ(settle(50, c.player, c.entries, c.paid, c.expected, c.tournament),
+              std::unexpected(ErrorCode::invalid_cash));
     EXPECT_EQ(dump(), moved);
   }
 }
@@ -400,11 +409,12 @@ TEST_F(Cash, ASettlementRequestIsCheckedBeforeTheDatabaseIsTouched) {
   });
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(settle(50, 1, c.entries, true, c.expected).error(), ErrorCode::invalid_cash);
+    EXPECT_EQ(settle(50, 1, c.entries, true, c.expected), std::unexpected(ErrorCode::invalid_cash));
   }
   EXPECT_EQ(statements, 0u);
   set_statement_hook(db(), nullptr);
-  EXPECT_TRUE(settle(50, 1, {102}, true, Expected{{102, 0}}).error() == ErrorCode::cash_conflict)
+  EXPECT_EQ(settle(50, 1, {102}, true, Expected{{102, 0}}),
+            std::unexpected(ErrorCode::cash_conflict))
       << "an expected amount of 0 is a valid request";
 }
 
@@ -438,16 +448,14 @@ TEST_F(Cash, AThousandEntriesSettleInOneRequest) {
 TEST_F(Cash, TheFirstFailingEntryDecidesAndEarlierEntriesKeepNothing) {
   // In id order 102, 103, 104, 105: the third is not player 1's.
   const auto before = dump();
-  EXPECT_EQ(settle(50, 1, {105, 104, 103, 102}, true).error(), ErrorCode::not_found);
+  EXPECT_EQ(settle(50, 1, {105, 104, 103, 102}, true), std::unexpected(ErrorCode::not_found));
   EXPECT_EQ(dump(), before);
   // One unit off on the last entry: a conflict, and nothing of the others.
-  EXPECT_EQ(
-      settle(50, 1, {105, 102, 103}, true, Expected{{102, 501}, {103, 500}, {105, 1000}}).error(),
-      ErrorCode::cash_conflict);
+  EXPECT_EQ(settle(50, 1, {105, 102, 103}, true, Expected{{102, 501}, {103, 500}, {105, 1000}}),
+            std::unexpected(ErrorCode::cash_conflict));
   EXPECT_EQ(dump(), before);
-  EXPECT_EQ(
-      settle(50, 1, {105, 102, 103}, true, Expected{{102, 502}, {103, 500}, {105, 1001}}).error(),
-      ErrorCode::cash_conflict);
+  EXPECT_EQ(settle(50, 1, {105, 102, 103}, true, Expected{{102, 502}, {103, 500}, {105, 1001}}),
+            std::unexpected(ErrorCode::cash_conflict));
   EXPECT_EQ(dump(), before);
   EXPECT_FALSE(db().in_transaction());
 }
@@ -458,8 +466,8 @@ TEST_F(Cash, ASettledEntryTakesChargesButNoPaymentsOutsideSettlements) {
   EXPECT_TRUE(record(1, 104, CashKind::payment, 10).has_value());
 
   ASSERT_TRUE(settle(51, 1, {102}, true).has_value());
-  EXPECT_EQ(record(2, 102, CashKind::payment, 10).error(), ErrorCode::invalid_cash);
-  EXPECT_EQ(record(3, 102, CashKind::refund, 10).error(), ErrorCode::invalid_cash);
+  EXPECT_EQ(record(2, 102, CashKind::payment, 10), std::unexpected(ErrorCode::invalid_cash));
+  EXPECT_EQ(record(3, 102, CashKind::refund, 10), std::unexpected(ErrorCode::invalid_cash));
   EXPECT_TRUE(record(4, 102, CashKind::charge, 10).has_value());
   EXPECT_TRUE(record(5, 102, CashKind::discount, 5).has_value());
   // Each member's part now comes from 1006; the one who paid 501 owes 2 more.
@@ -475,8 +483,8 @@ TEST_F(Cash, AMemberWhoseRecordsShowLessThanNothingPaidIsRefused) {
        "', 'refund', 100, '');"
        "INSERT INTO cash_allocations VALUES ('" +
        test_id(2) + "', '" + test_id(2) + "', 100);");
-  EXPECT_EQ(settle(50, 2, {102}, true).error(), ErrorCode::invalid_cash);
-  EXPECT_EQ(settle(50, 2, {102}, false).error(), ErrorCode::invalid_cash);
+  EXPECT_EQ(settle(50, 2, {102}, true), std::unexpected(ErrorCode::invalid_cash));
+  EXPECT_EQ(settle(50, 2, {102}, false), std::unexpected(ErrorCode::invalid_cash));
   EXPECT_TRUE(settle(50, 1, {102}, true, Expected{{102, 451}}).has_value());
 }
 
@@ -650,8 +658,8 @@ TEST_F(CashSequences, RandomRecordsAndSettlementsKeepTheInvariants) {
           std::shuffle(again.entries.begin(), again.entries.end(), random);
           EXPECT_TRUE(settle(again.request, again.player, again.entries, again.paid).has_value());
           EXPECT_EQ(dump(), before);
-          EXPECT_EQ(settle(again.request, again.player, again.entries, !again.paid).error(),
-                    ErrorCode::invalid_cash);
+          EXPECT_EQ(settle(again.request, again.player, again.entries, !again.paid),
+                    std::unexpected(ErrorCode::invalid_cash));
           EXPECT_EQ(dump(), before);
           break;
         }

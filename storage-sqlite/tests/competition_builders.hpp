@@ -27,7 +27,6 @@ namespace spinrok {
 
 // Failure messages show identifiers as text rather than bytes.
 inline void PrintTo(const Uuid& id, std::ostream* os) { *os << id.to_string(); }
-inline void PrintTo(ErrorCode code, std::ostream* os) { *os << error_code_name(code); }
 
 }  // namespace spinrok
 

@@ -48,7 +48,7 @@ TEST(MatchKeys, ParseTheTwoFormsExactly) {
     if (c.parsed) {
       EXPECT_EQ(parsed, *c.parsed);
     } else {
-      EXPECT_EQ(parsed.error(), ErrorCode::invalid_result);
+      EXPECT_EQ(parsed, std::unexpected(ErrorCode::invalid_result));
     }
   }
 }
@@ -98,8 +98,8 @@ TEST_F(CompetitionView, OnlyAnActiveCategoryOfTheTournamentLoads) {
   other.id = test_uuid(2);
   other.name = "Other";
   ASSERT_TRUE(store().insert_tournament(other).has_value());
-  EXPECT_EQ(load_competition_data(db(), payloads(), test_uuid(2), category_uuid(11)).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(load_competition_data(db(), payloads(), test_uuid(2), category_uuid(11)),
+            std::unexpected(ErrorCode::not_found));
   exec("UPDATE categories SET archived=1 WHERE id='" + category_uuid(11).to_string() + "'");
   // The archived category is refused before any other statement runs.
   std::vector<std::string> statements;
@@ -107,12 +107,12 @@ TEST_F(CompetitionView, OnlyAnActiveCategoryOfTheTournamentLoads) {
     statements.emplace_back(sql);
     return false;
   });
-  EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(11)).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(11)),
+            std::unexpected(ErrorCode::not_found));
   set_statement_hook(db(), nullptr);
   EXPECT_EQ(statements.size(), 1u);
-  EXPECT_EQ(store().get_competition_state(tournament_uuid(), category_uuid(11)).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(store().get_competition_state(tournament_uuid(), category_uuid(11)),
+            std::unexpected(ErrorCode::not_found));
 }
 
 TEST_F(CompetitionView, AWithdrawalMakesTheDrawStaleUntilTheEntryReturns) {
@@ -279,8 +279,8 @@ TEST_F(CompetitionView, EveryLoadSeesTheBytesStoredNow) {
   EXPECT_EQ(load(11).results.at("ko:0:0").result, other);
   exec("UPDATE match_results SET payload=substr(payload, 2)");
   for (int read = 0; read < 2; ++read) {
-    EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(11)).error(),
-              ErrorCode::storage);
+    EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(11)),
+              std::unexpected(ErrorCode::storage));
   }
 }
 
@@ -318,8 +318,8 @@ TEST_F(CompetitionView, DamagedStoredFactsAnswerStorage) {
     SCOPED_TRACE(c.what);
     exec("SAVEPOINT damage");
     exec(c.damage);
-    EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(12)).error(),
-              ErrorCode::storage);
+    EXPECT_EQ(load_competition_data(db(), payloads(), tournament_uuid(), category_uuid(12)),
+              std::unexpected(ErrorCode::storage));
     exec("ROLLBACK TO damage; RELEASE damage");
   }
   EXPECT_TRUE(

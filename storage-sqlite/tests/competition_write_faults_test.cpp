@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "competition_builders.hpp"
@@ -84,7 +85,10 @@ template <class Make>
 auto prepared(const StoreSetup& setup, Make&& make) {
   TempDir dir;
   auto store = Store::open(dir / "prepared.sqlite", counting_uuids(500));
-  EXPECT_TRUE(store.has_value());
+  if (!store) {
+    ADD_FAILURE() << "cannot open a database to prepare the write: " << store.error().message;
+    throw std::runtime_error("cannot open a database to prepare the write");
+  }
   setup(*store);
   Competition c(*store);
   auto made = make(c);
@@ -109,11 +113,13 @@ CompletionRequest completion_request(Competition& c, std::optional<std::uint32_t
         c.store().get_category_results(tournament_uuid(), category_uuid(*category));
     EXPECT_TRUE(results.has_value());
     request.category_id = category_uuid(*category);
+    if (!results) return request;
     request.expected_revision = results->completion.revision;
     request.expected_version = results->version;
   } else {
     const auto progress = c.store().get_tournament_progress(tournament_uuid());
     EXPECT_TRUE(progress.has_value());
+    if (!progress) return request;
     request.expected_revision = progress->completion.revision;
     request.expected_version = progress->version;
   }

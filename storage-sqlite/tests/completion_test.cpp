@@ -73,7 +73,7 @@ TEST_F(Completion, ACategoryWithoutDrawIsBlockedByItsMissingDraw) {
   EXPECT_EQ(blocked.knockout_completed, 0u);
   EXPECT_EQ(blocked.draw, std::nullopt);
   EXPECT_EQ(blocked.version, "[null,false,1,0,0,[],0,0]");
-  EXPECT_EQ(change(request(12, true)).error(), ErrorCode::competition_incomplete);
+  EXPECT_EQ(change(request(12, true)), std::unexpected(ErrorCode::competition_incomplete));
   EXPECT_EQ(history(), "");
 }
 
@@ -192,15 +192,13 @@ TEST_F(Completion, ACompletedCategoryRefusesCompetitionWritesButReplaysOldOnes) 
   c_.play(11, "ko:1:0");
   const auto pending = c_.result_request(11, "ko:1:0", false);
   ASSERT_TRUE(change(request(11, true)).has_value());
-  EXPECT_EQ(store().save_match_result(pending).error(), ErrorCode::competition_closed);
+  EXPECT_EQ(store().save_match_result(pending), std::unexpected(ErrorCode::competition_closed));
   EXPECT_TRUE(store().save_match_result(played).has_value()) << "a committed request replays";
-  EXPECT_EQ(store()
-                .save_category_rules(tournament_uuid(), category_uuid(11),
-                                     knockout_rules(ThirdPlaceRule::bronze_match), 1, true)
-                .error(),
-            ErrorCode::competition_closed);
-  EXPECT_EQ(store().save_category_draw(c_.knockout_draw(11, 2, {4, 3, 2, 1}), 1).error(),
-            ErrorCode::competition_closed);
+  EXPECT_EQ(store().save_category_rules(tournament_uuid(), category_uuid(11),
+                                        knockout_rules(ThirdPlaceRule::bronze_match), 1, true),
+            std::unexpected(ErrorCode::competition_closed));
+  EXPECT_EQ(store().save_category_draw(c_.knockout_draw(11, 2, {4, 3, 2, 1}), 1),
+            std::unexpected(ErrorCode::competition_closed));
 }
 
 TEST_F(Completion, ARepeatedRequestReplaysAndAFlippedOneIsAConflict) {
@@ -212,14 +210,14 @@ TEST_F(Completion, ARepeatedRequestReplaysAndAFlippedOneIsAConflict) {
   EXPECT_EQ(change(sent), *first);
   auto flipped = sent;
   flipped.complete = false;
-  EXPECT_EQ(change(flipped).error(), ErrorCode::completion_conflict);
+  EXPECT_EQ(change(flipped), std::unexpected(ErrorCode::completion_conflict));
   EXPECT_EQ(dump(), before);
 }
 
 TEST_F(Completion, ReopeningRecordsItsRevisionAndLiftsTheFreeze) {
   c_.play_knockout(11);
   ASSERT_TRUE(change(request(11, true)).has_value());
-  EXPECT_EQ(change(request(11, true)).error(), ErrorCode::completion_conflict)
+  EXPECT_EQ(change(request(11, true)), std::unexpected(ErrorCode::completion_conflict))
       << "already completed";
   ASSERT_TRUE(change(request(11, false)).has_value());
   EXPECT_EQ(history(), "category:1 category:2");
@@ -231,7 +229,8 @@ TEST_F(Completion, ReopeningRecordsItsRevisionAndLiftsTheFreeze) {
   ASSERT_TRUE(payload.has_value());
   EXPECT_EQ(payload->completion, (CompletionState{2, std::nullopt}));
   EXPECT_EQ(results(11).version, "[" + draw_text(11) + ",false,1,0,3,[],2,0]");
-  EXPECT_EQ(change(request(11, false)).error(), ErrorCode::completion_conflict) << "already open";
+  EXPECT_EQ(change(request(11, false)), std::unexpected(ErrorCode::completion_conflict))
+      << "already open";
   c_.play(11, "ko:1:0", false);  // writes are accepted again
 }
 
@@ -245,10 +244,11 @@ TEST_F(Completion, ATournamentNeedsEveryCategoryCompleted) {
   nothing.tournament_id = test_uuid(2);
   nothing.expected_version = "[0,[]]";
   nothing.complete = true;
-  EXPECT_EQ(change(nothing).error(), ErrorCode::competition_incomplete);
+  EXPECT_EQ(change(nothing), std::unexpected(ErrorCode::competition_incomplete));
 
   c_.play_knockout(11);
-  EXPECT_EQ(change(request(std::nullopt, true)).error(), ErrorCode::competition_incomplete);
+  EXPECT_EQ(change(request(std::nullopt, true)),
+            std::unexpected(ErrorCode::competition_incomplete));
   ASSERT_TRUE(change(request(11, true)).has_value());
   const auto completed = change(request(std::nullopt, true));
   ASSERT_TRUE(completed.has_value());
@@ -262,7 +262,7 @@ TEST_F(Completion, ATournamentNeedsEveryCategoryCompleted) {
   EXPECT_EQ(snapshot->completion, completed->completion);
   EXPECT_EQ(snapshot->categories[0].tournament_completion.revision, 0u);
 
-  EXPECT_EQ(change(request(11, false)).error(), ErrorCode::competition_closed);
+  EXPECT_EQ(change(request(11, false)), std::unexpected(ErrorCode::competition_closed));
   const auto reopened = change(request(std::nullopt, false));
   ASSERT_TRUE(reopened.has_value());
   EXPECT_EQ(reopened->completion, (CompletionState{2, std::nullopt}));
@@ -272,7 +272,7 @@ TEST_F(Completion, ATournamentNeedsEveryCategoryCompleted) {
 }
 
 TEST_F(Completion, AReopenedTournamentNeedsNoReadiness) {
-  EXPECT_EQ(change(request(std::nullopt, false)).error(), ErrorCode::completion_conflict)
+  EXPECT_EQ(change(request(std::nullopt, false)), std::unexpected(ErrorCode::completion_conflict))
       << "an open tournament cannot be reopened";
   exec("UPDATE tournaments SET completed_at='2025-01-01T00:00:00.000Z', completion_revision=3");
   const auto reopened = change(request(std::nullopt, false));
@@ -284,16 +284,16 @@ TEST_F(Completion, AReopenedTournamentNeedsNoReadiness) {
 TEST_F(Completion, AnOutOfDateClientHearsOfTheConflictFirst) {
   const auto seen = request(11, true);
   c_.play(11, "ko:0:0");
-  EXPECT_EQ(change(seen).error(), ErrorCode::completion_conflict)
+  EXPECT_EQ(change(seen), std::unexpected(ErrorCode::completion_conflict))
       << "the version moved with the result, although the category is not ready either";
   auto wrong_revision = request(11, true);
   wrong_revision.expected_revision = 1;
-  EXPECT_EQ(change(wrong_revision).error(), ErrorCode::completion_conflict);
-  EXPECT_EQ(change(request(11, true)).error(), ErrorCode::competition_incomplete);
+  EXPECT_EQ(change(wrong_revision), std::unexpected(ErrorCode::completion_conflict));
+  EXPECT_EQ(change(request(11, true)), std::unexpected(ErrorCode::competition_incomplete));
 
   exec("UPDATE categories SET completion_revision=4294967295");
   c_.play_knockout(11);
-  EXPECT_EQ(change(request(11, true)).error(), ErrorCode::completion_conflict)
+  EXPECT_EQ(change(request(11, true)), std::unexpected(ErrorCode::completion_conflict))
       << "the revision cannot grow";
   EXPECT_EQ(history(), "");
 }
@@ -303,8 +303,10 @@ TEST_F(Completion, ARequestIdOfAMatchResultIsACompletionConflict) {
   ASSERT_TRUE(store().save_match_result(played).has_value());
   auto completion = request(11, false);
   completion.request_id = played.request_id;
-  EXPECT_EQ(change(completion).error(), ErrorCode::completion_conflict);
-  EXPECT_EQ(store().save_match_result(played)->revision, 1u) << "the result still replays";
+  EXPECT_EQ(change(completion), std::unexpected(ErrorCode::completion_conflict));
+  const auto replayed = store().save_match_result(played);
+  ASSERT_TRUE(replayed.has_value()) << "the result still replays";
+  EXPECT_EQ(replayed->revision, 1u);
 }
 
 TEST_F(Completion, ArchivedCategoriesAreLeftOutAndOtherTournamentsCannotReachOne) {
@@ -317,14 +319,14 @@ TEST_F(Completion, ArchivedCategoriesAreLeftOutAndOtherTournamentsCannotReachOne
   EXPECT_NE(after.version, versions);
   EXPECT_EQ(after.version, "[0,[[\"" + category_uuid(11).to_string() + "\"," +
                                to_json(results(11).version) + "]]]");
-  EXPECT_EQ(store().get_category_results(tournament_uuid(), category_uuid(12)).error(),
-            ErrorCode::not_found);
-  EXPECT_EQ(store().get_category_results(test_uuid(2), category_uuid(11)).error(),
-            ErrorCode::not_found);
-  EXPECT_EQ(store().get_tournament_progress(test_uuid(2)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().get_category_results(tournament_uuid(), category_uuid(12)),
+            std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().get_category_results(test_uuid(2), category_uuid(11)),
+            std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().get_tournament_progress(test_uuid(2)), std::unexpected(ErrorCode::not_found));
   auto elsewhere = request(11, true);
   elsewhere.tournament_id = test_uuid(2);
-  EXPECT_EQ(change(elsewhere).error(), ErrorCode::not_found);
+  EXPECT_EQ(change(elsewhere), std::unexpected(ErrorCode::not_found));
 
   c_.play_knockout(11);
   ASSERT_TRUE(change(request(11, true)).has_value());
@@ -335,12 +337,13 @@ TEST_F(Completion, ADamagedSnapshotAnswersStorage) {
   c_.play_knockout(11);
   ASSERT_TRUE(change(request(11, true)).has_value());
   exec("UPDATE categories SET completion_snapshot='{'");
-  EXPECT_EQ(store().get_category_results(tournament_uuid(), category_uuid(11)).error(),
-            ErrorCode::storage);
-  EXPECT_EQ(store().get_tournament_progress(tournament_uuid()).error(), ErrorCode::storage);
+  EXPECT_EQ(store().get_category_results(tournament_uuid(), category_uuid(11)),
+            std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(store().get_tournament_progress(tournament_uuid()),
+            std::unexpected(ErrorCode::storage));
   exec("UPDATE categories SET completion_snapshot=NULL");
-  EXPECT_EQ(store().get_category_results(tournament_uuid(), category_uuid(11)).error(),
-            ErrorCode::storage);
+  EXPECT_EQ(store().get_category_results(tournament_uuid(), category_uuid(11)),
+            std::unexpected(ErrorCode::storage));
 }
 
 TEST_F(Completion, TheReportJoinsResultsStateAndRules) {
@@ -350,8 +353,8 @@ TEST_F(Completion, TheReportJoinsResultsStateAndRules) {
   EXPECT_EQ(report->results, results(11));
   EXPECT_EQ(report->competition, c_.state(11));
   EXPECT_EQ(report->rules, knockout_rules());
-  EXPECT_EQ(store().get_category_report(tournament_uuid(), category_uuid(99)).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(store().get_category_report(tournament_uuid(), category_uuid(99)),
+            std::unexpected(ErrorCode::not_found));
 
   c_.play_knockout(11);
   ASSERT_TRUE(change(request(11, true)).has_value());

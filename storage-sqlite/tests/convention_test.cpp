@@ -74,26 +74,29 @@ TEST_F(Guards, CategoryGuardLooksAtTheCategoryAndItsTournamentOnly) {
 
 TEST_F(Guards, TournamentGuardAndCompletionReads) {
   EXPECT_TRUE(ensure_tournament_open(db(), test_uuid(1)).has_value());
-  EXPECT_EQ(ensure_tournament_open(db(), test_uuid(2)).error(), ErrorCode::competition_closed);
-  EXPECT_EQ(ensure_tournament_open(db(), test_uuid(99)).error(), ErrorCode::not_found);
+  EXPECT_EQ(ensure_tournament_open(db(), test_uuid(2)),
+            std::unexpected(ErrorCode::competition_closed));
+  EXPECT_EQ(ensure_tournament_open(db(), test_uuid(99)), std::unexpected(ErrorCode::not_found));
 
   EXPECT_EQ(read_completion(db(), CompletionOf::tournament, test_uuid(2)),
             (CompletionState{7, "2025-03-02T10:00:00.000Z"}));
   EXPECT_EQ(read_completion(db(), CompletionOf::tournament, test_uuid(1)), CompletionState{});
   EXPECT_EQ(read_completion(db(), CompletionOf::category, test_uuid(13)),
             (CompletionState{1, "2025-03-01T09:15:30.250Z"}));
-  EXPECT_EQ(read_completion(db(), CompletionOf::category, test_uuid(1)).error(),
-            ErrorCode::not_found)
+  EXPECT_EQ(read_completion(db(), CompletionOf::category, test_uuid(1)),
+            std::unexpected(ErrorCode::not_found))
       << "a tournament's id names no category";
 
   for (const char* revision : {"-1", "4294967296"}) {
     exec(std::string("UPDATE tournaments SET completion_revision = ") + revision);
-    EXPECT_EQ(read_completion(db(), CompletionOf::tournament, test_uuid(1)).error(),
-              ErrorCode::storage)
+    EXPECT_EQ(read_completion(db(), CompletionOf::tournament, test_uuid(1)),
+              std::unexpected(ErrorCode::storage))
         << revision;
   }
   exec("UPDATE tournaments SET completion_revision = 4294967295");
-  EXPECT_EQ(read_completion(db(), CompletionOf::tournament, test_uuid(1))->revision, 4294967295u);
+  const auto completion = read_completion(db(), CompletionOf::tournament, test_uuid(1));
+  ASSERT_TRUE(completion.has_value());
+  EXPECT_EQ(completion->revision, 4294967295u);
 }
 
 TEST_F(Guards, TimeStampsCarryMillisecondsAndZ) {
@@ -161,11 +164,13 @@ TEST(Revisions, AdvanceByOneAndOverflowIsAConflict) {
   constexpr auto top = std::numeric_limits<std::uint32_t>::max();
   EXPECT_EQ(next_revision(0, ErrorCode::match_conflict), 1u);
   EXPECT_EQ(next_revision(top - 1, ErrorCode::match_conflict), top);
-  EXPECT_EQ(next_revision(top, ErrorCode::match_conflict).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(next_revision(top, ErrorCode::match_conflict),
+            std::unexpected(ErrorCode::match_conflict));
   EXPECT_EQ(advance_revision(4, 4, ErrorCode::draw_conflict), 5u);
-  EXPECT_EQ(advance_revision(4, 3, ErrorCode::draw_conflict).error(), ErrorCode::draw_conflict);
-  EXPECT_EQ(advance_revision(top, top, ErrorCode::completion_conflict).error(),
-            ErrorCode::completion_conflict);
+  EXPECT_EQ(advance_revision(4, 3, ErrorCode::draw_conflict),
+            std::unexpected(ErrorCode::draw_conflict));
+  EXPECT_EQ(advance_revision(top, top, ErrorCode::completion_conflict),
+            std::unexpected(ErrorCode::completion_conflict));
 }
 
 TEST(RuleRefusals, MapToTheErrorCodeOfTheSameName) {
@@ -181,7 +186,8 @@ TEST(RuleRefusals, MapToTheErrorCodeOfTheSameName) {
       {ValidationError::duplicate_category, ErrorCode::duplicate_category},
   };
   for (const auto& [refusal, code] : table) {
-    EXPECT_EQ(checked(std::expected<int, ValidationError>(std::unexpected(refusal))).error(), code);
+    EXPECT_EQ(checked(std::expected<int, ValidationError>(std::unexpected(refusal))),
+              std::unexpected(code));
   }
   EXPECT_EQ(checked(std::expected<int, ValidationError>(5)), 5);
   EXPECT_TRUE(checked(Check()).has_value());
@@ -263,18 +269,19 @@ TEST_F(Replay, AnotherRequestUnderAUsedIdIsTheProtocolsConflict) {
   ASSERT_TRUE(create(kResultLike, 100, R"({"name":"Cup"})", 2).has_value());
   const auto before = dump();
   for (const char* other : {R"({"name":"Cup!"})", R"({"name":"Cup"} )", R"({"name":"cup"})", ""}) {
-    EXPECT_EQ(create(kResultLike, 100, other, 3).error(), ErrorCode::match_conflict) << other;
+    EXPECT_EQ(create(kResultLike, 100, other, 3), std::unexpected(ErrorCode::match_conflict))
+        << other;
   }
   // The same key space, another kind of write: its own conflict code.
-  EXPECT_EQ(create(kCompletionLike, 100, R"({"complete":true})", 3).error(),
-            ErrorCode::completion_conflict);
+  EXPECT_EQ(create(kCompletionLike, 100, R"({"complete":true})", 3),
+            std::unexpected(ErrorCode::completion_conflict));
   EXPECT_EQ(body_runs_, 1);
   EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
 }
 
 TEST_F(Replay, AFailedRequestLeavesNoReplayRowSoItsRepeatRunsAgain) {
   exec("UPDATE tournaments SET completed_at = '2025-01-01T00:00:00.000Z'");
-  EXPECT_EQ(create(kResultLike, 100, "x", 2).error(), ErrorCode::competition_closed);
+  EXPECT_EQ(create(kResultLike, 100, "x", 2), std::unexpected(ErrorCode::competition_closed));
   EXPECT_EQ(integer("SELECT count(*) FROM match_writes"), 0);
   exec("UPDATE tournaments SET completed_at = NULL");
   EXPECT_EQ(create(kResultLike, 100, "x", 2), "created " + test_id(2));
@@ -283,7 +290,7 @@ TEST_F(Replay, AFailedRequestLeavesNoReplayRowSoItsRepeatRunsAgain) {
 
 TEST_F(Replay, ADamagedStoredAnswerIsStorage) {
   exec("INSERT INTO match_writes VALUES ('" + test_id(100) + "', 'x', 'damaged')");
-  EXPECT_EQ(create(kResultLike, 100, "x", 2).error(), ErrorCode::storage);
+  EXPECT_EQ(create(kResultLike, 100, "x", 2), std::unexpected(ErrorCode::storage));
   EXPECT_EQ(body_runs_, 0);
 }
 

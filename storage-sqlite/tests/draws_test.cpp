@@ -68,24 +68,28 @@ TEST_F(Draws, ARepeatedSaveIsAnsweredFromItsRowWhateverHappenedSince) {
 TEST_F(Draws, TheSameIdWithAnyOtherRequestIsAConflict) {
   auto draw = c_.knockout_draw(11, 1, {1, 2, 3, 4});
   ASSERT_TRUE(save(draw, 0).has_value());
-  EXPECT_EQ(save(draw, 1).error(), ErrorCode::draw_conflict);
+  EXPECT_EQ(save(draw, 1), std::unexpected(ErrorCode::draw_conflict));
   auto sent_with_revision = draw;
   sent_with_revision.revision = 1;
-  EXPECT_EQ(save(sent_with_revision, 0).error(), ErrorCode::draw_conflict)
+  EXPECT_EQ(save(sent_with_revision, 0), std::unexpected(ErrorCode::draw_conflict))
       << "the revision field is part of the request";
   draw.sections = {section(11, {2, 1, 3, 4})};
-  EXPECT_EQ(save(draw, 0).error(), ErrorCode::draw_conflict);
+  EXPECT_EQ(save(draw, 0), std::unexpected(ErrorCode::draw_conflict));
   EXPECT_EQ(draw_rows(), 1);
 }
 
 TEST_F(Draws, TwoDrawsBasedOnTheSameRevisionOnlyTheFirstIsStored) {
   ASSERT_TRUE(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0).has_value());
-  EXPECT_EQ(save(c_.knockout_draw(11, 2, {1, 3, 2, 4}), 0).error(), ErrorCode::draw_conflict);
-  EXPECT_EQ(save(c_.knockout_draw(11, 2, {1, 3, 2, 4}), 2).error(), ErrorCode::draw_conflict);
+  EXPECT_EQ(save(c_.knockout_draw(11, 2, {1, 3, 2, 4}), 0),
+            std::unexpected(ErrorCode::draw_conflict));
+  EXPECT_EQ(save(c_.knockout_draw(11, 2, {1, 3, 2, 4}), 2),
+            std::unexpected(ErrorCode::draw_conflict));
   ASSERT_TRUE(save(c_.knockout_draw(11, 2, {1, 3, 2, 4}), 1).has_value());
   ASSERT_TRUE(save(c_.knockout_draw(11, 3, {4, 3, 2, 1}), 2).has_value());
-  EXPECT_EQ(store().get_category_draw(category_uuid(11)).value()->revision, 3u);
-  EXPECT_EQ(store().get_category_draw(category_uuid(11)).value()->id, draw_uuid(11, 3));
+  const auto latest = store().get_category_draw(category_uuid(11));
+  ASSERT_TRUE(latest.has_value() && latest->has_value());
+  EXPECT_EQ((*latest)->revision, 3u);
+  EXPECT_EQ((*latest)->id, draw_uuid(11, 3));
   EXPECT_EQ(store().get_category_draw(category_uuid(12)), std::nullopt);
   EXPECT_EQ(store().get_category_draw(category_uuid(99)), std::nullopt);
 }
@@ -93,54 +97,63 @@ TEST_F(Draws, TwoDrawsBasedOnTheSameRevisionOnlyTheFirstIsStored) {
 TEST_F(Draws, AGroupsDrawMustHaveTheConfiguredGroupLayout) {
   const auto draw =
       c_.groups_draw(12, 1, {section(12, {1, 2}), section(12, {3, 4}), section(12, {5, 6})}, 2);
-  EXPECT_EQ(save(draw, 0).error(), ErrorCode::invalid_rules) << "the defaults are 2 and 2";
+  EXPECT_EQ(save(draw, 0), std::unexpected(ErrorCode::invalid_rules)) << "the defaults are 2 and 2";
   ASSERT_TRUE(store().save_category_rules(tournament_uuid(), category_uuid(12), groups_rules(3, 2),
                                           0, false));
-  EXPECT_EQ(save(draw, 0)->revision, 1u);
+  const auto saved = save(draw, 0);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->revision, 1u);
 
   auto knockout = c_.knockout_draw(11, 1, {1, 2, 3, 4});
   knockout.settings = {7, 9};
-  EXPECT_EQ(save(knockout, 0)->revision, 1u) << "a knockout draw's settings are not compared";
+  const auto knockout_saved = save(knockout, 0);
+  ASSERT_TRUE(knockout_saved.has_value()) << "a knockout draw's settings are not compared";
+  EXPECT_EQ(knockout_saved->revision, 1u);
 }
 
 TEST_F(Draws, TheParticipantsMustBeExactlyTheRegisteredEntries) {
   auto reordered = c_.knockout_draw(11, 1, {1, 2, 3, 4});
   std::reverse(reordered.participants.begin(), reordered.participants.end());
-  EXPECT_EQ(save(reordered, 0)->revision, 1u);
+  const auto saved = save(reordered, 0);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->revision, 1u);
 
   const auto made = c_.knockout_draw(11, 2, {1, 2, 3, 4});
   ASSERT_TRUE(
       store().set_entry_status(tournament_uuid(), entry_uuid(11, 4), EntryStatus::withdrawn));
-  EXPECT_EQ(save(made, 1).error(), ErrorCode::invalid_draw) << "withdrawn since it was made";
+  EXPECT_EQ(save(made, 1), std::unexpected(ErrorCode::invalid_draw))
+      << "withdrawn since it was made";
   ASSERT_TRUE(
       store().set_entry_status(tournament_uuid(), entry_uuid(11, 4), EntryStatus::registered));
   c_.add_entries(11, 5, 5);
-  EXPECT_EQ(save(made, 1).error(), ErrorCode::invalid_draw) << "registered since it was made";
+  EXPECT_EQ(save(made, 1), std::unexpected(ErrorCode::invalid_draw))
+      << "registered since it was made";
   EXPECT_EQ(draw_rows(), 1);
 }
 
 TEST_F(Draws, GuardsAndTheLastRevision) {
   auto elsewhere = c_.knockout_draw(11, 1, {1, 2, 3, 4});
   elsewhere.category_id = category_uuid(99);
-  EXPECT_EQ(save(elsewhere, 0).error(), ErrorCode::not_found);
+  EXPECT_EQ(save(elsewhere, 0), std::unexpected(ErrorCode::not_found));
 
   exec("UPDATE tournaments SET completed_at='2025-01-01T00:00:00.000Z'");
-  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0).error(), ErrorCode::competition_closed);
+  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0),
+            std::unexpected(ErrorCode::competition_closed));
   exec("UPDATE tournaments SET completed_at=NULL");
 
   exec(
       "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES ('" +
       draw_uuid(11, 9).to_string() + "', '" + category_uuid(11).to_string() +
       "', 4294967295, '', '{}')");
-  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 4294967295u).error(),
-            ErrorCode::draw_conflict);
-  EXPECT_EQ(store().get_category_draw(category_uuid(11)).error(), ErrorCode::storage)
+  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 4294967295u),
+            std::unexpected(ErrorCode::draw_conflict));
+  EXPECT_EQ(store().get_category_draw(category_uuid(11)), std::unexpected(ErrorCode::storage))
       << "the stored payload is not a draw";
   exec(
       "INSERT INTO category_draws (id, category_id, revision, request_payload, payload) VALUES ('" +
       draw_uuid(11, 8).to_string() + "', '" + category_uuid(11).to_string() +
       "', 4294967296, '', '{}')");
-  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0).error(), ErrorCode::storage)
+  EXPECT_EQ(save(c_.knockout_draw(11, 1, {1, 2, 3, 4}), 0), std::unexpected(ErrorCode::storage))
       << "a current revision outside 32 bits";
 }
 

@@ -103,11 +103,11 @@ TEST_F(GroupDecisions, OrdersThatAreNotAPermutationOfTheGroup) {
       entries(12, {1, 2, 3, 4, 5}),  // one too many
   };
   for (const auto& order : wrong) {
-    EXPECT_EQ(store().save_group_order(c_.group_order_request(12, 0, order)).error(),
-              ErrorCode::invalid_result);
+    EXPECT_EQ(store().save_group_order(c_.group_order_request(12, 0, order)),
+              std::unexpected(ErrorCode::invalid_result));
   }
-  EXPECT_EQ(store().save_group_order(c_.group_order_request(12, 2, std::nullopt)).error(),
-            ErrorCode::invalid_result)
+  EXPECT_EQ(store().save_group_order(c_.group_order_request(12, 2, std::nullopt)),
+            std::unexpected(ErrorCode::invalid_result))
       << "no group 2";
   EXPECT_EQ(order_rows(), "");
 }
@@ -115,24 +115,24 @@ TEST_F(GroupDecisions, OrdersThatAreNotAPermutationOfTheGroup) {
 TEST_F(GroupDecisions, TheClientMustHaveSeenTheGroupAsItIs) {
   c_.category(14, CompetitionFormat::groups_knockout, groups_rules(2, 1), 4);
   c_.save(c_.groups_draw(14, 1, {section(14, {1, 2}), section(14, {3, 4})}, 1));
-  EXPECT_EQ(store().save_group_order(c_.group_order_request(14, 0, entries(14, {2, 1}))).error(),
-            ErrorCode::match_conflict)
+  EXPECT_EQ(store().save_group_order(c_.group_order_request(14, 0, entries(14, {2, 1}))),
+            std::unexpected(ErrorCode::match_conflict))
       << "the group is not complete";
 
   const auto seen = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   c_.play(12, "group:0:0:0", false);  // a result saved after the client loaded the state
-  EXPECT_EQ(store().save_group_order(seen).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_group_order(seen), std::unexpected(ErrorCode::match_conflict));
 
   auto other_draw = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   other_draw.draw_id = draw_uuid(12, 2);
-  EXPECT_EQ(store().save_group_order(other_draw).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_group_order(other_draw), std::unexpected(ErrorCode::match_conflict));
   auto old_revision = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   old_revision.expected_revision = 1;
-  EXPECT_EQ(store().save_group_order(old_revision).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_group_order(old_revision), std::unexpected(ErrorCode::match_conflict));
 
   const auto stale = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   c_.add_entries(12, 9, 9);
-  EXPECT_EQ(store().save_group_order(stale).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_group_order(stale), std::unexpected(ErrorCode::match_conflict));
   EXPECT_EQ(order_rows(), "");
 }
 
@@ -140,7 +140,7 @@ TEST_F(GroupDecisions, AnOrderThatChangesTheBracketCutsOffKnockoutResults) {
   c_.play_knockout(12);
   const auto before = dump();
   auto request = c_.group_order_request(12, 0, entries(12, {4, 3, 2, 1}));
-  EXPECT_EQ(store().save_group_order(request).error(), ErrorCode::result_impact);
+  EXPECT_EQ(store().save_group_order(request), std::unexpected(ErrorCode::result_impact));
   EXPECT_EQ(dump(), before);
   request.invalidate_downstream = true;  // the same request id, now allowed
   const auto state = store().save_group_order(request);
@@ -158,17 +158,17 @@ TEST_F(GroupDecisions, RequestIdsAreSharedWithTheOtherCompetitionWrites) {
   // The result's id is now taken: an order or fillers under it are conflicts.
   auto order = c_.group_order_request(12, 0, std::nullopt);
   order.request_id = result.request_id;
-  EXPECT_EQ(store().save_group_order(order).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_group_order(order), std::unexpected(ErrorCode::match_conflict));
   auto fillers = fillers_request(13, {});
   fillers.request_id = result.request_id;
-  EXPECT_EQ(store().save_knockout_fillers(fillers).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_knockout_fillers(fillers), std::unexpected(ErrorCode::match_conflict));
 
   // And an order's id cannot be reused for fillers of the same shape.
   const auto saved = c_.group_order_request(12, 1, std::nullopt);
   ASSERT_TRUE(store().save_group_order(saved).has_value());
   EXPECT_EQ(store().save_group_order(saved), c_.state(12)) << "a repeat replays";
   fillers.request_id = saved.request_id;
-  EXPECT_EQ(store().save_knockout_fillers(fillers).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_knockout_fillers(fillers), std::unexpected(ErrorCode::match_conflict));
 }
 
 TEST_F(GroupDecisions, TheLastOrderRevisionCannotBeAdvanced) {
@@ -177,7 +177,7 @@ TEST_F(GroupDecisions, TheLastOrderRevisionCannotBeAdvanced) {
   const auto before = dump();
   const auto request = c_.group_order_request(12, 0, entries(12, {2, 1, 4, 3}));
   ASSERT_EQ(request.expected_revision, std::numeric_limits<std::uint32_t>::max());
-  EXPECT_EQ(store().save_group_order(request).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_group_order(request), std::unexpected(ErrorCode::match_conflict));
   EXPECT_EQ(dump(), before);
 }
 
@@ -230,27 +230,29 @@ TEST_F(GroupDecisions, AnEmptyChoiceIsStoredAsTheNextRevision) {
 
 TEST_F(GroupDecisions, FillerChoicesMustFitTheBracketAndTheParticipants) {
   const auto slot = open_slot();
-  const auto refused = [&](FillersMap fillers) {
-    return store().save_knockout_fillers(fillers_request(13, std::move(fillers))).error();
+  const auto save = [&](FillersMap fillers) {
+    return store().save_knockout_fillers(fillers_request(13, std::move(fillers)));
   };
-  EXPECT_EQ(refused({{4, FillerChoice::bye()}}), ErrorCode::invalid_result) << "bracket of four";
-  EXPECT_EQ(refused({{slot, FillerChoice::entry(entry_uuid(12, 5))}}), ErrorCode::invalid_result)
+  EXPECT_EQ(save({{4, FillerChoice::bye()}}), std::unexpected(ErrorCode::invalid_result))
+      << "bracket of four";
+  EXPECT_EQ(save({{slot, FillerChoice::entry(entry_uuid(12, 5))}}),
+            std::unexpected(ErrorCode::invalid_result))
       << "another category's entry";
-  EXPECT_EQ(refused({{slot, FillerChoice::entry(entry_uuid(13, 5))},
-                     {slot == 0 ? 1u : 0u, FillerChoice::entry(entry_uuid(13, 5))}}),
-            ErrorCode::invalid_result)
+  EXPECT_EQ(save({{slot, FillerChoice::entry(entry_uuid(13, 5))},
+                  {slot == 0 ? 1u : 0u, FillerChoice::entry(entry_uuid(13, 5))}}),
+            std::unexpected(ErrorCode::invalid_result))
       << "one entry in two places";
   EXPECT_EQ(scalar("SELECT count(*) FROM knockout_fillers"), "0");
 
   c_.category(14, CompetitionFormat::groups_knockout, groups_rules(2, 1), 4);
   c_.save(c_.groups_draw(14, 1, {section(14, {1, 2}), section(14, {3, 4})}, 1));
-  EXPECT_EQ(store().save_knockout_fillers(fillers_request(14, {})).error(),
-            ErrorCode::invalid_result)
+  EXPECT_EQ(store().save_knockout_fillers(fillers_request(14, {})),
+            std::unexpected(ErrorCode::invalid_result))
       << "the groups are not played";
   c_.category(15, CompetitionFormat::knockout, knockout_rules(), 2);
   c_.save(c_.knockout_draw(15, 1, {1, 2}));
-  EXPECT_EQ(store().save_knockout_fillers(fillers_request(15, {})).error(),
-            ErrorCode::invalid_result)
+  EXPECT_EQ(store().save_knockout_fillers(fillers_request(15, {})),
+            std::unexpected(ErrorCode::invalid_result))
       << "a knockout category has no groups";
 }
 
@@ -272,11 +274,11 @@ TEST_F(GroupDecisions, FillersNeedEveryCounterAsTheClientSawIt) {
     auto request = seen;
     request.request_id = c_.next_request_id();
     c.change(request);
-    EXPECT_EQ(store().save_knockout_fillers(request).error(), ErrorCode::match_conflict);
+    EXPECT_EQ(store().save_knockout_fillers(request), std::unexpected(ErrorCode::match_conflict));
   }
   // Any result saved anywhere in the category since moves match_version.
   c_.play(13, "group:2:0:1", false);
-  EXPECT_EQ(store().save_knockout_fillers(seen).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(store().save_knockout_fillers(seen), std::unexpected(ErrorCode::match_conflict));
   EXPECT_EQ(scalar("SELECT count(*) FROM knockout_fillers"), "0");
 }
 
@@ -284,13 +286,13 @@ TEST_F(GroupDecisions, ClosedAndMissingCategories) {
   auto order = c_.group_order_request(12, 0, std::nullopt);
   auto fillers = fillers_request(13, {});
   c_.exec("UPDATE tournaments SET completed_at='2025-01-01T00:00:00.000Z'");
-  EXPECT_EQ(store().save_group_order(order).error(), ErrorCode::competition_closed);
-  EXPECT_EQ(store().save_knockout_fillers(fillers).error(), ErrorCode::competition_closed);
+  EXPECT_EQ(store().save_group_order(order), std::unexpected(ErrorCode::competition_closed));
+  EXPECT_EQ(store().save_knockout_fillers(fillers), std::unexpected(ErrorCode::competition_closed));
   c_.exec("UPDATE tournaments SET completed_at=NULL");
   order.category_id = category_uuid(99);
   fillers.tournament_id = test_uuid(2);
-  EXPECT_EQ(store().save_group_order(order).error(), ErrorCode::not_found);
-  EXPECT_EQ(store().save_knockout_fillers(fillers).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().save_group_order(order), std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().save_knockout_fillers(fillers), std::unexpected(ErrorCode::not_found));
 }
 
 }  // namespace

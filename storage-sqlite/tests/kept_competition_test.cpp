@@ -158,7 +158,9 @@ TEST_F(KeptFacts, ChangesMadeOtherwiseAreSeen) {
        [&] {
          auto rules = groups_rules(2, 2);
          rules.third_place = ThirdPlaceRule::bronze_match;
-         const auto revision = store().get_category_rules(category_uuid(12))->revision;
+         const auto configuration = store().get_category_rules(category_uuid(12));
+         ASSERT_TRUE(configuration.has_value());
+         const auto revision = configuration->revision;
          ASSERT_TRUE(
              store()
                  .save_category_rules(tournament_uuid(), category_uuid(12), rules, revision, true)

@@ -64,13 +64,13 @@ TEST_F(MatchResults, ARepeatIsAnsweredFromStorageAndAChangedOneIsAConflict) {
 
   auto changed = request;
   changed.result.sets[2] = {11, 9};
-  EXPECT_EQ(save(changed).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(save(changed), std::unexpected(ErrorCode::match_conflict));
   changed = request;
   changed.expected_revision = 2;
-  EXPECT_EQ(save(changed).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(save(changed), std::unexpected(ErrorCode::match_conflict));
   changed = request;
   changed.invalidate_downstream = true;
-  EXPECT_EQ(save(changed).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(save(changed), std::unexpected(ErrorCode::match_conflict));
   EXPECT_EQ(dump(), before);
   EXPECT_FALSE(db().in_transaction());
 }
@@ -80,9 +80,12 @@ TEST_F(MatchResults, AStaleViewOfTheMatchIsAConflict) {
   c_.play(11, "ko:0:0", true);
   auto resent = stale;
   resent.request_id = c_.next_request_id();
-  EXPECT_EQ(save(resent).error(), ErrorCode::match_conflict) << "revision 0 after revision 1";
+  EXPECT_EQ(save(resent), std::unexpected(ErrorCode::match_conflict))
+      << "revision 0 after revision 1";
   resent.expected_revision = 1;
-  EXPECT_EQ(save(resent)->revision, 2u);
+  const auto saved = save(resent);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->revision, 2u);
   EXPECT_EQ(c_.result_rows(11), "ko:0:0@1=0 ko:0:0@2=0");
 }
 
@@ -94,8 +97,8 @@ TEST_F(MatchResults, ResultsMustFitTheMatchAndTheRulesAsTheyAre) {
     change(request);
     return save(request);
   };
-  EXPECT_EQ(with([](auto& r) { std::swap(r.result.first, r.result.second); }).error(),
-            ErrorCode::invalid_result)
+  EXPECT_EQ(with([](auto& r) { std::swap(r.result.first, r.result.second); }),
+            std::unexpected(ErrorCode::invalid_result))
       << "sides swapped";
   EXPECT_EQ(with([](auto& r) {
               r.result = straight_win(r.result.first, r.result.second, r.result.first, [] {
@@ -103,28 +106,34 @@ TEST_F(MatchResults, ResultsMustFitTheMatchAndTheRulesAsTheyAre) {
                 rules.best_of = 3;
                 return rules;
               }());
-            }).error(),
-            ErrorCode::match_conflict)
+            }),
+            std::unexpected(ErrorCode::match_conflict))
       << "valid for its own rules, but not the configured ones";
-  EXPECT_EQ(with([](auto& r) { r.rules_revision = 2; }).error(), ErrorCode::match_conflict);
-  EXPECT_EQ(with([](auto& r) { r.draw_id = draw_uuid(11, 2); }).error(), ErrorCode::match_conflict);
-  EXPECT_EQ(with([](auto& r) { r.key = "group:0:0:0"; }).error(), ErrorCode::invalid_result)
+  EXPECT_EQ(with([](auto& r) { r.rules_revision = 2; }),
+            std::unexpected(ErrorCode::match_conflict));
+  EXPECT_EQ(with([](auto& r) { r.draw_id = draw_uuid(11, 2); }),
+            std::unexpected(ErrorCode::match_conflict));
+  EXPECT_EQ(with([](auto& r) { r.key = "group:0:0:0"; }),
+            std::unexpected(ErrorCode::invalid_result))
       << "a group key in a knockout category";
-  EXPECT_EQ(with([](auto& r) { r.key = "ko:1:0"; }).error(), ErrorCode::invalid_result)
+  EXPECT_EQ(with([](auto& r) { r.key = "ko:1:0"; }), std::unexpected(ErrorCode::invalid_result))
       << "the final's sides are not known yet";
-  EXPECT_EQ(with([](auto& r) { r.key = "ko:2:0"; }).error(), ErrorCode::invalid_result)
+  EXPECT_EQ(with([](auto& r) { r.key = "ko:2:0"; }), std::unexpected(ErrorCode::invalid_result))
       << "no such match";
-  EXPECT_EQ(with([](auto& r) { r.key = "ko:0:0:"; }).error(), ErrorCode::invalid_result);
-  EXPECT_EQ(with([](auto& r) { r.result.sets.pop_back(); }).error(), ErrorCode::invalid_result)
+  EXPECT_EQ(with([](auto& r) { r.key = "ko:0:0:"; }), std::unexpected(ErrorCode::invalid_result));
+  EXPECT_EQ(with([](auto& r) { r.result.sets.pop_back(); }),
+            std::unexpected(ErrorCode::invalid_result))
       << "checked against its own rules first";
   EXPECT_EQ(with([](auto& r) {
               r.category_id = category_uuid(99);
               r.result.rules.best_of = 4;
-            }).error(),
-            ErrorCode::invalid_rules)
+            }),
+            std::unexpected(ErrorCode::invalid_rules))
       << "before anything is read";
-  EXPECT_EQ(with([](auto& r) { r.category_id = category_uuid(99); }).error(), ErrorCode::not_found);
-  EXPECT_EQ(with([](auto& r) { r.tournament_id = test_uuid(2); }).error(), ErrorCode::not_found);
+  EXPECT_EQ(with([](auto& r) { r.category_id = category_uuid(99); }),
+            std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(with([](auto& r) { r.tournament_id = test_uuid(2); }),
+            std::unexpected(ErrorCode::not_found));
   EXPECT_EQ(c_.result_rows(11), "");
 }
 
@@ -133,7 +142,7 @@ TEST_F(MatchResults, ByesWithoutADrawAndStaleDraws) {
   auto no_draw = c_.result_request(11, "ko:0:0", true);
   no_draw.request_id = c_.next_request_id();
   no_draw.category_id = category_uuid(13);
-  EXPECT_EQ(save(no_draw).error(), ErrorCode::invalid_draw);
+  EXPECT_EQ(save(no_draw), std::unexpected(ErrorCode::invalid_draw));
 
   c_.save(c_.knockout_draw(13, 1, {1, 2, 3, 0}));
   auto bye = c_.result_request(13, "ko:0:0", true);
@@ -141,14 +150,15 @@ TEST_F(MatchResults, ByesWithoutADrawAndStaleDraws) {
   bye.result.first = entry_uuid(13, 3);
   bye.result.second = entry_uuid(13, 4);
   bye.result.winner = entry_uuid(13, 3);
-  EXPECT_EQ(save(bye).error(), ErrorCode::invalid_result);
+  EXPECT_EQ(save(bye), std::unexpected(ErrorCode::invalid_result));
 
   const auto request = c_.result_request(13, "ko:0:0", true);
   c_.add_entries(13, 4, 4);
-  EXPECT_EQ(save(request).error(), ErrorCode::match_conflict) << "the draw is stale";
+  EXPECT_EQ(save(request), std::unexpected(ErrorCode::match_conflict)) << "the draw is stale";
 
   exec("UPDATE tournaments SET completed_at='2025-01-01T00:00:00.000Z'");
-  EXPECT_EQ(save(c_.result_request(11, "ko:0:0", true)).error(), ErrorCode::competition_closed);
+  EXPECT_EQ(save(c_.result_request(11, "ko:0:0", true)),
+            std::unexpected(ErrorCode::competition_closed));
 }
 
 TEST_F(MatchResults, AChangedSemifinalCutsOffTheFinalOnlyWhenTheClientAllows) {
@@ -158,7 +168,7 @@ TEST_F(MatchResults, AChangedSemifinalCutsOffTheFinalOnlyWhenTheClientAllows) {
   const auto before = dump();
   // Entry 2 now wins the first semifinal: the final had other finalists.
   auto request = c_.result_request(11, "ko:0:0", false);
-  EXPECT_EQ(save(request).error(), ErrorCode::result_impact);
+  EXPECT_EQ(save(request), std::unexpected(ErrorCode::result_impact));
   EXPECT_EQ(dump(), before);
 
   // The same request id, sent again with invalidation allowed: the refused
@@ -195,7 +205,8 @@ TEST_F(MatchResults, AGroupOrderRevisionThatCannotGrowRefusesTheResult) {
   c_.exec("INSERT INTO group_orders (draw_id, group_number, revision, payload) VALUES ('" +
           draw_uuid(12, 1).to_string() + "', 1, 4294967295, 'null')");
   const auto before = dump();
-  EXPECT_EQ(save(c_.result_request(12, "group:1:0:0", true)).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(save(c_.result_request(12, "group:1:0:0", true)),
+            std::unexpected(ErrorCode::match_conflict));
   EXPECT_EQ(dump(), before);
   EXPECT_EQ(c_.state(12).order_revisions[1], std::numeric_limits<std::uint32_t>::max())
       << "the category still reads";
@@ -206,7 +217,8 @@ TEST_F(MatchResults, TheLastResultRevisionCannotBeAdvanced) {
   c_.exec("INSERT INTO match_results (draw_id, match_key, revision, payload) VALUES ('" +
           draw_uuid(11, 1).to_string() + "', 'ko:0:0', 4294967295, 'null')");
   const auto before = dump();
-  EXPECT_EQ(save(c_.result_request(11, "ko:0:0", true)).error(), ErrorCode::match_conflict);
+  EXPECT_EQ(save(c_.result_request(11, "ko:0:0", true)),
+            std::unexpected(ErrorCode::match_conflict));
   EXPECT_EQ(dump(), before);
 }
 
@@ -214,7 +226,7 @@ TEST_F(MatchResults, KnockoutKeysOfAGroupsCategoryAreLookedUpInTheBracket) {
   auto early = c_.result_request(11, "ko:0:0", true);
   early.category_id = category_uuid(12);
   early.draw_id = draw_uuid(12, 1);
-  EXPECT_EQ(save(early).error(), ErrorCode::invalid_result) << "no semifinalists yet";
+  EXPECT_EQ(save(early), std::unexpected(ErrorCode::invalid_result)) << "no semifinalists yet";
   c_.play_groups(12);
   const auto semifinal = c_.play(12, "ko:0:0");
   EXPECT_EQ(semifinal.first, entry_uuid(12, 1));
@@ -235,20 +247,24 @@ TEST_F(MatchResults, PagesAndTheirLimits) {
   EXPECT_EQ(group_page->matches[1].key, "group:1:2:1");
 
   const auto beyond = page(12, 1, 2, 1, false);
+  ASSERT_TRUE(beyond.has_value());
   EXPECT_EQ(beyond->total, 2u);
   EXPECT_TRUE(beyond->matches.empty());
 
-  EXPECT_EQ(page(12, 0, 4097, 0, false).error(), ErrorCode::invalid_result);
-  EXPECT_EQ(store().get_match_page(tournament_uuid(), category_uuid(99), 0, 4097, 0, false).error(),
-            ErrorCode::invalid_result)
+  EXPECT_EQ(page(12, 0, 4097, 0, false), std::unexpected(ErrorCode::invalid_result));
+  EXPECT_EQ(store().get_match_page(tournament_uuid(), category_uuid(99), 0, 4097, 0, false),
+            std::unexpected(ErrorCode::invalid_result))
       << "refused before the category is read";
-  EXPECT_EQ(page(12, 2049, 0, 0, false).error(), ErrorCode::invalid_result);
-  EXPECT_EQ(page(12, 0, 0, 4097, false).error(), ErrorCode::invalid_result);
-  EXPECT_EQ(page(12, 2048, 4096, 4096, false)->total, 0u);
-  EXPECT_EQ(page(99, 0, 0, 0, false).error(), ErrorCode::not_found);
+  EXPECT_EQ(page(12, 2049, 0, 0, false), std::unexpected(ErrorCode::invalid_result));
+  EXPECT_EQ(page(12, 0, 0, 4097, false), std::unexpected(ErrorCode::invalid_result));
+  const auto last = page(12, 2048, 4096, 4096, false);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->total, 0u);
+  EXPECT_EQ(page(99, 0, 0, 0, false), std::unexpected(ErrorCode::not_found));
 
   c_.category(13, CompetitionFormat::knockout, knockout_rules(), 2);
   const auto no_draw = page(13, 0, 0, 0, true);
+  ASSERT_TRUE(no_draw.has_value());
   EXPECT_EQ(no_draw->draw, std::nullopt);
   EXPECT_EQ(no_draw->round_count, 0u);
   EXPECT_EQ(no_draw->total, 0u);
@@ -261,14 +277,18 @@ TEST_F(MatchResults, AKnockoutPageHoldsAtMost32Matches) {
   for (std::uint32_t n = 1; n <= 128; ++n) bracket.push_back(entry_uuid(13, n));
   c_.save(c_.draw(13, 1, CompetitionFormat::knockout, {bracket}));
   const auto first = page(13, 0, 0, 0, true);
+  ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->round_count, 7u);
   EXPECT_EQ(first->total, 64u);
   ASSERT_EQ(first->matches.size(), 32u);
   EXPECT_EQ(first->matches[31].key, "ko:0:31");
   const auto second = page(13, 0, 0, 1, false);
+  ASSERT_TRUE(second.has_value());
   ASSERT_EQ(second->matches.size(), 32u);
   EXPECT_EQ(second->matches[0].key, "ko:0:32");
-  EXPECT_TRUE(page(13, 0, 0, 2, true)->matches.empty());
+  const auto third = page(13, 0, 0, 2, true);
+  ASSERT_TRUE(third.has_value());
+  EXPECT_TRUE(third->matches.empty());
 }
 
 TEST_F(MatchResults, RoundCountsOfGroupsAndBrackets) {
@@ -289,7 +309,9 @@ TEST_F(MatchResults, RoundCountsOfGroupsAndBrackets) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.group) + (c.knockout ? " knockout" : ""));
-    EXPECT_EQ(page(13, c.group, 0, 0, c.knockout)->round_count, c.rounds);
+    const auto read = page(13, c.group, 0, 0, c.knockout);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->round_count, c.rounds);
   }
 }
 
@@ -304,8 +326,10 @@ TEST_F(MatchResults, ADamagedBracketSizeAnswersStorage) {
       "VALUES ('" +
       damaged.id.to_string() + "', '" + category_uuid(12).to_string() + "', 2, '', '" +
       to_json(damaged) + "')");
-  EXPECT_EQ(page(12, 0, 0, 0, true).error(), ErrorCode::storage);
-  EXPECT_EQ(page(12, 0, 0, 0, false)->round_count, 3u);
+  EXPECT_EQ(page(12, 0, 0, 0, true), std::unexpected(ErrorCode::storage));
+  const auto groups = page(12, 0, 0, 0, false);
+  ASSERT_TRUE(groups.has_value());
+  EXPECT_EQ(groups->round_count, 3u);
   const auto state = c_.state(12);
   EXPECT_TRUE(state.stale);
   EXPECT_TRUE(state.slots.empty());
@@ -318,8 +342,10 @@ TEST_F(MatchResults, ADamagedBracketSizeAnswersStorage) {
       "VALUES ('" +
       damaged.id.to_string() + "', '" + category_uuid(12).to_string() + "', 3, '', '" +
       to_json(damaged) + "')");
-  EXPECT_EQ(page(12, 0, 0, 0, true)->round_count, 63u);
-  EXPECT_TRUE(page(12, 0, 0, 0, true)->matches.empty());
+  const auto absurd = page(12, 0, 0, 0, true);
+  ASSERT_TRUE(absurd.has_value());
+  EXPECT_EQ(absurd->round_count, 63u);
+  EXPECT_TRUE(absurd->matches.empty());
 }
 
 }  // namespace

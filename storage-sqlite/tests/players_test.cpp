@@ -32,7 +32,7 @@ TEST_F(Players, ReadBackEveryField) {
   put(bare);
   EXPECT_EQ(store().get_player(test_uuid(1)), full);
   EXPECT_EQ(store().get_player(test_uuid(2)), bare);
-  EXPECT_EQ(store().get_player(test_uuid(3)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().get_player(test_uuid(3)), std::unexpected(ErrorCode::not_found));
 }
 
 TEST_F(Players, ListFoldsOnlyAsciiCaseAndBreaksTiesById) {
@@ -53,15 +53,15 @@ TEST_F(Players, ListFoldsOnlyAsciiCaseAndBreaksTiesById) {
 TEST_F(Players, UnreadableRowsAreStorage) {
   put(player(1, "Ana"));
   exec("PRAGMA ignore_check_constraints = ON; UPDATE players SET birth_year = 70000");
-  EXPECT_EQ(store().get_player(test_uuid(1)).error(), ErrorCode::storage);
-  EXPECT_EQ(store().list_players().error(), ErrorCode::storage);
+  EXPECT_EQ(store().get_player(test_uuid(1)), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(store().list_players(), std::unexpected(ErrorCode::storage));
   exec("UPDATE players SET birth_year = 'MCMXC'");  // text where a number belongs
-  EXPECT_EQ(store().get_player(test_uuid(1)).error(), ErrorCode::storage);
+  EXPECT_EQ(store().get_player(test_uuid(1)), std::unexpected(ErrorCode::storage));
   exec(
       "UPDATE players SET birth_year = NULL; INSERT INTO players (id, name, club) VALUES "
       "('player-two', 'Bad id', '')");
   EXPECT_TRUE(store().get_player(test_uuid(1)).has_value());
-  EXPECT_EQ(store().list_players().error(), ErrorCode::storage);
+  EXPECT_EQ(store().list_players(), std::unexpected(ErrorCode::storage));
 }
 
 TEST_F(Players, DeleteOnlyPlayersThatNoEntryHolds) {
@@ -82,10 +82,10 @@ TEST_F(Players, DeleteOnlyPlayersThatNoEntryHolds) {
        "INSERT INTO entry_members VALUES ('" +
        test_id(11) + "', '" + test_id(10) + "', '" + test_id(2) + "', 1, 'Withdrawn', '')");
 
-  EXPECT_EQ(store().delete_player(test_uuid(2)).error(), ErrorCode::player_in_use);
-  EXPECT_EQ(store().delete_player(test_uuid(3)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().delete_player(test_uuid(2)), std::unexpected(ErrorCode::player_in_use));
+  EXPECT_EQ(store().delete_player(test_uuid(3)), std::unexpected(ErrorCode::not_found));
   ASSERT_TRUE(store().delete_player(test_uuid(1)).has_value());
-  EXPECT_EQ(store().get_player(test_uuid(1)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().get_player(test_uuid(1)), std::unexpected(ErrorCode::not_found));
   EXPECT_EQ(integer("SELECT count(*) FROM player_writes"), 0) << "replay rows go with the player";
   EXPECT_TRUE(store().get_player(test_uuid(2)).has_value());
 }
@@ -123,7 +123,9 @@ TEST_F(Players, ARepeatedSaveAnswersTheFirstAnswerEvenAfterLaterChanges) {
   EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), std::nullopt), ana());
   EXPECT_EQ(store().save_player_checked(test_uuid(51), renamed, ana()), renamed);
   EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
-  EXPECT_EQ(store().get_player(test_uuid(1))->name, "Ana Marija");
+  const auto stored = store().get_player(test_uuid(1));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->name, "Ana Marija");
 }
 
 TEST_F(Players, AnotherRequestUnderAUsedIdIsAConflict) {
@@ -131,10 +133,10 @@ TEST_F(Players, AnotherRequestUnderAUsedIdIsAConflict) {
   Player other = ana();
   other.profile.city = "Niš";
   const auto before = dump();
-  EXPECT_EQ(store().save_player_checked(test_uuid(50), other, std::nullopt).error(),
-            ErrorCode::player_conflict);
-  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), ana()).error(),
-            ErrorCode::player_conflict)
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), other, std::nullopt),
+            std::unexpected(ErrorCode::player_conflict));
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), ana()),
+            std::unexpected(ErrorCode::player_conflict))
       << "only the expected copy differs";
   EXPECT_EQ(testing_support::dump_difference(before, dump()), "");
 }
@@ -158,11 +160,11 @@ TEST_F(Players, TheStoredPlayerMustBeExactlyTheExpectedCopy) {
   std::uint32_t request = 60;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(store().save_player_checked(test_uuid(request++), update, c.expected).error(),
-              ErrorCode::player_conflict);
+    EXPECT_EQ(store().save_player_checked(test_uuid(request++), update, c.expected),
+              std::unexpected(ErrorCode::player_conflict));
   }
-  EXPECT_EQ(store().save_player_checked(test_uuid(request++), player(2, "New"), ana()).error(),
-            ErrorCode::player_conflict)
+  EXPECT_EQ(store().save_player_checked(test_uuid(request++), player(2, "New"), ana()),
+            std::unexpected(ErrorCode::player_conflict))
       << "an expected copy for a player never stored";
   EXPECT_EQ(store().get_player(test_uuid(1)), ana());
   EXPECT_EQ(integer("SELECT count(*) FROM player_writes"), 1);
@@ -186,8 +188,8 @@ TEST_F(Players, AfterADeleteTheCreatingRequestCreatesAgain) {
 TEST_F(Players, ADamagedStoredAnswerIsStorage) {
   ASSERT_TRUE(store().save_player_checked(test_uuid(50), ana(), std::nullopt).has_value());
   exec("UPDATE player_writes SET result_payload = '{\"id\":\"" + test_id(1) + "\"}'");
-  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), std::nullopt).error(),
-            ErrorCode::storage);
+  EXPECT_EQ(store().save_player_checked(test_uuid(50), ana(), std::nullopt),
+            std::unexpected(ErrorCode::storage));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(Registration, InsertsEntriesWithMembersInOrderAndListsThemAsRegistered) {
             (std::vector<Entry>{entry(101, 12, {p(2), p(1)}), entry(102, 12, {p(3), p(4)})}));
   EXPECT_EQ(listed(11), (std::vector<Entry>{entry(103, 11, {p(4)})}));
   EXPECT_EQ(listed(21), std::vector<Entry>{});
-  EXPECT_EQ(store().list_entries(test_uuid(99)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().list_entries(test_uuid(99)), std::unexpected(ErrorCode::not_found));
 }
 
 TEST_F(Registration, AnEmptyBatchWritesNothing) {
@@ -134,10 +134,10 @@ TEST_F(Registration, ARefusedBatchStoresNothingOfIt) {
 
 TEST_F(Registration, AClosedCompetitionIsRefusedBeforeAnArchivedCategory) {
   complete("tournaments", 1);
-  EXPECT_EQ(store().insert_entries({entry(101, 11, {p(1)})}).error(),
-            ErrorCode::competition_closed);
-  EXPECT_EQ(store().insert_entries({entry(101, 13, {p(1)})}).error(),
-            ErrorCode::competition_closed);
+  EXPECT_EQ(store().insert_entries({entry(101, 11, {p(1)})}),
+            std::unexpected(ErrorCode::competition_closed));
+  EXPECT_EQ(store().insert_entries({entry(101, 13, {p(1)})}),
+            std::unexpected(ErrorCode::competition_closed));
 }
 
 TEST_F(Registration, MembersKeepTheNamesTheyWereRegisteredWith) {
@@ -178,15 +178,15 @@ TEST_F(Registration, AttendanceNeedsAnEntryOfThePlayerInAnOpenTournament) {
       << "an entry that is withdrawn still counts";
   EXPECT_TRUE(store().set_player_attendance(test_uuid(1), test_uuid(2), true).has_value())
       << "a completed category of an open tournament";
-  EXPECT_EQ(store().set_player_attendance(test_uuid(1), test_uuid(4), true).error(),
-            ErrorCode::not_found);
-  EXPECT_EQ(store().set_player_attendance(test_uuid(2), test_uuid(1), true).error(),
-            ErrorCode::not_found);
-  EXPECT_EQ(store().set_player_attendance(test_uuid(9), test_uuid(1), true).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(store().set_player_attendance(test_uuid(1), test_uuid(4), true),
+            std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().set_player_attendance(test_uuid(2), test_uuid(1), true),
+            std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().set_player_attendance(test_uuid(9), test_uuid(1), true),
+            std::unexpected(ErrorCode::not_found));
   complete("tournaments", 1);
-  EXPECT_EQ(store().set_player_attendance(test_uuid(1), test_uuid(1), false).error(),
-            ErrorCode::competition_closed);
+  EXPECT_EQ(store().set_player_attendance(test_uuid(1), test_uuid(1), false),
+            std::unexpected(ErrorCode::competition_closed));
 }
 
 TEST_F(Registration, StatusMovesBothWaysWithinItsTournament) {
@@ -200,23 +200,23 @@ TEST_F(Registration, StatusMovesBothWaysWithinItsTournament) {
       store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::registered).has_value());
   EXPECT_EQ(listed(11)[0].status, EntryStatus::registered);
 
-  EXPECT_EQ(store().set_entry_status(test_uuid(2), test_uuid(101), EntryStatus::withdrawn).error(),
-            ErrorCode::not_found);
-  EXPECT_EQ(store().set_entry_status(test_uuid(1), test_uuid(999), EntryStatus::withdrawn).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(store().set_entry_status(test_uuid(2), test_uuid(101), EntryStatus::withdrawn),
+            std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().set_entry_status(test_uuid(1), test_uuid(999), EntryStatus::withdrawn),
+            std::unexpected(ErrorCode::not_found));
   complete("categories", 11);
-  EXPECT_EQ(store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::withdrawn).error(),
-            ErrorCode::competition_closed);
+  EXPECT_EQ(store().set_entry_status(test_uuid(1), test_uuid(101), EntryStatus::withdrawn),
+            std::unexpected(ErrorCode::competition_closed));
 }
 
 TEST_F(Registration, UnreadableEntriesAreStorage) {
   ASSERT_TRUE(store().insert_entries({entry(101, 11, {p(1)})}).has_value());
   exec("PRAGMA ignore_check_constraints = ON; UPDATE entries SET status = 'paused'");
-  EXPECT_EQ(store().list_entries(test_uuid(11)).error(), ErrorCode::storage);
+  EXPECT_EQ(store().list_entries(test_uuid(11)), std::unexpected(ErrorCode::storage));
   exec(
       "UPDATE entries SET status = 'registered'; PRAGMA foreign_keys = OFF;"
       "UPDATE entry_members SET player_id = 'bad-id'");
-  EXPECT_EQ(store().list_entries(test_uuid(11)).error(), ErrorCode::storage);
+  EXPECT_EQ(store().list_entries(test_uuid(11)), std::unexpected(ErrorCode::storage));
 }
 
 }  // namespace

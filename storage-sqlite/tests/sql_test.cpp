@@ -40,7 +40,10 @@ class SqlLayer : public ::testing::Test {
   }
 
   std::int64_t rows(const char* table) {
-    return *sql::query_one(db(), std::string("SELECT count(*) FROM ") + table, sql::read_integer);
+    const auto count =
+        sql::query_one(db(), std::string("SELECT count(*) FROM ") + table, sql::read_integer);
+    EXPECT_TRUE(count.has_value()) << table;
+    return count ? *count : -1;
   }
 
   TempDir dir_;
@@ -69,21 +72,23 @@ TEST_F(SqlLayer, BindsEachKindOfValueAsItsColumnForm) {
 
 TEST_F(SqlLayer, RefusesMisusedStatementsAsStorage) {
   // Another number of parameters than the statement declares.
-  EXPECT_EQ(sql::execute(db(), "INSERT INTO t VALUES (?1, ?2)", 1).error(), ErrorCode::storage);
-  EXPECT_EQ(sql::execute(db(), "INSERT INTO t VALUES (?1, 2)", 1, 2).error(), ErrorCode::storage);
+  EXPECT_EQ(sql::execute(db(), "INSERT INTO t VALUES (?1, ?2)", 1),
+            std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(sql::execute(db(), "INSERT INTO t VALUES (?1, 2)", 1, 2),
+            std::unexpected(ErrorCode::storage));
   // Two statements where one is expected, or none.
-  EXPECT_EQ(sql::execute(db(), "INSERT INTO t VALUES (1, 2); DELETE FROM t").error(),
-            ErrorCode::storage);
-  EXPECT_EQ(sql::execute(db(), "  -- nothing").error(), ErrorCode::storage);
+  EXPECT_EQ(sql::execute(db(), "INSERT INTO t VALUES (1, 2); DELETE FROM t"),
+            std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(sql::execute(db(), "  -- nothing"), std::unexpected(ErrorCode::storage));
   // A statement run for its effect that returns rows.
-  EXPECT_EQ(sql::execute(db(), "SELECT 1").error(), ErrorCode::storage);
+  EXPECT_EQ(sql::execute(db(), "SELECT 1"), std::unexpected(ErrorCode::storage));
   // A counter that does not fit SQLite's integer.
   EXPECT_EQ(
-      sql::execute(db(), "INSERT INTO t VALUES (?1, 0)", std::numeric_limits<std::uint64_t>::max())
-          .error(),
-      ErrorCode::storage);
+      sql::execute(db(), "INSERT INTO t VALUES (?1, 0)", std::numeric_limits<std::uint64_t>::max()),
+      std::unexpected(ErrorCode::storage));
   // A constraint.
-  EXPECT_EQ(sql::execute(db(), "INSERT INTO u VALUES (1, NULL)").error(), ErrorCode::storage);
+  EXPECT_EQ(sql::execute(db(), "INSERT INTO u VALUES (1, NULL)"),
+            std::unexpected(ErrorCode::storage));
   EXPECT_EQ(rows("t"), 0);
   EXPECT_EQ(rows("u"), 0);
   EXPECT_FALSE(last_failure(db()).message.empty());
@@ -92,13 +97,13 @@ TEST_F(SqlLayer, RefusesMisusedStatementsAsStorage) {
 TEST_F(SqlLayer, SingleRowReadsTellAMissingRowFromAFailure) {
   ASSERT_TRUE(sql::execute(db(), "INSERT INTO u VALUES (1, 'one'), (2, 'two')").has_value());
   EXPECT_EQ(sql::query_one(db(), "SELECT y FROM u WHERE x=?1", sql::read_text, 2), "two");
-  EXPECT_EQ(sql::query_one(db(), "SELECT y FROM u WHERE x=?1", sql::read_text, 3).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(sql::query_one(db(), "SELECT y FROM u WHERE x=?1", sql::read_text, 3),
+            std::unexpected(ErrorCode::not_found));
   const auto none = sql::query_optional(db(), "SELECT y FROM u WHERE x=?1", sql::read_text, 3);
   ASSERT_TRUE(none.has_value());
   EXPECT_FALSE(none->has_value());
-  EXPECT_EQ(sql::query_one(db(), "SELECT y FROM nowhere", sql::read_text).error(),
-            ErrorCode::storage);
+  EXPECT_EQ(sql::query_one(db(), "SELECT y FROM nowhere", sql::read_text),
+            std::unexpected(ErrorCode::storage));
   // Further rows are not looked at.
   EXPECT_EQ(sql::query_one(db(), "SELECT y FROM u ORDER BY x DESC", sql::read_text), "two");
 }
@@ -151,7 +156,7 @@ TEST_F(SqlLayer, RowReadersRefuseValuesTheirFieldCannotHold) {
     });
     EXPECT_EQ(read.has_value(), c.readable);
     if (!c.readable) {
-      EXPECT_EQ(read.error(), ErrorCode::storage);
+      EXPECT_EQ(read, std::unexpected(ErrorCode::storage));
     }
   }
 }
@@ -163,8 +168,8 @@ TEST_F(SqlLayer, ManyRowReadsKeepTheOrderAndStopAtTheFirstBadRow) {
   EXPECT_EQ(sql::query_all(db(), "SELECT b FROM t WHERE a > 5", sql::read_text),
             std::vector<std::string>());
   ASSERT_TRUE(sql::execute(db(), "INSERT INTO t VALUES (4, 4)").has_value());
-  EXPECT_EQ(sql::query_all(db(), "SELECT b FROM t ORDER BY a", sql::read_text).error(),
-            ErrorCode::storage);
+  EXPECT_EQ(sql::query_all(db(), "SELECT b FROM t ORDER BY a", sql::read_text),
+            std::unexpected(ErrorCode::storage));
 }
 
 // One statement run for several rows is prepared once, yet each run binds
@@ -178,13 +183,15 @@ TEST_F(SqlLayer, AStatementRunAgainTakesItsNewValuesAndEachRunCanFail) {
   ASSERT_EQ(sql::execute_again(db(), statement, insert, 2, "two"), 1);
   EXPECT_EQ(statements.size(), 2u);
   // A run that SQLite refuses (the key is taken), then one that it accepts.
-  EXPECT_EQ(sql::execute_again(db(), statement, insert, 2, "again").error(), ErrorCode::storage);
+  EXPECT_EQ(sql::execute_again(db(), statement, insert, 2, "again"),
+            std::unexpected(ErrorCode::storage));
   ASSERT_EQ(sql::execute_again(db(), statement, insert, 3, "three"), 1);
   // Another number of values than the statement declares.
-  EXPECT_EQ(sql::execute_again(db(), statement, insert, 4).error(), ErrorCode::storage);
+  EXPECT_EQ(sql::execute_again(db(), statement, insert, 4), std::unexpected(ErrorCode::storage));
   // A run that the statement hook refuses writes nothing.
   set_statement_hook(db(), [](std::uint64_t, std::string_view) { return true; });
-  EXPECT_EQ(sql::execute_again(db(), statement, insert, 5, "five").error(), ErrorCode::storage);
+  EXPECT_EQ(sql::execute_again(db(), statement, insert, 5, "five"),
+            std::unexpected(ErrorCode::storage));
   set_statement_hook(db(), nullptr);
   EXPECT_EQ(sql::query_all(db(), "SELECT y FROM u ORDER BY x", sql::read_text),
             (std::vector<std::string>{"one", "two", "three"}));
@@ -198,7 +205,7 @@ TEST_F(SqlLayer, AWriteWhoseSecondStatementFailsLeavesNoTraceOfTheFirst) {
     if (!second) return std::unexpected(second.error());
     return 1;
   });
-  EXPECT_EQ(result.error(), ErrorCode::storage);
+  EXPECT_EQ(result, std::unexpected(ErrorCode::storage));
   EXPECT_EQ(rows("u"), 0);
   EXPECT_FALSE(db().in_transaction());
 }
@@ -231,7 +238,7 @@ TEST_F(SqlLayer, AFailedCommitIsRolledBack) {
       return std::unexpected(r.error());
     return {};
   });
-  EXPECT_EQ(result.error(), ErrorCode::storage);
+  EXPECT_EQ(result, std::unexpected(ErrorCode::storage));
   EXPECT_FALSE(db().in_transaction());
   set_statement_hook(db(), nullptr);
   EXPECT_EQ(rows("u"), 0);
@@ -248,7 +255,7 @@ TEST_F(SqlLayer, RollsBackOnlyWhileATransactionIsOpen) {
     if (!second) return std::unexpected(second.error());
     return {};
   });
-  EXPECT_EQ(result.error(), ErrorCode::storage);
+  EXPECT_EQ(result, std::unexpected(ErrorCode::storage));
   EXPECT_FALSE(db().in_transaction());
   EXPECT_EQ(std::count(statements.begin(), statements.end(), "ROLLBACK"), 0);
   EXPECT_EQ(rows("u"), 0);
@@ -257,7 +264,7 @@ TEST_F(SqlLayer, RollsBackOnlyWhileATransactionIsOpen) {
   const auto refused = sql::write_transaction(db(), []() -> std::expected<void, ErrorCode> {
     return std::unexpected(ErrorCode::not_found);
   });
-  EXPECT_EQ(refused.error(), ErrorCode::not_found);
+  EXPECT_EQ(refused, std::unexpected(ErrorCode::not_found));
   EXPECT_EQ(statements, (std::vector<std::string>{"BEGIN IMMEDIATE", "ROLLBACK"}));
 }
 
@@ -267,7 +274,7 @@ TEST_F(SqlLayer, ABusyDatabaseRefusesTheBeginAsStorage) {
   other.exec("BEGIN IMMEDIATE; INSERT INTO u VALUES (9, 'other');");
   const auto result =
       sql::write_transaction(db(), [&]() -> std::expected<void, ErrorCode> { return {}; });
-  EXPECT_EQ(result.error(), ErrorCode::storage);
+  EXPECT_EQ(result, std::unexpected(ErrorCode::storage));
   EXPECT_EQ(last_failure(db()).code & 0xff, SQLITE_BUSY);
   EXPECT_FALSE(db().in_transaction());
   other.exec("ROLLBACK");
@@ -302,9 +309,8 @@ TEST_F(SqlLayer, BatchesRunEveryStatementAndSkipComments) {
                   .has_value());
   EXPECT_EQ(rows("u"), 2);
   EXPECT_EQ(
-      sql::execute_batch(db(), "INSERT INTO u VALUES (3, 'c'); INSERT INTO u VALUES (3, 'd');")
-          .error(),
-      ErrorCode::storage);
+      sql::execute_batch(db(), "INSERT INTO u VALUES (3, 'c'); INSERT INTO u VALUES (3, 'd');"),
+      std::unexpected(ErrorCode::storage));
   EXPECT_EQ(rows("u"), 3) << "a batch outside a transaction keeps its earlier statements";
 }
 

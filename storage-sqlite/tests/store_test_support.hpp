@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "result_printer.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/storage/connection.hpp"
 #include "spinrok/storage/store.hpp"

@@ -42,6 +42,13 @@ class Tournaments : public StoreFixture {
     exec(std::string("UPDATE ") + table + " SET completed_at = " + kCompleted +
          ", completion_revision = 1 WHERE id = '" + test_id(id) + "'");
   }
+  // A tournament the test reads on; a refused read fails the test and gives
+  // an empty summary.
+  TournamentSummary loaded(std::uint32_t id) {
+    auto read = store().load_tournament(test_uuid(id));
+    EXPECT_TRUE(read.has_value()) << id;
+    return read ? std::move(*read) : TournamentSummary{};
+  }
 };
 
 TEST_F(Tournaments, ListNewestFirstWithCategoriesInTheOrderAdded) {
@@ -59,7 +66,7 @@ TEST_F(Tournaments, ListNewestFirstWithCategoriesInTheOrderAdded) {
   const auto summer = tournament(2, "Summer Cup", kCover);
   EXPECT_EQ(store().list_tournaments(), (std::vector<TournamentSummary>{summer, spring}));
   EXPECT_EQ(store().load_tournament(test_uuid(1)), spring);
-  EXPECT_EQ(store().load_tournament(test_uuid(3)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().load_tournament(test_uuid(3)), std::unexpected(ErrorCode::not_found));
 }
 
 TEST_F(Tournaments, CompletionFlagsAreEachRowsOwn) {
@@ -75,6 +82,7 @@ TEST_F(Tournaments, CompletionFlagsAreEachRowsOwn) {
 
   complete("tournaments", 1);
   loaded = store().load_tournament(test_uuid(1));
+  ASSERT_TRUE(loaded.has_value());
   EXPECT_TRUE(loaded->completed);
   EXPECT_FALSE(loaded->categories[0].completed) << "an open category of a completed tournament";
 }
@@ -82,7 +90,7 @@ TEST_F(Tournaments, CompletionFlagsAreEachRowsOwn) {
 TEST_F(Tournaments, RegisteredCountCountsEachRegisteredPlayerOnce) {
   insert(tournament(1, "Cup"));
   insert(tournament(2, "Other"));
-  EXPECT_EQ(store().load_tournament(test_uuid(1))->registered_count, 0u);
+  EXPECT_EQ(loaded(1).registered_count, 0u);
   add(1, category(11, "Men"));
   add(1, category(12, "Pairs", Discipline::doubles));
   add(1, category(13, "Old"));
@@ -93,14 +101,14 @@ TEST_F(Tournaments, RegisteredCountCountsEachRegisteredPlayerOnce) {
   enter(104, 13, {4});               // archived below: not counted
   enter(105, 21, {5});               // another tournament
   exec("UPDATE categories SET archived = 1 WHERE id = '" + test_id(13) + "'");
-  EXPECT_EQ(store().load_tournament(test_uuid(1))->registered_count, 2u);
-  EXPECT_EQ(store().load_tournament(test_uuid(2))->registered_count, 1u);
+  EXPECT_EQ(loaded(1).registered_count, 2u);
+  EXPECT_EQ(loaded(2).registered_count, 1u);
 }
 
 TEST_F(Tournaments, InsertRefusesATakenIdAsStorage) {
   insert(tournament(1, "Cup"));
-  EXPECT_EQ(store().insert_tournament(tournament(1, "Again")).error(), ErrorCode::storage);
-  EXPECT_EQ(store().load_tournament(test_uuid(1))->name, "Cup");
+  EXPECT_EQ(store().insert_tournament(tournament(1, "Again")), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(loaded(1).name, "Cup");
 }
 
 TEST_F(Tournaments, UnreadableRowsAreStorage) {
@@ -110,13 +118,13 @@ TEST_F(Tournaments, UnreadableRowsAreStorage) {
       "PRAGMA ignore_check_constraints = ON;"
       "UPDATE categories SET discipline = 'mixed' WHERE id = '" +
       test_id(11) + "'");
-  EXPECT_EQ(store().load_tournament(test_uuid(1)).error(), ErrorCode::storage);
-  EXPECT_EQ(store().list_tournaments().error(), ErrorCode::storage);
+  EXPECT_EQ(store().load_tournament(test_uuid(1)), std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(store().list_tournaments(), std::unexpected(ErrorCode::storage));
   exec(
       "UPDATE categories SET discipline = 'singles';"
       "INSERT INTO tournaments (id, name) VALUES ('not-a-uuid', 'Broken')");
   EXPECT_TRUE(store().load_tournament(test_uuid(1)).has_value());
-  EXPECT_EQ(store().list_tournaments().error(), ErrorCode::storage);
+  EXPECT_EQ(store().list_tournaments(), std::unexpected(ErrorCode::storage));
 }
 
 // ---------------------------------------------------------------------------
@@ -179,17 +187,17 @@ TEST_F(Tournaments, UpdateDetailsComparesWithTheExpectedValues) {
       EXPECT_EQ(answer->name, c.stored_name);
       EXPECT_EQ(answer->cover, c.stored_cover);
     }
-    const auto stored = store().load_tournament(test_uuid(1));
-    EXPECT_EQ(stored->name, c.stored_name);
-    EXPECT_EQ(stored->cover, c.stored_cover);
+    const auto stored = loaded(1);
+    EXPECT_EQ(stored.name, c.stored_name);
+    EXPECT_EQ(stored.cover, c.stored_cover);
   }
 }
 
 TEST_F(Tournaments, UpdateDetailsChecksTheNewValuesBeforeLookingUpTheTournament) {
-  EXPECT_EQ(store().update_tournament_details(test_uuid(9), "  ", {}, "", {}).error(),
-            ErrorCode::name_required);
-  EXPECT_EQ(store().update_tournament_details(test_uuid(9), "New", {}, "", {}).error(),
-            ErrorCode::not_found);
+  EXPECT_EQ(store().update_tournament_details(test_uuid(9), "  ", {}, "", {}),
+            std::unexpected(ErrorCode::name_required));
+  EXPECT_EQ(store().update_tournament_details(test_uuid(9), "New", {}, "", {}),
+            std::unexpected(ErrorCode::not_found));
 }
 
 TEST_F(Tournaments, UpdateDetailsCanBeSentAgainAndWorksOnACompletedTournament) {
@@ -208,20 +216,24 @@ TEST_F(Tournaments, AddCategoryKeysNamesByFullLowerCasePerDiscipline) {
   add(1, category(11, "ΟΔΟΣ"));  // a word-final capital sigma lower-cases to ς
   EXPECT_EQ(scalar("SELECT name_key FROM categories"), "οδος");
   add(1, category(12, "ΟΔΟΣ", Discipline::doubles));
-  EXPECT_EQ(store().add_category(test_uuid(1), category(13, "οδος")).error(), ErrorCode::storage);
+  EXPECT_EQ(store().add_category(test_uuid(1), category(13, "οδος")),
+            std::unexpected(ErrorCode::storage));
   exec("UPDATE categories SET archived = 1");
-  EXPECT_EQ(store().add_category(test_uuid(1), category(14, "Οδος")).error(), ErrorCode::storage)
+  EXPECT_EQ(store().add_category(test_uuid(1), category(14, "Οδος")),
+            std::unexpected(ErrorCode::storage))
       << "archived categories keep their names";
-  EXPECT_EQ(store().add_category(test_uuid(1), category(11, "Other")).error(), ErrorCode::storage);
-  EXPECT_EQ(store().load_tournament(test_uuid(1))->categories.size(), 2u);
+  EXPECT_EQ(store().add_category(test_uuid(1), category(11, "Other")),
+            std::unexpected(ErrorCode::storage));
+  EXPECT_EQ(loaded(1).categories.size(), 2u);
 }
 
 TEST_F(Tournaments, AddCategoryNeedsAnOpenTournament) {
   insert(tournament(1, "Cup"));
   complete("tournaments", 1);
-  EXPECT_EQ(store().add_category(test_uuid(1), category(11, "Men")).error(),
-            ErrorCode::competition_closed);
-  EXPECT_EQ(store().add_category(test_uuid(2), category(12, "Men")).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().add_category(test_uuid(1), category(11, "Men")),
+            std::unexpected(ErrorCode::competition_closed));
+  EXPECT_EQ(store().add_category(test_uuid(2), category(12, "Men")),
+            std::unexpected(ErrorCode::not_found));
 }
 
 TEST_F(Tournaments, DeleteRemovesAnEmptyCategoryAndArchivesOneWithEntries) {
@@ -234,12 +246,14 @@ TEST_F(Tournaments, DeleteRemovesAnEmptyCategoryAndArchivesOneWithEntries) {
   ASSERT_TRUE(store().delete_category(test_uuid(1), test_uuid(11)).has_value());
   EXPECT_EQ(integer("SELECT count(*) FROM category_configurations"), 0);
   ASSERT_TRUE(store().delete_category(test_uuid(1), test_uuid(12)).has_value());
-  const auto loaded = store().load_tournament(test_uuid(1));
-  ASSERT_EQ(loaded->categories.size(), 1u);
-  EXPECT_TRUE(loaded->categories[0].archived);
+  const auto left = loaded(1);
+  ASSERT_EQ(left.categories.size(), 1u);
+  EXPECT_TRUE(left.categories[0].archived);
   EXPECT_EQ(integer("SELECT count(*) FROM entries"), 1);
-  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(12)).error(), ErrorCode::not_found);
-  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(11)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(12)),
+            std::unexpected(ErrorCode::not_found));
+  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(11)),
+            std::unexpected(ErrorCode::not_found));
 }
 
 TEST_F(Tournaments, DeleteNamingAnotherTournamentIsNotFoundUnlessClosed) {
@@ -247,16 +261,17 @@ TEST_F(Tournaments, DeleteNamingAnotherTournamentIsNotFoundUnlessClosed) {
   insert(tournament(2, "Other"));
   add(2, category(21, "Men"));
   add(2, category(22, "Women"));
-  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(21)).error(), ErrorCode::not_found);
+  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(21)),
+            std::unexpected(ErrorCode::not_found));
   complete("categories", 22);
-  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(22)).error(),
-            ErrorCode::competition_closed);
-  EXPECT_EQ(store().delete_category(test_uuid(2), test_uuid(22)).error(),
-            ErrorCode::competition_closed);
+  EXPECT_EQ(store().delete_category(test_uuid(1), test_uuid(22)),
+            std::unexpected(ErrorCode::competition_closed));
+  EXPECT_EQ(store().delete_category(test_uuid(2), test_uuid(22)),
+            std::unexpected(ErrorCode::competition_closed));
   complete("tournaments", 2);
-  EXPECT_EQ(store().delete_category(test_uuid(2), test_uuid(21)).error(),
-            ErrorCode::competition_closed);
-  EXPECT_EQ(store().load_tournament(test_uuid(2))->categories.size(), 2u);
+  EXPECT_EQ(store().delete_category(test_uuid(2), test_uuid(21)),
+            std::unexpected(ErrorCode::competition_closed));
+  EXPECT_EQ(loaded(2).categories.size(), 2u);
 }
 
 }  // namespace

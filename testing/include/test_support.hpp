@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "result_printer.hpp"
 #include "spinrok/common/uuid.hpp"
 #include "spinrok/storage/store.hpp"
 #include "temp_place.hpp"

@@ -73,9 +73,9 @@ TEST(BackupText, LengthIsBoundedBeforeDecoding) {
   // 'A' is the symbol of six zero bits, so both texts are valid base64 apart
   // from their length.
   std::string text(max_backup_text_bytes + 4, 'A');
-  EXPECT_EQ(read_backup_text(text).error(), ErrorCode::invalid_backup);
+  EXPECT_EQ(read_backup_text(text), std::unexpected(ErrorCode::invalid_backup));
   text.resize(max_backup_text_bytes + 1);
-  EXPECT_EQ(read_backup_text(text).error(), ErrorCode::invalid_backup);
+  EXPECT_EQ(read_backup_text(text), std::unexpected(ErrorCode::invalid_backup));
   text.resize(max_backup_text_bytes);
   const auto decoded = read_backup_text(text);
   ASSERT_TRUE(decoded.has_value());

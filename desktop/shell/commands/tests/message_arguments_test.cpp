@@ -90,7 +90,7 @@ TEST(ArgumentMembers, AgreeWithTheWholeTextsReader) {
     const auto whole = read_message_arguments("get_player", text);
     const auto members = ArgumentMembers::read("get_player", text);
     if (!whole) {
-      EXPECT_EQ(members.error(), whole.error()) << text;
+      EXPECT_EQ(members, std::unexpected(whole.error())) << text;
       continue;
     }
     ASSERT_TRUE(members.has_value()) << text << ": " << members.error();

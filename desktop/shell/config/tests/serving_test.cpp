@@ -40,6 +40,13 @@ class Serving : public ::testing::Test {
                            });
   }
 
+  // A file the test reads on; a URL that nothing answers fails the test.
+  ServedFile served(std::string_view url) {
+    auto file = serve(url);
+    EXPECT_TRUE(file.has_value()) << url;
+    return file ? std::move(*file) : ServedFile{};
+  }
+
   void SetUp() override {
     add("/index.html", "entry");
     add("/about.html", "about page");
@@ -82,8 +89,8 @@ TEST_F(Serving, FallbacksQueryAndTrailingSlash) {
     ASSERT_TRUE(served) << c.url;
     EXPECT_EQ(served->path, c.served_path) << c.url;
   }
-  EXPECT_EQ(serve("/about")->body, "about page");
-  EXPECT_EQ(serve("/docs")->body, "docs index");
+  EXPECT_EQ(served("/about").body, "about page");
+  EXPECT_EQ(served("/docs").body, "docs index");
 }
 
 TEST_F(Serving, NothingAnswersWithoutAnEntryPage) {
@@ -112,8 +119,8 @@ TEST_F(Serving, ContentTypesFromTheExtension) {
       {"/assets.css/file", "application/octet-stream"},  // a folder's dot is no extension
   };
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;
-  EXPECT_EQ(serve("/assets/style-1234abcd.css")->content_type, "text/css; charset=utf-8");
-  EXPECT_EQ(serve("/about")->content_type, "text/html; charset=utf-8");
+  EXPECT_EQ(served("/assets/style-1234abcd.css").content_type, "text/css; charset=utf-8");
+  EXPECT_EQ(served("/about").content_type, "text/html; charset=utf-8");
 }
 
 TEST_F(Serving, HtmlPagesCarryThePolicyWithTheShellScriptHash) {
@@ -128,8 +135,8 @@ TEST_F(Serving, HtmlPagesCarryThePolicyWithTheShellScriptHash) {
     ASSERT_TRUE(served && served->content_security_policy) << url;
     EXPECT_EQ(*served->content_security_policy, expected) << url;
   }
-  EXPECT_FALSE(serve("/assets/app-1234abcd.js")->content_security_policy);
-  EXPECT_FALSE(serve("/assets/style-1234abcd.css")->content_security_policy);
+  EXPECT_FALSE(served("/assets/app-1234abcd.js").content_security_policy);
+  EXPECT_FALSE(served("/assets/style-1234abcd.css").content_security_policy);
 }
 
 TEST(Policy, SourcesMergeIntoTheirDirective) {
