@@ -1,14 +1,19 @@
 /// <reference types="node" />
-// The cash desk in two work tabs at once, in Chromium over the test bridge: a
-// settlement based on balances that the other tab has changed meanwhile.
+// The cash desk in Chromium over the test bridge: two work tabs at once, a
+// settlement based on balances that the other tab has changed meanwhile; and
+// its amounts, each on one line inside its cell at every window width.
 import { randomUUID } from 'node:crypto';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { CashLedger } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text } from '../../src/lib/texts';
-import { dayHost, daySession, recordCommands, screen, showDay } from './day';
-import { checkTaken, clickTaken } from './press';
-import { cashTournament } from './setup';
+import { dayHost, daySession, dialogClosed, recordCommands, screen, showDay } from './day';
+import type { PageOptions } from './harness';
+import { openTournament, shown, tournamentSection } from './keyboard-event';
+import { checkTaken, clickTaken, frameIdle } from './press';
+import { cashTournament, largeFeeTournament } from './setup';
+import { settled } from './steady';
 import { count, holdCommand, placeIn, until, visible } from './wait';
 
 const run = daySession();
@@ -157,5 +162,127 @@ describe('one cash desk', () => {
     expect(shown.map((s) => s.cut)).toEqual([false, false, false]);
     expect(shown[0].text!.replace(/\s/g, ' ')).toBe(language === 'sr' ? '30.000.000,00 RSD' : 'RSD 30,000,000.00');
     await run.session.screenshot(page, `cash-totals-${language}-${width}`);
+  });
+});
+
+// Each amount that `root` shows (the elements that `selector` names, seen):
+// its text, how many lines it stands on, and whether it lies whole inside its
+// cell's content box, and inside the window once brought into view. An
+// amount whose cell is too narrow either wraps or runs out of its cell.
+function amountsIn(root: Element, selector: string) {
+  return [...root.querySelectorAll<HTMLElement>(selector)]
+    .filter((amount) => amount.checkVisibility({ visibilityProperty: true }))
+    .map((amount) => {
+      amount.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const range = document.createRange();
+      range.selectNodeContents(amount);
+      const fragments = [...range.getClientRects()].filter((rect) => rect.width > 0);
+      const text = range.getBoundingClientRect();
+      const cell = amount.closest('td, li, p, .cash-totals > div')!;
+      const style = getComputedStyle(cell);
+      const frame = cell.getBoundingClientRect();
+      const left = frame.left + cell.clientLeft + parseFloat(style.paddingLeft);
+      const right = frame.left + cell.clientLeft + cell.clientWidth - parseFloat(style.paddingRight);
+      const top = frame.top + cell.clientTop + parseFloat(style.paddingTop);
+      const bottom = frame.top + cell.clientTop + cell.clientHeight - parseFloat(style.paddingBottom);
+      return {
+        text: amount.textContent!.trim().replace(/\s+/g, ' '),
+        lines: new Set(fragments.map((rect) => Math.round(rect.top))).size,
+        inCell:
+          text.left >= left - 0.5 &&
+          text.right <= right + 0.5 &&
+          text.top >= top - 0.5 &&
+          text.bottom <= bottom + 0.5 &&
+          amount.scrollWidth <= amount.clientWidth + 1,
+        inWindow: text.left >= 0 && text.top >= 0 && text.right <= innerWidth && text.bottom <= innerHeight,
+      };
+    });
+}
+
+// The amounts of `root` that wrap, run out of their cell or out of the
+// window; fails when fewer than `least` are shown at all.
+async function badAmounts(root: Locator, selector: string, least: number) {
+  const seen = await settled(root.page(), () => root.evaluate(amountsIn, selector), `${selector}: laid out`);
+  expect(seen.length).toBeGreaterThanOrEqual(least);
+  return seen.filter((amount) => amount.lines !== 1 || !amount.inCell || !amount.inWindow);
+}
+
+// The frame in a page of its own, in `look`, showing the cash desk of the
+// tournament `name` once its `rows` players are read; the page goes after
+// the journey.
+async function inDesk(
+  look: PageOptions,
+  name: string,
+  rows: number,
+  journey: (page: Page, desk: Locator) => Promise<void>,
+) {
+  const page = await run.session.open('index.html', look);
+  try {
+    await visible(page.getByRole('heading', { level: 1 }));
+    await openTournament(page, name);
+    await tournamentSection(page, 'tournamentTab_cash');
+    const desk = shown(page).locator('.cash-desk');
+    await count(desk.locator('tr[data-player]'), rows);
+    await frameIdle(page, 'the cash desk read');
+    await journey(page, desk);
+  } finally {
+    await page.context().close();
+  }
+}
+
+describe('the cash desk’s amounts', () => {
+  const sizes = [
+    [760, 560],
+    [900, 640],
+    [1100, 720],
+    [1200, 800],
+  ] as const;
+
+  it.each([
+    { language: 'sr' as const, theme: 'light' as const },
+    { language: 'en' as const, theme: 'dark' as const },
+  ])('stand on one line inside their cells at every window width in $language', async ({ language, theme }) => {
+    const name = `Kup Dunava ${language}`;
+    const { ana, bora } = await largeFeeTournament(run.invoke, name);
+    await inDesk({ language, theme, width: 760, height: 560 }, name, 4, async (page, desk) => {
+      const row = (player: string) => desk.locator(`tr[data-player="${player}"]`);
+      // Ana's singles alone, less than she owes, and Bora's paid singles,
+      // for a refund: both rows tell what is selected under their totals.
+      await checkTaken(row(ana).getByRole('checkbox').first(), "Ana's singles");
+      await checkTaken(row(bora).getByRole('checkbox').first(), "Bora's singles");
+      const selected = text(language, 'selectedCashAmount');
+      await visible(row(ana).getByText(new RegExp(`${selected}: .*122.839.45`)));
+      await visible(row(bora).getByText(new RegExp(`${selected}: .*0.00`)));
+
+      // The two sums of the totals and, in the table, the ten cells of the
+      // four players, their four totals and the two selected amounts.
+      for (const [width, height] of sizes) {
+        await page.setViewportSize({ width, height });
+        // Seen before the amounts are brought into view one by one.
+        if (width === 760 || width === 1200) {
+          await settled(page, () => desk.locator('.cash-totals').boundingBox(), 'the totals laid out');
+          await run.session.screenshot(page, `cash-amounts-${language}-${theme}-${width}`);
+        }
+        expect({ width, bad: await badAmounts(desk, '.cash-totals strong', 3) }).toEqual({ width, bad: [] });
+        expect({ width, bad: await badAmounts(desk, 'tbody .amount', 16) }).toEqual({ width, bad: [] });
+        await desk.evaluate((element) => {
+          element.querySelector('.cash-scroll')!.scrollLeft = 0;
+          element.scrollIntoView({ block: 'start' });
+        });
+      }
+
+      // The refund of Bora's singles lists it with its amount and the total.
+      const refund = text(language, 'refund');
+      await clickTaken(row(bora).getByRole('button', { name: `${refund}: Bora Ilić` }), "Bora's refund");
+      const dialog = page.locator('dialog.refund-dialog');
+      await visible(dialog.getByText(text(language, 'cashRefundHint')));
+      for (const [width, height] of sizes) {
+        await page.setViewportSize({ width, height });
+        expect({ width, bad: await badAmounts(dialog, '.amount', 2) }).toEqual({ width, bad: [] });
+        if (width === 760) await run.session.screenshot(page, `cash-amounts-refund-${language}-${theme}-${width}`);
+      }
+      await clickTaken(dialog.getByRole('button', { name: text(language, 'cancelDelete') }), 'the refund cancelled');
+      await dialogClosed(dialog);
+    });
   });
 });
