@@ -1,20 +1,21 @@
 /// <reference types="node" />
 // The cash desk in Chromium over the test bridge: two work tabs at once, a
-// settlement based on balances that the other tab has changed meanwhile; and
-// its amounts, each on one line inside its cell at every window width.
+// settlement based on balances that the other tab has changed meanwhile; its
+// amounts, each on one line inside its cell at every window width; and the
+// focus at the place of a box that a read of the balances takes away.
 import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import type { CashLedger } from '../../src/lib/records';
+import type { CashLedger, Entry } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text } from '../../src/lib/texts';
 import { dayHost, daySession, dialogClosed, recordCommands, screen, showDay } from './day';
-import type { PageOptions } from './harness';
-import { openTournament, shown, tournamentSection } from './keyboard-event';
-import { checkTaken, clickTaken, frameIdle } from './press';
-import { cashTournament, largeFeeTournament } from './setup';
-import { settled } from './steady';
-import { count, holdCommand, placeIn, until, visible } from './wait';
+import { pageRequests, type PageOptions } from './harness';
+import { openDashboard, openTournament, shown, tournamentSection } from './keyboard-event';
+import { checkTaken, clickTaken, frameIdle, pressFrameKey, pressOn } from './press';
+import { addPlayer, cashTournament, knockoutCategories, largeFeeTournament } from './setup';
+import { drawn, focusSeen, settled } from './steady';
+import { commandsSettled, count, holdCommand, placeIn, until, visible } from './wait';
 
 const run = daySession();
 
@@ -285,4 +286,115 @@ describe('the cash desk’s amounts', () => {
       await dialogClosed(dialog);
     });
   });
+});
+
+// Where the focus rests in the desk, as the page tells it: the focused
+// element, whether it is a control, which player's row it lies in, and
+// whether it holds the place of the element `data-kept` marks.
+function deskFocus() {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || active === document.body) return { focused: 'body' };
+  return {
+    focused: `${active.tagName.toLowerCase()}.${[...active.classList].join('.')}`,
+    control: active.matches('button, input, select, textarea, a[href], [role="combobox"], [tabindex="0"]'),
+    row: active.closest<HTMLElement>('tr[data-player]')?.dataset.player ?? null,
+    atPlace: active.querySelector('[data-kept]') !== null,
+  };
+}
+
+// What a key could change in the page: the commands sent, the dialogs open,
+// the boxes ticked, the scroll of every part of the page, and the focus.
+async function pageState(page: Page) {
+  const commands = (await pageRequests(page, null)).filter((r) => r.path.startsWith('/__spinrok/command/')).length;
+  return {
+    commands,
+    ...(await page.evaluate(() => ({
+      dialogs: document.querySelectorAll('dialog[open]').length,
+      ticked: [...document.querySelectorAll<HTMLInputElement>('.cash-desk input[type="checkbox"]')].map(
+        (b) => b.checked,
+      ),
+      scrolls: [...document.querySelectorAll('*')]
+        .filter((el) => el.scrollTop !== 0 || el.scrollLeft !== 0)
+        .map((el) => `${el.tagName.toLowerCase()}.${[...el.classList].join('.')}: ${el.scrollTop},${el.scrollLeft}`),
+      focus: document.activeElement?.outerHTML.slice(0, 80),
+    }))),
+  };
+}
+
+describe('the cash desk’s focus through a read', () => {
+  it.each([
+    { language: 'sr' as const, theme: 'light' as const, width: 760, height: 560 },
+    { language: 'en' as const, theme: 'dark' as const, width: 1200, height: 800 },
+  ])(
+    'keeps it at the place of a box that a read takes away, in $language at $width px',
+    async ({ language, theme, width, height }) => {
+      // Ana plays the doubles with Bora and the singles with Cane.
+      const name = `Kup Sombora ${language}`;
+      const tournamentId = randomUUID();
+      await run.invoke('create_tournament_with_cover', { id: tournamentId, name, cover: null });
+      const [doubles, singles] = await knockoutCategories(run.invoke, tournamentId, [
+        ['Parovi', 'doubles', 1001],
+        ['Pojedinačno', 'singles', 500],
+      ]);
+      const ana = await addPlayer(run.invoke, 'Ana Kovač', 'Mladost');
+      const bora = await addPlayer(run.invoke, 'Bora Ilić', '');
+      const cane = await addPlayer(run.invoke, 'Cane Perić', '');
+      const [pair] = await run.invoke<Entry[]>('register_entries', {
+        tournamentId,
+        categoryId: doubles,
+        playerGroups: [[ana, bora]],
+      });
+      await run.invoke('register_entries', { tournamentId, categoryId: singles, playerGroups: [[ana], [cane]] });
+
+      await inDesk({ language, theme, width, height }, name, 3, async (page, desk) => {
+        const row = desk.locator(`tr[data-player="${ana}"]`);
+        const [pairBox, singlesBox] = [row.getByRole('checkbox').nth(0), row.getByRole('checkbox').nth(1)];
+        await checkTaken(pairBox, "Ana's doubles");
+        await until(() => pairBox.evaluate((box) => box === document.activeElement), true, "Ana's doubles focused");
+        await pairBox.evaluate((box) => box.setAttribute('data-kept', ''));
+
+        // The person looks at the home tab while the pair's fee is waived, as
+        // from another work tab: nothing is left to collect or refund for it.
+        await openDashboard(page);
+        await run.invoke('record_cash', {
+          tournamentId,
+          record: {
+            id: randomUUID(),
+            entry_id: pair.id,
+            kind: 'discount',
+            amount_minor: 1001,
+            note: '',
+            created_at: new Date().toISOString(),
+          },
+        });
+        // Back at the desk, which reads its balances again: the box is gone
+        // from the controls, and the focus rests at its place, in Ana's row.
+        await pressFrameKey(page, 'Control+Tab', 'back to the cash desk');
+        await visible(desk);
+        await until(() => pairBox.isDisabled(), true, "Ana's doubles taken away");
+        await commandsSettled(page, 'the desk read again');
+        await frameIdle(page, 'the desk read again');
+        const rest = await settled(page, () => page.evaluate(deskFocus), 'the focus at rest');
+        expect(rest).toEqual({ focused: rest.focused, control: false, row: ana, atPlace: true });
+        expect(await focusSeen(page)).toBe('seen');
+        await run.session.screenshot(page, `cash-focus-read-${language}-${theme}-${width}`);
+
+        // Space and Enter there do nothing: no box ticked, no command, no
+        // scroll, and the focus where it was.
+        const before = await pageState(page);
+        const place = page.locator(':focus');
+        for (const key of [' ', 'Enter']) {
+          await pressOn(place, key, `${key} at the box's place`);
+          await drawn(page);
+        }
+        await commandsSettled(page, 'the keys');
+        expect(await pageState(page)).toEqual(before);
+
+        // Tab goes on from where the box stood: to Ana's singles.
+        await pressOn(place, 'Tab', "Tab from the box's place");
+        await until(() => singlesBox.evaluate((box) => box === document.activeElement), true, "Ana's singles focused");
+        expect(await focusSeen(page)).toBe('seen');
+      });
+    },
+  );
 });
