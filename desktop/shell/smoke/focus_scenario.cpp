@@ -14,7 +14,9 @@
 // down the groups, which are read again without losing the page's scroll,
 // leaves the focus on that group's ranking button, drawn anew. And a
 // section tab reached with the Tab key shows its focus ring whole, uncut by
-// its strip, which scrolls sideways.
+// its strip, which scrolls sideways. And a new category's fee refused by
+// Enter in its field, far above the save: the field keeps the focus, in
+// sight, its message under it.
 
 #include <X11/keysym.h>
 
@@ -42,6 +44,7 @@ struct Look {
   std::string groups, ranking, save_order, points, win_by;
   std::string save_rules, reload_rules, draw_conflict, stay, discard;
   std::string players, delete_player, edit_player;
+  std::string add_category, category_name, category_fee, fee_refused;
 };
 
 const Look kSerbian = {.width = 760,
@@ -77,40 +80,49 @@ const Look kSerbian = {.width = 760,
                        .discard = "Odbaci i nastavi",
                        .players = "Igrači",
                        .delete_player = "Obriši",
-                       .edit_player = "Izmeni profil"};
+                       .edit_player = "Izmeni profil",
+                       .add_category = "Dodaj kategoriju",
+                       .category_name = "Naziv kategorije",
+                       .category_fee = "Kotizacija kategorije (RSD)",
+                       .fee_refused = "Unesi kotizaciju od 0 do 10.000.000 RSD, sa najviše dve decimale."};
 
-const Look kEnglish = {.width = 1200,
-                       .height = 800,
-                       .language = "en",
-                       .theme = "light",
-                       .open_tournaments = "Open tournaments",
-                       .sections = "Tournament sections",
-                       .categories = "Categories",
-                       .delete_category = "Delete category",
-                       .settings = "Settings",
-                       .generate = "Create arrangement",
-                       .replace = "Replace current draft",
-                       .save_draft = "Save draft",
-                       .draft_saved = "Draft saved.",
-                       .draw = "Draw",
-                       .add_pair = "Add pair",
-                       .remove_pair = "Remove pair",
-                       .cash = "Cash desk",
-                       .category_sections = "Category sections",
-                       .matches = "Matches",
-                       .groups = "Groups",
-                       .ranking = "Ranking",
-                       .save_order = "Save manual order",
-                       .points = "Points to win a set",
-                       .win_by = "Winning margin",
-                       .save_rules = "Save rules",
-                       .reload_rules = "Reload rules",
-                       .draw_conflict = "Data changed in another workspace. Reload the current state.",
-                       .stay = "Stay",
-                       .discard = "Discard and continue",
-                       .players = "Players",
-                       .delete_player = "Delete",
-                       .edit_player = "Edit profile"};
+const Look kEnglish = {
+    .width = 1200,
+    .height = 800,
+    .language = "en",
+    .theme = "light",
+    .open_tournaments = "Open tournaments",
+    .sections = "Tournament sections",
+    .categories = "Categories",
+    .delete_category = "Delete category",
+    .settings = "Settings",
+    .generate = "Create arrangement",
+    .replace = "Replace current draft",
+    .save_draft = "Save draft",
+    .draft_saved = "Draft saved.",
+    .draw = "Draw",
+    .add_pair = "Add pair",
+    .remove_pair = "Remove pair",
+    .cash = "Cash desk",
+    .category_sections = "Category sections",
+    .matches = "Matches",
+    .groups = "Groups",
+    .ranking = "Ranking",
+    .save_order = "Save manual order",
+    .points = "Points to win a set",
+    .win_by = "Winning margin",
+    .save_rules = "Save rules",
+    .reload_rules = "Reload rules",
+    .draw_conflict = "Data changed in another workspace. Reload the current state.",
+    .stay = "Stay",
+    .discard = "Discard and continue",
+    .players = "Players",
+    .delete_player = "Delete",
+    .edit_player = "Edit profile",
+    .add_category = "Add category",
+    .category_name = "Category name",
+    .category_fee = "Category fee (RSD)",
+    .fee_refused = "Enter a fee from 0 to 10,000,000 RSD with at most two decimal places."};
 
 // Serbian in the small window, English in the small and in the wide one:
 // the small window is where a strip of tabs scrolls and a list runs on
@@ -1041,6 +1053,44 @@ void group_order_saved(PageDriver& page, const Look& w, const std::filesystem::p
             ", the page's end at " + rest["end"].dump() + ")");
 }
 
+// A new category of Kup Bačke, its name typed and its fee "12,345" (three
+// decimals), and Enter pressed in the fee field, at the top of the form: the
+// save and the line beside it lie below the window, and the fee field keeps
+// the focus, in sight, its message under it, whole; nothing is sent.
+void fee_refused_by_enter(PageDriver& page, const Look& w, const std::filesystem::path& pictures) {
+  const std::string look = name_of(w) + ", a fee refused by Enter";
+  open_tournament_section(page, w.open_tournaments, "Kup Bačke", w.sections, w.categories);
+  page.press("d.enabled(d.panel(), " + js(w.add_category) + ")", look + ": " + w.add_category);
+  const std::string fee = "d.field(d.panel(), " + js(w.category_fee) + ")";
+  page.step("await d.unlocked(); await d.fill(d.panel(), " + js(w.category_name) +
+                ", 'Kadeti B'); await d.fill(d.panel(), " + js(w.category_fee) + ", '12,345'); return null;",
+            look + ": the name and the fee typed");
+  note_place(page, fee, look);
+  page.press(fee, look + ": click into the fee", false);
+  page.tap(XK_Return, look + ": Enter in the fee");
+  const json told = page.step(std::string(kSettled) + kInSight + "const fee = " + fee + ";" + R"JS(
+    const form = fee.closest('form');
+    const line = form.querySelector('.form-actions [role="alert"]');
+    await d.until(() => d.squash(line.textContent), 'the refusal told');
+    await d.frame();
+    const note = document.getElementById(fee.getAttribute('aria-describedby'));
+    const save = form.querySelector('button[type="submit"]');
+    return { focused: document.activeElement === fee, field: inSight(fee), note: d.squash(note?.textContent),
+      noteWhole: !!note && note.scrollWidth <= note.clientWidth && inSight(note), saveSeen: inSight(save),
+      sent: window.__commands.sent.slice(window.__place.sent) };
+  )JS",
+                              look + ": the refusal");
+  page.picture(pictures / ("focus-" + name_of(w) + "-fee-refused.png"));
+  check_eq(told,
+           json({{"focused", true},
+                 {"field", true},
+                 {"note", w.fee_refused},
+                 {"noteWhole", true},
+                 {"saveSeen", false},
+                 {"sent", json::array()}}),
+           look + ": the fee field keeps the focus in sight and tells the refusal under it, whole");
+}
+
 }  // namespace
 
 void focus_after_press(Application& app, const std::filesystem::path& pictures) {
@@ -1071,6 +1121,9 @@ void focus_after_press(Application& app, const std::filesystem::path& pictures) 
     // The small window, where the save and the groups lie far below the
     // top of the page.
     if (w.width == 760) all.insert(all.end(), {group_order_saved, rules});
+    // The wide window, where the fee's column holds its whole message.
+    else
+      all.push_back(fee_refused_by_enter);
     for (const auto& steps : all) {
       check(resize_to(page.window(), page.view(), w.width, w.height), name_of(w) + ": the window's size");
       check(reload_with(page.view(), w.language, w.theme),

@@ -11,6 +11,7 @@ import {
   selectedNet,
   selectedRemaining,
   settlement,
+  widestAmounts,
 } from './cash';
 
 describe('member shares', () => {
@@ -159,6 +160,29 @@ describe('totals and columns', () => {
     expect(cashColumns(tournament, all).map((c) => c.id)).toEqual(['sgl', 'dbl', 'old']);
     expect(categoryLabel(pair, categories, 'sr')).toBe('DBL · Dubl');
     expect(categoryLabel({ ...pair, category_id: 'gone' }, categories, 'en')).toBe(' · Singles');
+  });
+});
+
+describe('the widest amounts of the columns', () => {
+  const charged = [record('e-pair', 'charge', 1001), record('e-single', 'charge', 500)];
+
+  it.each([
+    ['nothing paid', [], { cell: 501, total: 1001 }],
+    // Paid in full: the cells read "paid", and the columns keep their room.
+    [
+      'everything paid',
+      [record('e-pair', 'payment', 1001), record('e-single', 'payment', 500)],
+      { cell: 501, total: 1001 },
+    ],
+    // More refunded than paid leaves more to pay than was charged.
+    [
+      'more refunded than paid',
+      [record('e-single', 'payment', 100), record('e-single', 'refund', 900)],
+      { cell: 1300, total: 1801 },
+    ],
+  ])('%s', (_, paid, widest) => {
+    const rows = playerRows({ records: [...charged, ...paid], allocations: [] }, [single, pair], 'en');
+    expect(widestAmounts(rows)).toEqual(widest);
   });
 });
 

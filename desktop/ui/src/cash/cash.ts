@@ -152,6 +152,26 @@ export function cashTotals(
   };
 }
 
+// The largest amounts that the table's columns may come to show for these
+// rows: a category's cell never more than the share of its entry's charges
+// (or what is left to pay, were more refunded than paid), a row's total and
+// its selected part never more than all of those of the player. Payments and
+// refunds leave them as they are, so columns sized for them stay put.
+export function widestAmounts(rows: readonly PlayerRow[]): { cell: number; total: number } {
+  let cell = 0;
+  let total = 0;
+  for (const row of rows) {
+    let all = 0;
+    for (const a of row.accounts) {
+      const most = Math.max(a.due, a.remaining);
+      cell = Math.max(cell, most);
+      all += most;
+    }
+    total = Math.max(total, all);
+  }
+  return { cell, total };
+}
+
 // The selected accounts of a player, in the order of the player's accounts.
 export function selectedAccounts(row: PlayerRow, selected: readonly Uuid[] | undefined): Account[] {
   const chosen = new Set(selected ?? []);

@@ -516,6 +516,33 @@ describe('the focus keeper', () => {
     expect(document.activeElement?.id).toBe('add');
   });
 
+  // A tab that comes into view reads its data again and disables its
+  // controls meanwhile: the frame asks for the focus to go to the control it
+  // had, from the title bar's control that brought the tab in.
+  it.each([
+    {
+      what: 'to the control, back after the read',
+      after: () => byId('open2').removeAttribute('disabled'),
+      rests: 'open2',
+    },
+    { what: 'to its place, when the read took it away', after: () => {}, rests: 'r2' },
+    { what: 'nowhere, when the person moved it meanwhile', after: () => byId('search').focus(), rests: 'search' },
+  ])('hands on a focus asked for while its control could not take it: $what', async ({ after, rests }) => {
+    page();
+    const state = { busy: true };
+    start(state);
+    byId('crumb').focus();
+    byId('open2').setAttribute('disabled', '');
+    keeper!.focus(byId('open2'));
+    await settle();
+    expect(document.activeElement?.id).toBe('crumb');
+    after();
+    state.busy = false;
+    keeper!.check();
+    await settle();
+    expect(document.activeElement?.id).toBe(rests);
+  });
+
   // A list whose neighbouring boxes would act on records nobody chose, and
   // a button whose neighbours lie elsewhere, keep a focus lost in them.
   it.each([

@@ -390,7 +390,9 @@ export interface KeeperOptions {
 }
 
 export interface FocusKeeper {
-  // Focuses the element now, or as soon as it can take the focus.
+  // Focuses the element now, or as soon as it can take the focus: the focus
+  // goes to it (or to its place, should it not come back) from wherever it
+  // stands meanwhile, unless the person moves it first.
   focus(element: HTMLElement): void;
   // Looks again whether the focus fell, and puts it back.
   check(): void;
@@ -431,6 +433,13 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   // control: the Tab key goes on from where it stood, not from the first
   // control of the place (which may lie at the top of a long list).
   let resting: { element: HTMLElement; lost: Place } | null = null;
+  // Where the focus stood when it was to go to a control that could not take
+  // it yet (`focus`): a tab's control that its screen disabled while it reads
+  // again on coming into view. The focus is on its way from there, as if it
+  // had fallen, until it arrives or the person moves it.
+  let handedFrom: Element | null = null;
+
+  const astray = () => fallen() || (handedFrom !== null && document.activeElement === handedFrom);
 
   const remember = (element: HTMLElement) => {
     if (element !== standIn) standIn = null;
@@ -464,7 +473,7 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
       return;
     }
     const lost = wanted();
-    if (!lost || !fallen()) return;
+    if (!lost || !astray()) return;
     const anchor = anchorOf(lost.place);
     if (!anchor || !options.shown(anchor)) return;
     const same = takesFocus(lost.place.element) ? lost.place.element : twinOf(lost.place, lost.mark);
@@ -519,18 +528,20 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   };
 
   function check() {
-    if (scheduled || (!standIn && (!spot || !fallen()))) return;
+    if (scheduled || (!standIn && (!spot || !astray()))) return;
     scheduled = true;
     queueMicrotask(restore);
   }
 
   const focusIn = (event: FocusEvent) => {
+    handedFrom = null;
     if (event.target instanceof HTMLElement) remember(event.target);
   };
   // A press on something that takes no focus puts the focus on the body on
   // purpose: the keeper lets it be.
   const pointerDown = (event: PointerEvent) => {
     const hit = (event.target as Element | null)?.closest?.(focusable);
+    handedFrom = null;
     if (!takesFocus(hit)) spot = outside = null;
   };
   const observer = new MutationObserver(check);
@@ -550,7 +561,9 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     focus(element) {
       element.focus({ preventScroll: true });
       if (document.activeElement === element) return;
+      const from = document.activeElement;
       remember(element);
+      handedFrom = from;
       check();
     },
     check,

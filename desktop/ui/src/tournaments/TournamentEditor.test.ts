@@ -102,8 +102,9 @@ describe('TournamentEditor', { timeout: 30_000 }, () => {
     for (const value of ['\u200b\u200b', ' \ufeff ']) {
       await fireEvent.input(name, { target: { value } });
       await fireEvent.submit(name.closest('form')!);
+      // Beside the buttons, and at the field, where Enter in it was pressed.
       await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Enter a name.'));
-      expect(problem()).toBe('');
+      expect(problem()).toBe('Enter a name.');
     }
     // A character the name cannot take is told at the field as soon as it is
     // there, and at Save beside the buttons too, by the field's caption.

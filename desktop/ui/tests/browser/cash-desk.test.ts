@@ -1,15 +1,21 @@
 /// <reference types="node" />
-// The cash desk in two work tabs at once, in Chromium over the test bridge: a
-// settlement based on balances that the other tab has changed meanwhile.
+// The cash desk in Chromium over the test bridge: two work tabs at once, a
+// settlement based on balances that the other tab has changed meanwhile; its
+// amounts, each on one line inside its cell at every window width; and the
+// focus at the place of a box that a read of the balances takes away.
 import { randomUUID } from 'node:crypto';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import type { CashLedger } from '../../src/lib/records';
+import type { CashLedger, Entry } from '../../src/lib/records';
 import { defaultCategoryRules } from '../../src/lib/rules';
 import { text } from '../../src/lib/texts';
-import { dayHost, daySession, recordCommands, screen, showDay } from './day';
-import { checkTaken, clickTaken } from './press';
-import { cashTournament } from './setup';
-import { count, holdCommand, placeIn, until, visible } from './wait';
+import { dayHost, daySession, dialogClosed, recordCommands, screen, showDay } from './day';
+import { pageRequests, type PageOptions } from './harness';
+import { openDashboard, openTournament, shown, tournamentSection } from './keyboard-event';
+import { checkTaken, clickTaken, frameIdle, pressFrameKey, pressOn } from './press';
+import { addPlayer, cashTournament, knockoutCategories, largeFeeTournament } from './setup';
+import { drawn, focusSeen, settled } from './steady';
+import { commandsSettled, count, holdCommand, placeIn, until, visible } from './wait';
 
 const run = daySession();
 
@@ -158,4 +164,237 @@ describe('one cash desk', () => {
     expect(shown[0].text!.replace(/\s/g, ' ')).toBe(language === 'sr' ? '30.000.000,00 RSD' : 'RSD 30,000,000.00');
     await run.session.screenshot(page, `cash-totals-${language}-${width}`);
   });
+});
+
+// Each amount that `root` shows (the elements that `selector` names, seen):
+// its text, how many lines it stands on, and whether it lies whole inside its
+// cell's content box, and inside the window once brought into view. An
+// amount whose cell is too narrow either wraps or runs out of its cell.
+function amountsIn(root: Element, selector: string) {
+  return [...root.querySelectorAll<HTMLElement>(selector)]
+    .filter((amount) => amount.checkVisibility({ visibilityProperty: true }))
+    .map((amount) => {
+      amount.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const range = document.createRange();
+      range.selectNodeContents(amount);
+      const fragments = [...range.getClientRects()].filter((rect) => rect.width > 0);
+      const text = range.getBoundingClientRect();
+      const cell = amount.closest('td, li, p, .cash-totals > div')!;
+      const style = getComputedStyle(cell);
+      const frame = cell.getBoundingClientRect();
+      const left = frame.left + cell.clientLeft + parseFloat(style.paddingLeft);
+      const right = frame.left + cell.clientLeft + cell.clientWidth - parseFloat(style.paddingRight);
+      const top = frame.top + cell.clientTop + parseFloat(style.paddingTop);
+      const bottom = frame.top + cell.clientTop + cell.clientHeight - parseFloat(style.paddingBottom);
+      return {
+        text: amount.textContent!.trim().replace(/\s+/g, ' '),
+        lines: new Set(fragments.map((rect) => Math.round(rect.top))).size,
+        inCell:
+          text.left >= left - 0.5 &&
+          text.right <= right + 0.5 &&
+          text.top >= top - 0.5 &&
+          text.bottom <= bottom + 0.5 &&
+          amount.scrollWidth <= amount.clientWidth + 1,
+        inWindow: text.left >= 0 && text.top >= 0 && text.right <= innerWidth && text.bottom <= innerHeight,
+      };
+    });
+}
+
+// The amounts of `root` that wrap, run out of their cell or out of the
+// window; fails when fewer than `least` are shown at all.
+async function badAmounts(root: Locator, selector: string, least: number) {
+  const seen = await settled(root.page(), () => root.evaluate(amountsIn, selector), `${selector}: laid out`);
+  expect(seen.length).toBeGreaterThanOrEqual(least);
+  return seen.filter((amount) => amount.lines !== 1 || !amount.inCell || !amount.inWindow);
+}
+
+// The frame in a page of its own, in `look`, showing the cash desk of the
+// tournament `name` once its `rows` players are read; the page goes after
+// the journey.
+async function inDesk(
+  look: PageOptions,
+  name: string,
+  rows: number,
+  journey: (page: Page, desk: Locator) => Promise<void>,
+) {
+  const page = await run.session.open('index.html', look);
+  try {
+    await visible(page.getByRole('heading', { level: 1 }));
+    await openTournament(page, name);
+    await tournamentSection(page, 'tournamentTab_cash');
+    const desk = shown(page).locator('.cash-desk');
+    await count(desk.locator('tr[data-player]'), rows);
+    await frameIdle(page, 'the cash desk read');
+    await journey(page, desk);
+  } finally {
+    await page.context().close();
+  }
+}
+
+describe('the cash desk’s amounts', () => {
+  const sizes = [
+    [760, 560],
+    [900, 640],
+    [1100, 720],
+    [1200, 800],
+  ] as const;
+
+  it.each([
+    { language: 'sr' as const, theme: 'light' as const },
+    { language: 'en' as const, theme: 'dark' as const },
+  ])('stand on one line inside their cells at every window width in $language', async ({ language, theme }) => {
+    const name = `Kup Dunava ${language}`;
+    const { ana, bora } = await largeFeeTournament(run.invoke, name);
+    await inDesk({ language, theme, width: 760, height: 560 }, name, 4, async (page, desk) => {
+      const row = (player: string) => desk.locator(`tr[data-player="${player}"]`);
+      // Ana's singles alone, less than she owes, and Bora's paid singles,
+      // for a refund: both rows tell what is selected under their totals.
+      await checkTaken(row(ana).getByRole('checkbox').first(), "Ana's singles");
+      await checkTaken(row(bora).getByRole('checkbox').first(), "Bora's singles");
+      const selected = text(language, 'selectedCashAmount');
+      await visible(row(ana).getByText(new RegExp(`${selected}: .*122.839.45`)));
+      await visible(row(bora).getByText(new RegExp(`${selected}: .*0.00`)));
+
+      // The two sums of the totals and, in the table, the ten cells of the
+      // four players, their four totals and the two selected amounts.
+      for (const [width, height] of sizes) {
+        await page.setViewportSize({ width, height });
+        // Seen before the amounts are brought into view one by one.
+        if (width === 760 || width === 1200) {
+          await settled(page, () => desk.locator('.cash-totals').boundingBox(), 'the totals laid out');
+          await run.session.screenshot(page, `cash-amounts-${language}-${theme}-${width}`);
+        }
+        expect({ width, bad: await badAmounts(desk, '.cash-totals strong', 3) }).toEqual({ width, bad: [] });
+        expect({ width, bad: await badAmounts(desk, 'tbody .amount', 16) }).toEqual({ width, bad: [] });
+        await desk.evaluate((element) => {
+          element.querySelector('.cash-scroll')!.scrollLeft = 0;
+          element.scrollIntoView({ block: 'start' });
+        });
+      }
+
+      // The refund of Bora's singles lists it with its amount and the total.
+      const refund = text(language, 'refund');
+      await clickTaken(row(bora).getByRole('button', { name: `${refund}: Bora Ilić` }), "Bora's refund");
+      const dialog = page.locator('dialog.refund-dialog');
+      await visible(dialog.getByText(text(language, 'cashRefundHint')));
+      for (const [width, height] of sizes) {
+        await page.setViewportSize({ width, height });
+        expect({ width, bad: await badAmounts(dialog, '.amount', 2) }).toEqual({ width, bad: [] });
+        if (width === 760) await run.session.screenshot(page, `cash-amounts-refund-${language}-${theme}-${width}`);
+      }
+      await clickTaken(dialog.getByRole('button', { name: text(language, 'cancelDelete') }), 'the refund cancelled');
+      await dialogClosed(dialog);
+    });
+  });
+});
+
+// Where the focus rests in the desk, as the page tells it: the focused
+// element, whether it is a control, which player's row it lies in, and
+// whether it holds the place of the element `data-kept` marks.
+function deskFocus() {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || active === document.body) return { focused: 'body' };
+  return {
+    focused: `${active.tagName.toLowerCase()}.${[...active.classList].join('.')}`,
+    control: active.matches('button, input, select, textarea, a[href], [role="combobox"], [tabindex="0"]'),
+    row: active.closest<HTMLElement>('tr[data-player]')?.dataset.player ?? null,
+    atPlace: active.querySelector('[data-kept]') !== null,
+  };
+}
+
+// What a key could change in the page: the commands sent, the dialogs open,
+// the boxes ticked, the scroll of every part of the page, and the focus.
+async function pageState(page: Page) {
+  const commands = (await pageRequests(page, null)).filter((r) => r.path.startsWith('/__spinrok/command/')).length;
+  return {
+    commands,
+    ...(await page.evaluate(() => ({
+      dialogs: document.querySelectorAll('dialog[open]').length,
+      ticked: [...document.querySelectorAll<HTMLInputElement>('.cash-desk input[type="checkbox"]')].map(
+        (b) => b.checked,
+      ),
+      scrolls: [...document.querySelectorAll('*')]
+        .filter((el) => el.scrollTop !== 0 || el.scrollLeft !== 0)
+        .map((el) => `${el.tagName.toLowerCase()}.${[...el.classList].join('.')}: ${el.scrollTop},${el.scrollLeft}`),
+      focus: document.activeElement?.outerHTML.slice(0, 80),
+    }))),
+  };
+}
+
+describe('the cash desk’s focus through a read', () => {
+  it.each([
+    { language: 'sr' as const, theme: 'light' as const, width: 760, height: 560 },
+    { language: 'en' as const, theme: 'dark' as const, width: 1200, height: 800 },
+  ])(
+    'keeps it at the place of a box that a read takes away, in $language at $width px',
+    async ({ language, theme, width, height }) => {
+      // Ana plays the doubles with Bora and the singles with Cane.
+      const name = `Kup Sombora ${language}`;
+      const tournamentId = randomUUID();
+      await run.invoke('create_tournament_with_cover', { id: tournamentId, name, cover: null });
+      const [doubles, singles] = await knockoutCategories(run.invoke, tournamentId, [
+        ['Parovi', 'doubles', 1001],
+        ['Pojedinačno', 'singles', 500],
+      ]);
+      const ana = await addPlayer(run.invoke, 'Ana Kovač', 'Mladost');
+      const bora = await addPlayer(run.invoke, 'Bora Ilić', '');
+      const cane = await addPlayer(run.invoke, 'Cane Perić', '');
+      const [pair] = await run.invoke<Entry[]>('register_entries', {
+        tournamentId,
+        categoryId: doubles,
+        playerGroups: [[ana, bora]],
+      });
+      await run.invoke('register_entries', { tournamentId, categoryId: singles, playerGroups: [[ana], [cane]] });
+
+      await inDesk({ language, theme, width, height }, name, 3, async (page, desk) => {
+        const row = desk.locator(`tr[data-player="${ana}"]`);
+        const [pairBox, singlesBox] = [row.getByRole('checkbox').nth(0), row.getByRole('checkbox').nth(1)];
+        await checkTaken(pairBox, "Ana's doubles");
+        await until(() => pairBox.evaluate((box) => box === document.activeElement), true, "Ana's doubles focused");
+        await pairBox.evaluate((box) => box.setAttribute('data-kept', ''));
+
+        // The person looks at the home tab while the pair's fee is waived, as
+        // from another work tab: nothing is left to collect or refund for it.
+        await openDashboard(page);
+        await run.invoke('record_cash', {
+          tournamentId,
+          record: {
+            id: randomUUID(),
+            entry_id: pair.id,
+            kind: 'discount',
+            amount_minor: 1001,
+            note: '',
+            created_at: new Date().toISOString(),
+          },
+        });
+        // Back at the desk, which reads its balances again: the box is gone
+        // from the controls, and the focus rests at its place, in Ana's row.
+        await pressFrameKey(page, 'Control+Tab', 'back to the cash desk');
+        await visible(desk);
+        await until(() => pairBox.isDisabled(), true, "Ana's doubles taken away");
+        await commandsSettled(page, 'the desk read again');
+        await frameIdle(page, 'the desk read again');
+        const rest = await settled(page, () => page.evaluate(deskFocus), 'the focus at rest');
+        expect(rest).toEqual({ focused: rest.focused, control: false, row: ana, atPlace: true });
+        expect(await focusSeen(page)).toBe('seen');
+        await run.session.screenshot(page, `cash-focus-read-${language}-${theme}-${width}`);
+
+        // Space and Enter there do nothing: no box ticked, no command, no
+        // scroll, and the focus where it was.
+        const before = await pageState(page);
+        const place = page.locator(':focus');
+        for (const key of [' ', 'Enter']) {
+          await pressOn(place, key, `${key} at the box's place`);
+          await drawn(page);
+        }
+        await commandsSettled(page, 'the keys');
+        expect(await pageState(page)).toEqual(before);
+
+        // Tab goes on from where the box stood: to Ana's singles.
+        await pressOn(place, 'Tab', "Tab from the box's place");
+        await until(() => singlesBox.evaluate((box) => box === document.activeElement), true, "Ana's singles focused");
+        expect(await focusSeen(page)).toBe('seen');
+      });
+    },
+  );
 });

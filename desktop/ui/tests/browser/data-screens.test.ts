@@ -237,6 +237,18 @@ describe.each(['sr', 'en'] as const)('data screens in %s', (language: Language) 
     await page.getByLabel(t.choose).setInputFiles({ name: 'big.png', mimeType: 'image/png', buffer: oversizedPng() });
     await expect.poll(() => alertText()).toBe(tr('invalid_profile'));
     expect(await page.locator('.cover-preview img').count()).toBe(0);
+    // Told at the chooser too, where the person who chose the file looks,
+    // and read out as its description.
+    const told = await page.getByLabel(t.choose).evaluate((input) => {
+      const note = document.getElementById(input.getAttribute('aria-describedby') ?? '');
+      return {
+        invalid: input.getAttribute('aria-invalid'),
+        note: note?.textContent?.trim(),
+        seen: note?.checkVisibility(),
+      };
+    });
+    expect(told).toEqual({ invalid: 'true', note: tr('invalid_profile'), seen: true });
+    await session.screenshot(page, `tournament-editor-cover-refused-${language}`);
   });
 
   it('answers a save from a stale editor with the draw_conflict text', async () => {

@@ -423,8 +423,13 @@ function recordInput(binding: string) {
     const target = event.target instanceof Element ? event.target : null;
     const aim = (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim ?? null;
     if (event.type === 'focusout' && (aim === null || target !== aim)) return;
-    // A label stands for the control it labels.
-    const aimControl = aim instanceof HTMLLabelElement ? aim.control : (aim?.closest(controls) ?? aim);
+    // A label stands for the control it labels, which a click on it reaches;
+    // a key goes to the label itself, where the label holds the focus (a
+    // place the focus was kept at when its control was disabled).
+    const aimControl =
+      aim instanceof HTMLLabelElement && !(event instanceof KeyboardEvent)
+        ? aim.control
+        : (aim?.closest(controls) ?? aim);
     const entry: InputSeen = {
       seq: ++last,
       type: event.type as InputSeen['type'],

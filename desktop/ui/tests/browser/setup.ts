@@ -156,6 +156,43 @@ export async function cashTournament(invoke: Invoke) {
   return { tournamentId, doubles, singles, ana, bora, zoran, pair, anaSingles: solo[0] };
 }
 
+// A tournament named `name` whose fees run to six digits: a singles category
+// of 122,839.45 for Ana and Bora, a doubles one of 24,567.89 for the pairs
+// Ana–Bora and Cane–Dara, and a singles one of 98,765.43 for Cane and Dara;
+// Bora's singles is paid. Every amount of the cash desk then has six digits
+// before the decimals: its totals 369,506.09 outstanding and 122,839.45
+// received, Ana's 135,123.40 owed.
+export async function largeFeeTournament(invoke: Invoke, name: string) {
+  const tournamentId = randomUUID();
+  await invoke('create_tournament_with_cover', { id: tournamentId, name, cover: null });
+  const [seniors, pairs, juniors] = await knockoutCategories(invoke, tournamentId, [
+    ['Seniori', 'singles', 12_283_945],
+    ['Parovi', 'doubles', 2_456_789],
+    ['Juniori', 'singles', 9_876_543],
+  ]);
+  const ana = await addPlayer(invoke, 'Ana Kovač', 'Mladost');
+  const bora = await addPlayer(invoke, 'Bora Ilić', '');
+  const cane = await addPlayer(invoke, 'Cane Perić', 'Partizan');
+  const dara = await addPlayer(invoke, 'Dara Savić', '');
+  const register = (categoryId: string, playerGroups: string[][]) =>
+    invoke<Entry[]>('register_entries', { tournamentId, categoryId, playerGroups });
+  const [, boraSeniors] = await register(seniors, [[ana], [bora]]);
+  await register(pairs, [
+    [ana, bora],
+    [cane, dara],
+  ]);
+  await register(juniors, [[cane], [dara]]);
+  await invoke('settle_player_cash', {
+    requestId: randomUUID(),
+    tournamentId,
+    playerId: bora,
+    entryIds: [boraSeniors.id],
+    paid: true,
+    expected: [{ entry_id: boraSeniors.id, amount_minor: 12_283_945 }],
+  });
+  return { tournamentId, ana, bora, cane, dara };
+}
+
 // A tournament named `name` with 26 players in three categories, as at a
 // club's tournament: all in a singles one (15,00), the first 13 in a second
 // (10,00), and the first ten as five pairs in a doubles one (20,00).

@@ -103,7 +103,11 @@ export function frameInLook(look: Look, file: string) {
 // marks its focus: inside the window and inside every box around it that cuts
 // what overflows it (a dialog's scrolling body), and on top at its centre,
 // under no bar or header. Answers "seen", or what hides it.
-export const seenWhole = (element: Locator) => element.evaluate(seenIn);
+export const seenWhole = (element: Locator) => element.evaluate(seenIn, false);
+
+// The same for the text that the element holds, rather than its box, which
+// may keep room for more lines than it tells.
+export const textSeen = (element: Locator) => element.evaluate(seenIn, true);
 
 // The same for the element that has the focus; "body" when the focus fell.
 export async function focusSeen(page: Page): Promise<string> {
@@ -111,15 +115,18 @@ export async function focusSeen(page: Page): Promise<string> {
     document.activeElement === document.body ? null : document.activeElement,
   );
   const element = active.asElement();
-  const answer = element ? await element.evaluate(seenIn) : 'body';
+  const answer = element ? await element.evaluate(seenIn, false) : 'body';
   await active.dispose();
   return answer;
 }
 
-function seenIn(element: Element): string {
-  const own = element.getBoundingClientRect();
+function seenIn(element: Element, ofText = false): string {
+  const range = document.createRange();
+  range.selectNodeContents(element);
+  const own = ofText ? range.getBoundingClientRect() : element.getBoundingClientRect();
   const look = getComputedStyle(element);
-  const ring = look.outlineStyle === 'none' ? 0 : parseFloat(look.outlineWidth) + parseFloat(look.outlineOffset);
+  const ring =
+    ofText || look.outlineStyle === 'none' ? 0 : parseFloat(look.outlineWidth) + parseFloat(look.outlineOffset);
   const box = { left: own.left - ring, top: own.top - ring, right: own.right + ring, bottom: own.bottom + ring };
   const band = { top: 0, bottom: innerHeight, left: 0, right: innerWidth };
   // Nothing outside a fixed box (an open dialog) cuts what it holds.
