@@ -118,13 +118,14 @@ void focus_after_escape(PageDriver& page, const Words& w, const json& tokens,
              look + "Escape asks, and \"" + w.keep + "\"");
   page.picture(pictures / ("question-" + w.theme + ".png"));
   page.press("d.enabled(" + dialog + ", " + js(w.discard) + ")", w.language + ": discard the input");
-  page.step("await d.until(() => !" + dialog + ".open, 'the dialog closed'); return null;",
+  page.step("await d.until(() => !" + dialog + "?.open, 'the dialog closed'); return null;",
             w.language + ": the dialog closes");
 
   page.press(enter, w.language + ": open the result dialog again");
   page.press(score, w.language + ": click into the first set's score");
   keys.tap(XK_Escape);
-  ring_shown(page, "!" + dialog + ".open && b.closest('.match-card') && d.named(b) === " + js(w.enter_result),
+  ring_shown(page,
+             "!" + dialog + "?.open && b.closest('.match-card') && d.named(b) === " + js(w.enter_result),
              tokens, look + "Escape closes the dialog, and \"" + w.enter_result + "\"");
 }
 

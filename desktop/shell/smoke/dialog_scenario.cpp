@@ -197,7 +197,7 @@ void in_window(PageDriver& page, const Run& w, const std::filesystem::path& pict
   // Cancelled and discarded: the dialog closes.
   page.press("d.enabled(" + kDialog + ", " + js(w.cancel) + ")", look + ": press Cancel");
   page.press("d.enabled(" + kDialog + ", " + js(w.discard) + ")", look + ": press Discard");
-  measure("await d.until(() => !dialog().open, 'the dialog closed'); return null;", "the dialog closes");
+  measure("await d.until(() => !dialog()?.open, 'the dialog closed'); return null;", "the dialog closes");
 }
 
 // What the keyboard's steps measure in an open dialog `x`: its controls in
@@ -281,7 +281,7 @@ void escape_back(PageDriver& page, const std::string& dialog, const json& behind
   page.tap(XK_Escape, what + ": Escape");
   const json closed =
       over(page, dialog,
-           "await d.until(() => !x.open, 'the dialog closed'); await d.frame(); await d.frame();"
+           "await d.until(() => !x?.open, 'the dialog closed'); await d.frame(); await d.frame();"
            "const active = document.activeElement;"
            "return { opener: active === window.__opener, seen: seen(active), ring: ringed(active), "
            "behind: behind() };",

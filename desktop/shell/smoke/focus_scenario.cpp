@@ -253,7 +253,7 @@ void category_deleted(PageDriver& page, const Look& w, const std::filesystem::pa
   page.press("d.enabled(" + dialog + ", " + js(w.delete_category) + ")", look + ": confirm the deletion",
              false);
   page.step("await d.until(() => !" + dialog +
-                ".open && !d.all(d.panel(), '.row .open strong').some((s) => d.squash(s.textContent) === " +
+                "?.open && !d.all(d.panel(), '.row .open strong').some((s) => d.squash(s.textContent) === " +
                 js(name) + "), 'the row gone'); return null;",
             look + ": " + name + " is deleted");
   if (!rests_after_deletion(page, look, ".row", "delete_category", "category", pictures, shot)) return;
@@ -820,7 +820,8 @@ void rules_reloaded(PageDriver& page, const Look& w, const std::filesystem::path
   const std::string refusal = setup + ".querySelector('form .form-actions [role=\"alert\"]')";
   const std::string save = setup + ".querySelector('form .form-actions button[type=\"submit\"]')";
   const std::string question = "document.querySelector('dialog[aria-labelledby=\"discard-changes-title\"]')";
-  const std::string values = "[" + field(w.points) + ".value, " + field(w.win_by) + ".value]";
+  // Read while the form may be drawn again: a field that is not there has no value.
+  const std::string values = "[" + field(w.points) + "?.value, " + field(w.win_by) + "?.value]";
   const std::string still =
       std::string(kInSight) + "const save = " + save +
       ";"
@@ -906,7 +907,7 @@ void rules_reloaded(PageDriver& page, const Look& w, const std::filesystem::path
   page.picture(pictures / (shot + "-question.png"));
   check_eq(asked, json({{"stay", true}, {"go", true}}), look + ": the question's buttons lie in sight");
   page.press("d.enabled(" + question + ", " + js(w.stay) + ")", look + ": " + w.stay, false);
-  page.step("await d.until(() => !" + question + ".open, 'the question closed'); return null;",
+  page.step("await d.until(() => !" + question + "?.open, 'the question closed'); return null;",
             look + ": the question closes");
   const json stayed = focus_rest(
       page, look + " (" + w.stay + ")",
@@ -929,9 +930,9 @@ void rules_reloaded(PageDriver& page, const Look& w, const std::filesystem::path
   page.step("await d.until(() => " + question + "?.open, 'the question'); return null;",
             look + ": the question again");
   page.press("d.enabled(" + question + ", " + js(w.discard) + ")", look + ": " + w.discard, false);
-  page.step("await d.until(() => !" + question + ".open && JSON.stringify(" + values +
-                ") === " + js(stored.dump()) + " && !" + field(w.points) + ".disabled && !" + refusal +
-                ".textContent.trim(), 'the rules read again'); return null;",
+  page.step("await d.until(() => !" + question + "?.open && JSON.stringify(" + values +
+                ") === " + js(stored.dump()) + " && " + field(w.points) + "?.disabled === false && !" +
+                refusal + "?.textContent.trim(), 'the rules read again'); return null;",
             look + ": the rules saved elsewhere show");
   const json rest = focus_rest(
       page, look,
@@ -1027,7 +1028,7 @@ void group_order_saved(PageDriver& page, const Look& w, const std::filesystem::p
   // Saved, and the groups read again: the button pressed gave way to one
   // drawn anew.
   page.step(
-      "await d.until(() => !" + dialog + ".open && !window.__ranking.isConnected && " + rankings +
+      "await d.until(() => !" + dialog + "?.open && !window.__ranking.isConnected && " + rankings +
           ".length === 3 && window.__commands.sent.slice(window.__place.sent).includes('save_group_order'), "
           "'the order saved and the groups read again'); return null;",
       look + ": the order is saved");

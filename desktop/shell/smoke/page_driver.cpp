@@ -22,7 +22,9 @@ const char* const kHelpers = R"JS((() => {
   const shown = (el) => !!el && el.isConnected && el.getClientRects().length > 0;
   const named = (el) => squash(el.getAttribute('aria-label') ?? el.innerText);
   const fits = (value, want) => (want instanceof RegExp ? want.test(value) : value === want);
-  const all = (root, css) => [...root.querySelectorAll(css)].filter(shown);
+  // A part that is not in the page (yet, or any more) holds nothing: a wait
+  // over it goes on until it comes, and never stops on reading it.
+  const all = (root, css) => (root ? [...root.querySelectorAll(css)].filter(shown) : []);
   // The visible work tab, where the organiser is looking.
   const panel = () => document.querySelector('[role="tabpanel"]:not([hidden])') ?? document.body;
   const controls = 'button, [role="link"], [role="option"], [role="combobox"], [role="tab"]';
@@ -78,7 +80,7 @@ const char* const kHelpers = R"JS((() => {
     }, `the field "${caption}"`);
     type(input, value);
   }
-  const text = (root) => squash(root.innerText);
+  const text = (root) => squash(root?.innerText);
   const sees = (root, want, what) => until(() => (want instanceof RegExp ? want.test(text(root)) : text(root).includes(want)),
     what ?? `the text "${want}"`);
   const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));

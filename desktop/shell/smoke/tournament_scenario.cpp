@@ -412,7 +412,7 @@ int play_shown_page(Run& run, bool picture_dialog) {
         "save the result");
     const json shown = run.step(
         "const p = d.panel();"
-        "await d.until(() => !p.querySelector('dialog.result-dialog').open, 'the dialog closes');"
+        "await d.until(() => !p.querySelector('dialog.result-dialog')?.open, 'the dialog closes');"
         "const card = await d.until(() => { const c = " +
             card +
             ";"

@@ -90,8 +90,12 @@ export async function enterSets(dialog: Locator, sets: [number, number][]) {
 export const threeSets = (won: boolean): [number, number][] =>
   Array.from({ length: 3 }, () => (won ? [11, 5] : [5, 11]));
 
-export const dialogClosed = (dialog: Locator) =>
-  until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'dialog closed');
+// Whether the dialog is open: one that has left the page is closed, and is
+// never waited on for as long as an action may take.
+export const dialogOpen = (dialog: Locator) =>
+  dialog.evaluateAll((all) => all.some((d) => (d as HTMLDialogElement).open));
+
+export const dialogClosed = (dialog: Locator, what = 'dialog closed') => until(() => dialogOpen(dialog), false, what);
 
 // The match of the first group (or the knockout) with this key, as the core has it.
 export async function resultFor(invoke: Invoke, c: Category, key: string, knockout: boolean) {

@@ -25,6 +25,7 @@ import {
   spokenName,
   tournamentSection,
 } from './keyboard-event';
+import { dialogClosed, dialogOpen } from './day';
 import { pngImage } from './images';
 import { category, choose, pageInvoke, saveAutomaticDraw } from './setup';
 import { corners, drawn, focusSeen, moves, seenWhole, still } from './steady';
@@ -32,7 +33,6 @@ import { count, disabled, until, visible } from './wait';
 
 const { openFrame, screenshot } = keyboardEvent();
 
-const isOpen = (dialog: Locator) => dialog.evaluate((d) => (d as HTMLDialogElement).open);
 const closedByScript = (dialog: Locator) => dialog.evaluate((d) => (d as HTMLDialogElement).close());
 
 // The frame's own buttons (Home, the tab's entry and close button, New tab,
@@ -162,7 +162,7 @@ describe('the result dialog', () => {
       await rows.nth(2).locator('input').nth(1).fill('9');
       expect(await inSight(save)).toBe(true);
       await clickTaken(save, `${w.saveResult} with the deciding set`);
-      await until(() => isOpen(dialog), false, 'the result saved');
+      await dialogClosed(dialog, 'the result saved');
       await visible(card.getByRole('button', { name: w.edit }));
       await page.context().close();
     },
@@ -292,7 +292,7 @@ describe('the result dialog', () => {
         // at the top of its body as it did the first time.
         await clickTaken(dialog.getByRole('button', { name: w.cancel }), w.cancel);
         await clickTaken(dialog.getByRole('button', { name: w.discard, exact: true }), w.discard);
-        await until(() => isOpen(dialog), false, 'the dialog closed');
+        await dialogClosed(dialog, 'the dialog closed');
         await frameIdle(page, 'the dialog closed');
         await clickTaken(enter, 'the result dialog again');
         await visible(rows);
@@ -312,7 +312,7 @@ describe('the result dialog', () => {
         }
         await goesRound(page, dialog, behind, 'the result dialog');
         await page.keyboard.press('Escape');
-        await until(() => isOpen(dialog), false, 'the dialog closed by Escape');
+        await dialogClosed(dialog, 'the dialog closed by Escape');
         await focusRests(page, `button: ${w.enter}`, 'after Escape');
         expect(await enter.evaluate((el) => el === document.activeElement)).toBe(true);
         expect(await focusSeen(page)).toBe('seen');
@@ -344,7 +344,7 @@ describe('the result dialog', () => {
       });
     expect(await below()).toBeLessThan(0);
     await page.keyboard.press('Escape');
-    await until(() => isOpen(dialog), false, 'the dialog closed by Escape');
+    await dialogClosed(dialog, 'the dialog closed by Escape');
     await focusRests(page, `button: ${w.enter}`, 'after Escape');
     expect(await opener.evaluate((el) => el === document.activeElement)).toBe(true);
     expect(await focusSeen(page)).toBe('seen');
@@ -376,7 +376,7 @@ describe('the result dialog', () => {
     await visible(question);
     for (let press = 0; press < 2; press++) {
       expect(await afterKey(page, 'Escape')).toMatch(new RegExp(`^button: (${w.keep}|${w.discard})$`));
-      expect(await isOpen(dialog)).toBe(true);
+      expect(await dialogOpen(dialog)).toBe(true);
       await visible(question);
     }
     await screenshot(page, 'dialogs-result-question-sr-light-1200x800');
@@ -387,7 +387,7 @@ describe('the result dialog', () => {
     await afterKey(page, 'Escape');
     await dialog.getByRole('button', { name: w.discard, exact: true }).focus();
     await page.keyboard.press('Enter');
-    await until(() => isOpen(dialog), false, 'the dialog closed');
+    await dialogClosed(dialog, 'the dialog closed');
     await frameFree(page, 'after Discard');
     await focusRests(page, openerName, 'after Discard');
 
@@ -504,7 +504,7 @@ describe('every dialog keeps its screen in step however it closes', () => {
     const open = async () => {
       await pressOn(opener, 'Enter', 'the dialog');
       // A dialog that does not open says where the key went.
-      await until(() => isOpen(dialog), true, 'the dialog open').catch(async (failure: Error) => {
+      await until(() => dialogOpen(dialog), true, 'the dialog open').catch(async (failure: Error) => {
         const where = `the focus on ${await focused(page)}, the opener ${(await opener.isDisabled()) ? 'disabled' : 'enabled'}`;
         throw new Error(`${failure.message}; ${where}`);
       });
@@ -519,7 +519,7 @@ describe('every dialog keeps its screen in step however it closes', () => {
 
     await open();
     expect(await afterKey(page, 'Escape')).toBe(openerName);
-    expect(await isOpen(dialog)).toBe(false);
+    expect(await dialogOpen(dialog)).toBe(false);
     await frameFree(page, 'after Escape');
 
     // Opened again the moment after a close that the screen did not make,
@@ -534,9 +534,9 @@ describe('every dialog keeps its screen in step however it closes', () => {
       },
       await opener.elementHandle(),
     );
-    await until(() => isOpen(dialog), true, 'the dialog open again at once');
+    await until(() => dialogOpen(dialog), true, 'the dialog open again at once');
     await page.keyboard.press('Escape');
-    await until(() => isOpen(dialog), false, 'the dialog closed');
+    await dialogClosed(dialog, 'the dialog closed');
     await frameFree(page, 'at the end');
     await page.context().close();
   });
@@ -641,7 +641,7 @@ describe.each([
     const page = await openFrame({ width, height, theme });
     await open(page);
     const dialog = find(page);
-    await until(() => isOpen(dialog), true, 'the dialog open');
+    await until(() => dialogOpen(dialog), true, 'the dialog open');
     await until(async () => (await focused(page)) !== 'body', true, 'the focus in the dialog');
     await drawn(page);
     expect(await dialog.evaluate((d) => d.contains(document.activeElement))).toBe(true);
@@ -693,7 +693,7 @@ describe('a question opened in a large window', () => {
     const { dialog: find, reach } = dialogs.find((each) => each.name === 'the deletion of a player')!;
     await clickTaken(await reach(page), 'the deletion of a player');
     const dialog = find(page);
-    await until(() => isOpen(dialog), true, 'the dialog open');
+    await until(() => dialogOpen(dialog), true, 'the dialog open');
     await page.setViewportSize({ width: 760, height: 560 });
     await drawn(page);
     const title = dialog.locator(`[id="${await dialog.getAttribute('aria-labelledby')}"]`);

@@ -18,6 +18,7 @@ import { membersLabel, playerLabel } from '../../src/lib/players';
 import type { Entry, Player } from '../../src/lib/records';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageRequests } from './harness';
+import { wheelScrolls } from './press';
 import {
   checkTaken,
   clickTaken,
@@ -310,29 +311,6 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     );
   }
 
-  // Turns the mouse wheel by `dy` over `at` (a point of it in sight), and
-  // waits until `box` has scrolled by as much and come to rest.
-  async function wheelOver(box: Locator, at: Locator, dy: number, what: string) {
-    const from = await box.evaluate((el) => el.scrollTop);
-    const spot = await at.evaluate((el) => {
-      const own = el.getBoundingClientRect();
-      const top = Math.max(own.top, 0);
-      const bottom = Math.min(own.bottom, innerHeight);
-      return { x: own.left + own.width / 2, y: (top + bottom) / 2 };
-    });
-    await page.mouse.move(spot.x, spot.y);
-    await page.mouse.wheel(0, dy);
-    const to = await settled(
-      page,
-      async () => {
-        await until(async () => (await box.evaluate((el) => el.scrollTop)) !== from, true, `${what}: the wheel taken`);
-        return box.evaluate((el) => el.scrollTop);
-      },
-      `${what}: the scroll at rest`,
-    );
-    expect({ what, by: Math.round(to - from) }).toEqual({ what, by: Math.round(dy) });
-  }
-
   // The real window's engine has no scroll anchoring, which in Chromium
   // keeps what is in view in place while the content above it changes: a
   // journey that must see what the real window shows turns it off.
@@ -597,8 +575,8 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
     const picker = form.locator('.registration-picker');
     const scrollTop = (box: Locator) => box.evaluate((el) => el.scrollTop);
     const footRoom = await area.evaluate((el) => el.scrollHeight - el.clientHeight - el.scrollTop);
-    await wheelOver(area, submit, footRoom, 'the work area to the form’s foot');
-    await wheelOver(picker, picker, -100, 'the picker up a little');
+    await wheelScrolls(area, submit, footRoom, 'the work area to the form’s foot');
+    await wheelScrolls(picker, picker, -100, 'the picker up a little');
     const view = () =>
       Promise.all([
         submit.boundingBox(),

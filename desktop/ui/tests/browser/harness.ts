@@ -306,7 +306,7 @@ export interface InputSeen {
   // documents in the journey's record (and within its document as the page
   // reports it).
   seq: number;
-  type: 'keydown' | 'pointerdown' | 'pointerup' | 'click' | 'auxclick' | 'contextmenu' | 'focusout';
+  type: 'keydown' | 'pointerdown' | 'pointerup' | 'click' | 'auxclick' | 'contextmenu' | 'focusout' | 'wheel';
   key: string;
   // The element the event went to: its role (or tag) and its name as told;
   // whether it is the control that a journey aimed the input at (`aimAt`),
@@ -323,6 +323,11 @@ export interface InputSeen {
   // than the one it pressed, and presses again; the page never meets the
   // stopped ones.
   reached: boolean;
+  // A wheel's turn, and the aimed box's scroll as the event came, before the
+  // scroll it asks for: how far down and across, and how far each can go;
+  // and whether the page held back the scroll of a wheel that went past the
+  // aimed box, so that the box it went to stays as it was.
+  wheel?: { dx: number; dy: number; top: number; left: number; height: number; width: number; held: boolean };
 }
 
 // What a page reports of its input: an event as it came, or that an event
@@ -421,7 +426,8 @@ function recordInput(binding: string) {
     (control.matches(':disabled') || control.closest('[aria-disabled="true"]') !== null);
   const record = (event: Event) => {
     const target = event.target instanceof Element ? event.target : null;
-    const aim = (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim ?? null;
+    const aiming = window as unknown as { __spinrokTestAim?: Element; __spinrokTestWheel?: boolean };
+    const aim = aiming.__spinrokTestAim ?? null;
     if (event.type === 'focusout' && (aim === null || target !== aim)) return;
     // A label stands for the control it labels, which a click on it reaches;
     // a key goes to the label itself, where the label holds the focus (a
@@ -444,6 +450,21 @@ function recordInput(binding: string) {
       disabled: isDisabled(target?.closest(controls)),
       reached: event.type === 'focusout',
     };
+    if (event instanceof WheelEvent) {
+      // Only a wheel that a journey aimed is held back: the aim of a key or a
+      // click left in place says nothing of where a later wheel should go.
+      const astray = aiming.__spinrokTestWheel === true && aim !== null && !entry.aimed && event.cancelable;
+      if (astray) event.preventDefault();
+      entry.wheel = {
+        dx: event.deltaX,
+        dy: event.deltaY,
+        top: aim?.scrollTop ?? 0,
+        left: aim?.scrollLeft ?? 0,
+        height: aim ? aim.scrollHeight - aim.clientHeight : 0,
+        width: aim ? aim.scrollWidth - aim.clientWidth : 0,
+        held: astray,
+      };
+    }
     if (!entry.reached) held.set(event, entry.seq);
     send({ document: documentId, event: entry });
   };
@@ -455,19 +476,31 @@ function recordInput(binding: string) {
     window.addEventListener(type, record, true);
     document.addEventListener(type, reached, true);
   }
+  // Not passive, the browser's default on the window, which could not hold a
+  // wheel back: the wheel waits for this listener before it scrolls.
+  window.addEventListener('wheel', record, { capture: true, passive: false });
+  document.addEventListener('wheel', reached, { capture: true, passive: true });
 }
 
-// Marks `control` as the one that the next keys or clicks are aimed at, and
-// for keys gives it the focus.
-export const aimAt = (control: ElementHandle<Element>, { focus = false } = {}) =>
-  control.evaluate((element, focus) => {
-    (window as unknown as { __spinrokTestAim?: Element }).__spinrokTestAim = element;
-    if (focus) (element as HTMLElement).focus();
-  }, focus);
+// Marks `control` as the one that the next keys, clicks or (`wheel`) wheel
+// turns are aimed at, and for keys gives it the focus.
+export const aimAt = (control: ElementHandle<Element>, { focus = false, wheel = false } = {}) =>
+  control.evaluate(
+    (element, { focus, wheel }) => {
+      const aiming = window as unknown as { __spinrokTestAim?: Element; __spinrokTestWheel?: boolean };
+      aiming.__spinrokTestAim = element;
+      aiming.__spinrokTestWheel = wheel;
+      if (focus) (element as HTMLElement).focus();
+    },
+    { focus, wheel },
+  );
 
 // An input event as a line of a journey's failure.
 export const describeInput = (event: InputSeen) =>
   `#${event.seq} ${event.type}${event.key ? ` ${event.key}` : ''} on ${event.target || 'nothing'}` +
+  (event.wheel
+    ? ` (by ${event.wheel.dx}, ${event.wheel.dy}; the aimed box at ${event.wheel.left}, ${event.wheel.top} of ${event.wheel.width}, ${event.wheel.height}${event.wheel.held ? '; held back' : ''})`
+    : '') +
   (['aimed', 'aimDisabled', 'locked', 'dialog', 'disabled'] as const)
     .filter((flag) => event[flag])
     .map((flag) => `, ${flag}`)

@@ -25,6 +25,7 @@ import {
   shown,
   tournamentSection,
 } from './keyboard-event';
+import { wheelTaken } from './press';
 import { addPlayer, clubTournament, knockoutCategories, pageInvoke } from './setup';
 import { near, pixelsOf, rgb, tokens } from './pixels';
 import { boxes, corners, drawn, focusedName, focusSeen, moves, seenWhole, settled, still, watchScroll } from './steady';
@@ -710,9 +711,8 @@ describe.each([
       await drawn(page);
       const search = desk().getByRole('searchbox');
       const resting = await search.boundingBox();
-      const toolbar = (await desk().locator('.list-toolbar').boundingBox())!;
-      await page.mouse.move(toolbar.x + toolbar.width / 2, toolbar.y + toolbar.height / 2);
-      await page.mouse.wheel(300, 0);
+      const toolbar = desk().locator('.list-toolbar');
+      await wheelTaken(toolbar, toolbar, { dx: 300 }, 'a sideways wheel over the toolbar');
       await drawn(page);
       expect(await search.boundingBox()).toEqual(resting);
       await inSight(search, 'the search field');

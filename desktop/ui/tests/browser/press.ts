@@ -238,3 +238,92 @@ async function setTaken(box: Locator, ticked: boolean, what: string, click: Clic
 
 export const checkTaken = (box: Locator, what: string, click: Click = {}) => setTaken(box, true, what, click);
 export const uncheckTaken = (box: Locator, what: string, click: Click = {}) => setTaken(box, false, what, click);
+
+// A point of `over` that a person sees and can put the pointer on: inside
+// the window and inside every box that clips it (within its scroll bars),
+// with `over` (or a part of it) on top there; none when no such point lies
+// at the middle of what is seen of it.
+async function pointOf(over: ElementHandle<Element>) {
+  return over.evaluate((element) => {
+    let { left, top, right, bottom } = element.getBoundingClientRect();
+    [right, bottom] = [Math.min(right, innerWidth), Math.min(bottom, innerHeight)];
+    [left, top] = [Math.max(left, 0), Math.max(top, 0)];
+    for (let box = element.parentElement; box; box = box.parentElement) {
+      const { overflowX, overflowY } = getComputedStyle(box);
+      if (overflowX === 'visible' && overflowY === 'visible') continue;
+      const frame = box.getBoundingClientRect();
+      const [inLeft, inTop] = [frame.left + box.clientLeft, frame.top + box.clientTop];
+      [left, top] = [Math.max(left, inLeft), Math.max(top, inTop)];
+      [right, bottom] = [Math.min(right, inLeft + box.clientWidth), Math.min(bottom, inTop + box.clientHeight)];
+    }
+    const at = { x: Math.round((left + right) / 2), y: Math.round((top + bottom) / 2) };
+    const onTop = right > left && bottom > top ? document.elementFromPoint(at.x, at.y) : null;
+    return onTop && element.contains(onTop) ? at : null;
+  });
+}
+
+// Turns the mouse wheel by `dx` and `dy` over a point of `over` in sight,
+// once `over` is at rest, aimed at `box`, the part that a person turns it to
+// scroll, and answers the wheel event as the page met it there. The wheel is
+// turned again only where the page recorded that its event went to no part
+// of `box` (the page met it elsewhere, and held its scroll back, so that
+// nothing moved): what lay under the pointer as the wheel came was not the
+// box. A wheel that reaches no part of the page fails the journey.
+export async function wheelTaken(
+  box: Locator,
+  over: Locator,
+  { dx = 0, dy = 0 }: { dx?: number; dy?: number },
+  what: string,
+): Promise<InputSeen> {
+  const page = box.page();
+  let met: InputSeen | undefined;
+  await untilTaken(
+    page,
+    async () => {
+      const [aimed, under] = [await box.elementHandle(), await over.elementHandle()];
+      try {
+        await settled(page, () => under!.boundingBox(), `${what}: at rest`);
+        const at = await pointOf(under!);
+        if (!at) throw new Error(`${what}: no point of ${over} lies in sight, on top, to turn the wheel over`);
+        await aimAt(aimed!, { wheel: true });
+        await page.mouse.move(at.x, at.y);
+        await page.mouse.wheel(dx, dy);
+        return true;
+      } finally {
+        await Promise.all([aimed?.dispose(), under?.dispose()]);
+      }
+    },
+    (seen) => {
+      met = seen.find((event) => event.type === 'wheel');
+      if (!met) return undefined;
+      if (met.aimed) return 'taken';
+      if (met.wheel?.held) return 'dropped';
+      return { lost: 'the wheel went past the box it was aimed at, and scrolled what it met' };
+    },
+    `${what} (the wheel)`,
+  );
+  return met!;
+}
+
+// The wheel turned by `dy` over `over` (a point of it in sight) until `box`
+// meets it, and the box scrolled down by as much (up, for a negative `dy`)
+// and come to rest. A box that met the wheel and did not scroll, or scrolled
+// by another amount, fails the journey with the wheel event it met: where
+// the box stood, and how far it could go.
+export async function wheelScrolls(box: Locator, over: Locator, dy: number, what: string) {
+  const page = box.page();
+  const top = () => box.evaluate((element) => element.scrollTop);
+  const from = await top();
+  const met = await wheelTaken(box, over, { dy }, what);
+  const to = await settled(
+    page,
+    async () => {
+      await until(async () => (await top()) !== from, true, `${what}: ${describeInput(met)}; the box scrolled`);
+      return top();
+    },
+    `${what}: the scroll at rest`,
+  );
+  if (Math.round(to - from) !== Math.round(dy)) {
+    throw new Error(`${what}: the box scrolled by ${to - from}, not ${dy}; ${describeInput(met)}`);
+  }
+}

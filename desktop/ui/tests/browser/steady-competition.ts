@@ -11,7 +11,7 @@ import { drawSetupTexts } from '../../src/competition/drawSetupTexts';
 import { matchWords } from '../../src/competition/matches';
 import type { CategoryDraw } from '../../src/lib/records';
 import { inLanguage, text, type Language, type TextKey } from '../../src/lib/texts';
-import { playKnockoutRound } from './day';
+import { dialogClosed, playKnockoutRound } from './day';
 import { pageFailures, startSession, type Session } from './harness';
 import { clickTaken, frameIdle, openCategory, shown } from './keyboard-event';
 import { category, pageInvoke, playGroups, saveAutomaticDraw } from './setup';
@@ -273,7 +273,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         }
         await shot('sets-removed');
         await clickTaken(dialog.getByRole('button', { name: m.cancel }), m.cancel);
-        await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the dialog closed');
+        await dialogClosed(dialog, 'the dialog closed');
       });
 
       // Seeds were listed above the controls that add them: the second seed moved
@@ -366,17 +366,13 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         // Escape close it at once, and the focus goes back to the card's button
         // with its ring.
         await clickTaken(dialog.getByRole('button', { name: m.discard, exact: true }), m.discard);
-        await until(() => dialog.evaluate((el) => (el as HTMLDialogElement).open), false, 'the dialog closed');
+        await dialogClosed(dialog, 'the dialog closed');
         const enter = shown(page).locator('.match-card').first().getByRole('button', { name: m.enter });
         await clickTaken(enter, m.enter);
         await visible(dialog.locator('.set-row'));
         await clickTaken(score, 'the first score');
         await page.keyboard.press('Escape');
-        await until(
-          () => dialog.evaluate((el) => (el as HTMLDialogElement).open),
-          false,
-          'the dialog closed by Escape',
-        );
+        await dialogClosed(dialog, 'the dialog closed by Escape');
         await until(() => enter.evaluate((el) => el === document.activeElement), true, `the focus back on ${m.enter}`);
         await drawn(page);
         expect(await ringDrawn(page, enter)).toBe(true);
@@ -494,7 +490,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
         });
         await shot('result-save-failed');
         await clickTaken(save, 'the retry of the result');
-        await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the result saved');
+        await dialogClosed(dialog, 'the result saved');
       });
 
       describe('a groups category with a lucky loser place', () => {
@@ -544,7 +540,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           });
           await shot('ranking-save-failed');
           await clickTaken(save, 'the retry of the order');
-          await until(() => dialog.evaluate((d) => (d as HTMLDialogElement).open), false, 'the order saved');
+          await dialogClosed(dialog, 'the order saved');
         });
       });
 
@@ -568,7 +564,6 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           const confirm = dialog.locator('.dialog-actions button.primary');
           const beside = [dialog.getByRole('button', { name: w.cancel })];
           await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
-          const dialogOpen = () => dialog.evaluate((d) => (d as HTMLDialogElement).open);
           // Nothing is kept empty under the buttons: the dialog ends with its
           // padding below them.
           const below = async () => {
@@ -589,7 +584,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           });
           await shot('completion-conflict');
           await clickTaken(confirm, w.reload);
-          await until(dialogOpen, false, 'the dialog closed to read again');
+          await dialogClosed(dialog, 'the dialog closed to read again');
           // The read that follows disables the button while it runs.
           await clickTaken(complete, 'complete the category');
           await visible(dialog.getByRole('button', { name: w.confirm, exact: true }));
@@ -609,7 +604,7 @@ export const competitionScreensHoldStill = (looks: Look[]) =>
           expect(await boxes([dialog])).toEqual(opened);
           await shot('completion-failed');
           await clickTaken(confirm, 'the retry of the completion');
-          await until(dialogOpen, false, 'the category completed');
+          await dialogClosed(dialog, 'the category completed');
           await visible(shown(page).getByRole('button', { name: w.reopen }));
         });
       });
