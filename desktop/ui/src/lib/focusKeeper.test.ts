@@ -177,6 +177,12 @@ describe('the focus keeper', () => {
       expected: 'list',
     },
     {
+      what: 'a form whose part of the screen is drawn anew as a view of the same kind',
+      focused: 'submit',
+      change: () => (document.querySelector('form')!.outerHTML = '<form id="shown"><p>Saved</p></form>'),
+      expected: 'shown',
+    },
+    {
       what: 'a screen drawn anew',
       focused: 'delete2',
       change: () => (document.querySelector('main')!.innerHTML = '<h1 id="other">Other</h1><button>Other</button>'),

@@ -14,7 +14,7 @@
 import { randomUUID } from 'node:crypto';
 import type { Locator, Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { text, type TextKey } from '../../src/lib/texts';
 import { pageRequests } from './harness';
 import {
   checkTaken,
@@ -28,17 +28,13 @@ import {
   openTournament,
   pressOn,
   shown,
+  smallAndLarge,
   spokenName,
   tournamentSection,
 } from './keyboard-event';
 import { addPlayer, knockoutCategories, pageInvoke, type Invoke } from './setup';
 import { drawn, focusSeen, settled } from './steady';
 import { commandsSettled, until, visible } from './wait';
-
-const looks = [
-  { language: 'sr' as Language, theme: 'light' as const, width: 760, height: 560 },
-  { language: 'en' as Language, theme: 'dark' as const, width: 1200, height: 800 },
-];
 
 // Where the focus came to rest, as the page tells it.
 interface Rest {
@@ -169,7 +165,7 @@ function stateOfPage(): PageState {
   };
 }
 
-describe.each(looks)('the focus after a press in $language, $theme, $width×$height', (look) => {
+describe.each(smallAndLarge)('the focus after a press in $language, $theme, $width×$height', (look) => {
   const event = keyboardEvent();
   const tr = (key: TextKey) => text(look.language, key);
   const say = (words: { sr: string; en: string }) => words[look.language];
