@@ -34,6 +34,7 @@
 #include "probe_support.hpp"
 #include "spinrok/commands/print_reports.hpp"
 #include "start_scenario.hpp"
+#include "stop_scenario.hpp"
 #include "tournament_scenario.hpp"
 
 namespace spinrok {
@@ -901,6 +902,7 @@ int main(int argc, char** argv) {
        }},
       {"result-dialog", [&](Application& app) { probe::result_dialog(app, screenshot_path); }},
       {"dialog-keys", [&](Application& app) { probe::dialog_keys(app, screenshot_path); }},
+      {"whole-in-sight", [&](Application& app) { probe::whole_in_sight(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};
