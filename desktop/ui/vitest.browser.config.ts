@@ -4,8 +4,8 @@ import { defineConfig } from 'vitest/config';
 
 // The longest files, longest first: the dialogs measured at two window sizes,
 // a table of screens checked in four looks, tournaments played through in two
-// looks each, the keyboard's ways through every screen, a bracket of 128
-// entries walked key by key. Vitest knows no file's time in a fresh checkout and starts
+// looks each, the Tab key through every stop of every screen, the keyboard's
+// ways through every screen, a bracket of 128 entries walked key by key. Vitest knows no file's time in a fresh checkout and starts
 // the largest files first, which left the long ones to run almost alone at the
 // end; so they start first, and the short ones fill the workers beside them.
 const startFirst = [
@@ -13,6 +13,7 @@ const startFirst = [
   'axe-screens.test.ts',
   'steady-competition-wide.test.ts',
   'steady-competition-narrow.test.ts',
+  'every-stop.test.ts',
   'keyboard.test.ts',
   'in-sight.test.ts',
   'competition.test.ts',

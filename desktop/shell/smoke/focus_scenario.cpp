@@ -155,25 +155,6 @@ std::string categories_script() {
       "[]", "return categories.length;");
 }
 
-// One Tab, as a person goes on from the control that has the focus: true
-// when it takes the focus to the element that `target` (an expression over
-// `d`, awaited) finds.
-bool tab_to(PageDriver& page, const std::string& target, const std::string& what) {
-  const char* const kFocused =
-      "const active = document.activeElement;"
-      "const focused = active === document.body ? 'body' : d.named(active).slice(0, 60);";
-  const json from =
-      page.step(std::string(kSettled) + kFocused + "return focused;", what + ": the focus before Tab");
-  page.tap(XK_Tab, what + ": Tab");
-  const json at = page.step(std::string(kSettled) + "const want = await (" + target + ");" + kFocused +
-                                "return { there: !!want && active === want, focused };",
-                            what + ": where Tab took the focus");
-  if (!at.is_object()) return false;
-  check(at["there"] == true,
-        what + ": Tab from " + from.dump() + " goes to it (" + at["focused"].dump() + ")");
-  return at["there"] == true;
-}
-
 // Where the focus rests once a row's deletion (the command `command`) has
 // gone through: at the row's place, in sight, on no control nor in the row
 // (`row`, a selector) of another `record`; and Space and Enter there do
@@ -539,126 +520,6 @@ void pairs_removed(PageDriver& page, const Look& w, const std::filesystem::path&
             look + ": no pair left");
 }
 
-// The outline of the focused element as the page has it, and every box that
-// cuts it: the window's, and that of each element around it that cuts what
-// overflows it, on the axes where it does.
-const char* const kRing = R"JS(
-  const active = document.activeElement;
-  await d.frame();
-  const style = getComputedStyle(active);
-  const width = parseFloat(style.outlineWidth);
-  const offset = parseFloat(style.outlineOffset);
-  const box = active.getBoundingClientRect();
-  const ring = [box.left - offset - width, box.top - offset - width, box.right + offset + width,
-    box.bottom + offset + width];
-  const cuts = [];
-  const within = (what, left, top, right, bottom, across, down) => {
-    if ((across && (ring[0] < left - 0.5 || ring[2] > right + 0.5)) ||
-        (down && (ring[1] < top - 0.5 || ring[3] > bottom + 0.5)))
-      cuts.push(`${what} [${[left, top, right, bottom].map(Math.round)}]`);
-  };
-  within('the window', 0, 0, innerWidth, innerHeight, true, true);
-  for (let around = active.parentElement; around; around = around.parentElement) {
-    const own = getComputedStyle(around);
-    const across = own.overflowX !== 'visible';
-    const down = own.overflowY !== 'visible';
-    if (!across && !down) continue;
-    const frame = around.getBoundingClientRect();
-    const left = frame.left + around.clientLeft;
-    const top = frame.top + around.clientTop;
-    within(`${around.localName}${[...around.classList].map((c) => `.${c}`).join('')}`, left, top,
-      left + around.clientWidth, top + around.clientHeight, across, down);
-  }
-  return { focused: d.named(active), outline: [style.outlineStyle, width, offset],
-    box: [box.left, box.top, box.right, box.bottom], ring: ring.map(Math.round), cuts,
-    primary: getComputedStyle(document.documentElement).getPropertyValue('--primary').trim().toLowerCase() };
-)JS";
-
-// The focused section tab's ring, whole: the page's outline, 2 px wide and
-// 3 px out, lies within every box that cuts it, and the picture of the
-// window has the primary colour in its middle along each of its four sides.
-void ring_whole(PageDriver& page, const std::string& what, const std::filesystem::path& path) {
-  const json ring = page.step(kRing, what + ": the focused tab's outline");
-  page.picture(path);
-  if (!ring.is_object()) return;
-  std::cerr << "      " << what << ": " << ring.dump() << std::endl;
-  check_eq(ring["outline"], json::array({"solid", 2.0, 3.0}), what + ": the tab shows its focus ring");
-  check(ring["cuts"].empty(), what + ": no box cuts the ring (" + ring["cuts"].dump() + ")");
-  GError* error = nullptr;
-  GdkPixbuf* shot = gdk_pixbuf_new_from_file(path.c_str(), &error);
-  if (shot == nullptr) {
-    check(false, what + ": the picture reads back (" + std::string(error->message) + ")");
-    g_error_free(error);
-    return;
-  }
-  // The picture begins where the window does on the screen.
-  const Frame frame = frame_of(page.window());
-  const auto colour = [&](double x, double y) -> std::optional<Rgb> {
-    auto [px, py] = screen_point(page.window(), page.view(), x, y);
-    px -= std::max(0, frame.x);
-    py -= std::max(0, frame.y);
-    if (px < 0 || py < 0 || px >= gdk_pixbuf_get_width(shot) || py >= gdk_pixbuf_get_height(shot))
-      return std::nullopt;
-    const guchar* p = gdk_pixbuf_get_pixels(shot) + py * gdk_pixbuf_get_rowstride(shot) +
-                      px * gdk_pixbuf_get_n_channels(shot);
-    return Rgb{p[0], p[1], p[2]};
-  };
-  const Rgb primary = token_colour(ring["primary"]);
-  const double left = ring["box"][0].get<double>();
-  const double top = ring["box"][1].get<double>();
-  const double right = ring["box"][2].get<double>();
-  const double bottom = ring["box"][3].get<double>();
-  // The middle of the ring's 2 px on each side, at five points along it.
-  std::vector<std::string> missing;
-  for (int step = 0; step <= 4; ++step) {
-    const double x = std::floor(left + (right - left - 1) * step / 4);
-    const double y = std::floor(top + (bottom - top - 1) * step / 4);
-    const std::vector<std::pair<std::string, std::pair<double, double>>> points = {
-        {"top", {x, std::floor(top) - 4}},
-        {"bottom", {x, std::ceil(bottom) + 3}},
-        {"left", {std::floor(left) - 4, y}},
-        {"right", {std::ceil(right) + 3, y}},
-    };
-    for (const auto& [side, at] : points) {
-      const auto seen = colour(at.first, at.second);
-      if (!seen || !near_colour(*seen, primary))
-        missing.push_back(side + " at " + std::to_string(static_cast<int>(at.first)) + "," +
-                          std::to_string(static_cast<int>(at.second)) + ": " + hex(seen));
-    }
-  }
-  g_object_unref(shot);
-  std::string told;
-  for (const auto& each : missing) told += (told.empty() ? "" : "; ") + each;
-  check(missing.empty(), what + ": the picture shows the ring in " + ring["primary"].get<std::string>() +
-                             " all round (" + (told.empty() ? "it does" : told) + ")");
-}
-
-// The navigation strip named `sections` in the shown work tab.
-std::string strip_of(const std::string& sections) {
-  return "d.panel().querySelector(" + js("nav[aria-label=" + js(sections) + "]") + ")";
-}
-
-// Until the section's content (`content`, a selector) shows and the tabs of
-// `strip` (an expression over `d`) are all enabled over two frames: the
-// section's reads, which disable them, are over, and the focus that a
-// disabled tab dropped is back.
-void section_shown(PageDriver& page, const std::string& strip, const std::string& content,
-                   const std::string& what) {
-  page.step(std::string(kSettled) + "const strip = await d.until(() => " + strip + ", 'the tabs');" +
-                replaced(R"JS(
-    const ready = () => !!d.panel().querySelector(CONTENT) &&
-      [...strip.querySelectorAll('button')].every((b) => !b.disabled);
-    await d.until(async () => {
-      if (!ready()) return false;
-      await d.frame();
-      return ready();
-    }, 'the section read');
-  )JS",
-                         "CONTENT", js(content)) +
-                kSettled + "return null;",
-            what + ": the section shows");
-}
-
 // A section tab reached with the Tab key, in the tournament's strip and in
 // the category's, each from the tab before it, pressed with the pointer: its
 // ring shows whole, though the strip scrolls sideways and cuts what its
@@ -727,34 +588,6 @@ std::string groups_script() {
 )JS");
 }
 
-// Whether an element lies in sight as a person sees it: its box within the
-// window and within the visible part of every box around it that cuts what
-// overflows it (up to the open dialog it lies in, which the page draws over
-// everything), and itself, or a part of it, at its centre.
-const char* const kInSight = R"JS(
-  const inSight = (el) => {
-    if (!el || !d.shown(el)) return false;
-    const box = el.getBoundingClientRect();
-    let [left, top, right, bottom] = [0, 0, innerWidth, innerHeight];
-    for (let around = el.parentElement; around; around = around.parentElement) {
-      const style = getComputedStyle(around);
-      if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
-        const frame = around.getBoundingClientRect();
-        left = Math.max(left, frame.left + around.clientLeft);
-        top = Math.max(top, frame.top + around.clientTop);
-        right = Math.min(right, frame.left + around.clientLeft + around.clientWidth);
-        bottom = Math.min(bottom, frame.top + around.clientTop + around.clientHeight);
-      }
-      if (around.localName === 'dialog' && around.open) break;
-    }
-    if (box.left < left - 0.5 || box.top < top - 0.5 || box.right > right + 0.5 || box.bottom > bottom + 0.5)
-      return false;
-    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-    return !!hit && el.contains(hit);
-  };
-  const area = d.panel().querySelector('.workspace-scroll');
-)JS";
-
 // Turns the mouse wheel over the work area, as a person scrolls to a control,
 // until the centre of the element that `element` finds lies nearest to
 // `target` (a script's height in the window): one notch shows how far a
@@ -800,16 +633,8 @@ bool wheel_to(PageDriver& page, const std::string& element, const std::string& t
 void rules_reloaded(PageDriver& page, const Look& w, const std::filesystem::path& pictures, const json& ids) {
   const std::string look = name_of(w) + ", rules reloaded from beside their refusal";
   const std::string shot = "focus-" + name_of(w) + "-rules";
-  open_tournament_section(page, w.open_tournaments, "Kup Vojvodine", w.sections, w.categories);
-  page.press(
-      "d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => "
-      "d.text(b).includes('Juniori')))",
-      look + ": open Juniori");
-  page.press("d.until(() => " + strip_of(w.category_sections) +
-                 ", 'the tabs').then((tabs) => d.enabled(tabs, " + js(w.settings) + "))",
-             look + ": its settings");
-  section_shown(page, strip_of(w.category_sections), ".category-setup form .form-actions",
-                look + ": " + w.settings);
+  open_category_section(page, w.open_tournaments, "Kup Vojvodine", w.sections, w.categories, "Juniori",
+                        w.category_sections, w.settings, ".category-setup form .form-actions");
   // What the steps read, each a script's expression over `d`.
   const std::string setup = "d.panel().querySelector('.category-setup')";
   const auto field = [&](const std::string& caption) {
@@ -990,16 +815,8 @@ void rules_reloaded(PageDriver& page, const Look& w, const std::filesystem::path
 void group_order_saved(PageDriver& page, const Look& w, const std::filesystem::path& pictures) {
   const std::string look = name_of(w) + ", a group's order saved";
   const std::string shot = "focus-" + name_of(w) + "-group-order";
-  open_tournament_section(page, w.open_tournaments, "Kup Vojvodine", w.sections, w.categories);
-  page.press(
-      "d.until(() => [...d.panel().querySelectorAll('.row .open')].find((b) => "
-      "d.text(b).includes('Seniori')))",
-      look + ": open Seniori");
-  page.press("d.until(() => " + strip_of(w.category_sections) +
-                 ", 'the tabs').then((tabs) => d.enabled(tabs, " + js(w.groups) + "))",
-             look + ": its groups");
-  section_shown(page, strip_of(w.category_sections), ".draw-view .standings-status button",
-                look + ": " + w.groups);
+  open_category_section(page, w.open_tournaments, "Kup Vojvodine", w.sections, w.categories, "Seniori",
+                        w.category_sections, w.groups, ".draw-view .standings-status button");
   // The groups' ranking buttons, in their order.
   const std::string rankings =
       "[...d.panel().querySelectorAll('.draw-view .standings-status button')].filter((b) => "
@@ -1113,7 +930,7 @@ void focus_after_press(Application& app, const std::filesystem::path& pictures) 
       page.step(groups_script(), "prepare a tournament of two groups-and-knockout categories",
                 seconds_for_records(20 + 2 + 2 + 2 + 12 + 18));
   check(juniors.is_object(), "the groups-and-knockout categories are made");
-  using Steps = std::function<void(PageDriver&, const Look&, const std::filesystem::path&)>;
+  using Steps = LookSteps<Look>;
   const Steps rules = [&](PageDriver& on, const Look& w, const std::filesystem::path& at) {
     rules_reloaded(on, w, at, juniors);
   };
@@ -1125,12 +942,7 @@ void focus_after_press(Application& app, const std::filesystem::path& pictures) 
     // The wide window, where the fee's column holds its whole message.
     else
       all.push_back(fee_refused_by_enter);
-    for (const auto& steps : all) {
-      check(resize_to(page.window(), page.view(), w.width, w.height), name_of(w) + ": the window's size");
-      check(reload_with(page.view(), w.language, w.theme),
-            name_of(w) + ": the page in its language and theme");
-      steps(page, w, pictures);
-    }
+    steps_in_look(page, w, name_of(w), all, pictures);
   }
 }
 

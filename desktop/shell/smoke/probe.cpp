@@ -35,6 +35,7 @@
 #include "select_scenario.hpp"
 #include "spinrok/commands/print_reports.hpp"
 #include "start_scenario.hpp"
+#include "stop_scenario.hpp"
 #include "tournament_scenario.hpp"
 
 namespace spinrok {
@@ -904,6 +905,7 @@ int main(int argc, char** argv) {
       {"dialog-keys", [&](Application& app) { probe::dialog_keys(app, screenshot_path); }},
       {"selects", [&](Application& app) { probe::selects(app, screenshot_path); }},
       {"question-focus", [&](Application& app) { probe::question_focus(app, screenshot_path); }},
+      {"whole-in-sight", [&](Application& app) { probe::whole_in_sight(app, screenshot_path); }},
   };
   // Scenarios after which the program ends by itself.
   const std::set<std::string> ending = {"exit-application", "dead-page", "window-frame"};

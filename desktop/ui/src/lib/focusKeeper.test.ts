@@ -54,7 +54,10 @@ function bracketInEditorsStead(): void {
   byId('editor').remove();
   view.lastChild!.before(
     document.createComment('branch'),
-    Object.assign(document.createElement('section'), { innerHTML: '<div id="bracket" tabindex="0"></div>' }),
+    Object.assign(document.createElement('section'), {
+      id: 'shown',
+      innerHTML: '<div id="bracket" tabindex="0"></div>',
+    }),
     document.createComment('/branch'),
   );
 }
@@ -254,6 +257,12 @@ describe('the focus keeper', () => {
       expected: 'list',
     },
     {
+      what: 'a form whose part of the screen is drawn anew as a view of the same kind',
+      focused: 'submit',
+      change: () => (document.querySelector('form')!.outerHTML = '<form id="shown"><p>Saved</p></form>'),
+      expected: 'shown',
+    },
+    {
       what: 'a screen drawn anew',
       focused: 'delete2',
       change: () => (document.querySelector('main')!.innerHTML = '<h1 id="other">Other</h1><button>Other</button>'),
@@ -410,7 +419,7 @@ describe('the focus keeper', () => {
       setup: partsInView,
       focused: 'save-bracket',
       change: bracketInEditorsStead,
-      place: 'view',
+      place: 'shown',
       back,
       expected,
     })),

@@ -13,7 +13,7 @@
 // own; the Tab key goes on from where the lost control stood, as it would
 // have from the control itself.
 
-import { isTab } from './keyboardFocus';
+import { isTab, keyboardInUse } from './keyboardFocus';
 import { revealNearest } from './ui/tabReveal';
 
 const focusable = 'a[href], button, input:not([type="hidden"]), select, textarea, summary, [tabindex]';
@@ -51,11 +51,16 @@ function lastIn(node: Node): HTMLElement | null {
 // nearest first. The nearest of them that is still there tells where the
 // element stood: a part drawn by a list or a view takes its own marks along
 // when it goes (a framework draws one before or after each row and each
-// branch), and the row or part drawn in its stead brings new ones.
+// branch), and the row or part drawn in its stead brings new ones. With them,
+// the part of the parent the way went through: its kind (tag and classes)
+// and its place among as many elements.
 interface Step {
   parent: Element;
   before: Node[];
   after: Node[];
+  kind: string;
+  index: number;
+  count: number;
 }
 
 // A list that draws only the rows near the view tells the keeper of all its
@@ -91,6 +96,8 @@ interface Row {
   keys: readonly string[];
 }
 
+const kindOf = (element: Element) => `${element.localName}.${element.getAttribute('class') ?? ''}`;
+
 export interface Place {
   element: HTMLElement;
   steps: Step[];
@@ -123,10 +130,14 @@ export function placeOf(element: HTMLElement): Place {
   let row: Row | null = null;
   let node: Element = element;
   while (node.parentElement && node !== boundary) {
+    const parent = node.parentElement;
     steps.push({
-      parent: node.parentElement,
+      parent,
       before: run(node.previousSibling, (each) => each.previousSibling),
       after: run(node.nextSibling, (each) => each.nextSibling),
+      kind: kindOf(node),
+      index: [...parent.children].indexOf(node),
+      count: parent.childElementCount,
     });
     node = node.parentElement;
     row ??= rowIn(node, element);
@@ -200,13 +211,30 @@ function inSight(element: Element): boolean {
   return box.bottom > 0 && box.right > 0 && box.top < window.innerHeight && box.left < window.innerWidth;
 }
 
+// The part drawn anew in the stead of the one the lost control stood in,
+// inside the nearest part still there: a new element of the same kind at the
+// same place among as many (an editor's part that a view takes back when the
+// editor closes). Fewer or more of them leave the choice open.
+function partInStead(place: Place): HTMLElement | null {
+  const anchor = anchorOf(place);
+  if (!anchor || anchor === place.element) return null;
+  const at = place.steps.findIndex((step) => step.parent === anchor);
+  const step = place.steps[at];
+  if (!step || anchor.childElementCount !== step.count) return null;
+  const lost = at === 0 ? place.element : place.steps[at - 1].parent;
+  const part = anchor.children[step.index];
+  return part instanceof HTMLElement && part !== lost && kindOf(part) === step.kind ? part : null;
+}
+
 // The nearest part around the lost control that is still there and in
 // sight, inside its dialog, screen or title bar: the row, line or form it
-// stood in, which no key acts on. Null when only the screen itself is left
-// (a screen drawn anew).
+// stood in, or the part drawn in its stead, which no key acts on. Null when
+// only the screen itself is left (a screen drawn anew).
 export function placeAround(place: Place): HTMLElement | null {
   const boundary = place.steps.at(-1)?.parent;
   const anchor = anchorOf(place);
+  const instead = partInStead(place);
+  if (instead && inSight(instead)) return instead;
   let node = anchor === place.element ? place.element.parentElement : (anchor ?? null);
   for (; node && node !== boundary && boundary?.contains(node); node = node.parentElement) {
     if (node instanceof HTMLElement && inSight(node)) return node;
@@ -338,6 +366,15 @@ function moveTo(control: HTMLElement): void {
 // below lets no key act on it.
 const placeMark = 'data-focus-place';
 
+// The focus is given where the control lies, so that nothing moves under the
+// pointer between two clicks. Where the control was pressed with the
+// keyboard, the person follows the focus, not the pointer: a focus given out
+// of sight, or with its ring cut, is brought into view by the least scroll,
+// as the Tab key brings a control.
+function seen(element: HTMLElement, byKey: boolean): void {
+  if (byKey && document.activeElement === element && keyboardInUse()) revealNearest(element);
+}
+
 // Gives the focus to a place where it lies; false when it cannot take it.
 // The place is a stop of the focus only while it has it.
 function focusPlace(element: HTMLElement): boolean {
@@ -415,6 +452,8 @@ function fallen(): boolean {
 interface Spot {
   place: Place;
   mark: Mark | null;
+  // Pressed with a key (Enter, Space), not the pointer.
+  byKey: boolean;
 }
 
 export function keepFocus(options: KeeperOptions): FocusKeeper {
@@ -429,6 +468,9 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
   // The screen's content, holding the focus until the screen drawn in there
   // has the heading that introduces it (its module may come a moment later).
   let standIn: HTMLElement | null = null;
+  // Whether the control that the stand-in holds the focus for was pressed
+  // with a key.
+  let standInByKey = false;
   // The place that holds the focus in a lost control's stead, and that
   // control: the Tab key goes on from where it stood, not from the first
   // control of the place (which may lie at the top of a long list).
@@ -443,7 +485,7 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
 
   const remember = (element: HTMLElement) => {
     if (element !== standIn) standIn = null;
-    spot = { place: placeOf(element), mark: null };
+    spot = { place: placeOf(element), mark: null, byKey: false };
     placeDialog = element.closest('dialog');
     if (!placeDialog) outside = spot;
   };
@@ -457,6 +499,8 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     if (!(event.target instanceof Node) || !element.contains(event.target)) return;
     if (event instanceof KeyboardEvent && event.key !== 'Enter' && event.key !== ' ') return;
     spot.mark = markOf(element, spot.place.steps.at(-1)?.parent ?? null);
+    // The click that Enter or Space makes of a button's key counts nothing.
+    spot.byKey = event instanceof KeyboardEvent || (event instanceof MouseEvent && event.detail === 0);
   };
 
   function wanted(): Spot | null {
@@ -469,7 +513,10 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     if (standIn) {
       const heading = options.heading();
       if (document.activeElement !== standIn) standIn = null;
-      else if (heading && heading !== standIn && focusPlace(heading)) standIn = null;
+      else if (heading && heading !== standIn && focusPlace(heading)) {
+        standIn = null;
+        seen(heading, standInByKey);
+      }
       return;
     }
     const lost = wanted();
@@ -479,6 +526,7 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     const same = takesFocus(lost.place.element) ? lost.place.element : twinOf(lost.place, lost.mark);
     if (same) {
       same.focus({ preventScroll: true });
+      seen(same, lost.byKey);
       return;
     }
     // What a command disabled or took away comes back when it ends; the
@@ -487,13 +535,18 @@ export function keepFocus(options: KeeperOptions): FocusKeeper {
     const around = homeOf(lost.place) ?? placeAround(lost.place);
     if (around && focusPlace(around)) {
       resting = { element: around, lost: lost.place };
+      seen(around, lost.byKey);
       return;
     }
     // The whole screen was drawn anew: its heading introduces it, and the
     // Tab key goes on from there.
     resting = null;
     const heading = options.heading();
-    if (heading && focusPlace(heading) && !heading.matches('h1, h2, h3, h4, h5, h6')) standIn = heading;
+    if (!heading || !focusPlace(heading)) return;
+    seen(heading, lost.byKey);
+    if (heading.matches('h1, h2, h3, h4, h5, h6')) return;
+    standIn = heading;
+    standInByKey = lost.byKey;
   }
 
   const keyOnPlace = (event: KeyboardEvent) => {

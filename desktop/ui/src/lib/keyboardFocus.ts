@@ -27,6 +27,10 @@ export function followKeyboard(root: HTMLElement = document.documentElement): ()
   };
 }
 
+// Whether the person works with the keyboard now: a key came after the last
+// press of a pointer.
+export const keyboardInUse = (root: HTMLElement = document.documentElement) => root.dataset.input === 'keyboard';
+
 // Whether the key pressed is Tab, with Shift or without, and with Ctrl too.
 // WebKitGTK names Shift+Tab and Ctrl+Shift+Tab "Unidentified": the key it
 // reads then, ISO_Left_Tab, has no name in its table, and only the key's

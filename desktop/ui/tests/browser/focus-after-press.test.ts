@@ -16,7 +16,7 @@ import type { Locator, Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { membersLabel, playerLabel } from '../../src/lib/players';
 import type { Entry, Player } from '../../src/lib/records';
-import { text, type Language, type TextKey } from '../../src/lib/texts';
+import { text, type TextKey } from '../../src/lib/texts';
 import { pageRequests } from './harness';
 import { wheelScrolls } from './press';
 import {
@@ -31,6 +31,7 @@ import {
   openTournament,
   pressOn,
   shown,
+  smallAndLarge,
   spokenName,
   tournamentSection,
 } from './keyboard-event';
@@ -45,11 +46,6 @@ import {
 } from './setup';
 import { drawn, focusSeen, settled } from './steady';
 import { commandsSettled, until, visible } from './wait';
-
-const looks = [
-  { language: 'sr' as Language, theme: 'light' as const, width: 760, height: 560 },
-  { language: 'en' as Language, theme: 'dark' as const, width: 1200, height: 800 },
-];
 
 // Where the focus came to rest, as the page tells it.
 interface Rest {
@@ -180,7 +176,7 @@ function stateOfPage(): PageState {
   };
 }
 
-describe.each(looks)('the focus after a press in $language, $theme, $width×$height', (look) => {
+describe.each(smallAndLarge)('the focus after a press in $language, $theme, $width×$height', (look) => {
   const event = keyboardEvent();
   const tr = (key: TextKey) => text(look.language, key);
   const say = (words: { sr: string; en: string }) => words[look.language];
@@ -861,7 +857,7 @@ describe.each(looks)('the focus after a press in $language, $theme, $width×$hei
         // so that the next row comes in from below, to the end for Shift+Tab.
         const end = await area.evaluate((el) => el.scrollHeight - el.clientHeight);
         const by = key === 'Tab' ? -(await areaScroll()) : end - (await areaScroll());
-        await wheelOver(area, list, by, `${what}: the view away`);
+        await wheelScrolls(area, list, by, `${what}: the view away`);
         expect({ what, neighbourDrawn: await next.count() }).toEqual({ what, neighbourDrawn: 0 });
         await pressOn(remove(gone), 'Enter', `delete ${gone}`);
       } else {

@@ -19,6 +19,13 @@ export { checkTaken, clickTaken, frameIdle, pressFrameKey, pressOn, uncheckTaken
 
 export const groupsName = 'Seniori';
 
+// The two looks that the keyboard's journeys over the event are seen in: a
+// small window in Serbian and a large one in English.
+export const smallAndLarge = [
+  { language: 'sr' as Language, theme: 'light' as const, width: 760, height: 560 },
+  { language: 'en' as Language, theme: 'dark' as const, width: 1200, height: 800 },
+];
+
 async function prepareEvent(session: Session): Promise<void> {
   const page = await session.open('index.html', { language: 'en' });
   const invoke = pageInvoke(page);

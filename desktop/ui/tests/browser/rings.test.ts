@@ -297,6 +297,24 @@ describe.each(looks)('the whole focus ring in $language, $theme, $width×$height
       ],
     },
     {
+      // The search field at the window's foot, the picker under it out of
+      // sight: the key brings the picker in, its first row at its top.
+      box: 'the picker, from a search at the foot',
+      open: async () => {
+        await openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations');
+        await visible(picker().locator('input[type="checkbox"]:enabled').first());
+        await tab()
+          .getByLabel(tr('searchPlayers'))
+          .evaluate((field) => field.scrollIntoView({ block: 'end' }));
+        await drawn(page);
+      },
+      keys: async () => [
+        tab().getByLabel(tr('searchPlayers')),
+        'Tab',
+        picker().locator('input[type="checkbox"]:enabled').first(),
+      ],
+    },
+    {
       box: 'the registration picker, a tick box at or under its end',
       open: () => openCategory(page, 'Kup Vojvodine', 'Juniori', 'registrations'),
       keys: () => underEnd(picker(), 'input[type="checkbox"]:enabled'),
@@ -340,6 +358,18 @@ describe.each(looks)('the whole focus ring in $language, $theme, $width×$height
       },
     },
     {
+      box: 'the title bar, the window’s close button',
+      open: () => openTournament(page, 'Kup Vojvodine'),
+      keys: async () => {
+        const controls = page.getByRole('group', { name: say({ sr: 'Kontrole prozora', en: 'Window controls' }) });
+        return [
+          controls.getByRole('button', { name: say({ sr: 'Maksimizuj prozor', en: 'Maximize window' }) }),
+          'Tab',
+          controls.getByRole('button', { name: say({ sr: 'Zatvori prozor', en: 'Close window' }) }),
+        ];
+      },
+    },
+    {
       box: 'the sidebar',
       open: () => openTournament(page, 'Kup Vojvodine'),
       keys: async () => {
@@ -374,6 +404,49 @@ describe.each(looks)('the whole focus ring in $language, $theme, $width×$height
       const [from, key, to] = await keys();
       await ringAfterKey(from, key, to, box);
       await shot(box.replace(/\W+/g, '-'));
+    });
+
+    // The bracket editor saved by the keyboard goes, and the bracket comes
+    // back in its place: the focus the page gives there is brought into
+    // sight whole, as the key would bring it.
+    it('draws the whole ring where the focus rests after the bracket editor’s save by the keyboard', async () => {
+      await openCategory(page, 'Kup Vojvodine', 'Juniori', 'draw');
+      const editor = tab().locator('.bracket-editor');
+      await pressOn(
+        tab().getByRole('button', { name: say({ sr: 'Uredi', en: 'Edit' }), exact: true }),
+        'Enter',
+        'edit',
+      );
+      // The first slot takes the next participant: the two swap places.
+      await pressOn(editor.locator('.slot-edit').first(), 'Enter', 'the first slot');
+      const dialog = page.locator('dialog[open]');
+      const choice = dialog.getByRole('combobox');
+      await pressOn(choice, 'ArrowDown', 'the participants');
+      await visible(dialog.getByRole('listbox'));
+      // The participant after the slot's own, or before it at the list's end.
+      const options = await dialog.getByRole('option').allInnerTexts();
+      const own = options.indexOf(await choice.innerText());
+      const key = own === options.length - 1 ? 'ArrowUp' : 'ArrowDown';
+      await pressOn(choice, key, 'another participant');
+      await pressOn(choice, 'Enter', 'the participant chosen');
+      await pressOn(dialog.getByRole('button', { name: say({ sr: 'Primeni', en: 'Apply' }) }), 'Enter', 'apply');
+      await until(() => dialog.count(), 0, 'the slot dialog closed');
+      await pressOn(
+        editor.getByRole('button', { name: say({ sr: 'Sačuvaj žreb', en: 'Save bracket' }) }),
+        'Enter',
+        'save the bracket',
+      );
+      await pressOn(
+        dialog.getByRole('button', { name: say({ sr: 'Potvrdi promenu', en: 'Confirm change' }) }),
+        'Enter',
+        'confirm the change',
+      );
+      await until(() => editor.count(), 0, 'the editor closed');
+      await visible(tab().locator('.bracket-scroll'));
+      const ring = await settled(page, () => page.evaluate(ringOfFocus), 'the focus at rest');
+      expect(ring).toEqual({ focused: ring.focused, drawn: true, cut: [] });
+      expect(ring.focused).not.toBe('body');
+      await shot('after-the-bracket-editor');
     });
   }
 });

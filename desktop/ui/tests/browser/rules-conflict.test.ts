@@ -11,9 +11,9 @@ import type { CategoryConfiguration } from '../../src/lib/records';
 import { text, type Language, type TextKey } from '../../src/lib/texts';
 import { pageFailures, pageRequests, startSession, type Session } from './harness';
 import { openCategory, shown } from './keyboard-event';
-import { clickTaken } from './press';
+import { clickTaken, pressOn } from './press';
 import { category, pageInvoke, type Category, type Invoke } from './setup';
-import { corners, drawn, moves, settled, still } from './steady';
+import { corners, drawn, focusSeen, moves, seenWhole, settled, still } from './steady';
 import { count, until, visible } from './wait';
 
 const local = {
@@ -111,6 +111,21 @@ describe.each([
       page.evaluate(() => document.querySelector('[role="tabpanel"]:not([hidden]) .workspace-scroll')!.scrollTop);
     const toTab = (id: string, what: string) => clickTaken(page.locator(`#${id}`), what, { opensTab: true });
     const shot = (step: string) => session.screenshot(page, `rules-conflict-${language}-${theme}-${width}-${step}`);
+    // The same settings in a second work tab, from the frame's menu.
+    const settingsInNewTab = async () => {
+      await clickTaken(
+        shown(page)
+          .locator('.category-tabs')
+          .getByRole('button', { name: tr('settings'), exact: true }),
+        'the menu of the settings',
+        { opensTab: true, button: 'right' },
+      );
+      const menu = page.getByRole('menu', { name: tr('workTabs') });
+      await visible(menu);
+      await clickTaken(menu.getByRole('menuitem', { name: tr('openInNewTab') }), tr('openInNewTab'), {
+        opensTab: true,
+      });
+    };
 
     beforeAll(async () => {
       session = await startSession();
@@ -125,20 +140,7 @@ describe.each([
       await openCategory(page, 'Kup Vojvodine', 'Seniori', 'settings');
       await until(fields, '2/11', 'the rules as created');
       const first = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
-
-      // The same settings in a second work tab, from the frame's menu.
-      await clickTaken(
-        shown(page)
-          .locator('.category-tabs')
-          .getByRole('button', { name: tr('settings'), exact: true }),
-        'the menu of the settings',
-        { opensTab: true, button: 'right' },
-      );
-      const menu = page.getByRole('menu', { name: tr('workTabs') });
-      await visible(menu);
-      await clickTaken(menu.getByRole('menuitem', { name: tr('openInNewTab') }), tr('openInNewTab'), {
-        opensTab: true,
-      });
+      await settingsInNewTab();
       await count(page.getByRole('tab'), 2);
       const second = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
       expect(second).not.toBe(first);
@@ -242,6 +244,61 @@ describe.each([
       await until(() => save().isDisabled(), true, 'the saved rules taken');
       expect(await refusal()).toBe('');
       expect(await fields()).toBe('3/15');
+    });
+
+    it('brings the refusal told beside the save into sight with the save, and the focus after the reload, by the keyboard', async () => {
+      await openCategory(page, 'Kup Vojvodine', 'Seniori', 'settings');
+      await until(() => save().isDisabled(), true, 'the rules read');
+      const first = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
+      await settingsInNewTab();
+      const second = (await page.getByRole('tab', { selected: true }).getAttribute('id'))!;
+      expect(second).not.toBe(first);
+      await until(() => save().isDisabled(), true, 'the rules read in the second tab');
+      const before = await fields();
+
+      // An edit in the first tab; the second tab saves one of its own first.
+      await toTab(first, 'the first tab');
+      await points().fill('17');
+      await toTab(second, 'the second tab');
+      await groups().fill(String(Number(before.split('/')[0]) + 1));
+      await clickTaken(save(), 'the save in the second tab');
+      await until(() => save().isDisabled(), true, "the second tab's rules saved");
+      const stored = await fields();
+
+      // Down the form with the Tab key to the save, from the field before it
+      // at the window's foot; Enter there is refused.
+      await toTab(first, 'the first tab');
+      const last = setup().locator('form').getByRole('combobox').last();
+      await last.evaluate((field) => field.scrollIntoView({ block: 'end' }));
+      await drawn(page);
+      await pressOn(last, 'Tab', 'the last field');
+      await until(() => save().evaluate((button) => button === document.activeElement), true, 'the focus on the save');
+      await pressOn(save(), 'Enter', 'the stale save');
+      await until(() => besideRefusal().isEnabled(), true, 'the reload beside the refusal offered');
+      await drawn(page);
+      expect({ refusal: await seenWhole(alert()), reload: await seenWhole(besideRefusal()) }).toEqual({
+        refusal: 'seen',
+        reload: 'seen',
+      });
+      await shot('refused-by-keyboard');
+
+      // On to the reload told beside it, and through the question: the
+      // focus rests at the reload's place, whole in sight.
+      await pressOn(save(), 'Tab', 'the save');
+      await until(
+        () => besideRefusal().evaluate((button) => button === document.activeElement),
+        true,
+        'the focus on the reload',
+      );
+      const question = page.getByRole('dialog', { name: t.discard });
+      await pressOn(besideRefusal(), 'Enter', 'the reload beside the refusal');
+      await visible(question);
+      await pressOn(question.getByRole('button', { name: t.go }), 'Enter', t.go);
+      await until(fields, stored, 'the rules read again');
+      expect(await besideRefusal().count()).toBe(0);
+      await until(() => page.evaluate(() => document.activeElement !== document.body), true, 'the focus kept');
+      expect(await settled(page, () => focusSeen(page), 'the focus at rest')).toBe('seen');
+      await shot('reloaded-by-keyboard');
     });
 
     it('raised no errors in the page', () => {
