@@ -1027,7 +1027,10 @@ describe.each(smallAndLarge)('the focus after a press in $language, $theme, $wid
           await until(() => editor.count(), 0, 'the editor closed');
           await visible(next.Tab);
         },
-        { place: save },
+        // The bracket's column, drawn anew with the bracket in the editor's
+        // stead, is the part where the save stood, wherever the shorter view
+        // brings it.
+        { place: save, same: view.locator('.knockout-column') },
       );
       const what = `${key} from where the bracket editor stood`;
       await tabFromPlace(key, what, next[key]);
